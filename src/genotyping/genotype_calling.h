@@ -1,0 +1,46 @@
+#pragma once
+
+// Genotype calling and aggregation: every well's FAM/HEX end-point
+// fluorescence and Cq become one call, filed under the well's sample and
+// target.
+
+#include "catalogue/run_state.h"
+
+#include <QHash>
+#include <QString>
+
+namespace viloris {
+
+// Thresholds of the calling rules, the same for all targets.
+inline constexpr double RFU_FLOOR = 200.0;
+inline constexpr double RATIO_MIN_EXCLUSIVE = 0.5;
+inline constexpr double RATIO_MAX_INCLUSIVE = 2.0;
+inline constexpr double CQ_MIN = 19.0;
+inline constexpr double CQ_MAX = 36.0;
+inline constexpr double CQ_DIFF_MAX_EXCLUSIVE = 4.0;
+inline constexpr double NTC_CQ_FLOOR = 38.0;
+
+// Canonical target -> rfu_fraction, the divisor of the homozygote rules.
+const QHash<QString, int> &targets_param_dict();
+
+struct WellSignal {
+    double fam_rfu = 0.0;
+    double hex_rfu = 0.0;
+    double fam_cq = 255.0;
+    double hex_cq = 255.0;
+};
+
+// The call for one well of a sample that is not the NTC: the heterozygote
+// rule, then the allele-1 and allele-2 homozygote rules, else "Н/О".
+QString call_genotype(const QString &target, const WellSignal &signal);
+
+// The call for a no-template control well: "Н/О" when neither channel
+// amplified (both Cq at least 38), else "О/Г". RFU is not looked at.
+QString call_ntc(const WellSignal &signal);
+
+// Calls every well of d_fam/d_hex in code-point order of the well ids into
+// d_res and files the calls into total_sample_dict / total_qc_sample_dict.
+// Precondition: the reader's per-well check passed. Always returns SUCCESS.
+StatusEvent compute_result(RunState &state);
+
+} // namespace viloris

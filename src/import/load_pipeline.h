@@ -1,0 +1,39 @@
+#pragma once
+
+// The load pipeline behind the menu command "Загрузить данные", without the
+// file dialog: reset, encoding and delimiter choice, the export reader,
+// genotyping, control analysis and the control table.
+
+#include "catalogue/run_state.h"
+#include "status/status_panes.h"
+
+#include <QString>
+
+namespace viloris {
+
+// What the load shows besides the status panes. The window implements it;
+// tests and the command line fake it.
+class LoadView {
+public:
+    virtual ~LoadView() = default;
+    // Empties the operator field userEntry and the date field dateEntry.
+    virtual void clear_entry_fields() = 0;
+    // draw_clean_tblQC_v2: the empty control results table.
+    virtual void draw_clean_tblQC_v2() = 0;
+    // draw_QC_result_table_v2: the filled table for the run in `state`.
+    virtual void draw_QC_result_table_v2(const RunState &state) = 0;
+    // The modal error box titled "Открытие файла".
+    virtual void show_io_error(const QString &text) = 0;
+};
+
+// The reset, in its fixed order: stores emptied, empty table drawn,
+// LAST_ERROR = NOT_YET_ANALYZED, panes emptied, entry fields emptied,
+// statuses and the empty-sample set emptied. loaded_research_sets, load_dir,
+// save_dir, name_oper and date_exp are kept.
+void clear_all_data(RunState &state, StatusPanes &panes, LoadView &view);
+
+// Loads the file the operator chose (the dialog already returned `path`).
+// Afterwards LAST_ERROR tells how the load ended.
+void load_chosen_file(const QString &path, RunState &state, StatusPanes &panes, LoadView &view);
+
+} // namespace viloris
