@@ -1,0 +1,74 @@
+#include "qc/control_table.h"
+
+#include "catalogue/assay_catalogue.h"
+#include "catalogue/genotype_vocabulary.h"
+
+#include <algorithm>
+
+namespace viloris {
+
+namespace {
+const QString kTitleCell = u"Контрольный\nобразец"_s;
+} // namespace
+
+const QHash<QString, int> &columns_width_for_qc_table()
+{
+    static const QHash<QString, int> table = {
+        {u"CYP2C19*2"_s, 80}, {u"CYP2C19*3"_s, 80}, {u"CYP2C19*17"_s, 80}, {u"CES1\u042133\u0410"_s, 80},
+        {u"F2G97A"_s, 60},    {u"F5G1601A"_s, 70},  {u"CYP2C9*2"_s, 65},   {u"CYP2C9*3"_s, 65},
+        {u"VKORC1*2"_s, 65},  {u"CYP4F2*3"_s, 65},  {u"SLCO1B1T521C"_s, 100},
+    };
+    return table;
+}
+
+QStringList control_table_targets(const RunState &state)
+{
+    return get_sorted_target_list(state.target_set).value_or(QStringList());
+}
+
+QString control_cell_value(const RunState &state, const QString &control, const QString &target)
+{
+    const int status = target_status(state, target);
+    if (status == TARGET_FAILED_ON_LOAD || status == TARGET_NOT_ANALYZED)
+        return QC_NOT_LOADED;
+    const auto sample = state.total_qc_sample_dict.find(control);
+    if (sample == state.total_qc_sample_dict.end())
+        return QC_NOT_LOADED;
+    const auto calls = sample->second.find(target);
+    if (calls == sample->second.end() || calls->second.isEmpty())
+        return QC_NOT_LOADED;
+    const QString expected = etalon_text(control, target);
+    const bool all_match =
+        std::all_of(calls->second.cbegin(), calls->second.cend(), [&](const QString &c) { return c == expected; });
+    if (all_match)
+        return expected;
+    // A deviating positive control shows the no-call mark, never the genotype
+    // it gave; a deviating NTC shows that a genotype was found.
+    return is_positive_control(control) ? QC_FAILURE : QC_GENE_DEF;
+}
+
+QList<QStringList> empty_control_table_rows()
+{
+    QList<QStringList> rows = {{kTitleCell, QString()}};
+    for (const QString &control : QC_LIST())
+        rows.append({u"\n"_s + control, QString()});
+    return rows;
+}
+
+QList<QStringList> filled_control_table_rows(const RunState &state)
+{
+    const QStringList targets = control_table_targets(state);
+    QStringList title = {kTitleCell};
+    for (const QString &target : targets)
+        title.append(u"\n"_s + targets_names_for_qc_table().value(target));
+    QList<QStringList> rows = {title};
+    for (const QString &control : QC_LIST()) {
+        QStringList row = {u"\n"_s + control};
+        for (const QString &target : targets)
+            row.append(u"\n"_s + control_cell_value(state, control, target));
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace viloris
