@@ -1,0 +1,92 @@
+#include "qc/control_table.h"
+
+#include "qc_fixtures.h"
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace viloris;
+using namespace viloris::testing_qc;
+
+namespace {
+
+const QString C2 = u"CYP2C19*2"_s;
+const QString SL = u"SLCO1B1T521C"_s;
+const QString kDash = u"\u2014"_s;
+
+struct CellCase {
+    const char *name;
+    QString control;
+    QStringList calls; // empty: the control has no calls for the target
+    int status;
+    QString expected;
+};
+VILORIS_PRINT_CASE_NAME(CellCase)
+
+class ControlCell : public testing::TestWithParam<CellCase> {};
+
+TEST_P(ControlCell, ShowsTheControlsOutcome)
+{
+    const CellCase &c = GetParam();
+    RunState s = passing_state({C2});
+    s.target_results_success_dict[C2] = c.status;
+    if (c.calls.isEmpty())
+        s.total_qc_sample_dict[c.control].erase(C2);
+    else
+        s.total_qc_sample_dict[c.control][C2] = c.calls;
+    EXPECT_EQ(control_cell_value(s, c.control, C2), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ControlCell,
+    testing::Values(
+        CellCase{"pko1_matches", u"PKO-1"_s, {u"*1/*1(GG)"_s}, TARGET_SUCCESS, u"*1/*1(GG)"_s},
+        CellCase{"ntc_matches", u"NTC"_s, {kNoCall, kNoCall}, TARGET_SUCCESS, kNoCall},
+        // One correct well and one no-call: the mark.
+        CellCase{"pko2_one_nocall", u"PKO-2"_s, {u"*2/*2(AA)"_s, kNoCall}, TARGET_FAILED_ON_QC, kNoCall},
+        // A wrong genotype shows "Н/О", never the genotype given.
+        CellCase{"pko3_wrong_genotype", u"PKO-3"_s, {u"*1/*1(GG)"_s}, TARGET_FAILED_ON_QC, kNoCall},
+        CellCase{"ntc_amplified", u"NTC"_s, {kGeneDef}, TARGET_FAILED_ON_QC, kGeneDef},
+        CellCase{"ntc_one_of_two_amplified", u"NTC"_s, {kNoCall, kGeneDef}, TARGET_FAILED_ON_QC, kGeneDef},
+        CellCase{"pko1_absent", u"PKO-1"_s, {}, TARGET_FAILED_ON_QC, kDash},
+        // A target that failed on load shows the dash whatever the calls.
+        CellCase{"failed_on_load", u"PKO-1"_s, {u"*1/*1(GG)"_s}, TARGET_FAILED_ON_LOAD, kDash},
+        CellCase{"not_analyzed", u"PKO-1"_s, {u"*1/*1(GG)"_s}, TARGET_NOT_ANALYZED, kDash}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+TEST(ControlTable, EmptyFormHasTheControlsAndOneBlankColumn)
+{
+    const QList<QStringList> expected = {
+        {u"Контрольный\nобразец"_s, u""_s}, {u"\nPKO-1"_s, u""_s}, {u"\nPKO-2"_s, u""_s},
+        {u"\nPKO-3"_s, u""_s},              {u"\nNTC"_s, u""_s}};
+    EXPECT_EQ(empty_control_table_rows(), expected);
+}
+
+TEST(ControlTable, FilledFormHasOneColumnPerTargetInColumnOrder)
+{
+    RunState s = passing_state({SL, kCes1});
+    s.total_qc_sample_dict[u"NTC"_s].erase(SL);
+    const QList<QStringList> expected = {
+        {u"Контрольный\nобразец"_s, u"\nCES1 c(-33)a"_s, u"\nSLCO1B1 T521C"_s},
+        {u"\nPKO-1"_s, u"\nCC"_s, u"\nTT"_s},
+        {u"\nPKO-2"_s, u"\nAA"_s, u"\nCC"_s},
+        {u"\nPKO-3"_s, u"\nCA"_s, u"\nTC"_s},
+        {u"\nNTC"_s, u"\n\u041D/\u041E"_s, u"\n\u2014"_s},
+    };
+    EXPECT_EQ(filled_control_table_rows(s), expected);
+}
+
+TEST(ControlTable, ColumnWidthsCoverEveryTargetAndAddUpTo810)
+{
+    int total = 0;
+    for (const QString &key : {u"CYP2C19*2"_s, u"CYP2C19*3"_s, u"CYP2C19*17"_s, kCes1, u"F2G97A"_s, u"F5G1601A"_s,
+                               u"CYP2C9*2"_s, u"CYP2C9*3"_s, u"VKORC1*2"_s, u"CYP4F2*3"_s, SL}) {
+        ASSERT_TRUE(columns_width_for_qc_table().contains(key)) << key.toStdString();
+        total += columns_width_for_qc_table().value(key);
+    }
+    EXPECT_EQ(total, 810);
+    EXPECT_EQ(columns_width_for_qc_table().value(SL), 100);
+    EXPECT_EQ(columns_width_for_qc_table().value(u"F5G1601A"_s), 70);
+}
+
+} // namespace
