@@ -1,0 +1,61 @@
+#pragma once
+
+// The data rows below an export's header: FAM and HEX rows become channel
+// readings filed under their wells, and the run learns which targets and
+// research sets it holds and the load status of each target.
+
+#include "catalogue/run_state.h"
+#include "import/header_detection.h"
+#include "import/text_decoding.h"
+#include "status/status_panes.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace viloris {
+
+// How the export reader ended. A format failure is no event of the reader:
+// the file does not fit the header that was found (a field position lies
+// beyond the cells of the rows), and the load pipeline reports it as
+// DATAFILE_LOAD_ERROR.
+struct ReaderResult {
+    StatusEvent event;
+    bool format_failure = false;
+};
+
+// EMPTY_LIST: Cq and RFU placeholders, compared in upper case.
+const QStringList &EMPTY_LIST();
+
+// The well-id pattern, tested on the upper-case form: a letter A to H, then
+// 1 to 9, 01 to 09 or 10 to 12, nothing else.
+bool is_well_id(QStringView well_text);
+
+// A Cq or RFU cell as a number: an empty cell or a placeholder gives
+// `default_value`, commas read as decimal points. Absent when the text is
+// not a plain decimal number (optional sign, digits with at most one point,
+// optional exponent) or not finite: "inf" or "1e999" are no readings.
+std::optional<double> parse_reading(QStringView text, double default_value);
+
+// The data phase of csv_dict_reader, from the line after the header to the
+// end: the row loop, then the end checks (no FAM or HEX row at all,
+// unrecognised target names, event 14 handed to the panes at once while
+// reading goes on), then check_loaded_data. Stops at the first row it
+// cannot read; what earlier rows stored stays.
+ReaderResult read_data_rows(ExportLines &lines, QChar delimiter, const HeaderSearchResult &header,
+                            RunState &state, StatusPanes &panes);
+
+// The per-well channel check: walks every well of d_fam and d_hex in
+// code-point order of the ids; the first well lacking a channel gives
+// NO_CHANNEL_FOUND_ERROR, the first whose first FAM and first HEX readings
+// name different targets WELL_TARGET_DATA_ERROR (with `well`), otherwise
+// SUCCESS. Sets LAST_ERROR to the code it gives.
+StatusEvent check_loaded_data(RunState &state);
+
+// The export reader: empties loaded_research_sets, finds the header
+// (DATA_FIELD_ERROR when there is none) and reads the data rows.
+ReaderResult csv_dict_reader(ExportLines &file_obj, QChar delimiter, RunState &state, StatusPanes &panes);
+
+} // namespace viloris

@@ -1,0 +1,84 @@
+#include "import/load_pipeline.h"
+
+#include "genotyping/genotype_calling.h"
+#include "import/data_row_reader.h"
+#include "import/export_file.h"
+#include "import/text_decoding.h"
+#include "qc/control_analysis.h"
+#include "status/message_catalogue.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace viloris {
+
+namespace {
+
+QString io_error_text(const FileReadResult &read)
+{
+    // The system gives both a number and a text for every failure of open
+    // and read; the fallback only guards a platform that gives no text.
+    const QString text = read.sys_error.isEmpty() ? u"неизвестная ошибка"_s : read.sys_error;
+    return u"Ошибка ввода/вывода (%1): %2"_s.arg(read.sys_errno).arg(text);
+}
+
+void report_load_error(StatusPanes &panes)
+{
+    output_error_message(StatusEvent{DATAFILE_LOAD_ERROR, {}, {}, {}, {}, {}}, panes);
+}
+
+} // namespace
+
+void clear_all_data(RunState &state, StatusPanes &panes, LoadView &view)
+{
+    state.d_fam.clear();
+    state.d_res.clear();
+    state.d_hex.clear();
+    state.target_set.clear();
+    state.total_sample_dict.clear();
+    state.total_qc_sample_dict.clear();
+    view.draw_clean_tblQC_v2();
+    state.LAST_ERROR = NOT_YET_ANALYZED;
+    clear_status_panes(panes);
+    view.clear_entry_fields();
+    state.target_results_success_dict.clear();
+    state.empty_sample_target_set = {};
+}
+
+void load_chosen_file(const QString &path, RunState &state, StatusPanes &panes, LoadView &view)
+{
+    clear_all_data(state, panes, view);
+    output_error_message(StatusEvent{DATA_FILE_NAME_LOADED_INFO, path, {}, {}, {}, {}}, panes);
+    state.load_dir = load_directory(path);
+
+    // The whole file is read once; the encoding test covers all of it before
+    // the reader sees a line.
+    FileReadResult read = read_export_file(path);
+    if (read.status == FileReadResult::Status::IoError) {
+        state.LAST_ERROR = NOT_YET_ANALYZED;
+        view.show_io_error(io_error_text(read));
+        return;
+    }
+    if (read.status == FileReadResult::Status::TooLarge)
+        return report_load_error(panes);
+    std::optional<DecodedText> decoded = decode_export_text(read.bytes);
+    read.bytes = QByteArray();
+    if (!decoded)
+        return report_load_error(panes);
+    const QChar delimiter = choose_delimiter(path);
+
+    ExportLines lines(std::move(decoded->text));
+    const ReaderResult reader = csv_dict_reader(lines, delimiter, state, panes);
+    if (reader.format_failure)
+        return report_load_error(panes);
+    if (reader.event.error != SUCCESS) {
+        output_error_message(reader.event, panes);
+        state.LAST_ERROR = reader.event.error;
+        return;
+    }
+
+    compute_result(state);
+    state.LAST_ERROR = analyze_control_template(state, panes).error;
+    view.draw_QC_result_table_v2(state);
+}
+
+} // namespace viloris

@@ -1,0 +1,57 @@
+#pragma once
+
+// Turning the bytes of an instrument export into text, and the text into
+// lines. The instrument programs save in UTF-8 (sometimes with a byte-order
+// mark) or in Windows-1251; nothing in the file says which.
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace viloris {
+
+enum class TextEncoding {
+    Utf8,
+    Windows1251,
+};
+
+struct DecodedText {
+    QString text;
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// Strict UTF-8 of the whole input: any invalid byte, overlong form, encoded
+// surrogate, value above U+10FFFF or sequence cut off at the end gives
+// absent. A byte-order mark is kept as U+FEFF. Empty input gives an empty
+// text.
+std::optional<QString> decode_utf8_strict(QByteArrayView bytes);
+
+// Windows-1251 of the whole input. The code page leaves the byte 0x98
+// undefined; a 0x98 anywhere gives absent, every other byte has a character.
+std::optional<QString> decode_windows_1251(QByteArrayView bytes);
+
+// The encoding choice: UTF-8 first, then Windows-1251. A UTF-8 file is never
+// read as Windows-1251 just because that would decode too. Absent when
+// neither fits. An empty file is UTF-8.
+std::optional<DecodedText> decode_export_text(QByteArrayView bytes);
+
+// The decoded export as one forward-only sequence of lines in file order.
+// CR LF, a lone CR and a lone LF each end a line; every line comes back
+// with exactly one LF at its end, except a last line that had no line end.
+// Every other character, U+FEFF included, is passed through unchanged.
+class ExportLines {
+public:
+    explicit ExportLines(QString text) : text_(std::move(text)) {}
+
+    // The next line, or absent once the text is used up. An empty text has
+    // no lines; a text ending in a line end has no empty line after it.
+    std::optional<QString> next_line();
+
+private:
+    QString text_;
+    qsizetype pos_ = 0;
+};
+
+} // namespace viloris
