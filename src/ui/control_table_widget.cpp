@@ -1,0 +1,78 @@
+#include "ui/control_table_widget.h"
+
+#include "qc/control_table.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+
+namespace viloris {
+
+ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QList<int> &widths,
+                                       QWidget *parent)
+    : QTreeWidget(parent) {
+    setObjectName(u"tblQC"_s);
+    setColumnCount(int(widths.size()));
+    setHeaderHidden(true);
+    // No tree column: no branch decoration and no indentation before the
+    // label column.
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(false);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setUniformRowHeights(true);
+
+    QHeaderView *head = header();
+    head->setMinimumSectionSize(LABEL_COLUMN_MIN_WIDTH);
+    head->setStretchLastSection(false);
+    for (int column = 0; column < widths.size(); ++column) {
+        if (widths[column] == STRETCHING_COLUMN) {
+            head->setSectionResizeMode(column, QHeaderView::Stretch);
+            continue;
+        }
+        head->setSectionResizeMode(column, QHeaderView::Fixed);
+        head->resizeSection(column, widths[column]);
+    }
+
+    const int height = row_height();
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        auto *item = new QTreeWidgetItem(this, rows[r]);
+        item->setFlags(Qt::ItemIsEnabled);
+        const QFont font = r == 0 ? title_font() : value_font();
+        for (int column = 0; column < columnCount(); ++column) {
+            item->setFont(column, font);
+            item->setSizeHint(column, QSize(0, height));
+        }
+    }
+
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(CONTROL_TABLE_VISIBLE_ROWS * height + 2 * frameWidth());
+}
+
+int ControlTableWidget::row_height() {
+    return 2 * QFontMetrics(title_font()).lineSpacing();
+}
+
+QFont ControlTableWidget::title_font() {
+    return QFont(FONTTBLQC, FONTTBLQCSIZEHEADER, QFont::Bold);
+}
+
+QFont ControlTableWidget::value_font() {
+    return QFont(FONTTBLQC, FONTTBLQCSIZEVALUE, QFont::Normal);
+}
+
+ControlTableWidget *make_empty_control_table(QWidget *parent) {
+    return new ControlTableWidget(empty_control_table_rows(),
+                                  {LABEL_COLUMN_WIDTH_EMPTY, ControlTableWidget::STRETCHING_COLUMN}, parent);
+}
+
+ControlTableWidget *make_filled_control_table(const RunState &state, QWidget *parent) {
+    QList<int> widths = {LABEL_COLUMN_WIDTH_FILLED};
+    for (const QString &target : control_table_targets(state))
+        widths.append(columns_width_for_qc_table().value(target));
+    return new ControlTableWidget(filled_control_table_rows(state), widths, parent);
+}
+
+} // namespace viloris

@@ -1,0 +1,60 @@
+#pragma once
+
+// The fixed texts of the main window, its menu, its dialogs and the save
+// commands' message boxes.
+
+#include <QString>
+
+namespace viloris {
+
+using namespace Qt::Literals::StringLiterals;
+
+inline const QString WINDOW_TITLE = u"ПО Вилорис"_s;
+
+// Font of the entry fields and the status panes.
+inline const QString FONTTEXT = u"helvetica"_s;
+inline constexpr int FONTTEXTSIZE = 10;
+
+inline const QString version = u"1.0"_s;
+inline const QString version_date = u"2018-10-10"_s;
+
+// Labels of the layout, top to bottom.
+inline const QString LABEL_OPERATOR = u"Оператор : "_s;
+inline const QString LABEL_DATE = u"Дата проведения исследования (ГГГГ-ММ-ДД): "_s;
+inline const QString LABEL_SAMPLES = u"1. Контроль качества ПЦР\n1.1. Данные об анализируемых образцах"_s;
+inline const QString LABEL_CONTROLS = u"1.2. Анализ контрольных образцов"_s;
+inline const QString LABEL_QC = u"1.3. Результат контроля качества ПЦР"_s;
+inline const QString LABEL_TEST_SAMPLES = u"2. Анализ исследуемых образцов"_s;
+inline const QString BUTTON_BY_SAMPLE = u"Результаты по каждому образцу"_s;
+inline const QString BUTTON_ALL = u"Результаты по всем образцам"_s;
+
+// Menu bar.
+inline const QString MENU_LOAD = u"Загрузить данные"_s;
+inline const QString MENU_ABOUT = u"О программе"_s;
+inline const QString MENU_EXIT = u"Выход"_s;
+
+// The load dialog and the load's I/O error box.
+inline const QString LOAD_DIALOG_TITLE = u"Выберите файл"_s;
+inline const QString LOAD_DIALOG_FILTER = u"Файлы данных (*.txt)"_s;
+inline const QString LOAD_ERROR_TITLE = u"Открытие файла"_s;
+
+// The about box.
+inline const QString ABOUT_TITLE = u"О программе"_s;
+inline const QString ABOUT_VERSION_TEMPLATE = u"Версия {0} от {1}"_s;
+inline const QString ABOUT_MAKER_NOTICE =
+    u"Программа для лаборатории клинической генетики. © Вилорис, 2018. Все права защищены."_s;
+
+// The save commands.
+inline const QString SAVE_TITLE = u"Сохранить результаты"_s;
+inline const QString SAVE_QC_NOT_PASSED =
+    u"Не прошел контроль качества ПЦР или не анализировались данные. Вывести результаты невозможно."_s;
+inline const QString SAVE_FIELDS_EMPTY =
+    u"Не заполнены поля \"Оператор\" и\\или \"Дата проведения исследования\""_s;
+inline const QString SAVE_DATE_MALFORMED =
+    u"Не верный формат поля \"Дата проведения исследования\"\nВведите дату в формате \"ГГГГ-ММ-ДД\""_s;
+inline const QString SAVE_DIALOG_TITLE = u"Сохранить как..."_s;
+inline const QString SAVE_DIALOG_FILTER = u"Файлы pdf (*.pdf)"_s;
+// %1 the chosen path, %2 the system's reason.
+inline const QString SAVE_WRITE_FAILED = u"Не удалось записать файл протокола\n%1\n\n%2"_s;
+
+} // namespace viloris

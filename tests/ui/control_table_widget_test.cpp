@@ -1,0 +1,176 @@
+#include "ui/control_table_widget.h"
+
+#include "catalogue/genotype_vocabulary.h"
+#include "qt_printers.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString kSlco = u"SLCO1B1T521C"_s;
+const QString kCyp2 = u"CYP2C19*2"_s;
+
+// A run in which every control gave its expected call for each target.
+RunState passed_run(const QStringList &targets) {
+    RunState state;
+    for (const QString &target : targets) {
+        state.target_set.insert(target);
+        state.target_results_success_dict[target] = TARGET_SUCCESS;
+        for (const QString &control : QC_LIST())
+            state.total_qc_sample_dict[control][target] = {etalon_text(control, target)};
+    }
+    state.LAST_ERROR = SUCCESS;
+    return state;
+}
+
+QList<QStringList> cells(const QTreeWidget &table) {
+    QList<QStringList> rows;
+    for (int r = 0; r < table.topLevelItemCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < table.columnCount(); ++c)
+            row.append(table.topLevelItem(r)->text(c));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// The table shown inside a host of the given width, as row 5 holds it.
+struct Hosted {
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    ControlTableWidget *table = nullptr;
+
+    Hosted(ControlTableWidget *t, int width)
+        : table(t) {
+        auto *layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(table);
+        host->resize(width, 400);
+        host->show();
+        QCoreApplication::processEvents();
+    }
+    void widen(int width) {
+        host->resize(width, 400);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(ControlTableWidgetTest, EmptyFormHasTheControlNamesAndAStretchingBlankColumn) {
+    Hosted hosted(make_empty_control_table(), 600);
+    const ControlTableWidget &table = *hosted.table;
+
+    const QList<QStringList> expected = {
+        {u"Контрольный\nобразец"_s, u""_s},
+        {u"\nPKO-1"_s, u""_s},
+        {u"\nPKO-2"_s, u""_s},
+        {u"\nPKO-3"_s, u""_s},
+        {u"\nNTC"_s, u""_s},
+    };
+    EXPECT_EQ(cells(table), expected);
+    EXPECT_EQ(table.columnWidth(0), 85);
+    EXPECT_EQ(table.columnWidth(0) + table.columnWidth(1), table.viewport()->width());
+
+    hosted.widen(900);
+    EXPECT_EQ(table.columnWidth(0), 85);
+    EXPECT_EQ(table.columnWidth(0) + table.columnWidth(1), table.viewport()->width())
+        << "the blank column takes up the width the table gains";
+}
+
+TEST(ControlTableWidgetTest, FilledFormHasFixedTargetColumnsInColumnOrder) {
+    // The set lists SLCO first; the table must follow the column order.
+    const RunState state = passed_run({kSlco, kCyp2});
+    Hosted hosted(make_filled_control_table(state), 600);
+    const ControlTableWidget &table = *hosted.table;
+
+    const QList<QStringList> expected = {
+        {u"Контрольный\nобразец"_s, u"\nCYP2C19*2"_s, u"\nSLCO1B1 T521C"_s},
+        {u"\nPKO-1"_s, u"\n*1/*1(GG)"_s, u"\nTT"_s},
+        {u"\nPKO-2"_s, u"\n*2/*2(AA)"_s, u"\nCC"_s},
+        {u"\nPKO-3"_s, u"\n*1/*2(GA)"_s, u"\nTC"_s},
+        {u"\nNTC"_s, u"\n\u041D/\u041E"_s, u"\n\u041D/\u041E"_s},
+    };
+    EXPECT_EQ(cells(table), expected);
+    EXPECT_EQ(table.columnCount(), 3);
+
+    hosted.widen(1000);
+    EXPECT_EQ(table.columnWidth(0), 90);
+    EXPECT_EQ(table.columnWidth(1), 80);
+    EXPECT_EQ(table.columnWidth(2), 100) << "the last column does not stretch; the rest stays blank";
+}
+
+TEST(ControlTableWidgetTest, AllElevenTargetsTakeTheirWidthsFromTheTable) {
+    const QStringList all = {u"CYP2C19*2"_s, u"CYP2C19*3"_s, u"CYP2C19*17"_s,  u"CES1\u042133\u0410"_s,
+                             u"F2G97A"_s,    u"F5G1601A"_s,  u"CYP2C9*2"_s,    u"CYP2C9*3"_s,
+                             u"VKORC1*2"_s,  u"CYP4F2*3"_s,  u"SLCO1B1T521C"_s};
+    Hosted hosted(make_filled_control_table(passed_run(all)), 980);
+    const ControlTableWidget &table = *hosted.table;
+
+    ASSERT_EQ(table.columnCount(), 12);
+    const QList<int> widths = {90, 80, 80, 80, 80, 60, 70, 65, 65, 65, 65, 100};
+    QList<int> shown;
+    int targets_total = 0;
+    for (int c = 0; c < table.columnCount(); ++c) {
+        shown.append(table.columnWidth(c));
+        targets_total += c ? table.columnWidth(c) : 0;
+    }
+    EXPECT_EQ(shown, widths);
+    EXPECT_EQ(targets_total, 810);
+    EXPECT_EQ(table.topLevelItem(0)->text(4), u"\nCES1 c(-33)a"_s);
+}
+
+TEST(ControlTableWidgetTest, RowsAreTwoTitleLinesHighAndSixRowsShow) {
+    Hosted hosted(make_empty_control_table(), 600);
+    const ControlTableWidget &table = *hosted.table;
+    const int row_height = 2 * QFontMetrics(QFont(u"helvetica"_s, 8, QFont::Bold)).lineSpacing();
+
+    for (int r = 0; r < table.topLevelItemCount(); ++r)
+        EXPECT_EQ(table.visualItemRect(table.topLevelItem(r)).height(), row_height) << "row " << r;
+    EXPECT_EQ(table.viewport()->height(), 6 * row_height) << "five rows and one empty row below them";
+    EXPECT_TRUE(table.isHeaderHidden());
+}
+
+TEST(ControlTableWidgetTest, TitleRowIsBoldEightPointAndValueRowsNineNormal) {
+    Hosted hosted(make_filled_control_table(passed_run({kCyp2})), 600);
+    const ControlTableWidget &table = *hosted.table;
+
+    for (int c = 0; c < table.columnCount(); ++c) {
+        const QFont title = table.topLevelItem(0)->font(c);
+        EXPECT_EQ(title.family(), u"helvetica"_s);
+        EXPECT_EQ(title.pointSize(), 8);
+        EXPECT_EQ(title.weight(), QFont::Bold);
+        for (int r = 1; r < table.topLevelItemCount(); ++r) {
+            const QFont value = table.topLevelItem(r)->font(c);
+            EXPECT_EQ(value.pointSize(), 9) << "row " << r;
+            EXPECT_EQ(value.weight(), QFont::Normal) << "row " << r;
+        }
+    }
+}
+
+TEST(ControlTableWidgetTest, ClicksSelectNothingAndEditNothing) {
+    Hosted hosted(make_filled_control_table(passed_run({kCyp2})), 600);
+    ControlTableWidget &table = *hosted.table;
+    QTreeWidgetItem *cell_row = table.topLevelItem(1);
+    const QPoint cell = table.visualItemRect(cell_row).center() + QPoint(60, 0);
+
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(table.viewport(), Qt::LeftButton, {}, cell);
+    QTest::keyClick(table.viewport(), Qt::Key_F2);
+
+    EXPECT_TRUE(table.selectedItems().isEmpty());
+    EXPECT_EQ(table.findChildren<QLineEdit *>().size(), 0) << "no editor was opened";
+    EXPECT_EQ(cell_row->text(1), u"\n*1/*1(GG)"_s);
+}
+
+} // namespace
+} // namespace viloris

@@ -1,0 +1,496 @@
+#include "ui/main_window.h"
+
+#include "qt_printers.h"
+#include "scripted_dialogs.h"
+#include "ui/control_table_widget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using test::DialogCall;
+
+const QString kPassing = QStringLiteral(VILORIS_TEST_DATA_DIR "/ui_pass.txt");
+const QString kFailing = QStringLiteral(VILORIS_TEST_DATA_DIR "/ui_fail.txt");
+const QString kDataDir = QStringLiteral(VILORIS_TEST_DATA_DIR);
+
+const QString kSaveTitle = u"Сохранить результаты"_s;
+const QString kNotPassed =
+    u"Не прошел контроль качества ПЦР или не анализировались данные. Вывести результаты невозможно."_s;
+const QString kFieldsEmpty = u"Не заполнены поля \"Оператор\" и\\или \"Дата проведения исследования\""_s;
+const QString kDateMalformed =
+    u"Не верный формат поля \"Дата проведения исследования\"\nВведите дату в формате \"ГГГГ-ММ-ДД\""_s;
+
+const QString kNoCall = u"\u041D/\u041E"_s;
+
+QString samples_after_passing_load(const QString &path) {
+    return u"Загружен файл "_s + path + u"\n\nФайл данных проанализирован.\n"_s;
+}
+const QString kQcAfterPassingLoad =
+    u"Контроль качества ПЦР пройден по Мишеням: \"CYP2C19*2\", \"SLCO1B1 T521C\".\n\n"_s;
+
+const QList<QStringList> kPassingTable = {
+    {u"Контрольный\nобразец"_s, u"\nCYP2C19*2"_s, u"\nSLCO1B1 T521C"_s},
+    {u"\nPKO-1"_s, u"\n*1/*1(GG)"_s, u"\nTT"_s},
+    {u"\nPKO-2"_s, u"\n*2/*2(AA)"_s, u"\nCC"_s},
+    {u"\nPKO-3"_s, u"\n*1/*2(GA)"_s, u"\nTC"_s},
+    {u"\nNTC"_s, u"\n"_s + kNoCall, u"\n"_s + kNoCall},
+};
+const QList<QStringList> kEmptyTable = {
+    {u"Контрольный\nобразец"_s, u""_s},
+    {u"\nPKO-1"_s, u""_s},
+    {u"\nPKO-2"_s, u""_s},
+    {u"\nPKO-3"_s, u""_s},
+    {u"\nNTC"_s, u""_s},
+};
+
+DialogCall error_box(const QString &text) {
+    return {u"error"_s, kSaveTitle, text, {}};
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<MainWindow>(state, QSize(1366, 768), &dialogs);
+        window->show();
+        settle();
+    }
+
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    template <typename W> W *widget(const QString &name) const {
+        W *found = window->findChild<W *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    QPlainTextEdit *samples_pane() const { return widget<QPlainTextEdit>(u"statusSamplesText"_s); }
+    QPlainTextEdit *qc_pane() const { return widget<QPlainTextEdit>(u"statusQcText"_s); }
+    QLineEdit *operator_field() const { return widget<QLineEdit>(u"userEntry"_s); }
+    QLineEdit *date_field() const { return widget<QLineEdit>(u"dateEntry"_s); }
+    QPushButton *all_button() const { return widget<QPushButton>(u"saveAllButton"_s); }
+    QPushButton *by_sample_button() const { return widget<QPushButton>(u"saveBySampleButton"_s); }
+    ControlTableWidget *table() const {
+        const auto tables = window->findChildren<ControlTableWidget *>();
+        EXPECT_EQ(tables.size(), 1) << "exactly one control table exists";
+        return tables.value(0);
+    }
+
+    QList<QStringList> table_cells() const {
+        QList<QStringList> rows;
+        const ControlTableWidget *t = table();
+        for (int r = 0; r < t->topLevelItemCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < t->columnCount(); ++c)
+                row.append(t->topLevelItem(r)->text(c));
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    QAction *menu_command(const QString &text) const {
+        for (QAction *action : window->menuBar()->actions()) {
+            if (action->text() == text)
+                return action;
+        }
+        ADD_FAILURE() << "no menu command " << text.toStdString();
+        return nullptr;
+    }
+
+    void load(const QString &path) {
+        dialogs.open_answers.append(path);
+        menu_command(u"Загрузить данные"_s)->trigger();
+        settle();
+    }
+
+    void fill_fields(const QString &oper, const QString &date) {
+        operator_field()->setText(oper);
+        date_field()->setText(date);
+    }
+
+    // A left click as the window system delivers it: press and release go
+    // to the window at window coordinates, and Qt routes them.
+    void press_and_release(QPushButton *button, QPoint release_at_in_button) {
+        QWindow *handle = window->windowHandle();
+        const QPoint press = button->mapTo(window.get(), button->rect().center());
+        const QPoint release = button->mapTo(window.get(), release_at_in_button);
+        QTest::mousePress(handle, Qt::LeftButton, {}, press);
+        QTest::mouseMove(handle, release);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, release);
+        settle();
+    }
+    void click(QPushButton *button) { press_and_release(button, button->rect().center()); }
+
+    RunState state;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, StartsWithTitleSizePlaceAndEmptyState) {
+    EXPECT_EQ(window->windowTitle(), u"ПО Вилорис"_s);
+    EXPECT_EQ(window->size(), QSize(1000, 740));
+    EXPECT_EQ(window->minimumSize(), QSize(950, 700));
+    EXPECT_EQ(window->pos(), QPoint(183, 14));
+    EXPECT_EQ(table_cells(), kEmptyTable);
+    EXPECT_TRUE(samples_pane()->toPlainText().isEmpty());
+    EXPECT_TRUE(qc_pane()->toPlainText().isEmpty());
+    EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+}
+
+TEST_F(MainWindowTest, MenuBarHoldsThreeCommandsDirectly) {
+    QStringList texts;
+    for (QAction *action : window->menuBar()->actions()) {
+        texts.append(action->text());
+        EXPECT_EQ(action->menu(), nullptr) << "no drop-down menu: " << action->text().toStdString();
+    }
+    EXPECT_EQ(texts, (QStringList{u"Загрузить данные"_s, u"О программе"_s, u"Выход"_s}));
+}
+
+TEST_F(MainWindowTest, LoadThroughTheMenuFillsPanesAndTableAndEmptiesTheFields) {
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+    load(kPassing);
+
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0],
+              (DialogCall{u"open"_s, u"Выберите файл"_s, u"./"_s, u"Файлы данных (*.txt)"_s}));
+    EXPECT_EQ(samples_pane()->toPlainText(), samples_after_passing_load(kPassing));
+    EXPECT_EQ(qc_pane()->toPlainText(), kQcAfterPassingLoad);
+    EXPECT_EQ(table_cells(), kPassingTable);
+    EXPECT_TRUE(operator_field()->text().isEmpty());
+    EXPECT_TRUE(date_field()->text().isEmpty());
+    EXPECT_EQ(state.LAST_ERROR, SUCCESS);
+}
+
+TEST_F(MainWindowTest, FailingRunStillShowsItsFilledTableAndRefusesToSave) {
+    load(kFailing);
+
+    EXPECT_EQ(state.LAST_ERROR, QC_SAMPLE_ALL_TARGET_ERROR);
+    EXPECT_EQ(qc_pane()->toPlainText(),
+              u"Контроль качества ПЦР не пройден.\nУбедитесь, что загружен верный файл.\n"_s);
+    const QList<QStringList> expected = {
+        {u"Контрольный\nобразец"_s, u"\nCYP2C19*2"_s},
+        {u"\nPKO-1"_s, u"\n*1/*1(GG)"_s},
+        {u"\nPKO-2"_s, u"\n*2/*2(AA)"_s},
+        {u"\nPKO-3"_s, u"\n*1/*2(GA)"_s},
+        {u"\nNTC"_s, u"\n\u041E/\u0413"_s}, // the NTC amplified
+    };
+    EXPECT_EQ(table_cells(), expected);
+
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+    click(all_button());
+    EXPECT_EQ(dialogs.calls.last(), error_box(kNotPassed));
+}
+
+TEST_F(MainWindowTest, EachDrawReplacesTheTableInRowFive) {
+    QPointer<ControlTableWidget> first = table();
+    load(kPassing);
+    EXPECT_TRUE(first.isNull()) << "the start-up table is gone";
+    QPointer<ControlTableWidget> second = table();
+
+    // Placed between the labels of row 4 and row 6, spanning the window's
+    // width less the outer spacing on both sides.
+    const auto labels = window->findChildren<QLabel *>();
+    int above = -1;
+    int below = -1;
+    for (const QLabel *label : labels) {
+        const int y = label->mapTo(window.get(), QPoint(0, 0)).y();
+        if (label->text() == u"1.2. Анализ контрольных образцов"_s)
+            above = y + label->height();
+        if (label->text() == u"1.3. Результат контроля качества ПЦР"_s)
+            below = y;
+    }
+    const QRect at = QRect(second->mapTo(window.get(), QPoint(0, 0)), second->size());
+    EXPECT_GT(at.top(), above);
+    EXPECT_LT(at.bottom(), below);
+    EXPECT_EQ(at.left(), 10);
+    EXPECT_EQ(at.width(), window->width() - 20);
+
+    load(kFailing);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_EQ(table()->columnCount(), 2);
+}
+
+TEST_F(MainWindowTest, CancelledLoadLeavesTheRunAsItWas) {
+    load(kPassing);
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+    QPointer<ControlTableWidget> shown = table();
+
+    load(QString()); // the operator cancels the dialog
+
+    EXPECT_EQ(samples_pane()->toPlainText(), samples_after_passing_load(kPassing));
+    EXPECT_EQ(qc_pane()->toPlainText(), kQcAfterPassingLoad);
+    EXPECT_FALSE(shown.isNull()) << "the table was not redrawn";
+    EXPECT_EQ(table_cells(), kPassingTable);
+    EXPECT_EQ(operator_field()->text(), u"Сидорова"_s);
+    EXPECT_EQ(date_field()->text(), u"2018-10-10"_s);
+    EXPECT_EQ(state.LAST_ERROR, SUCCESS);
+}
+
+TEST_F(MainWindowTest, UnreadableFileShowsTheOpeningErrorBox) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(u"removed.txt"_s);
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+
+    load(missing);
+
+    ASSERT_EQ(dialogs.calls.size(), 2);
+    EXPECT_EQ(dialogs.calls[1].kind, u"error"_s);
+    EXPECT_EQ(dialogs.calls[1].title, u"Открытие файла"_s);
+    EXPECT_TRUE(dialogs.calls[1].detail.startsWith(u"Ошибка ввода/вывода ("_s))
+        << dialogs.calls[1].detail.toStdString();
+    EXPECT_EQ(samples_pane()->toPlainText(), u"Загружен файл "_s + missing + u"\n\n"_s);
+    EXPECT_TRUE(operator_field()->text().isEmpty()) << "the reset ran before the file was read";
+    EXPECT_EQ(table_cells(), kEmptyTable);
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsThreeLines) {
+    menu_command(u"О программе"_s)->trigger();
+
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    const DialogCall &box = dialogs.calls[0];
+    EXPECT_EQ(box.kind, u"information"_s);
+    EXPECT_EQ(box.title, u"О программе"_s);
+    const QStringList lines = box.detail.split(u'\n');
+    ASSERT_EQ(lines.size(), 4) << "three lines, each ending with a line break";
+    EXPECT_EQ(lines[0], u"ПО Вилорис"_s);
+    EXPECT_EQ(lines[1], u"Версия 1.0 от 2018-10-10"_s);
+    EXPECT_FALSE(lines[2].trimmed().isEmpty()) << "the maker's notice";
+    EXPECT_TRUE(lines[3].isEmpty());
+}
+
+TEST_F(MainWindowTest, ExitEndsTheEventLoopAtOnceEvenAfterALoad) {
+    load(kPassing);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
+    QTimer::singleShot(0, window.get(), [this] { menu_command(u"Выход"_s)->trigger(); });
+
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(dialogs.calls.size() == 1) << "no question was asked";
+}
+
+TEST_F(MainWindowTest, SaveRefusalsComeInTheirOrder) {
+    // Before any load, even with both fields filled.
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+    click(all_button());
+    click(by_sample_button());
+    ASSERT_EQ(dialogs.calls.size(), 2);
+    EXPECT_EQ(dialogs.calls[0], error_box(kNotPassed));
+    EXPECT_EQ(dialogs.calls[1], error_box(kNotPassed));
+    EXPECT_TRUE(state.name_oper.isEmpty()) << "the fields are not read before the run check";
+
+    load(kPassing);
+    dialogs.calls.clear();
+
+    // An empty operator with a malformed date: only the empty-fields text.
+    fill_fields(u""_s, u"10.10.2018"_s);
+    click(all_button());
+    // An operator of spaces counts as empty.
+    fill_fields(u"   "_s, u"2018-10-10"_s);
+    click(by_sample_button());
+    fill_fields(u"  Сидорова "_s, u" 10.10.2018\t"_s);
+    click(by_sample_button());
+    const QList<DialogCall> expected = {error_box(kFieldsEmpty), error_box(kFieldsEmpty),
+                                        error_box(kDateMalformed)};
+    EXPECT_EQ(dialogs.calls, expected);
+    // Stored, trimmed, although the command refused.
+    EXPECT_EQ(state.name_oper, u"Сидорова"_s);
+    EXPECT_EQ(state.date_exp, u"10.10.2018"_s);
+    EXPECT_EQ(state.save_dir, u"./"_s);
+    EXPECT_EQ(operator_field()->text(), u"  Сидорова "_s) << "the fields themselves are left alone";
+}
+
+TEST_F(MainWindowTest, SavedProtocolUsesTheChosenNameAndItsFolderIsRemembered) {
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    load(kPassing);
+    fill_fields(u"Сидорова"_s, u"2018-1-5"_s);
+
+    const QString chosen = out.filePath(u"protokol"_s); // chosen without an extension
+    dialogs.save_answers.append(chosen);
+    click(all_button());
+
+    ASSERT_EQ(dialogs.calls.size(), 2) << "no error after the save dialog";
+    EXPECT_EQ(dialogs.calls[1],
+              (DialogCall{u"save"_s, u"Сохранить как..."_s, u"./"_s, u"Файлы pdf (*.pdf)"_s}));
+    QFile written(chosen);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5).startsWith("%PDF-"));
+    EXPECT_FALSE(QFileInfo::exists(chosen + u".pdf"_s));
+    EXPECT_EQ(state.save_dir, out.path());
+
+    // The other command opens in the same folder; the load keeps its own.
+    dialogs.save_answers.append(out.filePath(u"po_obraztsam.pdf"_s));
+    click(by_sample_button());
+    EXPECT_EQ(dialogs.calls.last(),
+              (DialogCall{u"save"_s, u"Сохранить как..."_s, out.path(), u"Файлы pdf (*.pdf)"_s}));
+    EXPECT_TRUE(QFileInfo::exists(out.filePath(u"po_obraztsam.pdf"_s)));
+
+    load(QString());
+    EXPECT_EQ(dialogs.calls.last().kind, u"open"_s);
+    EXPECT_EQ(QDir(dialogs.calls.last().detail), QDir(kDataDir));
+}
+
+TEST_F(MainWindowTest, CancelledSaveKeepsTheFolderAndWritesNothing) {
+    load(kPassing);
+    state.save_dir = u"/srv/protocols"_s;
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+
+    dialogs.save_answers.append(QString());
+    click(by_sample_button());
+
+    EXPECT_EQ(dialogs.calls.last().kind, u"save"_s);
+    EXPECT_EQ(dialogs.calls.last().detail, u"/srv/protocols"_s);
+    EXPECT_EQ(state.save_dir, u"/srv/protocols"_s);
+}
+
+TEST_F(MainWindowTest, FailedWriteIsReportedWithTheFileAndTheReason) {
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    load(kPassing);
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+    const QString unwritable = out.filePath(u"no-such-folder/protokol.pdf"_s);
+
+    dialogs.save_answers.append(unwritable);
+    click(all_button());
+
+    const DialogCall &box = dialogs.calls.last();
+    EXPECT_EQ(box.kind, u"error"_s);
+    EXPECT_EQ(box.title, kSaveTitle);
+    EXPECT_TRUE(box.detail.contains(unwritable)) << box.detail.toStdString();
+    EXPECT_GT(box.detail.size(), unwritable.size() + 10) << "the reason is given as well";
+    EXPECT_EQ(state.LAST_ERROR, SUCCESS) << "the run can still be saved elsewhere";
+}
+
+TEST_F(MainWindowTest, ButtonsActOnReleaseEvenAfterDraggingOff) {
+    // Pressed on the button, dragged up onto the label above, released there.
+    QPushButton *button = all_button();
+    press_and_release(button, QPoint(button->width() / 2, -25));
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0], error_box(kNotPassed));
+}
+
+TEST_F(MainWindowTest, KeyboardAndOtherButtonsDoNothing) {
+    for (QPushButton *button : {all_button(), by_sample_button()}) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter);
+        QTest::mouseClick(button, Qt::RightButton);
+        settle();
+    }
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+}
+
+TEST_F(MainWindowTest, ReleaseWithoutAPressOnTheButtonDoesNothing) {
+    // As after a file dialog that closed on a double-click over the button:
+    // the press went to the dialog, and only the release reaches the button.
+    QPushButton *button = all_button();
+    const QPointF at = button->rect().center();
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(button, &release);
+    settle();
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+}
+
+TEST_F(MainWindowTest, PanesStayReadOnlyBeforeAndAfterALoad) {
+    for (QPlainTextEdit *pane : {samples_pane(), qc_pane()}) {
+        EXPECT_TRUE(pane->isReadOnly());
+        pane->setFocus();
+        QTest::keyClicks(pane, u"abc"_s);
+        EXPECT_TRUE(pane->toPlainText().isEmpty());
+    }
+    load(kPassing);
+    for (QPlainTextEdit *pane : {samples_pane(), qc_pane()}) {
+        EXPECT_TRUE(pane->isReadOnly());
+        const QString before = pane->toPlainText();
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(pane, u"abc"_s);
+        QTest::keyClick(pane, Qt::Key_Backspace);
+        EXPECT_EQ(pane->toPlainText(), before);
+    }
+}
+
+TEST_F(MainWindowTest, AppendedTextDoesNotMoveTheView) {
+    StatusPanes &panes = *window;
+    QPlainTextEdit *pane = samples_pane();
+    QScrollBar *bar = pane->verticalScrollBar();
+    panes.set_read_only(Pane::Samples, false);
+    for (int i = 0; i < 40; ++i)
+        panes.append(Pane::Samples, u"Строка %1\n"_s.arg(i));
+    settle();
+    EXPECT_EQ(bar->value(), 0) << "a fresh text is shown from its first line";
+    ASSERT_GT(bar->maximum(), 10);
+
+    bar->setValue(7); // the operator scrolled to an earlier message
+    for (int i = 0; i < 40; ++i)
+        panes.append(Pane::Samples, u"Ещё строка %1\n"_s.arg(i));
+    settle();
+    panes.set_read_only(Pane::Samples, true);
+    EXPECT_EQ(bar->value(), 7);
+    EXPECT_TRUE(pane->toPlainText().endsWith(u"Ещё строка 39\n"_s));
+}
+
+TEST_F(MainWindowTest, PanesAreFiveLinesHighAtTheNaturalSize) {
+    for (QPlainTextEdit *pane : {samples_pane(), qc_pane()}) {
+        const int line = QFontMetrics(pane->font()).lineSpacing();
+        EXPECT_GE(pane->viewport()->height(), 5 * line);
+        EXPECT_EQ(pane->font().family(), u"helvetica"_s);
+        EXPECT_EQ(pane->font().pointSize(), 10);
+    }
+    EXPECT_EQ(operator_field()->font().pointSize(), 10);
+    EXPECT_EQ(date_field()->font().pointSize(), 10);
+}
+
+TEST_F(MainWindowTest, GrowingTheWindowGivesTheHeightToThePanesHalfEach) {
+    load(kPassing);
+    QList<QWidget *> fixed = {operator_field(), date_field(), table(), all_button(), by_sample_button()};
+    for (QLabel *label : window->findChildren<QLabel *>())
+        fixed.append(label);
+    QList<int> fixed_heights;
+    for (const QWidget *w : fixed)
+        fixed_heights.append(w->height());
+    const int samples_before = samples_pane()->height();
+    const int qc_before = qc_pane()->height();
+    const int width_before = table()->width();
+
+    window->resize(1100, 740 + 200);
+    settle();
+
+    EXPECT_EQ(samples_pane()->height(), samples_before + 100);
+    EXPECT_EQ(qc_pane()->height(), qc_before + 100);
+    for (qsizetype i = 0; i < fixed.size(); ++i)
+        EXPECT_EQ(fixed[i]->height(), fixed_heights[i]) << fixed[i]->metaObject()->className();
+    EXPECT_EQ(table()->width(), width_before + 100) << "everything gains width";
+    EXPECT_EQ(all_button()->width(), by_sample_button()->width());
+}
+
+} // namespace
+} // namespace viloris

@@ -1,0 +1,107 @@
+#include "ui/save_rules.h"
+
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+struct DateCase {
+    const char *name;
+    QString text;
+    bool valid;
+};
+VILORIS_PRINT_CASE_NAME(DateCase)
+
+class ValidDateTest : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(ValidDateTest, AcceptsExactlyTheYearMonthDayForm) {
+    EXPECT_EQ(valid_date(GetParam().text), GetParam().valid) << GetParam().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, ValidDateTest,
+    ::testing::Values(
+        // The everyday form.
+        DateCase{"two_digit_month_and_day", u"2018-10-10"_s, true},
+        // Single digits are allowed and kept as typed.
+        DateCase{"single_digit_month_and_day", u"2018-1-5"_s, true},
+        // A space may pad a single-digit day...
+        DateCase{"space_padded_day", u"2018-10- 5"_s, true},
+        // ...but not a month, and not a two-digit day.
+        DateCase{"space_padded_month", u"2018- 1-05"_s, false},
+        DateCase{"space_before_two_digit_day", u"2018-10- 15"_s, false},
+        // Leap years follow the Gregorian rules, centuries included.
+        DateCase{"leap_day_in_leap_year", u"2020-02-29"_s, true},
+        DateCase{"leap_day_in_2000", u"2000-02-29"_s, true},
+        DateCase{"leap_day_in_common_year", u"2019-02-29"_s, false},
+        DateCase{"leap_day_in_1900", u"1900-02-29"_s, false},
+        DateCase{"thirtieth_of_february", u"2018-02-30"_s, false},
+        DateCase{"thirty_first_of_april", u"2018-04-31"_s, false},
+        DateCase{"last_day_of_year_9999", u"9999-12-31"_s, true},
+        DateCase{"first_day_of_year_1", u"0001-01-01"_s, true},
+        // Year 0 does not exist.
+        DateCase{"year_zero", u"0000-01-01"_s, false},
+        // Month and day ranges.
+        DateCase{"month_13", u"2018-13-01"_s, false}, DateCase{"month_00", u"2018-00-10"_s, false},
+        DateCase{"month_single_zero", u"2018-0-10"_s, false}, DateCase{"day_00", u"2018-10-00"_s, false},
+        DateCase{"day_32", u"2018-10-32"_s, false}, DateCase{"three_digit_day", u"2018-10-010"_s, false},
+        // The year has exactly four digits.
+        DateCase{"two_digit_year", u"18-10-10"_s, false},
+        DateCase{"five_digit_year", u"02018-10-10"_s, false}, DateCase{"signed_year", u"+018-10-10"_s, false},
+        // Other separators and orders.
+        DateCase{"dotted_day_first", u"10.10.2018"_s, false}, DateCase{"slashes", u"2018/10/10"_s, false},
+        // Nothing may follow the day, nor precede the year.
+        DateCase{"with_time_of_day", u"2018-10-10 12:30"_s, false},
+        DateCase{"trailing_space", u"2018-10-10 "_s, false},
+        DateCase{"leading_space", u" 2018-10-10"_s, false}, DateCase{"missing_day", u"2018-10-"_s, false},
+        DateCase{"empty", u""_s, false},
+        // Only ASCII digits count (Arabic-Indic digits in the year).
+        DateCase{"arabic_indic_year", u"\u0662\u0660\u0661\u0668-10-10"_s, false},
+        // Full-width digits in the day.
+        DateCase{"fullwidth_day", u"2018-10-\uFF11\uFF10"_s, false}));
+
+struct SaveDirCase {
+    const char *name;
+    QString path;
+    QString folder;
+};
+VILORIS_PRINT_CASE_NAME(SaveDirCase)
+
+class SaveDirTest : public ::testing::TestWithParam<SaveDirCase> {};
+
+TEST_P(SaveDirTest, FolderOfTheChosenFile) {
+    EXPECT_EQ(save_dir_of(GetParam().path), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SaveDirTest,
+    ::testing::Values(
+        // The folder loses its closing separator.
+        SaveDirCase{"unix_folder", u"/home/lab/protocols/run12.pdf"_s, u"/home/lab/protocols"_s},
+        SaveDirCase{"windows_folder", u"C:\\Lab\\Protocols\\run12.pdf"_s, u"C:\\Lab\\Protocols"_s},
+        // What Qt's dialog returns on Windows: forward slashes.
+        SaveDirCase{"windows_folder_qt_form", u"C:/Lab/Protocols/run12.pdf"_s, u"C:/Lab/Protocols"_s},
+        // The last separator decides, of either kind.
+        SaveDirCase{"mixed_separators", u"D:/Lab\\run12.pdf"_s, u"D:/Lab"_s},
+        SaveDirCase{"backslash_inside_unix_folder", u"/srv/a\\b/run.pdf"_s, u"/srv/a\\b"_s},
+        // Roots keep their separator, or they would name no folder at all
+        // (or the current folder of drive C:).
+        SaveDirCase{"unix_root", u"/run12.pdf"_s, u"/"_s},
+        SaveDirCase{"drive_root_backslash", u"C:\\run12.pdf"_s, u"C:\\"_s},
+        SaveDirCase{"drive_root_slash", u"c:/run12.pdf"_s, u"c:/"_s},
+        // A doubled separator is one separator.
+        SaveDirCase{"doubled_separator", u"/home/lab//run12.pdf"_s, u"/home/lab"_s},
+        // No folder part: the current folder.
+        SaveDirCase{"bare_file_name", u"run12.pdf"_s, u"./"_s},
+        SaveDirCase{"drive_relative_name", u"C:run12.pdf"_s, u"./"_s},
+        // A name without extension changes nothing.
+        SaveDirCase{"no_extension", u"/tmp/protocol"_s, u"/tmp"_s},
+        // Cyrillic folder names pass through untouched.
+        SaveDirCase{"cyrillic_folder", u"/home/лаборатория/протокол.pdf"_s, u"/home/лаборатория"_s}));
+
+} // namespace
+} // namespace viloris
