@@ -6,8 +6,11 @@
 #include "ui/window_texts.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTranslator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,10 +24,21 @@ int refuse_to_start(const QString &reason) {
     return 1;
 }
 
+// Every text of the program is Russian, whatever the system's language, so
+// the buttons and labels that Qt draws itself (file dialogs, "Отмена") are
+// Russian too. Without the translation files Qt keeps its English texts.
+void install_russian_qt_texts(QApplication &app, QTranslator &translator) {
+    if (translator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&translator);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
+    QTranslator qt_texts;
+    install_russian_qt_texts(app, qt_texts);
     QString font_error;
     if (!viloris::register_report_fonts(&font_error))
         return refuse_to_start(font_error);

@@ -22,6 +22,11 @@ ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QLi
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);
     setUniformRowHeights(true);
+    // A value row is two lines of the larger value font in a row sized for
+    // the title font: its text is set against the bottom edge, so the value
+    // on the second line shows whole and only the empty first line is cut.
+    // Nothing is shortened with an ellipsis.
+    setTextElideMode(Qt::ElideNone);
 
     QHeaderView *head = header();
     head->setMinimumSectionSize(LABEL_COLUMN_MIN_WIDTH);
@@ -42,6 +47,7 @@ ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QLi
         const QFont font = r == 0 ? title_font() : value_font();
         for (int column = 0; column < columnCount(); ++column) {
             item->setFont(column, font);
+            item->setTextAlignment(column, Qt::AlignLeft | Qt::AlignBottom);
             item->setSizeHint(column, QSize(0, height));
         }
     }

@@ -41,8 +41,7 @@ inline const QString LOAD_ERROR_TITLE = u"Открытие файла"_s;
 // The about box.
 inline const QString ABOUT_TITLE = u"О программе"_s;
 inline const QString ABOUT_VERSION_TEMPLATE = u"Версия {0} от {1}"_s;
-inline const QString ABOUT_MAKER_NOTICE =
-    u"Программа для лаборатории клинической генетики. © Вилорис, 2018. Все права защищены."_s;
+inline const QString ABOUT_MAKER_NOTICE = u"© Вилорис, 2018. Все права защищены."_s;
 
 // The save commands.
 inline const QString SAVE_TITLE = u"Сохранить результаты"_s;
