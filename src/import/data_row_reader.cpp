@@ -64,7 +64,8 @@ StatusEvent event_with_well(int code, const QString &well)
 
 bool positions_fit(const DataFieldPositions &positions, qsizetype cell_count)
 {
-    return std::all_of(positions.begin(), positions.end(), [&](qsizetype p) { return p >= 0 && p < cell_count; });
+    return std::all_of(positions.begin(), positions.end(),
+                       [&](qsizetype p) { return p >= 0 && p < cell_count; });
 }
 
 // The six field texts, each trimmed of white space at both ends and nothing
@@ -73,9 +74,9 @@ RowFields take_fields(QStringView line, QChar delimiter, const DataFieldPosition
 {
     RowFields fields;
     const std::pair<DataField, QString RowFields::*> targets[] = {
-        {DataField::id, &RowFields::well},     {DataField::dyeId, &RowFields::dye},
+        {DataField::id, &RowFields::well},       {DataField::dyeId, &RowFields::dye},
         {DataField::sample, &RowFields::sample}, {DataField::tar, &RowFields::target},
-        {DataField::cq, &RowFields::cq},       {DataField::rfu, &RowFields::rfu},
+        {DataField::cq, &RowFields::cq},         {DataField::rfu, &RowFields::rfu},
     };
     qsizetype index = 0;
     for (const QStringView cell : QStringTokenizer(line, delimiter, Qt::KeepEmptyParts)) {
@@ -243,9 +244,11 @@ bool is_well_id(QStringView well_text)
 
 std::optional<double> parse_reading(QStringView text, double default_value)
 {
-    if (text.isEmpty() || EMPTY_LIST().contains(to_upper(text), Qt::CaseSensitive)) {
+    const QString upper = to_upper(text);
+    const bool placeholder = std::any_of(EMPTY_LIST().begin(), EMPTY_LIST().end(),
+                                         [&](const QString &p) { return upper == to_upper(p); });
+    if (text.isEmpty() || placeholder)
         return default_value;
-    }
     QString number = text.toString();
     number.replace(u',', u'.');
     if (!is_plain_decimal(number))

@@ -25,7 +25,10 @@ FileReadResult io_error(int err)
 // Closes the descriptor on every way out of the read.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
     ~FileDescriptor()
     {
         if (fd_ >= 0)

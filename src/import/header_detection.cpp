@@ -60,6 +60,7 @@ bool holds_marker(QStringView line, QChar delimiter)
 
 const QList<std::pair<QString, DataField>> &data_fields_dict()
 {
+    // clang-format off
     static const QList<std::pair<QString, DataField>> table = {
         {u"Well"_s, DataField::id},
         {u"Лунка"_s, DataField::id},
@@ -79,6 +80,7 @@ const QList<std::pair<QString, DataField>> &data_fields_dict()
         {u"EndRFU"_s, DataField::rfu},
         {u"КонечныеОЕФ"_s, DataField::rfu},
     };
+    // clang-format on
     return table;
 }
 
@@ -91,9 +93,12 @@ const QStringList &header_markers()
 const QStringList &data_fields_for_report_dict()
 {
     static const QStringList names = {
-        u"\"Лунка\" (Well)"_s,       u"\"Флуорофор\" (Fluorophore/Reporter)"_s,
-        u"\"Имя пробы\" (Sample Name)"_s, u"\"Имя мишени\" (Target Name)"_s,
-        u"\"Cq\"/\"Cт\""_s,          u"\"Конечные ОЕФ\" (End RFU)"_s,
+        u"\"Лунка\" (Well)"_s,
+        u"\"Флуорофор\" (Fluorophore/Reporter)"_s,
+        u"\"Имя пробы\" (Sample Name)"_s,
+        u"\"Имя мишени\" (Target Name)"_s,
+        u"\"Cq\"/\"Cт\""_s,
+        u"\"Конечные ОЕФ\" (End RFU)"_s,
     };
     return names;
 }

@@ -43,7 +43,10 @@ std::optional<DecodedText> decode_export_text(QByteArrayView bytes);
 // Every other character, U+FEFF included, is passed through unchanged.
 class ExportLines {
 public:
-    explicit ExportLines(QString text) : text_(std::move(text)) {}
+    explicit ExportLines(QString text)
+        : text_(std::move(text))
+    {
+    }
 
     // The next line, or absent once the text is used up. An empty text has
     // no lines; a text ending in a line end has no empty line after it.

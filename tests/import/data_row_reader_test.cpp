@@ -1,0 +1,395 @@
+#include "import/data_row_reader.h"
+
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace viloris;
+
+namespace {
+
+// The tests keep their own copies of the texts.
+const QString kEmptySample =
+    u"Данные об анализируемых образцах внесены некорректно: для {0} внесите названия "
+    u"анализируемых образцов в ПЦР-файле в поле «Имя пробы» (Sample Name) согласно "
+    u"инструкции по применению.\n\n"_s;
+const QString kSixFields =
+    u"\"Лунка\" (Well), \"Флуорофор\" (Fluorophore/Reporter), \"Имя пробы\" (Sample Name), "
+    u"\"Имя мишени\" (Target Name), \"Cq\"/\"Cт\", \"Конечные ОЕФ\" (End RFU)"_s;
+
+const QString kCsvHeader = u"Well,Fluor,Target,Sample,Cq,End RFU\n"_s;
+const QString kTabHeader = u"Well\tFluor\tTarget\tSample\tCq\tEnd RFU\n"_s;
+const QString kCes1 = u"CES1\u042133\u0410"_s;
+
+struct Read {
+    ReaderResult result;
+    RunState state;
+    MemoryPanes panes;
+};
+
+Read read_text(const QString &text, QChar delimiter, RunState state = {})
+{
+    Read read{{}, std::move(state), {}};
+    ExportLines lines(text);
+    read.result = csv_dict_reader(lines, delimiter, read.state, read.panes);
+    return read;
+}
+
+StatusEvent ev(int code, QString value = {}, QString well = {}, QString targets = {})
+{
+    return StatusEvent{code, value, well, targets, {}, {}};
+}
+
+struct ReaderCase {
+    const char *name;
+    QString text;
+    QChar delimiter;
+    StatusEvent event;
+    QString samples_pane; // what the reader wrote itself (event 14 only)
+    bool format_failure = false;
+};
+VILORIS_PRINT_CASE_NAME(ReaderCase)
+
+class ReaderEvents : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderEvents, GiveTheCodeAndFields)
+{
+    const ReaderCase &c = GetParam();
+    const Read read = read_text(c.text, c.delimiter);
+    EXPECT_EQ(read.result.format_failure, c.format_failure);
+    if (!c.format_failure) {
+        EXPECT_EQ(read.result.event, c.event);
+    }
+    EXPECT_EQ(read.panes.text(Pane::Samples), c.samples_pane);
+    EXPECT_EQ(read.panes.text(Pane::Qc), QString());
+    EXPECT_EQ(read.panes.writes_while_read_only(), 0);
+}
+
+const QString kGoodWell = u"A1,FAM,F2,S1,25.1,1000\nA1,HEX,F2,S1,26.2,900\n"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ReaderEvents,
+    testing::Values(
+        ReaderCase{"success", kCsvHeader + kGoodWell, u',', ev(0), {}},
+        ReaderCase{"no_header",
+                   u"Well,Target,Sample,Cq,End RFU,x\nA1,F2,S1,25,1000,y\n"_s,
+                   u',',
+                   ev(12, kSixFields),
+                   {}},
+        ReaderCase{"empty_text", QString(), u',', ev(12, kSixFields), {}},
+        ReaderCase{
+            "bad_well_column", kCsvHeader + u"A13,FAM,F2,S1,25,1000\n"_s, u',', ev(1114, u"A13"_s), {}},
+        // The well test runs before the dye test, so a ROX row can stop the load.
+        ReaderCase{
+            "bad_well_in_rox_row", kCsvHeader + kGoodWell + u"I1,ROX,,,,\n"_s, u',', ev(1114, u"I1"_s), {}},
+        // Quotation marks stay in row cells: the header is found, the row is not a well.
+        ReaderCase{"quoted_cells",
+                   u"\"Well\",\"Fluor\",\"Target\",\"Sample\",\"Cq\",\"End RFU\"\n"
+                   u"\"A1\",\"FAM\",\"F2\",\"S1\",\"25\",\"1000\"\n"_s,
+                   u',',
+                   ev(1114, u"\"A1\""_s),
+                   {}},
+        // A second copy of the header is read as a data row.
+        ReaderCase{"header_repeated", kCsvHeader + kGoodWell + kCsvHeader, u',', ev(1114, u"Well"_s), {}},
+        ReaderCase{"bad_cq_thousands",
+                   kTabHeader + u"a1\tFAM\tF2\tS1\t1,234.5\t1000\n"_s,
+                   u'\t',
+                   ev(1111, u"a1"_s),
+                   {}},
+        ReaderCase{"bad_cq_word", kCsvHeader + u"B2,FAM,F2,S1,n.d.,1000\n"_s, u',', ev(1111, u"B2"_s), {}},
+        // Cq is tested before RFU, RFU before the target.
+        ReaderCase{"bad_rfu", kCsvHeader + u"B2,HEX,,S1,25,high\n"_s, u',', ev(1113, u"B2"_s), {}},
+        ReaderCase{"empty_target_upper_case_well",
+                   kCsvHeader + u"a01,HEX,,S1,25,100\n"_s,
+                   u',',
+                   ev(1115, u"A01"_s),
+                   {}},
+        ReaderCase{"no_hex_row", kCsvHeader + u"A1,FAM,F2,S1,25,1000\n"_s, u',', ev(1116), {}},
+        // Missing channels are checked before unknown targets.
+        ReaderCase{
+            "unknown_target_and_no_hex", kCsvHeader + u"A1,FAM,XYZ,S1,25,1000\n"_s, u',', ev(1116), {}},
+        // Distinct names as read, in file order, joined without a space.
+        ReaderCase{"unknown_targets",
+                   kCsvHeader + kGoodWell +
+                       u"A2,FAM,CYP2C19,S1,25,1\nA2,HEX,CYP2C19,S1,25,1\n"
+                       u"A3,FAM,xyz 1,S1,25,1\n"_s,
+                   u',',
+                   ev(1117, {}, {}, u"\"CYP2C19\",\"xyz 1\""_s),
+                   {}},
+        // A FAM row counts for its channel even when its target is unknown.
+        ReaderCase{"fam_rows_all_unknown",
+                   kCsvHeader + u"A1,FAM,XYZ,S1,25,1\nA1,HEX,F2,S1,25,1\n"_s,
+                   u',',
+                   ev(1117, {}, {}, u"\"XYZ\""_s),
+                   {}},
+        // A well whose rows both lack a sample stores nothing: event 14, and
+        // reading goes on to success.
+        ReaderCase{"empty_sample_whole_well",
+                   kCsvHeader + kGoodWell + u"A2,FAM,CES1,,25,1\nA2,HEX,CES1,,25,1\n"_s, u',', ev(0),
+                   QString(kEmptySample).replace(u"{0}"_s, u"\"CES1 c(-33)a\""_s)},
+        // Event 14 first, then the per-well check finds the half well.
+        ReaderCase{"empty_sample_half_well",
+                   kCsvHeader + u"A2,FAM,F5,,25,1\nA2,HEX,F5,S2,25,1\n"_s + kGoodWell, u',',
+                   ev(1116, {}, u"A2"_s), QString(kEmptySample).replace(u"{0}"_s, u"\"F5 G1601A\""_s)},
+        ReaderCase{
+            "empty_samples_in_column_order",
+            kCsvHeader + kGoodWell + u"B1,FAM,SLCO,,25,1\nB2,HEX,CYP2C19*3,,25,1\nB3,FAM,F2,,1,1\n"_s, u',',
+            ev(0),
+            QString(kEmptySample).replace(u"{0}"_s, u"\"CYP2C19*3\", \"F2 G97A\", \"SLCO1B1 T521C\""_s)},
+        ReaderCase{"leading_zero_is_another_well",
+                   kCsvHeader + u"A1,HEX,F2,S1,25,1\nA01,FAM,F2,S1,25,1\n"_s,
+                   u',',
+                   ev(1116, {}, u"A01"_s),
+                   {}},
+        // Code-point order: A10 before A2, upper case before lower case.
+        ReaderCase{
+            "first_failing_well_in_code_point_order",
+            kCsvHeader +
+                u"A2,FAM,F2,S,1,1\na1,FAM,F2,S,1,1\nA10,FAM,F2,S,1,1\nA1,HEX,F2,S,1,1\nA1,FAM,F2,S,1,1\n"_s,
+            u',',
+            ev(1116, {}, u"A10"_s),
+            {}},
+        ReaderCase{"lower_case_well_sorts_last",
+                   kCsvHeader + kGoodWell + u"a1,FAM,F2,S,1,1\nH12,HEX,F2,S,1,1\n"_s,
+                   u',',
+                   ev(1116, {}, u"H12"_s),
+                   {}},
+        ReaderCase{"targets_differ_in_well",
+                   kCsvHeader + u"C3,FAM,F2,S1,25,1\nC3,HEX,F5,S1,25,1\n"_s,
+                   u',',
+                   ev(16, {}, u"C3"_s),
+                   {}},
+        // Only the first readings of a well are compared.
+        ReaderCase{"later_readings_not_compared",
+                   kCsvHeader + u"C3,FAM,F2,S1,25,1\nC3,FAM,F5,S1,25,1\nC3,HEX,F2,S1,25,1\n"_s,
+                   u',',
+                   ev(0),
+                   {}},
+        // An extra comma in the sample name gives the row another cell count:
+        // it is skipped, and with it the only HEX row.
+        ReaderCase{"comma_in_sample_skips_row",
+                   kCsvHeader + u"A1,FAM,F2,S1,25,1\nA1,HEX,F2,Ivanov, I.,25,1\n"_s,
+                   u',',
+                   ev(1116),
+                   {}},
+        ReaderCase{"decimal_comma_in_csv_skips_row",
+                   kCsvHeader + u"A1,FAM,F2,S1,25,1\nA1,HEX,F2,S1,25,3,1\n"_s,
+                   u',',
+                   ev(1116),
+                   {}},
+        ReaderCase{"header_is_last_line", kCsvHeader, u',', ev(1116), {}},
+        // The header's trailing delimiter makes seven cells; rows without it
+        // are skipped.
+        ReaderCase{"rows_must_match_trailing_delimiter",
+                   u"Well,Fluor,Target,Sample,Cq,End RFU,\nA1,FAM,F2,S1,25,1\nA1,HEX,F2,S1,25,1\n"_s,
+                   u',',
+                   ev(1116),
+                   {}},
+        // Positions from an earlier, wider candidate line lie beyond the
+        // cells of the header's rows: a format failure at the first such row.
+        ReaderCase{
+            "position_beyond_cells",
+            u"a,b,c,d,e,f,Target,Well,Fluor,Sample\nFluor,Cq,End RFU,x,y,z\nshort,row\nA1,FAM,F2,S1,25,1\n"_s,
+            u',',
+            {},
+            {},
+            true},
+        // The same header without a row of its cell count reads to the end.
+        ReaderCase{"position_beyond_cells_no_rows",
+                   u"a,b,c,d,e,f,Target,Well,Fluor,Sample\nFluor,Cq,End RFU,x,y,z\nshort,row\n"_s,
+                   u',',
+                   ev(1116),
+                   {}}));
+
+TEST(DataRowReader, FilesReadingsByWellAndChannelInFileOrder)
+{
+    const Read read = read_text(kTabHeader + u"  A1 \tfam\t CYP2C19 *2 \t pko-1 \tUndetermined\t\n"
+                                             u"A1\tFam\tcyp2c19*2\tPKO-1\t24,5\t3312,5\n"
+                                             u"A1\tHex\tCYP2C19*2\tPko-1\tNaN\t85.25\n"
+                                             u"a1\tFAM\tCYP2C19*2\tNtc-2\tN/A\t1e3\n"
+                                             u"a1\tHEX\tCYP2C19*2\tNtc-2\t\t-0.5\n"
+                                             u"A01\tROX\tCYP2C19*2\tpko1\t1\t1\n"
+                                             u"A01\tFAM\tCYP2C19*2\tpko1\t1\t1\n"
+                                             u"A01\tHEX\tCYP2C19*2\tpko1\t+2.5E+1\t1\n"_s,
+                                u'\t');
+    ASSERT_EQ(read.result.event, ev(0));
+    const WellReadings fam = {
+        {u"A01"_s, {{u"CYP2C19*2"_s, u"pko1"_s, 1.0, 1.0}}},
+        // Trimmed cells; control names folded to upper case; placeholders.
+        {u"A1"_s, {{u"CYP2C19*2"_s, u"PKO-1"_s, 255.0, 0.0}, {u"CYP2C19*2"_s, u"PKO-1"_s, 24.5, 3312.5}}},
+        // NTC-2 is no control name and stays as written.
+        {u"a1"_s, {{u"CYP2C19*2"_s, u"Ntc-2"_s, 255.0, 1000.0}}},
+    };
+    const WellReadings hex = {
+        {u"A01"_s, {{u"CYP2C19*2"_s, u"pko1"_s, 25.0, 1.0}}},
+        {u"A1"_s, {{u"CYP2C19*2"_s, u"PKO-1"_s, 255.0, 85.25}}},
+        {u"a1"_s, {{u"CYP2C19*2"_s, u"Ntc-2"_s, 255.0, -0.5}}},
+    };
+    EXPECT_TRUE(read.state.d_fam == fam);
+    EXPECT_TRUE(read.state.d_hex == hex);
+    EXPECT_EQ(read.state.LAST_ERROR, SUCCESS);
+}
+
+TEST(DataRowReader, TargetsAreMetBeforeTheSampleTest)
+{
+    const Read read =
+        read_text(kCsvHeader + kGoodWell +
+                      // CES1 only ever without a sample; F5 fails after a good row.
+                      u"B1,FAM,ces1,,25,1\nB1,HEX,ces1,,25,1\n"
+                      u"C1,FAM,F5,S1,25,1\nC1,HEX,F5,S1,25,1\nC2,FAM,F5,,25,1\nC3,HEX,F5,S3,25,1\n"
+                      u"C3,FAM,F5,S3,25,1\n"_s,
+                  u',');
+    EXPECT_EQ(read.result.event, ev(0));
+    EXPECT_EQ(read.state.target_set, (std::set<QString>{u"F2G97A"_s, u"F5G1601A"_s, kCes1}));
+    EXPECT_EQ(read.state.loaded_research_sets, (std::set<QString>{u"F2F5"_s, u"CES1"_s}));
+    const std::map<QString, int> statuses = {{u"F2G97A"_s, TARGET_SUCCESS},
+                                             {u"F5G1601A"_s, TARGET_FAILED_ON_LOAD},
+                                             {kCes1, TARGET_FAILED_ON_LOAD}};
+    EXPECT_EQ(read.state.target_results_success_dict, statuses);
+    EXPECT_EQ(read.state.empty_sample_target_set, (std::set<QString>{u"F5G1601A"_s, kCes1}));
+    EXPECT_FALSE(read.state.d_fam.contains(u"B1"_s));
+    EXPECT_FALSE(read.state.d_fam.contains(u"C2"_s));
+    EXPECT_EQ(read.state.d_fam.at(u"C3"_s).size(), 1);
+    EXPECT_EQ(read.state.LAST_ERROR, SUCCESS);
+}
+
+TEST(DataRowReader, UnknownTargetsAndOtherDyesLeaveNoTrace)
+{
+    const Read read =
+        read_text(kCsvHeader + kGoodWell + u"A2,FAM,XYZ,S1,25,1\nA3,Cy5,CES1,S1,25,1\n"_s, u',');
+    EXPECT_EQ(read.result.event.error, WRONG_TARGET_FOUND_ERROR);
+    EXPECT_EQ(read.state.target_set, (std::set<QString>{u"F2G97A"_s}));
+    EXPECT_EQ(read.state.loaded_research_sets, (std::set<QString>{u"F2F5"_s}));
+    EXPECT_EQ(read.state.d_fam.size(), 1u);
+}
+
+TEST(DataRowReader, ReaderEmptiesOnlyItsOwnSets)
+{
+    RunState before;
+    before.loaded_research_sets = {u"SLCO"_s};
+    before.empty_sample_target_set = {u"SLCO1B1T521C"_s};
+    const Read read = read_text(kCsvHeader + kGoodWell, u',', before);
+    EXPECT_EQ(read.result.event, ev(0));
+    EXPECT_EQ(read.state.loaded_research_sets, (std::set<QString>{u"F2F5"_s}));
+    EXPECT_TRUE(read.state.empty_sample_target_set.empty());
+    EXPECT_EQ(read.panes.text(Pane::Samples), QString());
+
+    // Without a header the research sets are still emptied.
+    const Read no_header = read_text(u"nothing\n"_s, u',', before);
+    EXPECT_TRUE(no_header.state.loaded_research_sets.empty());
+}
+
+TEST(DataRowReader, StopsAtTheFirstBadRowKeepingWhatCameBefore)
+{
+    const Read read = read_text(kCsvHeader + kGoodWell + u"A2,FAM,F2,S2,x,1\nA3,FAM,F2,S3,25,1\n"_s, u',');
+    EXPECT_EQ(read.result.event, ev(1111, u"A2"_s));
+    EXPECT_EQ(read.state.d_fam.size(), 1u);
+    EXPECT_TRUE(read.state.d_fam.contains(u"A1"_s));
+    // check_loaded_data never ran.
+    EXPECT_EQ(read.state.LAST_ERROR, NOT_YET_ANALYZED);
+}
+
+struct WellCase {
+    const char *name;
+    QString text;
+    bool valid;
+};
+VILORIS_PRINT_CASE_NAME(WellCase)
+
+class WellPattern : public testing::TestWithParam<WellCase> {};
+
+TEST_P(WellPattern, IsALetterAToHAndAColumnOneToTwelve)
+{
+    EXPECT_EQ(is_well_id(GetParam().text), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wells, WellPattern,
+    testing::Values(WellCase{"a1", u"A1"_s, true}, WellCase{"lower_case", u"a1"_s, true},
+                    WellCase{"leading_zero", u"A01"_s, true}, WellCase{"a12", u"A12"_s, true},
+                    WellCase{"h12", u"H12"_s, true}, WellCase{"b10", u"b10"_s, true},
+                    WellCase{"a09", u"A09"_s, true}, WellCase{"zero", u"A0"_s, false},
+                    WellCase{"double_zero", u"A00"_s, false}, WellCase{"thirteen", u"A13"_s, false},
+                    WellCase{"row_i", u"I1"_s, false}, WellCase{"inner_space", u"A 1"_s, false},
+                    WellCase{"three_digits", u"A010"_s, false}, WellCase{"only_letter", u"A"_s, false},
+                    WellCase{"empty", QString(), false}, WellCase{"number_only", u"12"_s, false},
+                    WellCase{"fullwidth_digit", u"A\uFF11"_s, false},
+                    WellCase{"cyrillic_a", u"\u04101"_s, false},
+                    WellCase{"trailing_newline", u"A1\n"_s, false}));
+
+struct NumberCase {
+    const char *name;
+    QString text;
+    std::optional<double> value; // with the Cq default 255
+};
+VILORIS_PRINT_CASE_NAME(NumberCase)
+
+class ReadingNumbers : public testing::TestWithParam<NumberCase> {};
+
+TEST_P(ReadingNumbers, ParseDecimalsWithPlaceholdersAndDecimalComma)
+{
+    EXPECT_EQ(parse_reading(GetParam().text, 255.0), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ReadingNumbers,
+    testing::Values(
+        NumberCase{"empty", QString(), 255.0}, NumberCase{"undetermined", u"Undetermined"_s, 255.0},
+        NumberCase{"undetermined_lower", u"undetermined"_s, 255.0}, NumberCase{"nan", u"NaN"_s, 255.0},
+        NumberCase{"nan_upper", u"NAN"_s, 255.0}, NumberCase{"n_a", u"N/A"_s, 255.0},
+        NumberCase{"plain", u"25.31"_s, 25.31}, NumberCase{"decimal_comma", u"25,31"_s, 25.31},
+        NumberCase{"integer", u"1000"_s, 1000.0}, NumberCase{"exponent", u"1.5e3"_s, 1500.0},
+        NumberCase{"signs", u"+2.5E+1"_s, 25.0}, NumberCase{"negative", u"-3"_s, -3.0},
+        NumberCase{"leading_point", u".5"_s, 0.5}, NumberCase{"trailing_point", u"5."_s, 5.0},
+        NumberCase{"thousands_separator", u"1,234.5"_s, std::nullopt},
+        NumberCase{"two_commas", u"1,2,3"_s, std::nullopt}, NumberCase{"word", u"n.d."_s, std::nullopt},
+        NumberCase{"lone_point", u"."_s, std::nullopt}, NumberCase{"lone_sign", u"-"_s, std::nullopt},
+        NumberCase{"inner_space", u"25 .3"_s, std::nullopt},
+        // Non-finite readings would poison the ratios of calling.
+        NumberCase{"infinity", u"inf"_s, std::nullopt}, NumberCase{"minus_nan", u"-nan"_s, std::nullopt},
+        NumberCase{"overflow", u"1e999"_s, std::nullopt}, NumberCase{"hex", u"0x1A"_s, std::nullopt},
+        NumberCase{"underscore", u"1_000"_s, std::nullopt},
+        NumberCase{"arabic_indic_digits", u"\u0662\u0665"_s, std::nullopt},
+        NumberCase{"dangling_exponent", u"1e"_s, std::nullopt}));
+
+TEST(ReadingNumbers, RfuDefaultIsZero)
+{
+    EXPECT_EQ(parse_reading(QString(), 0.0), 0.0);
+    EXPECT_EQ(parse_reading(u"n/a", 0.0), 0.0);
+}
+
+TEST(CheckLoadedData, SetsLastErrorToWhatItGives)
+{
+    RunState state;
+    state.d_fam[u"B1"_s].append({u"F2G97A"_s, u"S"_s, 25, 1});
+    state.d_hex[u"B1"_s].append({u"F2G97A"_s, u"S"_s, 25, 1});
+    EXPECT_EQ(check_loaded_data(state), ev(0));
+    EXPECT_EQ(state.LAST_ERROR, SUCCESS);
+
+    state.d_hex[u"B1"_s].first().target = u"F5G1601A"_s;
+    EXPECT_EQ(check_loaded_data(state), ev(16, {}, u"B1"_s));
+    EXPECT_EQ(state.LAST_ERROR, WELL_TARGET_DATA_ERROR);
+
+    // An entry with an empty list counts as a missing channel.
+    state.d_hex[u"A1"_s];
+    state.d_fam[u"A1"_s].append({u"F2G97A"_s, u"S"_s, 25, 1});
+    EXPECT_EQ(check_loaded_data(state), ev(1116, {}, u"A1"_s));
+    EXPECT_EQ(state.LAST_ERROR, NO_CHANNEL_FOUND_ERROR);
+}
+
+TEST(CheckLoadedData, WalksWellsInCodePointOrderNotUtf16Order)
+{
+    // U+FF21 (fullwidth A) is above a surrogate pair in UTF-16 units but
+    // below it in code points: the fullwidth well is visited first.
+    RunState state;
+    const QString astral = QString::fromUcs4(U"\U0001D400");
+    const QString fullwidth = u"\uFF21"_s;
+    state.d_fam[astral].append({u"F2G97A"_s, u"S"_s, 25, 1});
+    state.d_fam[fullwidth].append({u"F2G97A"_s, u"S"_s, 25, 1});
+    EXPECT_EQ(check_loaded_data(state), ev(1116, {}, fullwidth));
+}
+
+} // namespace

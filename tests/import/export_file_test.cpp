@@ -1,0 +1,167 @@
+#include "import/export_file.h"
+
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace viloris;
+
+namespace {
+
+struct DelimiterCase {
+    const char *name;
+    QString path;
+    QChar delimiter;
+};
+VILORIS_PRINT_CASE_NAME(DelimiterCase)
+
+class DelimiterChoice : public testing::TestWithParam<DelimiterCase> {};
+
+TEST_P(DelimiterChoice, FollowsTheExtensionWithoutRegardToCase)
+{
+    EXPECT_EQ(choose_delimiter(GetParam().path), GetParam().delimiter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, DelimiterChoice,
+                         testing::Values(DelimiterCase{"csv", u"/data/run.csv"_s, u','},
+                                         DelimiterCase{"csv_upper", u"/data/RUN.CSV"_s, u','},
+                                         DelimiterCase{"csv_mixed", u"run.Csv"_s, u','},
+                                         DelimiterCase{"txt", u"/data/run.txt"_s, u'\t'},
+                                         DelimiterCase{"txt_upper", u"/data/RUN.TXT"_s, u'\t'},
+                                         DelimiterCase{"tsv_is_comma", u"/data/run.tsv"_s, u','},
+                                         DelimiterCase{"no_dot", u"/data/run"_s, u','},
+                                         // A dot that only leads the name starts no extension.
+                                         DelimiterCase{"leading_dot_txt", u"/data/.txt"_s, u','},
+                                         DelimiterCase{"two_leading_dots", u"/data/..txt"_s, u','},
+                                         DelimiterCase{"hidden_with_extension", u"/data/.run.txt"_s, u'\t'},
+                                         // The last dot counts, and only in the file name.
+                                         DelimiterCase{"last_dot_wins", u"run.txt.csv"_s, u','},
+                                         DelimiterCase{"dot_in_folder_only", u"/data/exports.txt/run"_s,
+                                                       u','},
+                                         DelimiterCase{"trailing_dot", u"run.txt."_s, u','},
+                                         DelimiterCase{"cyrillic_name", u"/данные/прогон 1.TxT"_s, u'\t'}));
+
+struct FolderCase {
+    const char *name;
+    QString path;
+    QString folder;
+};
+VILORIS_PRINT_CASE_NAME(FolderCase)
+
+class LoadDirectory : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(LoadDirectory, IsTheFolderPartOrTheCurrentFolder)
+{
+    EXPECT_EQ(load_directory(GetParam().path), GetParam().folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LoadDirectory,
+                         testing::Values(FolderCase{"absolute", u"/data/runs/run.txt"_s, u"/data/runs"_s},
+                                         FolderCase{"relative", u"runs/run.txt"_s, u"runs"_s},
+                                         FolderCase{"bare_name", u"run.txt"_s, u"./"_s},
+                                         FolderCase{"root", u"/run.txt"_s, u"/"_s},
+                                         FolderCase{"double_slash_dropped", u"/data//run.txt"_s, u"/data"_s},
+                                         FolderCase{"double_root_kept", u"//run.txt"_s, u"//"_s}));
+
+class ReadExportFile : public testing::Test {
+protected:
+    QString write_file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(ReadExportFile, ReadsTheWholeFileByteForByte)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes.append(static_cast<char>(i % 251));
+    const FileReadResult read = read_export_file(write_file(u"run.txt"_s, bytes));
+    EXPECT_EQ(read.status, FileReadResult::Status::Ok);
+    EXPECT_EQ(read.bytes, bytes);
+}
+
+TEST_F(ReadExportFile, EmptyFileIsReadAsNothing)
+{
+    const FileReadResult read = read_export_file(write_file(u"empty.txt"_s, QByteArray()));
+    EXPECT_EQ(read.status, FileReadResult::Status::Ok);
+    EXPECT_TRUE(read.bytes.isEmpty());
+}
+
+struct IoCase {
+    const char *name;
+    int expected_errno;
+    const char *expected_text; // glibc's text in the C locale
+};
+VILORIS_PRINT_CASE_NAME(IoCase)
+
+class ReadExportFileErrors : public ReadExportFile, public testing::WithParamInterface<IoCase> {};
+
+TEST_P(ReadExportFileErrors, GiveTheSystemsNumberAndText)
+{
+    const IoCase &c = GetParam();
+    QString path;
+    if (c.expected_errno == ENOENT) {
+        path = dir_.filePath(u"gone.txt"_s);
+    } else if (c.expected_errno == EISDIR) {
+        path = dir_.path();
+    } else {
+        // Root reads a file whatever its mode, so the refusal cannot be
+        // provoked there.
+        if (geteuid() == 0)
+            GTEST_SKIP() << "permission bits do not bind root";
+        path = write_file(u"locked.txt"_s, "Well"_ba);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    }
+    const FileReadResult read = read_export_file(path);
+    EXPECT_EQ(read.status, FileReadResult::Status::IoError);
+    EXPECT_EQ(read.sys_errno, c.expected_errno);
+    EXPECT_EQ(read.sys_error, QString::fromLatin1(c.expected_text));
+    EXPECT_TRUE(read.bytes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ReadExportFileErrors,
+                         testing::Values(IoCase{"missing_file", ENOENT, "No such file or directory"},
+                                         // open() succeeds on a directory; read() refuses it.
+                                         IoCase{"directory", EISDIR, "Is a directory"},
+                                         IoCase{"permission_denied", EACCES, "Permission denied"}));
+
+TEST_F(ReadExportFile, RefusesAFileAboveTheSizeLimit)
+{
+    const QByteArray at_limit(MAX_EXPORT_FILE_BYTES, 'x');
+    EXPECT_EQ(read_export_file(write_file(u"at_limit.txt"_s, at_limit)).status, FileReadResult::Status::Ok);
+    const FileReadResult read = read_export_file(write_file(u"too_big.txt"_s, at_limit + 'x'));
+    EXPECT_EQ(read.status, FileReadResult::Status::TooLarge);
+    EXPECT_TRUE(read.bytes.isEmpty());
+}
+
+TEST_F(ReadExportFile, AnEndlessSourceStopsAtTheSizeLimit)
+{
+    const FileReadResult read = read_export_file(u"/dev/zero"_s);
+    EXPECT_EQ(read.status, FileReadResult::Status::TooLarge);
+}
+
+TEST_F(ReadExportFile, AFifoWithoutWriterDoesNotBlock)
+{
+    const QString path = dir_.filePath(u"pipe.txt"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const FileReadResult read = read_export_file(path);
+    EXPECT_EQ(read.status, FileReadResult::Status::Ok);
+    EXPECT_TRUE(read.bytes.isEmpty());
+}
+
+} // namespace

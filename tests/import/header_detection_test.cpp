@@ -1,0 +1,189 @@
+#include "import/header_detection.h"
+
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace viloris;
+
+namespace {
+
+struct HeaderCase {
+    const char *name;
+    QString text;
+    QChar delimiter;
+    bool found;
+    DataFieldPositions positions; // id, dyeId, sample, tar, cq, rfu
+    qsizetype how_much_fields;
+    QString next_line; // the first line the data phase reads; empty at the end
+};
+VILORIS_PRINT_CASE_NAME(HeaderCase)
+
+class HeaderSearch : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderSearch, LocatesTheSixFieldsAndStopsAfterTheHeader)
+{
+    const HeaderCase &c = GetParam();
+    ExportLines lines(c.text);
+    const HeaderSearchResult result = find_header(lines, c.delimiter);
+    EXPECT_EQ(result.found, c.found);
+    if (c.found) {
+        EXPECT_EQ(result.data_fields_position_dict, c.positions);
+        EXPECT_EQ(result.HOW_MUCH_FIELDS, c.how_much_fields);
+    }
+    EXPECT_EQ(lines.next_line().value_or(QString()), c.next_line);
+}
+
+const DataFieldPositions kUnset{-1, -1, -1, -1, -1, -1};
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HeaderSearch,
+    testing::Values(
+        HeaderCase{"cfx_english_after_run_information",
+                   u"Run started 2026-12-01,CFX96\nWell,Fluor,Target,Content,Sample,Cq,End RFU\nA1,FAM\n"_s,
+                   u',',
+                   true,
+                   {0, 1, 4, 2, 5, 6},
+                   7,
+                   u"A1,FAM\n"_s},
+        HeaderCase{"cfx_russian_tab_marker_lunka",
+                   u"Лунка\tФлуор\tМишень\tПроба\tCq\tКонечные ОЕФ\r\nA01\t"_s,
+                   u'\t',
+                   true,
+                   {0, 1, 3, 2, 4, 5},
+                   6,
+                   u"A01\t"_s},
+        HeaderCase{
+            "abi7500_reporter_and_mixed_script_ct",
+            u"* Chemistry = TAQMAN\n\n[Results]\nWell,Sample Name,Target Name,Task,Reporter,Quencher,C\u0442,"
+            u"C\u0442 Mean,End RFU\n"_s,
+            u',',
+            true,
+            {0, 4, 1, 2, 6, 8},
+            9,
+            QString()},
+        // "CÑ" and "CС" (Latin C + Cyrillic Es) are Cq aliases too.
+        HeaderCase{"cq_alias_c_n_tilde",
+                   u"Well,Reporter,Sample,Target,C\u00D1,EndRFU\n"_s,
+                   u',',
+                   true,
+                   {0, 1, 2, 3, 4, 5},
+                   6,
+                   QString()},
+        HeaderCase{"cq_alias_c_cyrillic_es",
+                   u"Well,Reporter,Sample,Target,C\u0421,EndRFU\n"_s,
+                   u',',
+                   true,
+                   {0, 1, 2, 3, 4, 5},
+                   6,
+                   QString()},
+        // Latin CT is no alias.
+        HeaderCase{"latin_ct_not_cq", u"Well,Reporter,Sample,Target,CT,End RFU\n"_s, u',', false, kUnset, 0,
+                   QString()},
+        // Cleaning: quotation marks, underscores, case, a BOM and vertical tabs.
+        HeaderCase{"quoted_cells",
+                   u"\"Well\",\"Fluor\",\"Target\",\"Sample\",\"Cq\",\"End RFU\"\n\"A1\"\n"_s,
+                   u',',
+                   true,
+                   {0, 1, 3, 2, 4, 5},
+                   6,
+                   u"\"A1\"\n"_s},
+        HeaderCase{"bom_underscore_case",
+                   u"\uFEFFwell,FLUOR,target_name,sample_name,cq,end_rfu\n"_s,
+                   u',',
+                   true,
+                   {0, 1, 3, 2, 4, 5},
+                   6,
+                   QString()},
+        HeaderCase{"vertical_tab_inside_cell",
+                   u"We\vll,Fluor,Target,Sample,Cq,End\vRFU\n"_s,
+                   u',',
+                   true,
+                   {0, 1, 3, 2, 4, 5},
+                   6,
+                   QString()},
+        // All six aliases but no marker: never a header.
+        HeaderCase{"aliases_without_marker", u"Well\tФлуор\tПроба\tМишень\tCq\tКонечные ОЕФ\n"_s, u'\t',
+                   false, kUnset, 0, QString()},
+        HeaderCase{"fewer_than_six_cells", u"Well,Fluor,Target,Sample,Cq\n"_s, u',', false, kUnset, 0,
+                   QString()},
+        // Rightmost alias of a field wins within a line.
+        HeaderCase{"rightmost_alias_wins",
+                   u"Sample,Well,Fluor,Target,Sample Name,Cq,End RFU\n"_s,
+                   u',',
+                   true,
+                   {1, 2, 4, 3, 5, 6},
+                   7,
+                   QString()},
+        // Positions accumulate: the second line adds cq and rfu and moves
+        // dyeId; id, tar and sample stay from the first line.
+        HeaderCase{"positions_accumulate_over_lines",
+                   u"x,Well,Fluor,Sample,Target,y,z\nFluor,Cq,End RFU,a,b,c\nrow\n"_s,
+                   u',',
+                   true,
+                   {1, 0, 3, 4, 1, 2},
+                   6,
+                   u"row\n"_s},
+        // A line without a marker contributes nothing, even with aliases.
+        HeaderCase{
+            "non_candidate_sets_nothing",
+            u"Cq,End RFU,Sample,Target,Well,x\nWell,Fluor,Target,Sample,a,b\nFluor,Cq,End RFU,c,d,e\n"_s,
+            u',',
+            true,
+            {0, 0, 3, 2, 1, 2},
+            6,
+            QString()},
+        HeaderCase{"trailing_delimiter_counts",
+                   u"Well,Fluor,Target,Sample,Cq,End RFU,\n"_s,
+                   u',',
+                   true,
+                   {0, 1, 3, 2, 4, 5},
+                   7,
+                   QString()},
+        HeaderCase{"empty_cells_count",
+                   u"\tWell\tFluor\t\tTarget\tSample\tCq\tEnd RFU\n"_s,
+                   u'\t',
+                   true,
+                   {1, 2, 5, 4, 6, 7},
+                   8,
+                   QString()},
+        HeaderCase{"tab_file_read_with_comma", u"Well\tFluor\tTarget\tSample\tCq\tEnd RFU\n"_s, u',', false,
+                   kUnset, 0, QString()},
+        HeaderCase{"comma_file_read_with_tab", u"Well,Fluor,Target,Sample,Cq,End RFU\n"_s, u'\t', false,
+                   kUnset, 0, QString()},
+        HeaderCase{"empty_text", QString(), u',', false, kUnset, 0, QString()},
+        // Cleaning is per code point: a letter outside the BMP stays one
+        // letter and spoils the alias; an emoji goes like punctuation.
+        HeaderCase{
+            "astral_letter_spoils_alias",
+            QString(u"Well,Fluor,Target,Sample,Cq"_s + QString::fromUcs4(U"\U0001D400") + u",End RFU\n"_s),
+            u',', false, kUnset, 0, QString()},
+        HeaderCase{
+            "emoji_removed_by_cleaning",
+            QString(u"Well,Fluor,Target,Sample,Cq"_s + QString::fromUcs4(U"\U0001F600") + u",End RFU\n"_s),
+            u',',
+            true,
+            {0, 1, 3, 2, 4, 5},
+            6,
+            QString()}));
+
+TEST(HeaderDetection, MissingFieldsEventAlwaysListsTheSixFields)
+{
+    const StatusEvent event = missing_fields_event();
+    EXPECT_EQ(event.error, 12);
+    EXPECT_EQ(event.value,
+              u"\"Лунка\" (Well), \"Флуорофор\" (Fluorophore/Reporter), \"Имя пробы\" (Sample Name), "
+              u"\"Имя мишени\" (Target Name), \"Cq\"/\"Cт\", \"Конечные ОЕФ\" (End RFU)"_s);
+    EXPECT_TRUE(event.well.isEmpty());
+    EXPECT_TRUE(event.targets.isEmpty());
+}
+
+TEST(HeaderDetection, CleaningKeepsLettersAndDigitsOfAnyScriptInUpperCase)
+{
+    EXPECT_EQ(clean_header_cell(u"\uFEFF\"Sample_Name\"\n"), u"SAMPLENAME"_s);
+    EXPECT_EQ(clean_header_cell(u"Конечные ОЕФ"), u"КОНЕЧНЫЕОЕФ"_s);
+    EXPECT_EQ(clean_header_cell(u"Cт"), u"C\u0422"_s);
+}
+
+} // namespace

@@ -1,0 +1,463 @@
+#include "import/load_pipeline.h"
+
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace viloris;
+
+namespace {
+
+// The tests keep their own copies of the texts.
+const QString kAnalysedEnd = u"Файл данных проанализирован.\n"_s;
+const QString kAnalysed = u"Файл данных проанализирован.\n\n"_s;
+const QString kQcFailed = u"Контроль качества ПЦР не пройден.\nУбедитесь, что загружен верный файл.\n\n"_s;
+const QString kLoadError = u"Ошибка чтения и/или разбора файла данных.\nНеверный формат файла данных.\n\n"_s;
+const QString kBadExport =
+    u"Ошибка чтения и/или разбора файла данных.\nНеверно экспортированы данные, повторите "
+    u"экспорт согласно инструкции по применению.\n\n"_s;
+const QString kChannels =
+    u"Данные об анализируемых образцах внесены некорректно: укажите каналы флуоресценции FAM "
+    u"и HEX в ПЦР-файле согласно инструкции по применению.\n\n"_s;
+const QString kTargetEmpty =
+    u"Данные об анализируемых образцах внесены некорректно: внесите названия Мишеней в "
+    u"ПЦР-файле в поле «Имя мишени» (Target Name) согласно инструкции по применению.\n\n"_s;
+const QString kWrongTarget =
+    u"Данные об анализируемых образцах внесены некорректно: в поле «Имя мишени» (Target "
+    u"Name) указано {0} по одному из каналов. Внесите названия Мишеней в ПЦР-файле согласно "
+    u"инструкции по применению.\n\n"_s;
+const QString kWellTargets =
+    u"Данные об анализируемых образцах внесены некорректно: в поле «Имя мишени» (Target "
+    u"name) указаны разные Мишени. Внесите названия Мишеней в ПЦР-файле в поле «Имя "
+    u"мишени» (Target name) согласно инструкции по применению.\n\n"_s;
+const QString kEmptySample =
+    u"Данные об анализируемых образцах внесены некорректно: для {0} внесите названия "
+    u"анализируемых образцов в ПЦР-файле в поле «Имя пробы» (Sample Name) согласно "
+    u"инструкции по применению.\n\n"_s;
+const QString kMissingFields =
+    u"Неверно экспортированы данные или неверный формат файла. Отсутствуют данные по "
+    u"одному или нескольким обязательным полям: \"Лунка\" (Well), \"Флуорофор\" "
+    u"(Fluorophore/Reporter), \"Имя пробы\" (Sample Name), \"Имя мишени\" (Target Name), "
+    u"\"Cq\"/\"Cт\", \"Конечные ОЕФ\" (End RFU) .\n\n"_s;
+const QString kQcPassed = u"Контроль качества ПЦР пройден по Мишеням: {}.\n\n"_s;
+const QString kQcPartly = u"Контроль качества ПЦР НЕ пройден по Мишеням: {}.\n\n"_s;
+const QString kQcAllFailedEnd =
+    u"Контроль качества ПЦР не пройден.\nУбедитесь, что загружен верный файл.\n"_s;
+const QString kPkoRange =
+    u"Контроль качества по\u202FМишени {1} не пройден. Значения для {0} выходят за пределы "
+    u"допустимого диапазона.\n\n"_s;
+const QString kControlAbsent =
+    u"Данные о контрольном образце {0} внесены некорректно: внесите названия контрольных "
+    u"образцов в ПЦР-файле в поле «Имя пробы» (Sample Name) по Мишени {1} согласно "
+    u"инструкции по применению.\n\n"_s;
+
+QString with(QString text, const QString &first, const QString &second = {})
+{
+    if (text.contains(u"{}"_s))
+        return text.replace(u"{}"_s, first);
+    return text.replace(u"{0}"_s, first).replace(u"{1}"_s, second);
+}
+
+QString loaded(const QString &path)
+{
+    return u"Загружен файл "_s + path + u"\n\n"_s;
+}
+
+const QString kCes1 = u"CES1\u042133\u0410"_s;
+
+// Records what the pipeline asks of the window, with the run status at the
+// moment the empty table is drawn (the reset draws it before it resets
+// LAST_ERROR, and after it emptied the stores).
+class FakeView final : public LoadView {
+public:
+    explicit FakeView(const RunState &state)
+        : state_(state)
+    {
+    }
+    void clear_entry_fields() override { log.append(u"clear_entry_fields"_s); }
+    void draw_clean_tblQC_v2() override
+    {
+        log.append(
+            u"draw_clean_tblQC_v2 LAST_ERROR=%1 wells=%2"_s.arg(state_.LAST_ERROR).arg(state_.d_fam.size()));
+    }
+    void draw_QC_result_table_v2(const RunState &state) override
+    {
+        log.append(u"draw_QC_result_table_v2 LAST_ERROR=%1"_s.arg(state.LAST_ERROR));
+    }
+    void show_io_error(const QString &text) override { log.append(u"Открытие файла: "_s + text); }
+
+    QStringList log;
+
+private:
+    const RunState &state_;
+};
+
+const QString kResetLog0 = u"draw_clean_tblQC_v2 LAST_ERROR=-1 wells=0"_s;
+const QString kResetLog1 = u"clear_entry_fields"_s;
+
+QString fixture(const char *name)
+{
+    return QDir(QStringLiteral(VILORIS_TEST_DATA_DIR)).filePath(QString::fromUtf8(name));
+}
+
+// One well of a fixture: the target and sample of both rows, then the FAM
+// and the HEX reading.
+struct WellRow {
+    QString well;
+    QString target;
+    QString sample;
+    double fam_cq, fam_rfu, hex_cq, hex_rfu;
+};
+
+void expect_wells(const RunState &state, const QList<WellRow> &rows)
+{
+    WellReadings fam, hex;
+    for (const WellRow &r : rows) {
+        fam[r.well].append({r.target, r.sample, r.fam_cq, r.fam_rfu});
+        hex[r.well].append({r.target, r.sample, r.hex_cq, r.hex_rfu});
+    }
+    EXPECT_TRUE(state.d_fam == fam);
+    EXPECT_TRUE(state.d_hex == hex);
+    EXPECT_EQ(state.d_fam.size(), fam.size());
+}
+
+struct FixtureCase {
+    const char *name;
+    const char *file;
+    QList<WellRow> wells;
+    std::set<QString> targets;
+    std::set<QString> research_sets;
+    std::map<QString, int> statuses; // after control analysis
+    int last_error;
+    QString samples_after_loaded; // samples pane after the event 9 entry
+    QString qc;
+};
+VILORIS_PRINT_CASE_NAME(FixtureCase)
+
+class LoadFixture : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(LoadFixture, FillsTheRunAndSettlesLastError)
+{
+    const FixtureCase &c = GetParam();
+    const QString path = fixture(c.file);
+    RunState state;
+    MemoryPanes panes;
+    FakeView view(state);
+
+    load_chosen_file(path, state, panes, view);
+
+    expect_wells(state, c.wells);
+    EXPECT_EQ(state.target_set, c.targets);
+    EXPECT_EQ(state.loaded_research_sets, c.research_sets);
+    EXPECT_EQ(state.target_results_success_dict, c.statuses);
+    EXPECT_EQ(state.LAST_ERROR, c.last_error);
+    EXPECT_EQ(panes.text(Pane::Samples), loaded(path) + c.samples_after_loaded);
+    EXPECT_EQ(panes.text(Pane::Qc), c.qc);
+    EXPECT_EQ(view.log, (QStringList{kResetLog0, kResetLog1,
+                                     u"draw_QC_result_table_v2 LAST_ERROR=%1"_s.arg(c.last_error)}));
+    EXPECT_EQ(state.load_dir, QStringLiteral(VILORIS_TEST_DATA_DIR));
+    EXPECT_EQ(state.d_res.size(), state.d_fam.size());
+}
+
+const double U = 255.0; // "Undetermined", "NaN" or an empty Cq cell
+
+INSTANTIATE_TEST_SUITE_P(
+    InstrumentExports, LoadFixture,
+    testing::Values(
+        // 7500: "*" preamble, [Results], comma-separated UTF-8 with CR LF,
+        // Cq column "Cт" with a Cyrillic te, a control written "ntc".
+        FixtureCase{"abi7500",
+                    "abi7500_run.csv",
+                    {
+                        {u"A1"_s, u"CYP2C19*2"_s, u"PKO-1"_s, 24.118, 3312.5, U, 85.2},
+                        {u"A2"_s, u"CYP2C19*2"_s, u"PKO-2"_s, U, 97.4, 25.031, 2950.1},
+                        {u"A3"_s, u"CYP2C19*2"_s, u"PKO-3"_s, 25.402, 1804.3, 25.871, 1650.9},
+                        {u"A4"_s, u"CYP2C19*2"_s, u"NTC"_s, U, 40.1, U, 38.7},
+                        {u"A5"_s, u"CYP2C19*2"_s, u"Иванова А.С."_s, 24.771, 3101.0, 25.102, 1702.6},
+                        {u"B1"_s, u"CYP2C19*17"_s, u"PKO-1"_s, 23.904, 2875.0, U, 120.3},
+                        {u"B2"_s, u"CYP2C19*17"_s, u"PKO-2"_s, U, 110.8, 24.655, 2604.2},
+                        {u"B3"_s, u"CYP2C19*17"_s, u"PKO-3"_s, 24.988, 1500.0, 25.313, 1420.7},
+                        {u"B4"_s, u"CYP2C19*17"_s, u"NTC"_s, U, 35.0, U, 41.9},
+                        {u"B5"_s, u"CYP2C19*17"_s, u"Иванова А.С."_s, U, 150.2, 24.120, 2999.9},
+                    },
+                    {u"CYP2C19*2"_s, u"CYP2C19*17"_s},
+                    {u"CYP2C19"_s},
+                    {{u"CYP2C19*2"_s, TARGET_SUCCESS}, {u"CYP2C19*17"_s, TARGET_SUCCESS}},
+                    SUCCESS,
+                    kAnalysedEnd,
+                    with(kQcPassed, u"\"CYP2C19*2\", \"CYP2C19*17\""_s)},
+        // English CFX96: tab-separated UTF-8 with a byte-order mark, an empty
+        // first column, NaN for no Cq, a Cy5 row, an unused well without a
+        // sample, and a PKO-3 that gives no call.
+        FixtureCase{"cfx96_english",
+                    "cfx96_en_run.txt",
+                    {
+                        {u"A01"_s, u"F2G97A"_s, u"PKO-1"_s, 24.51, 2987.33, U, 60.12},
+                        {u"A02"_s, u"F2G97A"_s, u"PKO-2"_s, U, 75.40, 25.02, 3120.55},
+                        {u"A03"_s, u"F2G97A"_s, u"PKO-3"_s, 25.33, 1876.10, 25.91, 1710.42},
+                        {u"A04"_s, u"F2G97A"_s, u"NTC"_s, U, 12.30, U, 15.77},
+                        {u"A05"_s, u"F2G97A"_s, u"Smirnov_01"_s, 24.80, 2650.00, U, 90.00},
+                        {u"B01"_s, u"F5G1601A"_s, u"PKO-1"_s, 23.95, 3050.20, U, 80.00},
+                        {u"B02"_s, u"F5G1601A"_s, u"PKO-2"_s, U, 70.10, 24.77, 2890.64},
+                        {u"B03"_s, u"F5G1601A"_s, u"PKO-3"_s, 25.12, 2100.00, 26.00, 600.00},
+                        {u"B04"_s, u"F5G1601A"_s, u"NTC"_s, U, 10.00, U, 11.00},
+                        {u"B05"_s, u"F5G1601A"_s, u"Smirnov_01"_s, 25.00, 1500.00, 25.50, 1400.00},
+                    },
+                    {u"F2G97A"_s, u"F5G1601A"_s, u"SLCO1B1T521C"_s},
+                    {u"F2F5"_s, u"SLCO"_s},
+                    {{u"F2G97A"_s, TARGET_SUCCESS},
+                     {u"F5G1601A"_s, TARGET_FAILED_ON_QC},
+                     {u"SLCO1B1T521C"_s, TARGET_FAILED_ON_LOAD}},
+                    SUCCESS,
+                    with(kEmptySample, u"\"SLCO1B1 T521C\""_s) +
+                        with(kPkoRange, u"\"PKO-3\""_s, u"\"F5 G1601A\""_s) + kAnalysedEnd,
+                    with(kQcPartly, u"\"F5 G1601A\", \"SLCO1B1 T521C\""_s) +
+                        with(kQcPassed, u"\"F2 G97A\""_s)},
+        // Russian CFX96: tab-separated Windows-1251 with CR LF, run lines
+        // before the header, decimal commas, empty Cq cells, a CES1 name
+        // typed with Cyrillic look-alikes, "pko-2" and trailing spaces.
+        FixtureCase{"cfx96_russian_cp1251",
+                    "cfx96_ru_cp1251.txt",
+                    {
+                        {u"A01"_s, kCes1, u"PKO-1"_s, 23.87, 3105.44, U, 55.10},
+                        {u"A02"_s, kCes1, u"PKO-2"_s, U, 64.00, 24.55, 2870.90},
+                        {u"A03"_s, kCes1, u"PKO-3"_s, 24.90, 1750.25, 25.30, 1690.00},
+                        {u"A04"_s, kCes1, u"NTC"_s, U, 14.20, U, 13.90},
+                        {u"A05"_s, kCes1, u"Петров П.П."_s, 24.10, 2200.00, 24.60, 1900.00},
+                        {u"B01"_s, u"VKORC1*2"_s, u"PKO-1"_s, 24.00, 2950.00, U, 70.00},
+                        {u"B02"_s, u"VKORC1*2"_s, u"PKO-2"_s, U, 80.00, 25.10, 2700.00},
+                        {u"B03"_s, u"VKORC1*2"_s, u"PKO-3"_s, 25.00, 1600.00, 25.40, 1550.00},
+                        {u"B04"_s, u"VKORC1*2"_s, u"NTC"_s, U, 9.00, U, 8.50},
+                        {u"B05"_s, u"VKORC1*2"_s, u"Петров П.П."_s, U, 95.00, 24.80, 2500.00},
+                    },
+                    {kCes1, u"VKORC1*2"_s},
+                    {u"CES1"_s, u"VKORC"_s},
+                    {{kCes1, TARGET_SUCCESS}, {u"VKORC1*2"_s, TARGET_SUCCESS}},
+                    SUCCESS,
+                    kAnalysedEnd,
+                    with(kQcPassed, u"\"CES1 c(-33)a\", \"VKORC1*2\""_s)}));
+
+// Error paths: a file written for the case, then the exact pane texts.
+struct ErrorCase {
+    const char *name;
+    const char *file_name;
+    QByteArray bytes;
+    int last_error;
+    QString samples_after_loaded;
+    QString qc;
+    bool table_filled = false;
+};
+VILORIS_PRINT_CASE_NAME(ErrorCase)
+
+class LoadErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(LoadErrors, LeaveTheExactTexts)
+{
+    const ErrorCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString::fromUtf8(c.file_name));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+    }
+    RunState state;
+    MemoryPanes panes;
+    FakeView view(state);
+
+    load_chosen_file(path, state, panes, view);
+
+    EXPECT_EQ(state.LAST_ERROR, c.last_error);
+    EXPECT_EQ(panes.text(Pane::Samples), loaded(path) + c.samples_after_loaded);
+    EXPECT_EQ(panes.text(Pane::Qc), c.qc);
+    EXPECT_EQ(panes.writes_while_read_only(), 0);
+    EXPECT_EQ(view.log.size(), c.table_filled ? 3 : 2);
+    EXPECT_EQ(view.log.first(), kResetLog0);
+    EXPECT_EQ(state.load_dir, dir.path());
+}
+
+const QByteArray kCsvHeader = "Well,Fluor,Target,Sample,Cq,End RFU\n"_ba;
+const QByteArray kGoodWell = "A1,FAM,F2,S1,25.1,1000\nA1,HEX,F2,S1,26.2,900\n"_ba;
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, LoadErrors,
+    testing::Values(
+        // Not UTF-8, and 0x98 rules out Windows-1251: event 13, no box.
+        ErrorCase{"no_encoding_fits", "run.csv", kCsvHeader + "A1,FAM,F2,\xCB\xF3\x98,25,1\n"_ba,
+                  NOT_YET_ANALYZED, kLoadError, kQcFailed},
+        // An empty file is UTF-8 without a header.
+        ErrorCase{"empty_file", "run.txt", QByteArray(), DATA_FIELD_ERROR, kMissingFields + kAnalysed,
+                  kQcFailed},
+        // A tab-separated export saved as .csv is read with commas.
+        ErrorCase{"tab_file_named_csv", "run.csv", "Well\tFluor\tTarget\tSample\tCq\tEnd RFU\n"_ba,
+                  DATA_FIELD_ERROR, kMissingFields + kAnalysed, kQcFailed},
+        ErrorCase{"comma_file_named_txt", "run.TXT", kCsvHeader + kGoodWell, DATA_FIELD_ERROR,
+                  kMissingFields + kAnalysed, kQcFailed},
+        ErrorCase{"field_position_beyond_cells", "run.csv",
+                  "a,b,c,d,e,f,Target,Well,Fluor,Sample\nFluor,Cq,End RFU,x,y,z\nA1,FAM,F2,S1,25,1\n"_ba,
+                  NOT_YET_ANALYZED, kLoadError, kQcFailed},
+        ErrorCase{"bad_well", "run.csv", kCsvHeader + "A0,FAM,F2,S1,25,1\n"_ba, WRONG_WELL_ID_READ_ERROR,
+                  kBadExport + kAnalysed, kQcFailed},
+        ErrorCase{"bad_cq", "run.csv", kCsvHeader + "A1,FAM,F2,S1,2x,1\n"_ba, WRONG_CQ_READED_ERROR,
+                  kBadExport + kAnalysed, kQcFailed},
+        ErrorCase{"bad_rfu", "run.csv", kCsvHeader + "A1,FAM,F2,S1,25,-\n"_ba, WRONG_RFU_READED_ERROR,
+                  kBadExport + kAnalysed, kQcFailed},
+        ErrorCase{"empty_target", "run.csv", kCsvHeader + "A1,FAM, ,S1,25,1\n"_ba, TARGET_NAME_EMPTY_ERROR,
+                  kTargetEmpty + kAnalysed, kQcFailed},
+        ErrorCase{"no_hex", "run.csv", kCsvHeader + "A1,FAM,F2,S1,25,1\n"_ba, NO_CHANNEL_FOUND_ERROR,
+                  kChannels + kAnalysed, kQcFailed},
+        ErrorCase{"unknown_target", "run.csv", kCsvHeader + kGoodWell + "A2,HEX,CYP2C9,S1,25,1\n"_ba,
+                  WRONG_TARGET_FOUND_ERROR, with(kWrongTarget, u"\"CYP2C9\""_s) + kAnalysed, kQcFailed},
+        ErrorCase{"targets_differ_in_well", "run.csv",
+                  kCsvHeader + "A1,FAM,F2,S1,25,1\nA1,HEX,F5,S1,25,1\n"_ba, WELL_TARGET_DATA_ERROR,
+                  kWellTargets + kAnalysed, kQcFailed},
+        // Event 14 first; the half well then stops the load.
+        ErrorCase{"empty_sample_then_missing_channel", "run.csv",
+                  kCsvHeader + kGoodWell + "A2,FAM,F5,,25,1\nA2,HEX,F5,S2,25,1\n"_ba, NO_CHANNEL_FOUND_ERROR,
+                  with(kEmptySample, u"\"F5 G1601A\""_s) + kChannels + kAnalysed, kQcFailed},
+        // No controls at all: control analysis passes nothing, and the
+        // filled table is still drawn.
+        ErrorCase{"no_target_passes", "run.csv", kCsvHeader + kGoodWell, QC_SAMPLE_ALL_TARGET_ERROR,
+                  with(kControlAbsent, u"\"PKO-1\", \"PKO-2\", \"PKO-3\", \"NTC\""_s, u"\"F2 G97A\""_s),
+                  kQcAllFailedEnd, true}));
+
+TEST(LoadPipeline, AFileAboveTheSizeLimitIsAFormatFailure)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"huge.csv"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(64LL * 1024 * 1024)); // sparse
+    }
+    RunState state;
+    MemoryPanes panes;
+    FakeView view(state);
+    load_chosen_file(path, state, panes, view);
+    EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
+    EXPECT_EQ(panes.text(Pane::Samples), loaded(path) + kLoadError);
+    EXPECT_EQ(panes.text(Pane::Qc), kQcFailed);
+}
+
+struct IoCase {
+    const char *name;
+    QString text; // the box text; glibc's error text in the C locale
+};
+VILORIS_PRINT_CASE_NAME(IoCase)
+
+class LoadIoFailures : public testing::TestWithParam<IoCase> {};
+
+TEST_P(LoadIoFailures, ShowTheBoxAndKeepTheLoadedEntry)
+{
+    QTemporaryDir dir;
+    QString path;
+    const std::string name = GetParam().name;
+    if (name == "missing_file") {
+        path = dir.filePath(u"removed after the dialog.txt"_s);
+    } else if (name == "directory") {
+        path = dir.filePath(u"exports"_s);
+        ASSERT_TRUE(QDir(dir.path()).mkdir(u"exports"_s));
+    } else {
+        if (geteuid() == 0)
+            GTEST_SKIP() << "permission bits do not bind root";
+        path = dir.filePath(u"locked.txt"_s);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    }
+    RunState state;
+    state.LAST_ERROR = SUCCESS;
+    MemoryPanes panes;
+    FakeView view(state);
+
+    load_chosen_file(path, state, panes, view);
+
+    EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
+    EXPECT_EQ(panes.text(Pane::Samples), loaded(path));
+    EXPECT_EQ(panes.text(Pane::Qc), QString());
+    EXPECT_EQ(view.log, (QStringList{u"draw_clean_tblQC_v2 LAST_ERROR=0 wells=0"_s, kResetLog1,
+                                     u"Открытие файла: "_s + GetParam().text}));
+    EXPECT_EQ(state.load_dir, dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, LoadIoFailures,
+    testing::Values(IoCase{"missing_file", u"Ошибка ввода/вывода (2): No such file or directory"_s},
+                    IoCase{"directory", u"Ошибка ввода/вывода (21): Is a directory"_s},
+                    IoCase{"permission_denied", u"Ошибка ввода/вывода (13): Permission denied"_s}));
+
+TEST(LoadPipeline, ResetEmptiesTheRunButKeepsWhatOutlivesIt)
+{
+    RunState state;
+    state.d_fam[u"A1"_s].append({u"F2G97A"_s, u"S"_s, 25, 1000});
+    state.d_hex[u"A1"_s].append({u"F2G97A"_s, u"S"_s, 25, 1000});
+    state.d_res[u"A1"_s].append(u"GG"_s);
+    state.total_sample_dict[u"S"_s][u"F2G97A"_s].append(u"GG"_s);
+    state.total_qc_sample_dict[u"NTC"_s][u"F2G97A"_s].append(u"Н/О"_s);
+    state.target_results_success_dict[u"F2G97A"_s] = TARGET_SUCCESS;
+    state.target_set = {u"F2G97A"_s};
+    state.loaded_research_sets = {u"F2F5"_s};
+    state.empty_sample_target_set = {u"F5G1601A"_s};
+    state.LAST_ERROR = SUCCESS;
+    state.save_dir = u"/protocols"_s;
+    state.name_oper = u"Сидорова"_s;
+    state.date_exp = u"2026-12-01"_s;
+    MemoryPanes panes;
+    panes.set_read_only(Pane::Samples, false);
+    panes.append(Pane::Samples, u"old samples"_s);
+    panes.set_read_only(Pane::Samples, true);
+    FakeView view(state);
+
+    clear_all_data(state, panes, view);
+
+    EXPECT_TRUE(state.d_fam.empty());
+    EXPECT_TRUE(state.d_hex.empty());
+    EXPECT_TRUE(state.d_res.empty());
+    EXPECT_TRUE(state.total_sample_dict.empty());
+    EXPECT_TRUE(state.total_qc_sample_dict.empty());
+    EXPECT_TRUE(state.target_results_success_dict.empty());
+    EXPECT_TRUE(state.target_set.empty());
+    EXPECT_TRUE(state.empty_sample_target_set.empty());
+    EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
+    EXPECT_EQ(state.loaded_research_sets, (std::set<QString>{u"F2F5"_s}));
+    EXPECT_EQ(state.load_dir, u"./"_s);
+    EXPECT_EQ(state.save_dir, u"/protocols"_s);
+    EXPECT_EQ(state.name_oper, u"Сидорова"_s);
+    EXPECT_EQ(state.date_exp, u"2026-12-01"_s);
+    EXPECT_EQ(panes.text(Pane::Samples), QString());
+    EXPECT_TRUE(panes.read_only(Pane::Samples));
+    EXPECT_TRUE(panes.read_only(Pane::Qc));
+    EXPECT_EQ(panes.writes_while_read_only(), 0);
+    // The empty table is drawn after the stores were emptied and before the
+    // run status was reset; the entry fields follow.
+    EXPECT_EQ(view.log, (QStringList{u"draw_clean_tblQC_v2 LAST_ERROR=0 wells=0"_s, kResetLog1}));
+}
+
+TEST(LoadPipeline, ASecondLoadDiscardsTheFirstRun)
+{
+    RunState state;
+    MemoryPanes panes;
+    FakeView view(state);
+    load_chosen_file(fixture("cfx96_en_run.txt"), state, panes, view);
+    ASSERT_EQ(state.LAST_ERROR, SUCCESS);
+
+    const QString path = fixture("abi7500_run.csv");
+    load_chosen_file(path, state, panes, view);
+    EXPECT_EQ(state.LAST_ERROR, SUCCESS);
+    EXPECT_EQ(state.target_set, (std::set<QString>{u"CYP2C19*2"_s, u"CYP2C19*17"_s}));
+    EXPECT_EQ(state.loaded_research_sets, (std::set<QString>{u"CYP2C19"_s}));
+    EXPECT_FALSE(state.total_sample_dict.contains(u"Smirnov_01"_s));
+    EXPECT_TRUE(state.total_sample_dict.contains(u"Иванова А.С."_s));
+    EXPECT_EQ(panes.text(Pane::Samples), loaded(path) + kAnalysedEnd);
+}
+
+} // namespace
