@@ -1,6 +1,7 @@
 #include "import/export_file.h"
 
 #include "qt_printers.h"
+#include "without_root.h"
 
 #include <gtest/gtest.h>
 
@@ -114,24 +115,24 @@ class ReadExportFileErrors : public ReadExportFile, public testing::WithParamInt
 TEST_P(ReadExportFileErrors, GiveTheSystemsNumberAndText)
 {
     const IoCase &c = GetParam();
-    QString path;
-    if (c.expected_errno == ENOENT) {
-        path = dir_.filePath(u"gone.txt"_s);
-    } else if (c.expected_errno == EISDIR) {
+    // The folder itself must not be what refuses the unprivileged reader.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    QString path = dir_.filePath(u"gone.txt"_s);
+    if (c.expected_errno == EISDIR)
         path = dir_.path();
-    } else {
-        // Root reads a file whatever its mode, so the refusal cannot be
-        // provoked there.
-        if (geteuid() == 0)
-            GTEST_SKIP() << "permission bits do not bind root";
+    if (c.expected_errno == EACCES) {
         path = write_file(u"locked.txt"_s, "Well"_ba);
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     }
-    const FileReadResult read = read_export_file(path);
-    EXPECT_EQ(read.status, FileReadResult::Status::IoError);
-    EXPECT_EQ(read.sys_errno, c.expected_errno);
-    EXPECT_EQ(read.sys_error, QString::fromLatin1(c.expected_text));
-    EXPECT_TRUE(read.bytes.isEmpty());
+    const std::optional<QByteArray> seen = testing_support::run_without_root([&]() -> QByteArray {
+        const FileReadResult read = read_export_file(path);
+        return QByteArray::number(int(read.status)) + '|' + QByteArray::number(read.sys_errno) + '|' +
+               read.sys_error.toUtf8() + '|' + QByteArray::number(read.bytes.size());
+    });
+    ASSERT_TRUE(seen.has_value());
+    const QByteArray expected = QByteArray::number(int(FileReadResult::Status::IoError)) + '|' +
+                                QByteArray::number(c.expected_errno) + '|' + c.expected_text + "|0";
+    EXPECT_EQ(QString::fromUtf8(*seen), QString::fromUtf8(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, ReadExportFileErrors,

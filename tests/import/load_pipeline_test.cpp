@@ -1,6 +1,7 @@
 #include "import/load_pipeline.h"
 
 #include "qt_printers.h"
+#include "without_root.h"
 
 #include <gtest/gtest.h>
 
@@ -358,35 +359,40 @@ class LoadIoFailures : public testing::TestWithParam<IoCase> {};
 TEST_P(LoadIoFailures, ShowTheBoxAndKeepTheLoadedEntry)
 {
     QTemporaryDir dir;
-    QString path;
+    // The folder itself must not be what refuses the unprivileged reader.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QString path = dir.filePath(u"removed after the dialog.txt"_s);
     const std::string name = GetParam().name;
-    if (name == "missing_file") {
-        path = dir.filePath(u"removed after the dialog.txt"_s);
-    } else if (name == "directory") {
+    if (name == "directory") {
         path = dir.filePath(u"exports"_s);
         ASSERT_TRUE(QDir(dir.path()).mkdir(u"exports"_s));
-    } else {
-        if (geteuid() == 0)
-            GTEST_SKIP() << "permission bits do not bind root";
+    }
+    if (name == "permission_denied") {
         path = dir.filePath(u"locked.txt"_s);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.close();
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     }
-    RunState state;
-    state.LAST_ERROR = SUCCESS;
-    MemoryPanes panes;
-    FakeView view(state);
-
-    load_chosen_file(path, state, panes, view);
-
-    EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
-    EXPECT_EQ(panes.text(Pane::Samples), loaded(path));
-    EXPECT_EQ(panes.text(Pane::Qc), QString());
-    EXPECT_EQ(view.log, (QStringList{u"draw_clean_tblQC_v2 LAST_ERROR=0 wells=0"_s, kResetLog1,
-                                     u"Открытие файла: "_s + GetParam().text}));
-    EXPECT_EQ(state.load_dir, dir.path());
+    // Each observation on a line of its own, so that one comparison shows
+    // everything that differs.
+    const std::optional<QByteArray> seen = testing_support::run_without_root([&]() -> QByteArray {
+        RunState state;
+        state.LAST_ERROR = SUCCESS;
+        MemoryPanes panes;
+        FakeView view(state);
+        load_chosen_file(path, state, panes, view);
+        const QStringList observed = {QString::number(state.LAST_ERROR), panes.text(Pane::Samples),
+                                      panes.text(Pane::Qc), view.log.join(u'|'), state.load_dir};
+        return observed.join(u"\n--\n"_s).toUtf8();
+    });
+    ASSERT_TRUE(seen.has_value());
+    const QStringList expected = {QString::number(NOT_YET_ANALYZED), loaded(path), QString(),
+                                  QStringList{u"draw_clean_tblQC_v2 LAST_ERROR=0 wells=0"_s, kResetLog1,
+                                              u"Открытие файла: "_s + GetParam().text}
+                                      .join(u'|'),
+                                  dir.path()};
+    EXPECT_EQ(QString::fromUtf8(*seen), expected.join(u"\n--\n"_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(
