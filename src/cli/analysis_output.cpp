@@ -1,0 +1,158 @@
+#include "cli/analysis_output.h"
+
+#include "catalogue/assay_catalogue.h"
+#include "cli/ordered_json.h"
+#include "report/protocol_model.h"
+
+#include <algorithm>
+
+namespace viloris {
+
+namespace {
+
+void write_sample_calls(OrderedJson &json, const SampleCalls &store)
+{
+    json.begin_object();
+    for (const auto &[sample, targets] : store) {
+        json.key(sample).begin_object();
+        // Targets in column order, whatever order the walk met them in.
+        for (const QString &target : qc_table_columns_ordered_list()) {
+            const auto calls = targets.find(target);
+            if (calls != targets.end())
+                json.key(target).string_array(calls->second);
+        }
+        json.end_object();
+    }
+    json.end_object();
+}
+
+void write_protocol(OrderedJson &json, const RunState &state)
+{
+    json.begin_array();
+    if (state.LAST_ERROR == SUCCESS) {
+        for (const ProtocolSection &section : protocol_sections(state)) {
+            json.begin_object();
+            json.key(u"research_set"_s).value(section.research_set);
+            json.key(u"targets"_s).string_array(section.targets);
+            json.key(u"rows"_s).begin_array();
+            for (const QStringList &row : section.rows)
+                json.string_array(row);
+            json.end_array();
+            json.end_object();
+        }
+    }
+    json.end_array();
+}
+
+// Quotes a field when it holds a comma, a quote or a line break, doubling
+// the quotes inside.
+QString csv_field(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u"\""_s, u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+QString csv_row(const QStringList &fields)
+{
+    QStringList out;
+    for (const QString &field : fields)
+        out.append(csv_field(field));
+    return out.join(u',') + u"\r\n"_s;
+}
+
+} // namespace
+
+QByteArray analysis_json(const LoadResult &r)
+{
+    const RunState &s = r.state;
+    OrderedJson json;
+    json.begin_object();
+    json.key(u"file"_s).value(r.file);
+    json.key(u"last_error"_s).value(s.LAST_ERROR);
+    json.key(u"io_error"_s);
+    if (r.view.io_error())
+        json.value(*r.view.io_error());
+    else
+        json.null();
+    json.key(u"samples_pane"_s).value(r.panes.text(Pane::Samples));
+    json.key(u"qc_pane"_s).value(r.panes.text(Pane::Qc));
+
+    json.key(u"targets"_s).begin_object();
+    for (const QString &target : qc_table_columns_ordered_list()) {
+        const auto status = s.target_results_success_dict.find(target);
+        if (status != s.target_results_success_dict.end())
+            json.key(target).value(status->second);
+    }
+    json.end_object();
+
+    json.key(u"wells"_s).begin_object();
+    for (const auto &[well, calls] : s.d_res) {
+        if (!calls.isEmpty())
+            json.key(well).value(calls.first());
+    }
+    json.end_object();
+
+    json.key(u"samples"_s);
+    write_sample_calls(json, s.total_sample_dict);
+    json.key(u"controls"_s);
+    write_sample_calls(json, s.total_qc_sample_dict);
+
+    json.key(u"control_table"_s).begin_array();
+    for (const QStringList &row : r.view.control_table())
+        json.string_array(row);
+    json.end_array();
+
+    json.key(u"protocol"_s);
+    write_protocol(json, s);
+    json.end_object();
+    return json.bytes() + '\n';
+}
+
+QString analysis_text(const LoadResult &r)
+{
+    // Each cell is one or two lines; the table is printed line by line with
+    // every column padded to its widest line.
+    const QList<QStringList> &rows = r.view.control_table();
+    QList<qsizetype> widths;
+    for (const QStringList &row : rows) {
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            if (widths.size() <= c)
+                widths.append(0);
+            for (const QString &line : row[c].split(u'\n'))
+                widths[c] = std::max(widths[c], line.size());
+        }
+    }
+    QString table;
+    for (const QStringList &row : rows) {
+        for (int line = 0; line < 2; ++line) {
+            QString text;
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                const QStringList lines = row[c].split(u'\n');
+                text += lines.value(line).leftJustified(widths[c] + 2);
+            }
+            table += text.trimmed().isEmpty() ? QString() : text.trimmed() + u'\n';
+        }
+    }
+    return r.panes.text(Pane::Samples) + u"\n"_s + table + u"\n"_s + r.panes.text(Pane::Qc);
+}
+
+QString results_csv(const RunState &state)
+{
+    QString csv = csv_row({u"research_set"_s, u"sample"_s, u"target"_s, u"genotype"_s});
+    if (state.LAST_ERROR != SUCCESS)
+        return csv;
+    for (const ProtocolSection &section : protocol_sections(state)) {
+        for (const QStringList &row : section.rows) {
+            for (qsizetype k = 0; k < section.targets.size(); ++k) {
+                csv += csv_row({section.research_set, row.value(0),
+                                targets_name_for_pdf_report().value(section.targets[k]), row.value(k + 1)});
+            }
+        }
+    }
+    return csv;
+}
+
+} // namespace viloris

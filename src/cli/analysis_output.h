@@ -1,0 +1,34 @@
+#pragma once
+
+#include "catalogue/run_state.h"
+#include "cli/memory_view.h"
+#include "status/status_panes.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace viloris {
+
+// Everything one load left behind, as the window would show it.
+struct LoadResult {
+    QString file;
+    RunState state;
+    MemoryPanes panes;
+    MemoryLoadView view;
+};
+
+// The machine-readable form: one JSON object with the keys file, last_error,
+// io_error, samples_pane, qc_pane, targets, wells, samples, controls,
+// control_table and protocol.
+QByteArray analysis_json(const LoadResult &result);
+
+// The form for a person: the samples pane, the control table as aligned
+// text, then the QC pane.
+QString analysis_text(const LoadResult &result);
+
+// The protocol cells in long form, research_set,sample,target,genotype, one
+// row per test sample and passing target; RFC 4180 quoting, CRLF line ends,
+// no byte-order mark (the writer adds it).
+QString results_csv(const RunState &state);
+
+} // namespace viloris

@@ -1,0 +1,97 @@
+#include "cli/ordered_json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace viloris {
+
+QByteArray json_string(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2); // strip the brackets of ["..."]
+}
+
+void OrderedJson::separate()
+{
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (has_element_.isEmpty())
+        return;
+    if (has_element_.last())
+        out_ += ',';
+    has_element_.last() = true;
+}
+
+OrderedJson &OrderedJson::begin_object()
+{
+    separate();
+    out_ += '{';
+    has_element_.append(false);
+    return *this;
+}
+
+OrderedJson &OrderedJson::end_object()
+{
+    Q_ASSERT(!has_element_.isEmpty());
+    has_element_.removeLast();
+    out_ += '}';
+    return *this;
+}
+
+OrderedJson &OrderedJson::begin_array()
+{
+    separate();
+    out_ += '[';
+    has_element_.append(false);
+    return *this;
+}
+
+OrderedJson &OrderedJson::end_array()
+{
+    Q_ASSERT(!has_element_.isEmpty());
+    has_element_.removeLast();
+    out_ += ']';
+    return *this;
+}
+
+OrderedJson &OrderedJson::key(const QString &name)
+{
+    separate();
+    out_ += json_string(name);
+    out_ += ':';
+    after_key_ = true;
+    return *this;
+}
+
+OrderedJson &OrderedJson::value(const QString &text)
+{
+    separate();
+    out_ += json_string(text);
+    return *this;
+}
+
+OrderedJson &OrderedJson::value(int number)
+{
+    separate();
+    out_ += QByteArray::number(number);
+    return *this;
+}
+
+OrderedJson &OrderedJson::null()
+{
+    separate();
+    out_ += "null";
+    return *this;
+}
+
+OrderedJson &OrderedJson::string_array(const QStringList &texts)
+{
+    begin_array();
+    for (const QString &text : texts)
+        value(text);
+    return end_array();
+}
+
+} // namespace viloris
