@@ -26,8 +26,10 @@ struct RowLoop {
     bool no_FAM = true;
     bool no_HEX = true;
     // Distinct unrecognised target texts as read, in order of first sight
-    // so that the message lists them in file order.
+    // so that the message lists them in file order; the set keeps the
+    // distinctness test cheap when every row of a wrong file is new.
     QStringList not_our_target_set;
+    std::set<QString> not_our_target_seen;
 };
 
 struct RowFields {
@@ -89,10 +91,10 @@ RowFields take_fields(QStringView line, QChar delimiter, const DataFieldPosition
     return fields;
 }
 
-void insert_distinct(QStringList &list, const QString &text)
+void add_not_our_target(RowLoop &loop, const QString &text)
 {
-    if (!list.contains(text))
-        list.append(text);
+    if (loop.not_our_target_seen.insert(text).second)
+        loop.not_our_target_set.append(text);
 }
 
 // Steps 1 to 15 for one line after the header.
@@ -132,7 +134,7 @@ RowOutcome read_row(QStringView line, QChar delimiter, const HeaderSearchResult 
     // 8. The target.
     const std::optional<QString> target = search_target(f.target);
     if (!target) {
-        insert_distinct(loop.not_our_target_set, f.target);
+        add_not_our_target(loop, f.target);
         return RowOutcome::next();
     }
     // 9 to 11 come before the sample test, so a target whose rows all lack a

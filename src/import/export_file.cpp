@@ -1,5 +1,7 @@
 #include "import/export_file.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -51,7 +53,7 @@ QStringView file_name_of(QStringView path)
 
 FileReadResult read_export_file(const QString &path)
 {
-    const QByteArray native = path.toLocal8Bit();
+    const QByteArray native = QFile::encodeName(path);
     // O_NONBLOCK: opening a FIFO without a writer must not hang the window.
     // It has no effect on regular files and directories.
     const FileDescriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));

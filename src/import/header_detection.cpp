@@ -24,16 +24,39 @@ bool all_located(const DataFieldPositions &positions)
     return std::all_of(positions.begin(), positions.end(), [](qsizetype p) { return p >= 0; });
 }
 
+// The markers and aliases in the form cleaned cells are compared with,
+// built once: the search may clean millions of cells of a wrong file.
+const QStringList &upper_markers()
+{
+    static const QStringList upper = [] {
+        QStringList list;
+        for (const QString &marker : header_markers())
+            list.append(to_upper(marker));
+        return list;
+    }();
+    return upper;
+}
+
+const QList<std::pair<QString, DataField>> &upper_aliases()
+{
+    static const QList<std::pair<QString, DataField>> upper = [] {
+        QList<std::pair<QString, DataField>> list;
+        for (const auto &[alias, field] : data_fields_dict())
+            list.append({to_upper(alias), field});
+        return list;
+    }();
+    return upper;
+}
+
 bool is_marker(const QString &cleaned)
 {
-    return std::any_of(header_markers().begin(), header_markers().end(),
-                       [&](const QString &marker) { return cleaned == to_upper(marker); });
+    return upper_markers().contains(cleaned);
 }
 
 std::optional<DataField> field_of_alias(const QString &cleaned)
 {
-    for (const auto &[alias, field] : data_fields_dict()) {
-        if (cleaned == to_upper(alias))
+    for (const auto &[alias, field] : upper_aliases()) {
+        if (cleaned == alias)
             return field;
     }
     return std::nullopt;

@@ -7,6 +7,10 @@
 #include "qc/control_analysis.h"
 #include "status/message_catalogue.h"
 
+#include <exception>
+#include <optional>
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace viloris {
@@ -24,6 +28,28 @@ QString io_error_text(const FileReadResult &read)
 void report_load_error(StatusPanes &panes)
 {
     output_error_message(StatusEvent{DATAFILE_LOAD_ERROR, {}, {}, {}, {}, {}}, panes);
+}
+
+// Encoding, delimiter and the export reader over the file's bytes. Absent
+// on any failure other than an input/output one: no encoding fits, the rows
+// do not fit the header, or the reader itself failed (out of memory).
+std::optional<StatusEvent> decode_and_read(QByteArray bytes, const QString &path, RunState &state,
+                                           StatusPanes &panes)
+{
+    try {
+        std::optional<DecodedText> decoded = decode_export_text(bytes);
+        bytes = QByteArray();
+        if (!decoded)
+            return std::nullopt;
+        const QChar delimiter = choose_delimiter(path);
+        ExportLines lines(std::move(decoded->text));
+        const ReaderResult reader = csv_dict_reader(lines, delimiter, state, panes);
+        if (reader.format_failure)
+            return std::nullopt;
+        return reader.event;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -60,19 +86,12 @@ void load_chosen_file(const QString &path, RunState &state, StatusPanes &panes, 
     }
     if (read.status == FileReadResult::Status::TooLarge)
         return report_load_error(panes);
-    std::optional<DecodedText> decoded = decode_export_text(read.bytes);
-    read.bytes = QByteArray();
-    if (!decoded)
+    const std::optional<StatusEvent> reader = decode_and_read(std::move(read.bytes), path, state, panes);
+    if (!reader)
         return report_load_error(panes);
-    const QChar delimiter = choose_delimiter(path);
-
-    ExportLines lines(std::move(decoded->text));
-    const ReaderResult reader = csv_dict_reader(lines, delimiter, state, panes);
-    if (reader.format_failure)
-        return report_load_error(panes);
-    if (reader.event.error != SUCCESS) {
-        output_error_message(reader.event, panes);
-        state.LAST_ERROR = reader.event.error;
+    if (reader->error != SUCCESS) {
+        output_error_message(*reader, panes);
+        state.LAST_ERROR = reader->error;
         return;
     }
 

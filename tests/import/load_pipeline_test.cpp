@@ -324,6 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"empty_sample_then_missing_channel", "run.csv",
                   kCsvHeader + kGoodWell + "A2,FAM,F5,,25,1\nA2,HEX,F5,S2,25,1\n"_ba, NO_CHANNEL_FOUND_ERROR,
                   with(kEmptySample, u"\"F5 G1601A\""_s) + kChannels + kAnalysed, kQcFailed},
+        // Every row without a sample: reading succeeds with no well, the
+        // target failed on load and is not examined, nothing passes.
+        ErrorCase{"every_sample_empty", "run.csv", kCsvHeader + "A1,FAM,F2,,25,1\nA1,HEX,F2,,25,1\n"_ba,
+                  QC_SAMPLE_ALL_TARGET_ERROR, with(kEmptySample, u"\"F2 G97A\""_s), kQcAllFailedEnd, true},
         // No controls at all: control analysis passes nothing, and the
         // filled table is still drawn.
         ErrorCase{"no_target_passes", "run.csv", kCsvHeader + kGoodWell, QC_SAMPLE_ALL_TARGET_ERROR,
