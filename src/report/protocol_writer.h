@@ -4,7 +4,9 @@
 // the whole document in memory and write the file in one step.
 
 #include "catalogue/run_state.h"
+#include "report/report_document.h"
 
+#include <QList>
 #include <QString>
 
 namespace viloris {
@@ -14,6 +16,10 @@ struct WriteOutcome {
     QString error; // the system's reason when !ok
 };
 
+// Samples per table of the all-samples protocol; a further sample starts a
+// new table on a new page.
+inline constexpr int MAX_SAMPLES_PER_TABLE = 28;
+
 // All test samples of each research set, in tables of at most 28 samples.
 // `f` the path to write, `o` the operator name, `d` the study date. A failed
 // write leaves no partial file and keeps an existing file of that name.
@@ -22,5 +28,16 @@ WriteOutcome write_result_to_pdf(const RunState &state, const QString &f, const 
 // One page per research set and test sample.
 WriteOutcome write_result_by_sample_to_pdf(const RunState &state, const QString &f, const QString &o,
                                            const QString &d);
+
+// The element lists the two writers lay out. Each section starts on a new
+// page; a page break stands only between pages, never first or last. A run
+// without test samples gives the per-sample protocol an empty list.
+ElementList build_result_document(const RunState &state, const QString &o, const QString &d);
+ElementList build_result_by_sample_document(const RunState &state, const QString &o, const QString &d);
+
+// Column widths in points for `num_targets` (1 to 4) target columns: 42 mm
+// for the sample names, then (180 mm - 42 mm) / n rounded down to whole
+// points for each target.
+QList<double> protocol_column_widths(int num_targets);
 
 } // namespace viloris

@@ -1,0 +1,382 @@
+#include "report/document_render.h"
+
+#include "report/markup_text.h"
+#include "report/report_fonts.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextCursor>
+#include <QTextTable>
+
+#include <algorithm>
+
+namespace viloris {
+
+namespace {
+
+// Cell padding in points: enough to keep text off the grid lines, small
+// enough that a full table of 28 samples stays on one page.
+constexpr double CELL_PADDING_LEFT_RIGHT = 3;
+constexpr double CELL_PADDING_TOP_BOTTOM = 1.5;
+
+QPageLayout protocol_page_layout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 10, 10, 10),
+                       QPageLayout::Millimeter);
+}
+
+// Font sizes are set in pixels of the document, which are points: a size in
+// points would be converted at the screen's resolution and make the layout
+// depend on the machine it runs on.
+QTextCharFormat text_format(const QString &family, int size, bool italic)
+{
+    QTextCharFormat format;
+    format.setFontFamilies({family});
+    format.setProperty(QTextFormat::FontPixelSize, size);
+    format.setFontItalic(italic);
+    // The family has no bold face; normal weight keeps Qt from faking one.
+    format.setFontWeight(QFont::Normal);
+    return format;
+}
+
+QTextBlockFormat paragraph_block_format(const ParagraphStyleSpec &spec)
+{
+    QTextBlockFormat format;
+    format.setAlignment(spec.alignment);
+    format.setLineHeight(spec.leading, QTextBlockFormat::FixedHeight);
+    return format;
+}
+
+// Fills the (empty) block under `cursor` with a paragraph.
+// `lead` carries what the elements before ask of this one: a page break, a
+// space above.
+void fill_paragraph(QTextCursor &cursor, const Paragraph &paragraph, const QTextBlockFormat &lead)
+{
+    const ParagraphStyleSpec spec = paragraph_style_spec(paragraph.style);
+    QTextBlockFormat format = paragraph_block_format(spec);
+    format.merge(lead);
+    cursor.setBlockFormat(format);
+    cursor.mergeBlockCharFormat(text_format(PDFFONTNAME, spec.font_size, false));
+    for (const MarkupRun &run : read_markup(paragraph.markup))
+        cursor.insertText(run.text, text_format(PDFFONTNAME, spec.font_size, run.italic));
+}
+
+void fill_plain_text(QTextCursor &cursor, const QString &text, const QString &family)
+{
+    const QTextCharFormat format = text_format(family, PLAIN_CELL_FONT_SIZE, false);
+    QTextBlockFormat block;
+    block.setAlignment(Qt::AlignLeft);
+    cursor.setBlockFormat(block);
+    cursor.mergeBlockCharFormat(format);
+    cursor.insertText(text, format);
+}
+
+// What the style operations say about one cell.
+struct CellPlan {
+    double border = 0;
+    QString font = PDFFONTNAME;
+    Qt::Alignment alignment = Qt::AlignBottom;
+};
+
+struct CellRange {
+    int first_row, first_column, last_row, last_column;
+};
+
+CellRange resolve(const TableStyleCommand &command, int rows, int columns)
+{
+    const auto column = [&](int c) { return c < 0 ? columns + c : c; };
+    const auto row = [&](int r) { return r < 0 ? rows + r : r; };
+    return {row(command.from.row), column(command.from.column), row(command.to.row), column(command.to.column)};
+}
+
+QTextCharFormat::VerticalAlignment vertical_alignment(Qt::Alignment alignment)
+{
+    if (alignment & Qt::AlignTop)
+        return QTextCharFormat::AlignTop;
+    if (alignment & Qt::AlignVCenter)
+        return QTextCharFormat::AlignMiddle;
+    return QTextCharFormat::AlignBottom;
+}
+
+void apply_style(QTextTable &table, QList<QList<CellPlan>> &plan, const TableStyleCommand &command)
+{
+    const CellRange range = resolve(command, table.rows(), table.columns());
+    Q_ASSERT_X(range.first_row >= 0 && range.last_row < table.rows() && range.first_column >= 0 &&
+                   range.last_column < table.columns() && range.first_row <= range.last_row &&
+                   range.first_column <= range.last_column,
+               "apply_style", "a style operation addresses cells outside the table");
+    if (command.op == TableStyleOp::Span) {
+        table.mergeCells(range.first_row, range.first_column, range.last_row - range.first_row + 1,
+                         range.last_column - range.first_column + 1);
+        return;
+    }
+    for (int r = range.first_row; r <= range.last_row; ++r) {
+        for (int c = range.first_column; c <= range.last_column; ++c) {
+            CellPlan &cell = plan[r][c];
+            if (command.op == TableStyleOp::Grid)
+                cell.border = command.line_width;
+            else if (command.op == TableStyleOp::Font)
+                cell.font = command.font;
+            else
+                cell.alignment = command.alignment;
+        }
+    }
+}
+
+QTextTableCellFormat cell_format(const CellPlan &plan)
+{
+    QTextTableCellFormat format;
+    format.setLeftPadding(CELL_PADDING_LEFT_RIGHT);
+    format.setRightPadding(CELL_PADDING_LEFT_RIGHT);
+    format.setTopPadding(CELL_PADDING_TOP_BOTTOM);
+    format.setBottomPadding(CELL_PADDING_TOP_BOTTOM);
+    format.setVerticalAlignment(vertical_alignment(plan.alignment));
+    if (plan.border > 0) {
+        // With collapsed borders the shared edge of two cells is one line.
+        format.setBorder(plan.border);
+        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        format.setBorderBrush(Qt::black);
+    }
+    return format;
+}
+
+QTextTableFormat table_format(const Table &table)
+{
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    format.setCellPadding(0);
+    format.setMargin(0);
+    format.setPadding(0);
+    format.setAlignment(Qt::AlignLeft);
+    format.setHeaderRowCount(table.repeat_rows);
+    QList<QTextLength> widths;
+    for (double width : table.column_widths)
+        widths.append(QTextLength(QTextLength::FixedLength, width));
+    format.setColumnWidthConstraints(widths);
+    return format;
+}
+
+void fill_cells(QTextTable &table, const Table &model, const QList<QList<CellPlan>> &plan)
+{
+    for (int r = 0; r < table.rows(); ++r) {
+        for (int c = 0; c < table.columns(); ++c) {
+            QTextTableCell cell = table.cellAt(r, c);
+            // A merged cell shows the content of its first position only.
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            // The span of a merged cell is part of its format: keep it.
+            QTextTableCellFormat format = cell.format().toTableCellFormat();
+            format.merge(cell_format(plan[r][c]));
+            cell.setFormat(format);
+            if (c >= model.rows[r].size())
+                continue;
+            QTextCursor cursor = cell.firstCursorPosition();
+            const TableCell &content = model.rows[r][c];
+            if (const Paragraph *paragraph = std::get_if<Paragraph>(&content))
+                fill_paragraph(cursor, *paragraph, {});
+            else
+                fill_plain_text(cursor, std::get<QString>(content), plan[r][c].font);
+        }
+    }
+}
+
+// Appends elements at the end of the document. The document's first block,
+// and the block Qt leaves after every table, are taken up by the next
+// paragraph instead of standing empty.
+//
+// A vertical space becomes a margin of the element after it, or, when a
+// table comes before, the bottom margin of that table: Qt's layout drops the
+// margins of a block next to a table and gives an empty block there no
+// height, but keeps a table's own margins.
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(QTextDocument &document)
+        : cursor_(&document)
+    {
+    }
+
+    void operator()(const Paragraph &paragraph)
+    {
+        if (!block_free_)
+            cursor_.insertBlock();
+        block_free_ = false;
+        QTextBlockFormat lead;
+        if (break_pending_)
+            lead.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (space_pending_ > 0 && last_table_)
+            add_bottom_margin(*last_table_, space_pending_);
+        else if (space_pending_ > 0)
+            lead.setTopMargin(space_pending_);
+        clear_pending();
+        fill_paragraph(cursor_, paragraph, lead);
+    }
+
+    void operator()(const VerticalSpace &space) { space_pending_ += space.points; }
+
+    void operator()(const Table &model)
+    {
+        const int rows = int(model.rows.size());
+        const int columns = int(model.column_widths.size());
+        Q_ASSERT_X(rows > 0 && columns > 0, "DocumentBuilder", "a table has rows and columns");
+        QTextTableFormat format = table_format(model);
+        if (break_pending_)
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        format.setTopMargin(space_pending_);
+        clear_pending();
+        QTextTable *table = cursor_.insertTable(rows, columns, format);
+        QList<QList<CellPlan>> plan(rows, QList<CellPlan>(columns));
+        for (const TableStyleCommand &command : model.style)
+            apply_style(*table, plan, command);
+        fill_cells(*table, model, plan);
+        cursor_.movePosition(QTextCursor::End);
+        block_free_ = true;
+        last_table_ = table;
+    }
+
+    // A break ends the page: a space before it has nothing left to push.
+    void operator()(const PageBreak &)
+    {
+        clear_pending();
+        break_pending_ = true;
+    }
+
+private:
+    static void add_bottom_margin(QTextTable &table, double points)
+    {
+        QTextTableFormat format = table.format();
+        format.setBottomMargin(format.bottomMargin() + points);
+        table.setFormat(format);
+    }
+
+    void clear_pending()
+    {
+        break_pending_ = false;
+        space_pending_ = 0;
+        last_table_ = nullptr;
+    }
+
+    QTextCursor cursor_;
+    bool block_free_ = true;
+    bool break_pending_ = false;
+    double space_pending_ = 0;
+    QTextTable *last_table_ = nullptr;
+};
+
+void draw_page(QPainter &painter, QTextDocument &document, int index)
+{
+    const QSizeF body = document.pageSize();
+    const QRectF view(0, index * body.height(), body.width(), body.height());
+    painter.save();
+    painter.translate(0, -view.top());
+    painter.setClipRect(view);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = view;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+} // namespace
+
+void set_up_protocol_page(QPdfWriter &writer)
+{
+    writer.setResolution(72);
+    writer.setPageLayout(protocol_page_layout());
+    writer.setTitle(PROTOCOL_PDF_TITLE);
+    writer.setCreator(PROTOCOL_PDF_CREATOR);
+}
+
+QSizeF protocol_page_body()
+{
+    const QPageLayout layout = protocol_page_layout();
+    const QSizeF page = layout.pageSize().sizePoints();
+    const QMarginsF margins = layout.margins(QPageLayout::Point);
+    return {page.width() - margins.left() - margins.right(), page.height() - margins.top() - margins.bottom()};
+}
+
+std::unique_ptr<QTextDocument> lay_out_document(const ElementList &el)
+{
+    // No layout paint device: with one, Qt scales every length of the
+    // formats by the device's resolution over the screen's, so the widths
+    // would depend on the screen. Without, lengths and the pixel font sizes
+    // are taken as they stand, in points, and the 72 dpi writer prints them
+    // one to one.
+    auto document = std::make_unique<QTextDocument>();
+    document->setUseDesignMetrics(true);
+    document->setDocumentMargin(0);
+    QFont font(PDFFONTNAME);
+    font.setPixelSize(PLAIN_CELL_FONT_SIZE);
+    document->setDefaultFont(font);
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document->setDefaultTextOption(option);
+    document->setPageSize(protocol_page_body());
+
+    DocumentBuilder builder(*document);
+    for (const ReportElement &element : el)
+        std::visit(builder, element);
+    return document;
+}
+
+QList<ElementList> split_at_page_breaks(const ElementList &el)
+{
+    QList<ElementList> pages(1);
+    for (const ReportElement &element : el) {
+        if (std::holds_alternative<PageBreak>(element))
+            pages.append(ElementList());
+        else
+            pages.last().append(element);
+    }
+    return pages;
+}
+
+std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &el)
+{
+    std::vector<std::unique_ptr<QTextDocument>> documents;
+    for (const ElementList &page : split_at_page_breaks(el))
+        documents.push_back(lay_out_document(page));
+    return documents;
+}
+
+bool print_document(const ElementList &el, QIODevice &device)
+{
+    QPdfWriter writer(&device);
+    set_up_protocol_page(writer);
+    const std::vector<std::unique_ptr<QTextDocument>> documents = lay_out_pages(el);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    bool first_page = true;
+    for (const std::unique_ptr<QTextDocument> &document : documents) {
+        for (int index = 0; index < document->pageCount(); ++index) {
+            if (!first_page)
+                writer.newPage();
+            first_page = false;
+            draw_page(painter, *document, index);
+        }
+    }
+    return painter.end();
+}
+
+WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {false, file.errorString()};
+    if (!print_document(el, file)) {
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                     : u"не удалось сформировать PDF-документ"_s;
+        file.cancelWriting();
+        return {false, reason};
+    }
+    if (!file.commit())
+        return {false, file.errorString()};
+    return {};
+}
+
+} // namespace viloris

@@ -1,0 +1,67 @@
+#pragma once
+
+// Lays a protocol's element list out as a QTextDocument on A4 pages and
+// writes it as a PDF. The document measures in points: the writer is set to
+// 72 dpi, so one device unit is one point and the lengths of the element list
+// are taken as they stand.
+
+#include "report/protocol_writer.h"
+#include "report/report_document.h"
+
+#include <QSizeF>
+#include <QString>
+#include <QTextDocument>
+
+#include <memory>
+#include <vector>
+
+class QIODevice;
+class QPdfWriter;
+
+namespace viloris {
+
+using namespace Qt::Literals::StringLiterals;
+
+inline const QString PROTOCOL_PDF_TITLE = u"Протокол"_s;
+inline const QString PROTOCOL_PDF_CREATOR = u"ПО Вилорис 1.0"_s;
+
+// Font size in points of plain-text cells (the sample rows).
+inline constexpr int PLAIN_CELL_FONT_SIZE = 10;
+
+// A4 portrait, margins left 20 mm, right 10 mm, top 10 mm, bottom 10 mm,
+// 72 dpi, and the document's title and creator.
+void set_up_protocol_page(QPdfWriter &writer);
+
+// The printable area of a protocol page in points (180 mm x 277 mm).
+QSizeF protocol_page_body();
+
+// Builds the document of `el`, measured in points, with pages of the
+// printable area of a protocol page: one document page per printed page. A page break
+// element makes the element after it start a new page. Paragraphs are set in
+// the family PDFFONTNAME from their mark-up, in normal weight only; table
+// cells wrap long text within their column, at a word boundary where one
+// fits and anywhere otherwise. An empty list gives a document of one empty
+// page.
+std::unique_ptr<QTextDocument> lay_out_document(const ElementList &el);
+
+// The elements of each page: `el` cut at its page breaks. An empty list
+// gives one empty page.
+QList<ElementList> split_at_page_breaks(const ElementList &el);
+
+// One document per page of `el` (lay_out_document of each part of
+// split_at_page_breaks). Qt draws a page of a document together with the
+// first lines of the page after it, clipped away on paper but left in the
+// PDF as text; a document per page keeps each page's PDF to its own content.
+// A document runs onto further pages only when its table does not fit.
+std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &el);
+
+// Prints `el` as PDF into the open `device`, the pages of lay_out_pages one
+// after another. False when the PDF engine cannot start on the device.
+bool print_document(const ElementList &el, QIODevice &device);
+
+// Writes `el` to `path` through QSaveFile: the file appears whole or not at
+// all, and an existing file of that name is replaced only by a complete
+// protocol. On failure returns the system's reason.
+WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path);
+
+} // namespace viloris

@@ -1,0 +1,120 @@
+#include "report/protocol_writer.h"
+
+#include "report/document_render.h"
+#include "report/page_elements.h"
+#include "report/protocol_model.h"
+#include "report/report_fonts.h"
+
+#include <cmath>
+
+namespace viloris {
+
+namespace {
+
+constexpr double REPORT_WIDTH_MM = 180;
+constexpr double SAMPLE_COLUMN_MM = 42;
+
+TableRow sample_row(const QStringList &texts)
+{
+    TableRow row;
+    for (const QString &text : texts)
+        row.append(text);
+    return row;
+}
+
+Table protocol_table(const QList<TableRow> &data, const ProtocolSection &section)
+{
+    const int n = int(section.targets.size());
+    return {data, get_data_table_style(n, PDFFONTNAME), protocol_column_widths(n), PROTOCOL_HEADER_ROWS};
+}
+
+QList<TableRow> fresh_header(const ProtocolSection &section, const QString &o, const QString &d)
+{
+    QList<TableRow> data;
+    draw_table_header(data, o, d, section.targets);
+    return data;
+}
+
+void close_table(ElementList &el, const QList<TableRow> &data, const ProtocolSection &section)
+{
+    el.append(protocol_table(data, section));
+    draw_footer(el);
+}
+
+// A section's samples cut into tables of 28, each with its own title block and
+// footer. A table is closed only when a further sample follows, so 28 samples
+// make one table and a section without samples still gets the header rows.
+void append_section_tables(ElementList &el, const ProtocolSection &section, const QString &o, const QString &d)
+{
+    draw_title(el, section.research_set, section.targets);
+    QList<TableRow> data = fresh_header(section, o, d);
+    int samples_in_table = 0;
+    for (const QStringList &row : section.rows) {
+        if (samples_in_table == MAX_SAMPLES_PER_TABLE) {
+            close_table(el, data, section);
+            el.append(PageBreak{});
+            draw_title(el, section.research_set, section.targets);
+            data = fresh_header(section, o, d);
+            samples_in_table = 0;
+        }
+        data.append(sample_row(row));
+        ++samples_in_table;
+    }
+    close_table(el, data, section);
+}
+
+} // namespace
+
+QList<double> protocol_column_widths(int num_targets)
+{
+    Q_ASSERT_X(num_targets >= 1, "protocol_column_widths", "a protocol table has at least one target column");
+    const double target_width = std::floor(mm_to_points(REPORT_WIDTH_MM - SAMPLE_COLUMN_MM) / num_targets);
+    QList<double> widths = {mm_to_points(SAMPLE_COLUMN_MM)};
+    for (int i = 0; i < num_targets; ++i)
+        widths.append(target_width);
+    return widths;
+}
+
+ElementList build_result_document(const RunState &state, const QString &o, const QString &d)
+{
+    ElementList el;
+    bool first_section = true;
+    for (const ProtocolSection &section : protocol_sections(state)) {
+        if (!first_section)
+            el.append(PageBreak{});
+        first_section = false;
+        append_section_tables(el, section, o, d);
+    }
+    return el;
+}
+
+ElementList build_result_by_sample_document(const RunState &state, const QString &o, const QString &d)
+{
+    ElementList el;
+    bool first_page = true;
+    for (const ProtocolSection &section : protocol_sections(state)) {
+        for (const QStringList &row : section.rows) {
+            if (!first_page)
+                el.append(PageBreak{});
+            first_page = false;
+            draw_title(el, section.research_set, section.targets);
+            QList<TableRow> data = fresh_header(section, o, d);
+            data.append(sample_row(row));
+            close_table(el, data, section);
+        }
+    }
+    return el;
+}
+
+WriteOutcome write_result_to_pdf(const RunState &state, const QString &f, const QString &o, const QString &d)
+{
+    return write_document_to_pdf(build_result_document(state, o, d), f);
+}
+
+WriteOutcome write_result_by_sample_to_pdf(const RunState &state, const QString &f, const QString &o,
+                                           const QString &d)
+{
+    return write_document_to_pdf(build_result_by_sample_document(state, o, d), f);
+}
+
+} // namespace viloris

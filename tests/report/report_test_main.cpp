@@ -1,0 +1,22 @@
+// The report layer needs a QGuiApplication (fonts, QPdfWriter) and the
+// report fonts registered before any test lays out a document.
+
+#include "report/report_fonts.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    QString error;
+    if (!viloris::register_report_fonts(&error)) {
+        fprintf(stderr, "report fonts: %s\n", qPrintable(error));
+        return 1;
+    }
+    return RUN_ALL_TESTS();
+}
