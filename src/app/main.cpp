@@ -3,6 +3,7 @@
 #include "catalogue/run_state.h"
 #include "report/report_fonts.h"
 #include "ui/main_window.h"
+#include "ui/window_placement.h"
 #include "ui/window_texts.h"
 
 #include <QApplication>
@@ -33,6 +34,13 @@ void install_russian_qt_texts(QApplication &app, QTranslator &translator) {
         app.installTranslator(&translator);
 }
 
+// The size of the screen the window opens on; without a screen (a broken
+// display set-up) the window is placed as if the screen were its own size.
+QSize screen_size() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : viloris::MAIN_WINDOW_SIZE;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -44,7 +52,7 @@ int main(int argc, char *argv[]) {
         return refuse_to_start(font_error);
 
     viloris::RunState state;
-    viloris::MainWindow root(state, QGuiApplication::primaryScreen()->size());
+    viloris::MainWindow root(state, screen_size());
     root.show();
     return app.exec();
 }

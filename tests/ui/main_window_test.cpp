@@ -291,7 +291,7 @@ TEST_F(MainWindowTest, ExitEndsTheEventLoopAtOnceEvenAfterALoad) {
     QTimer::singleShot(0, window.get(), [this] { menu_command(u"Выход"_s)->trigger(); });
 
     EXPECT_EQ(QCoreApplication::exec(), 0);
-    EXPECT_TRUE(dialogs.calls.size() == 1) << "no question was asked";
+    EXPECT_EQ(dialogs.calls.size(), 1) << "no question was asked";
 }
 
 TEST_F(MainWindowTest, SaveRefusalsComeInTheirOrder) {
