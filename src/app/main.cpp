@@ -1,29 +1,20 @@
-// Start-up of the Viloris window program: the report fonts, the run state,
-// the main window, the event loop. Nothing is read from the command line.
+// The Viloris window program. Nothing is read from the command line; the
+// run state lives here for the life of the process and the window works on
+// it.
 #include "catalogue/run_state.h"
 #include "report/report_fonts.h"
-#include "ui/main_window.h"
+#include "ui/start_up.h"
 #include "ui/window_placement.h"
-#include "ui/window_texts.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTranslator>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The protocols cannot be set without their faces; better to stop at once
-// than to fail on the first save.
-int refuse_to_start(const QString &reason) {
-    QMessageBox::critical(nullptr, viloris::WINDOW_TITLE,
-                          u"Не удалось подключить шрифты отчёта. Программа будет закрыта.\n\n"_s + reason);
-    return 1;
-}
 
 // Every text of the program is Russian, whatever the system's language, so
 // the buttons and labels that Qt draws itself (file dialogs, "Отмена") are
@@ -47,12 +38,12 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QTranslator qt_texts;
     install_russian_qt_texts(app, qt_texts);
-    QString font_error;
-    if (!viloris::register_report_fonts(&font_error))
-        return refuse_to_start(font_error);
 
     viloris::RunState state;
-    viloris::MainWindow root(state, screen_size());
-    root.show();
+    const std::unique_ptr<viloris::MainWindow> root =
+        viloris::start_up(state, screen_size(), &viloris::register_report_fonts);
+    if (!root)
+        return 1;
+    root->show();
     return app.exec();
 }

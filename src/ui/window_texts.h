@@ -10,6 +10,9 @@ namespace viloris {
 using namespace Qt::Literals::StringLiterals;
 
 inline const QString WINDOW_TITLE = u"ПО Вилорис"_s;
+// %1 the reason given by the font registration.
+inline const QString FONTS_NOT_REGISTERED =
+    u"Не удалось подключить шрифты протоколов. Программа будет закрыта.\n\n%1"_s;
 
 // Font of the entry fields and the status panes.
 inline const QString FONTTEXT = u"helvetica"_s;

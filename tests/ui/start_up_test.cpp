@@ -1,0 +1,55 @@
+#include "ui/start_up.h"
+
+#include "qt_printers.h"
+#include "scripted_dialogs.h"
+
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using test::DialogCall;
+
+bool fonts_missing(QString *error) {
+    *error = u"Шрифт calibri: нет данных начертания"_s;
+    return false;
+}
+
+bool fonts_registered(QString *) {
+    return true;
+}
+
+TEST(StartUpTest, MissingFontsStopTheProgramWithAnErrorBox) {
+    RunState state;
+    test::ScriptedDialogs dialogs;
+
+    const auto window = start_up(state, QSize(1366, 768), &fonts_missing, &dialogs);
+
+    EXPECT_EQ(window, nullptr);
+    const QList<DialogCall> expected = {
+        {u"error"_s,
+         u"ПО Вилорис"_s,
+         u"Не удалось подключить шрифты протоколов. Программа будет закрыта.\n\nШрифт calibri: нет данных начертания"_s,
+         {}}};
+    EXPECT_EQ(dialogs.calls, expected);
+}
+
+TEST(StartUpTest, RegisteredFontsGiveTheFinishedWindow) {
+    RunState state;
+    test::ScriptedDialogs dialogs;
+
+    const auto window = start_up(state, QSize(800, 600), &fonts_registered, &dialogs);
+
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    EXPECT_EQ(window->windowTitle(), u"ПО Вилорис"_s);
+    // A screen smaller than the window puts it partly off the screen.
+    EXPECT_EQ(window->pos(), QPoint(-100, -70));
+    EXPECT_EQ(window->menuBar()->actions().size(), 3);
+}
+
+} // namespace
+} // namespace viloris
