@@ -20,7 +20,8 @@ namespace {
 // Cell padding in points: enough to keep text off the grid lines, small
 // enough that a full table of 28 samples stays on one page.
 constexpr double CELL_PADDING_LEFT_RIGHT = 3;
-constexpr double CELL_PADDING_TOP_BOTTOM = 1.5;
+constexpr double CELL_PADDING_TOP_BOTTOM = 2.5;
+constexpr double PLAIN_CELL_LEADING = 12;
 
 QPageLayout protocol_page_layout()
 {
@@ -69,6 +70,9 @@ void fill_plain_text(QTextCursor &cursor, const QString &text, const QString &fa
     const QTextCharFormat format = text_format(family, PLAIN_CELL_FONT_SIZE, false);
     QTextBlockFormat block;
     block.setAlignment(Qt::AlignLeft);
+    // 10 on 12, like the header cells' 11 on 12: the face's own line spacing
+    // would make a full table of 28 samples run onto a second page.
+    block.setLineHeight(PLAIN_CELL_LEADING, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(block);
     cursor.mergeBlockCharFormat(format);
     cursor.insertText(text, format);
@@ -89,7 +93,8 @@ CellRange resolve(const TableStyleCommand &command, int rows, int columns)
 {
     const auto column = [&](int c) { return c < 0 ? columns + c : c; };
     const auto row = [&](int r) { return r < 0 ? rows + r : r; };
-    return {row(command.from.row), column(command.from.column), row(command.to.row), column(command.to.column)};
+    return {row(command.from.row), column(command.from.column), row(command.to.row),
+            column(command.to.column)};
 }
 
 QTextCharFormat::VerticalAlignment vertical_alignment(Qt::Alignment alignment)
@@ -126,7 +131,29 @@ void apply_style(QTextTable &table, QList<QList<CellPlan>> &plan, const TableSty
     }
 }
 
-QTextTableCellFormat cell_format(const CellPlan &plan)
+// Which edges of a cell carry a grid line. Qt draws the borders of two
+// neighbouring cells side by side (with collapsed borders too), which would
+// make every inner line twice as wide as the outer ones; so each line is
+// given to one cell only: every gridded cell draws its top and left edge,
+// and its bottom or right edge only where no gridded cell follows.
+struct GridEdges {
+    bool top = false, left = false, bottom = false, right = false;
+};
+
+GridEdges grid_edges(const QTextTableCell &cell, const QList<QList<CellPlan>> &plan)
+{
+    const int r = cell.row();
+    const int c = cell.column();
+    if (plan[r][c].border <= 0)
+        return {};
+    const int below = r + cell.rowSpan();
+    const int after = c + cell.columnSpan();
+    const bool gridded_below = below < plan.size() && plan[below][c].border > 0;
+    const bool gridded_after = after < plan[r].size() && plan[r][after].border > 0;
+    return {true, true, !gridded_below, !gridded_after};
+}
+
+QTextTableCellFormat cell_format(const CellPlan &plan, const GridEdges &edges)
 {
     QTextTableCellFormat format;
     format.setLeftPadding(CELL_PADDING_LEFT_RIGHT);
@@ -134,12 +161,17 @@ QTextTableCellFormat cell_format(const CellPlan &plan)
     format.setTopPadding(CELL_PADDING_TOP_BOTTOM);
     format.setBottomPadding(CELL_PADDING_TOP_BOTTOM);
     format.setVerticalAlignment(vertical_alignment(plan.alignment));
-    if (plan.border > 0) {
-        // With collapsed borders the shared edge of two cells is one line.
-        format.setBorder(plan.border);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setBorderBrush(Qt::black);
-    }
+    format.setBorder(0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderBrush(Qt::black);
+    if (edges.top)
+        format.setTopBorder(plan.border);
+    if (edges.left)
+        format.setLeftBorder(plan.border);
+    if (edges.bottom)
+        format.setBottomBorder(plan.border);
+    if (edges.right)
+        format.setRightBorder(plan.border);
     return format;
 }
 
@@ -147,7 +179,6 @@ QTextTableFormat table_format(const Table &table)
 {
     QTextTableFormat format;
     format.setBorder(0);
-    format.setBorderCollapse(true);
     format.setCellSpacing(0);
     format.setCellPadding(0);
     format.setMargin(0);
@@ -171,7 +202,7 @@ void fill_cells(QTextTable &table, const Table &model, const QList<QList<CellPla
                 continue;
             // The span of a merged cell is part of its format: keep it.
             QTextTableCellFormat format = cell.format().toTableCellFormat();
-            format.merge(cell_format(plan[r][c]));
+            format.merge(cell_format(plan[r][c], grid_edges(cell, plan)));
             cell.setFormat(format);
             if (c >= model.rows[r].size())
                 continue;
@@ -293,10 +324,9 @@ void set_up_protocol_page(QPdfWriter &writer)
 
 QSizeF protocol_page_body()
 {
-    const QPageLayout layout = protocol_page_layout();
-    const QSizeF page = layout.pageSize().sizePoints();
-    const QMarginsF margins = layout.margins(QPageLayout::Point);
-    return {page.width() - margins.left() - margins.right(), page.height() - margins.top() - margins.bottom()};
+    // From the millimetres, not from QPageLayout, which rounds margins to
+    // whole points and would let the last line run 0.8 pt into the margin.
+    return {mm_to_points(210 - 20 - 10), mm_to_points(297 - 10 - 10)};
 }
 
 std::unique_ptr<QTextDocument> lay_out_document(const ElementList &el)
@@ -369,8 +399,9 @@ WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path)
     if (!file.open(QIODevice::WriteOnly))
         return {false, file.errorString()};
     if (!print_document(el, file)) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                     : u"не удалось сформировать PDF-документ"_s;
+        const QString reason = file.error() != QFileDevice::NoError
+                                   ? file.errorString()
+                                   : u"не удалось сформировать PDF-документ"_s;
         file.cancelWriting();
         return {false, reason};
     }

@@ -62,7 +62,8 @@ QString title_text(const QString &rs, const QStringList &success_targets)
 
 QString quality_control_line(const QStringList &success_targets)
 {
-    return u"Контроль качества ПЦР пройден по Мишени: "_s + target_display_names(success_targets).join(u", "_s);
+    return u"Контроль качества ПЦР пройден по Мишени: "_s +
+           target_display_names(success_targets).join(u", "_s);
 }
 
 TableStyleCommand span(int c0, int r0, int c1, int r1)
@@ -87,8 +88,9 @@ const QHash<QString, TitleTemplate> &titles_for_report_by_sets()
         {CES1, u"анализа полиморфизма <i>c(-33)a</i> в гене человека <i>CES1</i>"_s},
         {F2F5,
          QHash<QString, QString>{
-             {F2F5, u"анализа полиморфизмов <i>G97A</i> в гене человека <i>F2</i> и <i>G1601A</i> в гене человека "
-                    u"<i>F5</i>"_s},
+             {F2F5,
+              u"анализа полиморфизмов <i>G97A</i> в гене человека <i>F2</i> и <i>G1601A</i> в гене человека "
+              u"<i>F5</i>"_s},
              {F2_GENE, u"анализа полиморфизма <i>G97A</i> в гене человека <i>F2</i>"_s},
              {F5_GENE, u"анализа полиморфизма <i>G1601A</i> в гене человека <i>F5</i>"_s},
          }},
@@ -164,10 +166,11 @@ QList<TableStyleCommand> get_data_table_style(int num_targets, const QString &fo
 void draw_footer(ElementList &el)
 {
     el.append(VerticalSpace{mm_to_points(5)});
-    el.append(Paragraph{u"Если в образцах ОКВ (отрицательный контрольный образец выделения) определен генотип, то "
-                        u"результаты генотипирования исследуемых образцов недействительны из-за контаминации ОКВ, "
-                        u"произошедшей во время выделения ДНК."_s,
-                        ParagraphStyle::Footer});
+    el.append(
+        Paragraph{u"Если в образцах ОКВ (отрицательный контрольный образец выделения) определен генотип, то "
+                  u"результаты генотипирования исследуемых образцов недействительны из-за контаминации ОКВ, "
+                  u"произошедшей во время выделения ДНК."_s,
+                  ParagraphStyle::Footer});
 }
 
 } // namespace viloris

@@ -25,7 +25,8 @@ QList<QStringList> section_rows(const RunState &state, const QStringList &target
     }
     // Plain code-point order: "10" before "2", "B" before "b", Latin before
     // Cyrillic, and a letter beyond U+FFFF after U+FFFF.
-    std::sort(samples.begin(), samples.end(), [](const QString &a, const QString &b) { return code_point_less(a, b); });
+    std::sort(samples.begin(), samples.end(),
+              [](const QString &a, const QString &b) { return code_point_less(a, b); });
 
     QList<QStringList> rows;
     for (const QString &sample : samples) {
@@ -70,7 +71,8 @@ QString protocol_cell_text(const std::map<QString, QStringList> &sample_calls, c
     if (entry == sample_calls.end() || entry->second.isEmpty())
         return msgOutNoDataExperiment;
     const QStringList &calls = entry->second;
-    const bool all_equal = std::all_of(calls.begin(), calls.end(), [&](const QString &call) { return call == calls.first(); });
+    const bool all_equal =
+        std::all_of(calls.begin(), calls.end(), [&](const QString &call) { return call == calls.first(); });
     if (!all_equal || calls.first() == QC_FAILURE)
         return msgOutGenotipUndefined;
     return calls.first();

@@ -44,7 +44,8 @@ void close_table(ElementList &el, const QList<TableRow> &data, const ProtocolSec
 // A section's samples cut into tables of 28, each with its own title block and
 // footer. A table is closed only when a further sample follows, so 28 samples
 // make one table and a section without samples still gets the header rows.
-void append_section_tables(ElementList &el, const ProtocolSection &section, const QString &o, const QString &d)
+void append_section_tables(ElementList &el, const ProtocolSection &section, const QString &o,
+                           const QString &d)
 {
     draw_title(el, section.research_set, section.targets);
     QList<TableRow> data = fresh_header(section, o, d);

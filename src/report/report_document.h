@@ -15,7 +15,10 @@
 namespace viloris {
 
 inline constexpr double POINTS_PER_MM = 72.0 / 25.4;
-constexpr double mm_to_points(double mm) { return mm * POINTS_PER_MM; }
+constexpr double mm_to_points(double mm)
+{
+    return mm * POINTS_PER_MM;
+}
 
 enum class ParagraphStyle { Title, HeaderCell, Footer };
 

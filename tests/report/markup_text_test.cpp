@@ -51,9 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         // All spellings of the line break, tags in any case.
         MarkupCase{"br_spellings", u"a<br>b<br/>c<BR />d"_s, {{u"a\u2028b\u2028c\u2028d"_s, false}}},
         // Entities of an escaped operator name print as the characters.
-        MarkupCase{"entities",
-                   u"&lt;b&gt; &amp; &quot;x&quot; &apos;"_s,
-                   {{u"<b> & \"x\" '"_s, false}}},
+        MarkupCase{"entities", u"&lt;b&gt; &amp; &quot;x&quot; &apos;"_s, {{u"<b> & \"x\" '"_s, false}}},
         // Numeric entities, decimal and hexadecimal.
         MarkupCase{"numeric_entities", u"&#1046;&#x436;"_s, {{u"Жж"_s, false}}},
         // An ampersand that starts no known entity prints as it stands.
@@ -70,8 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Whatever an operator types, its escaped form reads back exactly.
 TEST(ReadMarkup, EscapedTextReadsBackAsTyped)
 {
-    const QStringList typed = {u"Иванова <И.И.>"_s, u"R&D"_s, u"a<br />b"_s, u"<i>x</i>"_s, u"&lt;"_s,
-                               u"\"Петров\""_s, u"  два  пробела "_s};
+    const QStringList typed = {u"Иванова <И.И.>"_s, u"R&D"_s,        u"a<br />b"_s,       u"<i>x</i>"_s,
+                               u"&lt;"_s,           u"\"Петров\""_s, u"  два  пробела "_s};
     for (const QString &text : typed)
         EXPECT_EQ(markup_plain_text(text.toHtmlEscaped()), text);
 }

@@ -46,10 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                   u"анализа аллельных вариантов <i>CYP2C19*2, CYP2C19*3, CYP2C19*17</i> в гене человека "
                   u"<i>CYP2C19</i>"_s},
         // Two CYP2C19 targets are already "MANY".
-        TitleCase{"cyp2c19_two",
-                  u"CYP2C19"_s,
-                  {u"CYP2C19*2"_s, u"CYP2C19*17"_s},
-                  u"анализа аллельных вариантов <i>CYP2C19*2, CYP2C19*17</i> в гене человека <i>CYP2C19</i>"_s},
+        TitleCase{
+            "cyp2c19_two",
+            u"CYP2C19"_s,
+            {u"CYP2C19*2"_s, u"CYP2C19*17"_s},
+            u"анализа аллельных вариантов <i>CYP2C19*2, CYP2C19*17</i> в гене человека <i>CYP2C19</i>"_s},
         // One CYP2C19 target: "SINGLE" with its display name.
         TitleCase{"cyp2c19_single",
                   u"CYP2C19"_s,
@@ -61,11 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"CES1\u042133\u0410"_s},
                   u"анализа полиморфизма <i>c(-33)a</i> в гене человека <i>CES1</i>"_s},
         // Both F2F5 genes pass.
-        TitleCase{"f2f5_both",
-                  u"F2F5"_s,
-                  {u"F2G97A"_s, u"F5G1601A"_s},
-                  u"анализа полиморфизмов <i>G97A</i> в гене человека <i>F2</i> и <i>G1601A</i> в гене человека "
-                  u"<i>F5</i>"_s},
+        TitleCase{
+            "f2f5_both",
+            u"F2F5"_s,
+            {u"F2G97A"_s, u"F5G1601A"_s},
+            u"анализа полиморфизмов <i>G97A</i> в гене человека <i>F2</i> и <i>G1601A</i> в гене человека "
+            u"<i>F5</i>"_s},
         // Only F2 passes.
         TitleCase{"f2_only",
                   u"F2F5"_s,
@@ -82,16 +84,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"VKORC1*2"_s},
                   u"анализа аллельного варианта <i>VKORC1*2</i> в гене человека <i>VKORC1</i>"_s},
         // Two targets of two genes: "MANY", genes in target order.
-        TitleCase{"vkorc_two_genes",
-                  u"VKORC"_s,
-                  {u"CYP2C9*2"_s, u"VKORC1*2"_s},
-                  u"анализа аллельных вариантов <i>CYP2C9*2, VKORC1*2</i> в генах человека <i>CYP2C9, VKORC1</i>"_s},
+        TitleCase{
+            "vkorc_two_genes",
+            u"VKORC"_s,
+            {u"CYP2C9*2"_s, u"VKORC1*2"_s},
+            u"анализа аллельных вариантов <i>CYP2C9*2, VKORC1*2</i> в генах человека <i>CYP2C9, VKORC1</i>"_s},
         // All four: CYP2C9 is named once although two of its variants pass.
-        TitleCase{"vkorc_all_four",
-                  u"VKORC"_s,
-                  {u"CYP2C9*2"_s, u"CYP2C9*3"_s, u"VKORC1*2"_s, u"CYP4F2*3"_s},
-                  u"анализа аллельных вариантов <i>CYP2C9*2, CYP2C9*3, VKORC1*2, CYP4F2*3</i> в генах человека "
-                  u"<i>CYP2C9, VKORC1, CYP4F2</i>"_s},
+        TitleCase{
+            "vkorc_all_four",
+            u"VKORC"_s,
+            {u"CYP2C9*2"_s, u"CYP2C9*3"_s, u"VKORC1*2"_s, u"CYP4F2*3"_s},
+            u"анализа аллельных вариантов <i>CYP2C9*2, CYP2C9*3, VKORC1*2, CYP4F2*3</i> в генах человека "
+            u"<i>CYP2C9, VKORC1, CYP4F2</i>"_s},
         // Two variants of one gene: "в гене", not "в генах".
         TitleCase{"vkorc_one_gene_two_variants",
                   u"VKORC"_s,
@@ -140,7 +144,8 @@ TEST(GetDataHeader, OnlyTheTargetRowIsFullWidthBeforeFilling)
     for (int r = 0; r < 8; ++r)
         EXPECT_EQ(rows[r].size(), r == 6 ? 5 : 2) << "row " << r;
     EXPECT_EQ(rows[6], (QStringList{QString(), u"CYP2C9*2"_s, u"CYP2C9*3"_s, u"VKORC1*2"_s, u"CYP4F2*3"_s}));
-    EXPECT_EQ(rows[2][0], u"Контроль качества ПЦР пройден по Мишени: CYP2C9*2, CYP2C9*3, VKORC1*2, CYP4F2*3"_s);
+    EXPECT_EQ(rows[2][0],
+              u"Контроль качества ПЦР пройден по Мишени: CYP2C9*2, CYP2C9*3, VKORC1*2, CYP4F2*3"_s);
 }
 
 // The header cells are mark-up: an operator name or date with mark-up
@@ -228,11 +233,12 @@ TEST(DrawFooter, AppendsTheSpaceAndTheFooterParagraph)
     draw_footer(el);
     ASSERT_EQ(el.size(), 3);
     EXPECT_NEAR(std::get<VerticalSpace>(el[1]).points, 5 * 72 / 25.4, 1e-9);
-    EXPECT_EQ(std::get<Paragraph>(el[2]),
-              (Paragraph{u"Если в образцах ОКВ (отрицательный контрольный образец выделения) определен генотип, то "
-                         u"результаты генотипирования исследуемых образцов недействительны из-за контаминации ОКВ, "
-                         u"произошедшей во время выделения ДНК."_s,
-                         ParagraphStyle::Footer}));
+    EXPECT_EQ(
+        std::get<Paragraph>(el[2]),
+        (Paragraph{u"Если в образцах ОКВ (отрицательный контрольный образец выделения) определен генотип, то "
+                   u"результаты генотипирования исследуемых образцов недействительны из-за контаминации ОКВ, "
+                   u"произошедшей во время выделения ДНК."_s,
+                   ParagraphStyle::Footer}));
 }
 
 } // namespace

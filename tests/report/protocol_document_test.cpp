@@ -28,8 +28,14 @@ const QString SLCO_KEY = u"SLCO1B1T521C"_s;
 const QString OPERATOR = u"Иванова И.И."_s;
 const QString DATE = u"2024-03-05"_s;
 
-ElementList all_samples(const RunBuilder &run) { return build_result_document(run.state(), OPERATOR, DATE); }
-ElementList by_sample(const RunBuilder &run) { return build_result_by_sample_document(run.state(), OPERATOR, DATE); }
+ElementList all_samples(const RunBuilder &run)
+{
+    return build_result_document(run.state(), OPERATOR, DATE);
+}
+ElementList by_sample(const RunBuilder &run)
+{
+    return build_result_by_sample_document(run.state(), OPERATOR, DATE);
+}
 
 struct WidthCase {
     const char *name;
@@ -104,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AllSamplesSplit,
                              // 28 samples fill exactly one table: no empty second one.
                              SplitCase{"twenty_eight", 28, {28}},
                              // One more starts a new page with its own title and footer.
-                             SplitCase{"twenty_nine", 29, {28, 1}},
-                             SplitCase{"fifty_seven", 57, {28, 28, 1}},
+                             SplitCase{"twenty_nine", 29, {28, 1}}, SplitCase{"fifty_seven", 57, {28, 28, 1}},
                              SplitCase{"one", 1, {1}}),
                          test::CaseName());
 
@@ -137,8 +142,9 @@ TEST(AllSamplesDocument, FourVkorcTargetsInSetOrder)
     ASSERT_EQ(tables.size(), 1);
     EXPECT_EQ(row_texts(tables[0].rows[6]),
               (QStringList{QString(), u"CYP2C9*2"_s, u"CYP2C9*3"_s, u"VKORC1*2"_s, u"CYP4F2*3"_s}));
-    EXPECT_EQ(row_texts(tables[0].rows[8]), (QStringList{u"P1"_s, u"не исследовалось"_s, u"не исследовалось"_s,
-                                                          u"*1/*2(GA)"_s, u"*3/*3(AA)"_s}));
+    EXPECT_EQ(
+        row_texts(tables[0].rows[8]),
+        (QStringList{u"P1"_s, u"не исследовалось"_s, u"не исследовалось"_s, u"*1/*2(GA)"_s, u"*3/*3(AA)"_s}));
     EXPECT_EQ(tables[0].column_widths.mid(1), (QList<double>{97, 97, 97, 97}));
     EXPECT_EQ(tables[0].style[0].to, (CellAddress{4, 0}));
 }
@@ -163,10 +169,12 @@ TEST(AllSamplesDocument, F2F5TitleFollowsWhichGenesPassed)
     const QString f5 = u"F5G1601A"_s;
     RunBuilder only_f5;
     only_f5.target(f2, TARGET_FAILED_ON_QC).target(f5);
-    EXPECT_EQ(first_title(all_samples(only_f5)), u"анализа полиморфизма <i>G1601A</i> в гене человека <i>F5</i>"_s);
+    EXPECT_EQ(first_title(all_samples(only_f5)),
+              u"анализа полиморфизма <i>G1601A</i> в гене человека <i>F5</i>"_s);
     RunBuilder only_f2;
     only_f2.target(f2).target(f5, TARGET_FAILED_ON_QC);
-    EXPECT_EQ(first_title(all_samples(only_f2)), u"анализа полиморфизма <i>G97A</i> в гене человека <i>F2</i>"_s);
+    EXPECT_EQ(first_title(all_samples(only_f2)),
+              u"анализа полиморфизма <i>G97A</i> в гене человека <i>F2</i>"_s);
     RunBuilder both;
     both.target(f2).target(f5);
     EXPECT_EQ(first_title(all_samples(both)),
@@ -226,10 +234,9 @@ TEST(BySampleDocument, OnePagePerSectionAndSample)
         run.calls(sample, SLCO_KEY, {u"TT"_s});
     }
     const ElementList el = by_sample(run);
-    EXPECT_EQ(outline(el),
-              (QStringList{u"title"_s, u"table:П-1"_s, u"footer"_s, u"break"_s, u"title"_s, u"table:П-2"_s,
-                           u"footer"_s, u"break"_s, u"title"_s, u"table:П-1"_s, u"footer"_s, u"break"_s, u"title"_s,
-                           u"table:П-2"_s, u"footer"_s}));
+    EXPECT_EQ(outline(el), (QStringList{u"title"_s, u"table:П-1"_s, u"footer"_s, u"break"_s, u"title"_s,
+                                        u"table:П-2"_s, u"footer"_s, u"break"_s, u"title"_s, u"table:П-1"_s,
+                                        u"footer"_s, u"break"_s, u"title"_s, u"table:П-2"_s, u"footer"_s}));
     const QList<Table> tables = tables_of(el);
     ASSERT_EQ(tables.size(), 4);
     for (const Table &table : tables) {
@@ -264,7 +271,8 @@ TEST(BySampleDocument, SampleRowReadsAsInTheAllSamplesProtocol)
     ASSERT_EQ(apart.size(), 2);
     EXPECT_EQ(row_texts(apart[0].rows[8]), row_texts(together[0].rows[8]));
     EXPECT_EQ(row_texts(apart[1].rows[8]), row_texts(together[0].rows[9]));
-    EXPECT_EQ(row_texts(apart[0].rows[8]), (QStringList{u"X"_s, u"определить нельзя"_s, u"не исследовалось"_s}));
+    EXPECT_EQ(row_texts(apart[0].rows[8]),
+              (QStringList{u"X"_s, u"определить нельзя"_s, u"не исследовалось"_s}));
 }
 
 // Controls are never test samples: a run of controls only gives the

@@ -158,7 +158,10 @@ TEST(ProtocolSections, ListSamplesWithAnEntryForAnyPassingTarget)
 TEST(ProtocolSections, KeepASectionWhoseTargetsHaveNoTestSample)
 {
     RunBuilder run;
-    run.target(CES1_KEY).target(SLCO_KEY).calls(u"S1"_s, SLCO_KEY, {u"TC"_s}).control(u"NTC"_s, CES1_KEY, {NO_CALL});
+    run.target(CES1_KEY)
+        .target(SLCO_KEY)
+        .calls(u"S1"_s, SLCO_KEY, {u"TC"_s})
+        .control(u"NTC"_s, CES1_KEY, {NO_CALL});
     const QList<ProtocolSection> sections = protocol_sections(run.state());
     ASSERT_EQ(sections.size(), 2);
     EXPECT_EQ(sections[0], (ProtocolSection{u"CES1"_s, {CES1_KEY}, {}}));

@@ -22,8 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 
 // Test names of a parameter table: each row's `name`.
 struct CaseName {
-    template <typename Case>
-    std::string operator()(const testing::TestParamInfo<Case> &row) const
+    template <typename Case> std::string operator()(const testing::TestParamInfo<Case> &row) const
     {
         return row.param.name;
     }
