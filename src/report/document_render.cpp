@@ -395,6 +395,11 @@ bool print_document(const ElementList &el, QIODevice &device)
 
 WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path)
 {
+    // A protocol set in a fallback face would look finished and be wrong;
+    // without the report fonts nothing is written.
+    QString font_error;
+    if (!register_report_fonts(&font_error))
+        return {false, font_error};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {false, file.errorString()};
