@@ -61,10 +61,12 @@ FileReadResult read_export_file(const QString &path)
         return io_error(errno);
 
     FileReadResult result;
+    constexpr qsizetype chunk = 64 * 1024;
+    // Room for the whole file and the final empty read, so a regular file is
+    // read without reallocating.
     struct stat info {};
     if (::fstat(fd.get(), &info) == 0 && info.st_size > 0)
-        result.bytes.reserve(std::min<qsizetype>(info.st_size, MAX_EXPORT_FILE_BYTES) + 1);
-    constexpr qsizetype chunk = 64 * 1024;
+        result.bytes.reserve(std::min<qsizetype>(info.st_size, MAX_EXPORT_FILE_BYTES) + chunk);
     while (true) {
         if (result.bytes.size() > MAX_EXPORT_FILE_BYTES) {
             result.bytes.clear();

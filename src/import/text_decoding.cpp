@@ -33,6 +33,9 @@ public:
     // absent, never a partial text.
     std::optional<QString> decode(QByteArrayView bytes)
     {
+        // UTF-8 is built into glibc and CP1251 ships with it; a missing
+        // converter is a broken installation, not a file the lab sent.
+        Q_ASSERT_X(valid(), "Iconv", "glibc provides the UTF-8 and CP1251 converters");
         if (!valid())
             return std::nullopt;
         // Neither UTF-8 nor a single-byte code page yields more UTF-16 units
