@@ -109,10 +109,12 @@ QTextCharFormat::VerticalAlignment vertical_alignment(Qt::Alignment alignment)
 void apply_style(QTextTable &table, QList<QList<CellPlan>> &plan, const TableStyleCommand &command)
 {
     const CellRange range = resolve(command, table.rows(), table.columns());
-    Q_ASSERT_X(range.first_row >= 0 && range.last_row < table.rows() && range.first_column >= 0 &&
-                   range.last_column < table.columns() && range.first_row <= range.last_row &&
-                   range.first_column <= range.last_column,
-               "apply_style", "a style operation addresses cells outside the table");
+    const bool inside = range.first_row >= 0 && range.last_row < table.rows() && range.first_column >= 0 &&
+                        range.last_column < table.columns() && range.first_row <= range.last_row &&
+                        range.first_column <= range.last_column;
+    Q_ASSERT_X(inside, "apply_style", "a style operation addresses cells outside the table");
+    if (!inside)
+        return;
     if (command.op == TableStyleOp::Span) {
         table.mergeCells(range.first_row, range.first_column, range.last_row - range.first_row + 1,
                          range.last_column - range.first_column + 1);
