@@ -148,6 +148,26 @@ TEST_F(WrittenProtocols, PagesHoldOnlyTheirOwnText)
     EXPECT_FALSE(second_sample.contains(u"B-2"_s));
 }
 
+// A run whose only samples are controls gives the per-sample protocol no
+// page of its own; the engine writes one blank page.
+TEST(EmptyProtocol, IsWrittenAsOneBlankPage)
+{
+    if (QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils not installed";
+    RunBuilder run;
+    run.target(u"SLCO1B1T521C"_s).control(u"PKO-1"_s, u"SLCO1B1T521C"_s, {u"TT"_s});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"пусто.pdf"_s);
+
+    const WriteOutcome outcome = write_result_by_sample_to_pdf(run.state(), path, OPERATOR, DATE);
+
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    const QString info = run_tool(u"pdfinfo"_s, {path}).value_or(QString());
+    EXPECT_EQ(info_field(info, u"Pages"_s), u"1"_s);
+    EXPECT_TRUE(run_tool(u"pdftotext"_s, {path, u"-"_s}).value_or(u"x"_s).trimmed().isEmpty());
+}
+
 struct SaveFailureCase {
     const char *name;
     // Prepares the folder and gives the path to write to.
