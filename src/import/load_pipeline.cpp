@@ -52,6 +52,25 @@ std::optional<StatusEvent> decode_and_read(QByteArray bytes, const QString &path
     }
 }
 
+// Everything after the file's bytes are in memory: encoding, delimiter from
+// the path, the export reader, genotyping, control analysis and the table.
+void analyse_export_bytes(const QString &path, QByteArray bytes, RunState &state, StatusPanes &panes,
+                          LoadView &view)
+{
+    const std::optional<StatusEvent> reader = decode_and_read(std::move(bytes), path, state, panes);
+    if (!reader)
+        return report_load_error(panes);
+    if (reader->error != SUCCESS) {
+        output_error_message(*reader, panes);
+        state.LAST_ERROR = reader->error;
+        return;
+    }
+
+    compute_result(state);
+    state.LAST_ERROR = analyze_control_template(state, panes).error;
+    view.draw_QC_result_table_v2(state);
+}
+
 } // namespace
 
 void clear_all_data(RunState &state, StatusPanes &panes, LoadView &view)
@@ -86,18 +105,18 @@ void load_chosen_file(const QString &path, RunState &state, StatusPanes &panes, 
     }
     if (read.status == FileReadResult::Status::TooLarge)
         return report_load_error(panes);
-    const std::optional<StatusEvent> reader = decode_and_read(std::move(read.bytes), path, state, panes);
-    if (!reader)
-        return report_load_error(panes);
-    if (reader->error != SUCCESS) {
-        output_error_message(*reader, panes);
-        state.LAST_ERROR = reader->error;
-        return;
-    }
-
-    compute_result(state);
-    state.LAST_ERROR = analyze_control_template(state, panes).error;
-    view.draw_QC_result_table_v2(state);
+    analyse_export_bytes(path, std::move(read.bytes), state, panes, view);
 }
+
+void load_export_bytes(const QString &path, QByteArray bytes, RunState &state, StatusPanes &panes, LoadView &view)
+{
+    clear_all_data(state, panes, view);
+    output_error_message(StatusEvent{DATA_FILE_NAME_LOADED_INFO, path, {}, {}, {}, {}}, panes);
+    state.load_dir = load_directory(path);
+    if (bytes.size() > MAX_EXPORT_FILE_BYTES)
+        return report_load_error(panes);
+    analyse_export_bytes(path, std::move(bytes), state, panes, view);
+}
+
 
 } // namespace viloris

@@ -7,6 +7,7 @@
 #include "catalogue/run_state.h"
 #include "status/status_panes.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace viloris {
@@ -35,5 +36,11 @@ void clear_all_data(RunState &state, StatusPanes &panes, LoadView &view);
 // Loads the file the operator chose (the dialog already returned `path`).
 // Afterwards LAST_ERROR tells how the load ended.
 void load_chosen_file(const QString &path, RunState &state, StatusPanes &panes, LoadView &view);
+
+// The same load over bytes already in memory, as if `path` had held them:
+// the reset, event 9 and load_dir as above, then everything after reading.
+// Fuzzing and benchmarks use it to leave the disk out.
+void load_export_bytes(const QString &path, QByteArray bytes, RunState &state, StatusPanes &panes,
+                       LoadView &view);
 
 } // namespace viloris
