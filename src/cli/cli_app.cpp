@@ -105,10 +105,10 @@ int report(const Options &o, QTextStream &out, QTextStream &err)
         err << r->view.io_error().value() << u'\n';
         return EXIT_USAGE;
     }
-    const SaveRefusal kind = classify_save_refusal(r->state, o.operator_name, o.date);
-    if (const std::optional<QString> refusal = save_refusal(r->state, o.operator_name, o.date)) {
-        err << *refusal << u'\n';
-        return kind == SaveRefusal::RunNotPassed ? EXIT_NOT_PASSED : EXIT_USAGE;
+    const SaveRefusal refusal = check_save_request(r->state, o.operator_name, o.date);
+    if (refusal != SaveRefusal::None) {
+        err << save_refusal_text(refusal) << u'\n';
+        return refusal == SaveRefusal::RunNotPassed ? EXIT_NOT_PASSED : EXIT_USAGE;
     }
     QString font_error;
     if (!register_report_fonts(&font_error)) {

@@ -4,109 +4,112 @@
 
 #include <QDate>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace viloris {
 
 namespace {
 
-bool is_ascii_digit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// Reads one to `max_digits` ASCII digits at `pos`; -1 when none.
-int read_number(const QString &s, qsizetype &pos, int min_digits, int max_digits)
-{
-    int value = 0;
-    int digits = 0;
-    while (pos < s.size() && digits < max_digits && is_ascii_digit(s[pos])) {
-        value = value * 10 + (s[pos].unicode() - u'0');
-        ++pos;
-        ++digits;
-    }
-    return digits < min_digits ? -1 : value;
+bool is_ascii_digit(QChar c) {
+    return c >= u'0' && c <= u'9';
 }
 
-bool read_hyphen(const QString &s, qsizetype &pos)
-{
-    if (pos >= s.size() || s[pos] != u'-')
+int digit(QChar c) {
+    return c.unicode() - u'0';
+}
+
+// A month or day field: one digit, or two digits. Returns 0 when the text
+// has no such form (0 is never a valid month or day, so it doubles as the
+// refusal). A day may also be written as a space and one digit.
+int small_number(QStringView field, bool space_padding_allowed) {
+    if (field.size() == 1 && is_ascii_digit(field[0]))
+        return digit(field[0]);
+    if (field.size() != 2 || !is_ascii_digit(field[1]))
+        return 0;
+    if (field[0] == u' ')
+        return space_padding_allowed ? digit(field[1]) : 0;
+    if (!is_ascii_digit(field[0]))
+        return 0;
+    return digit(field[0]) * 10 + digit(field[1]);
+}
+
+bool is_separator(QChar c) {
+    return c == u'/' || c == u'\\';
+}
+
+// "C:" at the start of a path: a Windows drive.
+bool has_drive_prefix(const QString &path) {
+    if (path.size() < 2 || path[1] != u':')
         return false;
-    ++pos;
-    return true;
+    const char16_t letter = path[0].toLower().unicode();
+    return letter >= u'a' && letter <= u'z';
 }
-
-const QString kNotPassed =
-    u"Не прошел контроль качества ПЦР или не анализировались данные. Вывести результаты невозможно."_s;
-// One backslash joins "и" and "или".
-const QString kFieldsEmpty = u"Не заполнены поля \"Оператор\" и\\или \"Дата проведения исследования\""_s;
-const QString kDateMalformed =
-    u"Не верный формат поля \"Дата проведения исследования\"\nВведите дату в формате \"ГГГГ-ММ-ДД\""_s;
 
 } // namespace
 
-bool valid_date(const QString &s)
-{
-    qsizetype pos = 0;
-    const int year = read_number(s, pos, 4, 4);
-    if (year < 0 || !read_hyphen(s, pos))
+bool valid_date(QStringView date_str) {
+    if (date_str.size() < 8 || date_str[4] != u'-')
         return false;
-    const int month = read_number(s, pos, 1, 2);
-    // Two-digit months are 01..12; one digit is 1..9.
-    if (month < 1 || month > 12 || !read_hyphen(s, pos))
-        return false;
-    int day = -1;
-    if (pos < s.size() && s[pos] == u' ') {
-        // A space may stand in front of a single-digit day.
-        ++pos;
-        day = read_number(s, pos, 1, 1);
-    } else {
-        day = read_number(s, pos, 1, 2);
+    int year = 0;
+    for (QChar c : date_str.first(4)) {
+        if (!is_ascii_digit(c))
+            return false;
+        year = year * 10 + digit(c);
     }
-    if (day < 1 || day > 31 || pos != s.size())
+    const QStringView rest = date_str.sliced(5);
+    const qsizetype dash = rest.indexOf(u'-');
+    if (dash < 0)
         return false;
-    return year >= 1 && QDate(year, month, day).isValid();
+    const int month = small_number(rest.first(dash), false);
+    const int day = small_number(rest.sliced(dash + 1), true);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    return QDate::isValid(year, month, day);
 }
 
-QString save_dir_from_path(const QString &path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    if (cut < 0)
+QString save_dir_of(const QString &path) {
+    qsizetype end = path.size();
+    while (end > 0 && !is_separator(path[end - 1]))
+        --end;
+    if (end == 0)
         return u"./"_s;
-    const QString folder = path.left(cut);
-    if (folder.isEmpty())
-        return path.left(1); // the root "/" keeps its separator
-    // A drive root such as "C:" keeps its separator: "C:\".
-    if (folder.size() == 2 && folder[1] == u':' && folder[0].isLetter())
-        return path.left(cut + 1);
-    return folder;
+    const qsizetype drive = has_drive_prefix(path) ? 2 : 0;
+    qsizetype folder_end = end - 1;
+    while (folder_end > drive && is_separator(path[folder_end - 1]))
+        --folder_end;
+    if (folder_end == drive)
+        return path.left(end); // the root: keep its separators
+    return path.left(folder_end);
 }
 
-SaveRefusal classify_save_refusal(const RunState &state, const QString &operator_text, const QString &date_text)
+SaveRefusal check_save_request(RunState &state, const QString &operator_text, const QString &date_text)
 {
     if (state.LAST_ERROR != SUCCESS)
         return SaveRefusal::RunNotPassed;
-    const QString o = trimmed(operator_text);
-    const QString d = trimmed(date_text);
-    if (o.isEmpty() || d.isEmpty())
+    // Stored before the remaining checks, so they hold the last entered
+    // values even when a check refuses.
+    state.name_oper = trimmed(operator_text);
+    state.date_exp = trimmed(date_text);
+    if (state.name_oper.isEmpty() || state.date_exp.isEmpty())
         return SaveRefusal::FieldsEmpty;
-    if (!valid_date(d))
+    if (!valid_date(state.date_exp))
         return SaveRefusal::DateMalformed;
     return SaveRefusal::None;
 }
 
-std::optional<QString> save_refusal(RunState &state, const QString &operator_text, const QString &date_text)
+QString save_refusal_text(SaveRefusal refusal)
 {
-    const SaveRefusal refusal = classify_save_refusal(state, operator_text, date_text);
-    if (refusal == SaveRefusal::RunNotPassed)
-        return kNotPassed;
-    // Stored before the remaining checks, so they hold the last entered values
-    // even when a check refuses.
-    state.name_oper = trimmed(operator_text);
-    state.date_exp = trimmed(date_text);
     switch (refusal) {
+    case SaveRefusal::RunNotPassed:
+        return SAVE_QC_NOT_PASSED;
     case SaveRefusal::FieldsEmpty:
-        return kFieldsEmpty;
+        return SAVE_FIELDS_EMPTY;
     case SaveRefusal::DateMalformed:
-        return kDateMalformed;
-    default:
-        return std::nullopt;
+        return SAVE_DATE_MALFORMED;
+    case SaveRefusal::None:
+        break;
     }
+    return QString();
 }
 
 } // namespace viloris

@@ -1,39 +1,54 @@
 #pragma once
 
-// The checks a save command makes before it asks for a file name, shared by
-// the window's two save buttons and the command line.
+// The rules of the save commands that need no window, shared by the window's
+// two save buttons and the command line: the checks made before a file name
+// is asked for, the form of the study date, and the folder remembered after
+// a save.
 
 #include "catalogue/run_state.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
 namespace viloris {
 
-// Title of every refusal box.
+// True when `date_str` is, as a whole, a Gregorian calendar date written
+// year-month-day: exactly four ASCII digits for the year, '-', the month as
+// one digit or 01..12, '-', the day as one digit, as 01..31, or as a space
+// followed by one digit. Nothing may stand before or after it. The date must
+// exist: year 1..9999, the day within its month, 29 February only in a leap
+// year. Digits of other scripts are not accepted. The text is not
+// normalised: 2018-1-5 stays 2018-1-5 in the protocol.
+bool valid_date(QStringView date_str);
+
+// The folder that the next save dialog opens in, taken from the chosen
+// path: the text before its last separator ('/' or '\\'), with any run of
+// separators before it dropped. A folder that is the root ("/", "C:\\",
+// "C:/") keeps its separator. A path without a separator gives "./".
+QString save_dir_of(const QString &path);
+
+// Title of every refusal box of the save commands.
 inline const QString SAVE_TITLE = u"Сохранить результаты"_s;
+inline const QString SAVE_QC_NOT_PASSED =
+    u"Не прошел контроль качества ПЦР или не анализировались данные. Вывести результаты невозможно."_s;
+// One backslash joins "и" and "или".
+inline const QString SAVE_FIELDS_EMPTY =
+    u"Не заполнены поля \"Оператор\" и\\или \"Дата проведения исследования\""_s;
+inline const QString SAVE_DATE_MALFORMED =
+    u"Не верный формат поля \"Дата проведения исследования\"\nВведите дату в формате \"ГГГГ-ММ-ДД\""_s;
 
-// True when `date_str` is a calendar date written year-month-day: exactly
-// four digits, a hyphen, the month as one digit or 01..12, a hyphen, the day
-// as one digit, 01..31 or a space and one digit, nothing else; the date must
-// exist (year 1..9999, 29 February only in leap years). Only ASCII digits.
-bool valid_date(const QString &date_str);
+// Which check refused a save, in the order the checks run.
+enum class SaveRefusal { None, RunNotPassed, FieldsEmpty, DateMalformed };
 
-// The folder part of a chosen save path: up to the last slash or backslash,
-// without it unless the folder is the root ("/" or a drive root such as
-// "C:\"); "./" when the path has no folder part.
-QString save_dir_from_path(const QString &path);
-
-// Steps 1-4 of a save command, in their order: the run must have passed
+// Steps before the save dialog, in their order: the run must have passed
 // quality control; the operator and date texts are trimmed and stored in
 // name_oper and date_exp (also when a later check refuses); both must be
-// non-empty; the date must be valid. Gives the refusal text, or nothing when
-// the protocol may be written.
-std::optional<QString> save_refusal(RunState &state, const QString &operator_text, const QString &date_text);
+// non-empty; the date must be valid. The first failing check decides.
+SaveRefusal check_save_request(RunState &state, const QString &operator_text, const QString &date_text);
 
-// Which check refused, for callers that map refusals to exit statuses.
-enum class SaveRefusal { None, RunNotPassed, FieldsEmpty, DateMalformed };
-SaveRefusal classify_save_refusal(const RunState &state, const QString &operator_text, const QString &date_text);
+// The message box text of a refusal; empty for SaveRefusal::None.
+QString save_refusal_text(SaveRefusal refusal);
 
 } // namespace viloris

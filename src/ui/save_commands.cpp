@@ -1,25 +1,15 @@
 #include "ui/save_commands.h"
 
-#include "catalogue/unicode_text.h"
-#include "ui/save_rules.h"
+#include "report/save_rules.h"
 #include "ui/window_texts.h"
 
 namespace viloris {
 
 void run_save_command(RunState &state, const QString &operator_text, const QString &date_text,
                       Dialogs &dialogs, ProtocolWriter writer) {
-    if (state.LAST_ERROR != SUCCESS) {
-        dialogs.error(SAVE_TITLE, SAVE_QC_NOT_PASSED);
-        return;
-    }
-    state.name_oper = trimmed(operator_text);
-    state.date_exp = trimmed(date_text);
-    if (state.name_oper.isEmpty() || state.date_exp.isEmpty()) {
-        dialogs.error(SAVE_TITLE, SAVE_FIELDS_EMPTY);
-        return;
-    }
-    if (!valid_date(state.date_exp)) {
-        dialogs.error(SAVE_TITLE, SAVE_DATE_MALFORMED);
+    const SaveRefusal refusal = check_save_request(state, operator_text, date_text);
+    if (refusal != SaveRefusal::None) {
+        dialogs.error(SAVE_TITLE, save_refusal_text(refusal));
         return;
     }
     const QString path = dialogs.save_file(SAVE_DIALOG_TITLE, state.save_dir, SAVE_DIALOG_FILTER);

@@ -46,14 +46,7 @@ inline const QString ABOUT_TITLE = u"О программе"_s;
 inline const QString ABOUT_VERSION_TEMPLATE = u"Версия {0} от {1}"_s;
 inline const QString ABOUT_MAKER_NOTICE = u"© Вилорис, 2018. Все права защищены."_s;
 
-// The save commands.
-inline const QString SAVE_TITLE = u"Сохранить результаты"_s;
-inline const QString SAVE_QC_NOT_PASSED =
-    u"Не прошел контроль качества ПЦР или не анализировались данные. Вывести результаты невозможно."_s;
-inline const QString SAVE_FIELDS_EMPTY =
-    u"Не заполнены поля \"Оператор\" и\\или \"Дата проведения исследования\""_s;
-inline const QString SAVE_DATE_MALFORMED =
-    u"Не верный формат поля \"Дата проведения исследования\"\nВведите дату в формате \"ГГГГ-ММ-ДД\""_s;
+// The save commands (their refusal texts live with the save rules).
 inline const QString SAVE_DIALOG_TITLE = u"Сохранить как..."_s;
 inline const QString SAVE_DIALOG_FILTER = u"Файлы pdf (*.pdf)"_s;
 // %1 the chosen path, %2 the system's reason.
