@@ -1,0 +1,90 @@
+// The two protocols of a full plate: the element list alone, and the whole
+// save (element list, layout, PDF, written to a file). The run comes from a
+// load of a generated export, as after the menu command.
+
+#include "plate_exports.h"
+
+#include "import/load_pipeline.h"
+#include "report/protocol_writer.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace viloris::bench {
+
+namespace {
+
+const QString OPERATOR = u"Сидорова А.А."_s;
+const QString DATE = u"2026-12-15"_s;
+
+class SilentView final : public LoadView {
+public:
+    void clear_entry_fields() override {}
+    void draw_clean_tblQC_v2() override {}
+    void draw_QC_result_table_v2(const RunState &) override {}
+    void show_io_error(const QString &) override {}
+};
+
+RunState loaded_run(const PlateLayout &plate)
+{
+    RunState state;
+    MemoryPanes panes;
+    SilentView view;
+    load_export_bytes(u"/runs/plate.csv"_s, export_bytes(Instrument::Abi7500, plate), state, panes, view);
+    return state;
+}
+
+using Builder = ElementList (*)(const RunState &, const QString &, const QString &);
+using Writer = WriteOutcome (*)(const RunState &, const QString &, const QString &, const QString &);
+
+void build_document(benchmark::State &bench, Builder builder, const PlateLayout &(*plate)())
+{
+    const RunState state = loaded_run(plate());
+    if (state.LAST_ERROR != SUCCESS)
+        return bench.SkipWithError("the plate did not pass control analysis");
+    for (auto _ : bench) {
+        ElementList el = builder(state, OPERATOR, DATE);
+        benchmark::DoNotOptimize(el.data());
+    }
+}
+
+void write_protocol(benchmark::State &bench, Writer writer, const PlateLayout &(*plate)())
+{
+    const RunState state = loaded_run(plate());
+    if (state.LAST_ERROR != SUCCESS)
+        return bench.SkipWithError("the plate did not pass control analysis");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"протокол.pdf"_s);
+    for (auto _ : bench) {
+        const WriteOutcome outcome = writer(state, path, OPERATOR, DATE);
+        if (!outcome.ok)
+            return bench.SkipWithError(outcome.error.toStdString().c_str());
+    }
+    bench.counters["pdf_kb"] = double(QFileInfo(path).size()) / 1024;
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(build_document, all_samples_one_set, &build_result_document, &one_set_plate)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(build_document, all_samples_four_sets, &build_result_document, &four_set_plate)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(build_document, per_sample_one_set, &build_result_by_sample_document, &one_set_plate)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(build_document, per_sample_four_sets, &build_result_by_sample_document, &four_set_plate)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(write_protocol, all_samples_one_set, &write_result_to_pdf, &one_set_plate)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(write_protocol, all_samples_four_sets, &write_result_to_pdf, &four_set_plate)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(write_protocol, per_sample_one_set, &write_result_by_sample_to_pdf, &one_set_plate)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(write_protocol, per_sample_four_sets, &write_result_by_sample_to_pdf, &four_set_plate)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace viloris::bench
