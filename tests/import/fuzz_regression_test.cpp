@@ -1,0 +1,90 @@
+// Replays the inputs kept from fuzzing (tests/data/fuzz_regressions) through
+// the whole load, in the fuzz target's format: the first byte picks the file
+// name and so the delimiter, the rest is the file. Every input must end in a
+// defined state; the ones named below must end exactly as stated.
+#include "import/load_pipeline.h"
+#include "qc/control_table.h"
+
+#include "qt_printers.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace viloris;
+
+namespace {
+
+class RecordingView final : public LoadView {
+public:
+    void clear_entry_fields() override {}
+    void draw_clean_tblQC_v2() override { rows = empty_control_table_rows(); }
+    void draw_QC_result_table_v2(const RunState &state) override { rows = filled_control_table_rows(state); }
+    void show_io_error(const QString &text) override { io_error = text; }
+    QList<QStringList> rows;
+    QString io_error;
+};
+
+// What each kept input must give.
+const std::map<QString, int> kExpectedStatus = {
+    // A position from an earlier candidate line lies beyond the rows' cells.
+    {u"position_beyond_row.bin"_s, NOT_YET_ANALYZED},
+    // NUL bytes are no letters: the header still cleans to its names; no
+    // control wells, so no target passes.
+    {u"nul_in_header_and_sample.bin"_s, QC_SAMPLE_ALL_TARGET_ERROR},
+    // Not UTF-8, so Windows-1251; the UTF-8 BOM bytes become letters that
+    // spoil the first header cell.
+    {u"cr_bom_cp1251.bin"_s, DATA_FIELD_ERROR},
+    // Only finite plain decimals are readings.
+    {u"non_finite_numbers.bin"_s, WRONG_CQ_READED_ERROR},
+};
+
+QStringList kept_inputs()
+{
+    const QDir dir(QStringLiteral(VILORIS_TEST_DATA_DIR "/fuzz_regressions"));
+    return dir.entryList(QDir::Files, QDir::Name);
+}
+
+TEST(FuzzRegressions, EveryKeptInputEndsInADefinedState)
+{
+    const QStringList inputs = kept_inputs();
+    ASSERT_FALSE(inputs.isEmpty());
+    for (const auto &[name, status] : kExpectedStatus)
+        EXPECT_TRUE(inputs.contains(name)) << name.toStdString();
+
+    static const QString names[] = {u"run.txt"_s, u"run.csv"_s, u"run"_s, u".txt"_s};
+    for (const QString &input : inputs) {
+        SCOPED_TRACE(input.toStdString());
+        QFile file(QStringLiteral(VILORIS_TEST_DATA_DIR "/fuzz_regressions/") + input);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        if (data.isEmpty())
+            continue;
+        RunState state;
+        MemoryPanes panes;
+        RecordingView view;
+        load_export_bytes(names[static_cast<unsigned char>(data[0]) % 4], data.mid(1), state, panes, view);
+
+        EXPECT_EQ(panes.writes_while_read_only(), 0);
+        EXPECT_TRUE(view.io_error.isEmpty());
+        EXPECT_TRUE(panes.read_only(Pane::Samples) && panes.read_only(Pane::Qc));
+        // The filled table exactly when the load reached control analysis.
+        const bool analysed = state.LAST_ERROR == SUCCESS || state.LAST_ERROR == QC_SAMPLE_ALL_TARGET_ERROR;
+        EXPECT_EQ(view.rows.value(0).size() > 2 || (analysed && view.rows.value(0).size() == 2 &&
+                                                     !view.rows[0][1].isEmpty()),
+                  analysed);
+        if (state.LAST_ERROR == SUCCESS) {
+            EXPECT_TRUE(panes.text(Pane::Qc).startsWith(u"Контроль качества ПЦР"_s));
+        }
+        const auto expected = kExpectedStatus.find(input);
+        if (expected != kExpectedStatus.end()) {
+            EXPECT_EQ(state.LAST_ERROR, expected->second);
+        }
+    }
+}
+
+} // namespace
