@@ -66,7 +66,8 @@ void load_from_file(benchmark::State &bench)
     const QString path = dir.filePath(export_file_name(Instrument::Abi7500));
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(export_bytes(Instrument::Abi7500, one_set_plate())) < 0)
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(export_bytes(Instrument::Abi7500, one_set_plate())) < 0)
             return bench.SkipWithError("cannot write the export");
     }
     RunState state;

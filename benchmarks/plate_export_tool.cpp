@@ -17,10 +17,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: viloris_plate_export abi7500|cfx96_english|cfx96_russian one_set|four_sets FILE\n");
+        std::fprintf(
+            stderr,
+            "usage: viloris_plate_export abi7500|cfx96_english|cfx96_russian one_set|four_sets FILE\n");
         return 1;
     }
-    const Instrument instrument = args[1] == u"cfx96_english"  ? Instrument::Cfx96English
+    const Instrument instrument = args[1] == u"cfx96_english"   ? Instrument::Cfx96English
                                   : args[1] == u"cfx96_russian" ? Instrument::Cfx96Russian
                                                                 : Instrument::Abi7500;
     const PlateLayout &plate = args[2] == u"four_sets" ? four_set_plate() : one_set_plate();

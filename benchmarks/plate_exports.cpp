@@ -122,8 +122,17 @@ QString cfx96_english(const PlateLayout &plate)
         auto row = [&](const QString &dye, std::optional<double> cq, double rfu) -> QString {
             const QString value = cq ? number(*cq, false) : u"NaN"_s;
             const QString mean = cq ? value : u"0.00"_s;
-            return QStringList{QString(), well_id(int(i), true), dye, w.target, content_of(w.sample, false),
-                               w.sample, QString(), value, mean, u"0.000"_s, number(rfu, false)}
+            return QStringList{QString(),
+                               well_id(int(i), true),
+                               dye,
+                               w.target,
+                               content_of(w.sample, false),
+                               w.sample,
+                               QString(),
+                               value,
+                               mean,
+                               u"0.000"_s,
+                               number(rfu, false)}
                 .join(u'\t');
         };
         lines.append(row(u"FAM"_s, w.fam_cq, w.fam_rfu));
@@ -141,8 +150,9 @@ QString cfx96_russian(const PlateLayout &plate)
         const PlateWell &w = plate[i];
         auto row = [&](const QString &dye, std::optional<double> cq, double rfu) -> QString {
             const QString value = cq ? number(*cq, true) : QString();
-            return QStringList{QString(), well_id(int(i), true), dye, w.target, content_of(w.sample, true),
-                               w.sample, value, value, number(rfu, true)}
+            return QStringList{
+                QString(), well_id(int(i), true), dye, w.target, content_of(w.sample, true), w.sample, value,
+                value,     number(rfu, true)}
                 .join(u'\t');
         };
         lines.append(row(u"FAM"_s, w.fam_cq, w.fam_rfu));

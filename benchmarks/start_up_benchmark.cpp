@@ -24,7 +24,8 @@ namespace viloris::bench {
 namespace {
 
 // The compiled-in faces, as report_fonts.cpp registers them.
-const QStringList REPORT_FACES = {u":/viloris/fonts/report-regular.ttf"_s, u":/viloris/fonts/report-italic.ttf"_s};
+const QStringList REPORT_FACES = {u":/viloris/fonts/report-regular.ttf"_s,
+                                  u":/viloris/fonts/report-italic.ttf"_s};
 
 void report_face_registration(benchmark::State &bench)
 {
@@ -68,7 +69,8 @@ void probe_process(benchmark::State &bench, const char *mode)
     for (auto _ : bench) {
         QProcess probe;
         probe.start(QStringLiteral(VILORIS_START_UP_PROBE), {QString::fromLatin1(mode)});
-        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
+            probe.exitCode() != 0)
             return bench.SkipWithError("the probe failed");
     }
 }
@@ -77,7 +79,9 @@ void probe_process(benchmark::State &bench, const char *mode)
 
 BENCHMARK(report_face_registration)->Unit(benchmark::kMillisecond);
 BENCHMARK(main_window_shown)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(probe_process, application_only, "application")->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(probe_process, application_only, "application")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK_CAPTURE(probe_process, with_report_fonts, "fonts")->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(probe_process, to_shown_window, "window")->Unit(benchmark::kMillisecond)->Iterations(10);
 

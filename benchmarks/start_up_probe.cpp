@@ -51,7 +51,8 @@ void show_and_paint(viloris::MainWindow &window)
     QCoreApplication::processEvents();
 }
 
-int session(viloris::RunState &state, viloris::MainWindow &window, const QString &export_path, const QString &folder)
+int session(viloris::RunState &state, viloris::MainWindow &window, const QString &export_path,
+            const QString &folder)
 {
     viloris::load_chosen_file(export_path, state, window, window);
     QCoreApplication::processEvents();

@@ -194,20 +194,19 @@ INSTANTIATE_TEST_SUITE_P(
         BigInputCase{"random_24_mb_windows_1251", "run.txt", [](QFile &f) { write_random(f, 24 * MB, true); },
                      DATA_FIELD_ERROR, kMissingFields + kAnalysed, kQcFailed, false},
         // One line of ten million empty cells: never a candidate header.
-        BigInputCase{"line_of_10_mb_delimiters", "run.csv", [](QFile &f) { f.write(QByteArray(10 * MB, ',')); },
-                     DATA_FIELD_ERROR, kMissingFields + kAnalysed, kQcFailed, false},
+        BigInputCase{"line_of_10_mb_delimiters", "run.csv",
+                     [](QFile &f) { f.write(QByteArray(10 * MB, ',')); }, DATA_FIELD_ERROR,
+                     kMissingFields + kAnalysed, kQcFailed, false},
         // One line of 10 MB that is a header repeated: found, with no row
         // below it.
-        BigInputCase{"line_of_10_mb_header",
-                     "run.csv",
+        BigInputCase{"line_of_10_mb_header", "run.csv",
                      [](QFile &f) {
                          const QByteArray header = "Well,Fluor,Target,Sample,Cq,End RFU,"_ba;
                          f.write(header.repeated(10 * MB / header.size()));
                      },
                      NO_CHANNEL_FOUND_ERROR, kChannels + kAnalysed, kQcFailed, false},
         // A 10 MB line of another cell count inside a good export is skipped.
-        BigInputCase{"line_of_10_mb_inside_an_export",
-                     "run.csv",
+        BigInputCase{"line_of_10_mb_inside_an_export", "run.csv",
                      [](QFile &f) {
                          QByteArray bytes = fixture_bytes("abi7500_run.csv");
                          const qsizetype results = bytes.indexOf("[Results]");
@@ -220,10 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
                      [](QFile &f) { f.write(abi_with_sample(QByteArray(5 * MB, 's'))); }, SUCCESS,
                      kAnalysedEnd, kAbiPassed, true},
         // A Cq of ten million digits is a plain decimal beyond any double.
-        BigInputCase{"cq_of_10_mb_digits",
-                     "run.csv",
+        BigInputCase{"cq_of_10_mb_digits", "run.csv",
                      [](QFile &f) {
-                         f.write(fixture_bytes("abi7500_run.csv").replace("24.771", QByteArray(10 * MB, '7')));
+                         f.write(
+                             fixture_bytes("abi7500_run.csv").replace("24.771", QByteArray(10 * MB, '7')));
                      },
                      WRONG_CQ_READED_ERROR, kBadExport + kAnalysed, kQcFailed, false}),
     [](const testing::TestParamInfo<BigInputCase> &row) { return std::string(row.param.name); });
@@ -307,8 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
         NulCase{"in_preamble", abi_replaced("TAQMAN", "TAQ" + NUL + "MAN"), "run.csv", SUCCESS, kAnalysedEnd,
                 kAbiPassed},
         // After the last line: a line of one cell, skipped.
-        NulCase{"at_end", fixture_bytes("abi7500_run.csv") + NUL + NUL + NUL, "run.csv", SUCCESS, kAnalysedEnd,
-                kAbiPassed},
+        NulCase{"at_end", fixture_bytes("abi7500_run.csv") + NUL + NUL + NUL, "run.csv", SUCCESS,
+                kAnalysedEnd, kAbiPassed},
         // In a target name: matching keeps letters and digits only.
         NulCase{"in_target_name", abi_replaced("CYP2C19 *17", "CYP2C19" + NUL + " *17"), "run.csv", SUCCESS,
                 kAnalysedEnd, kAbiPassed},
@@ -316,12 +315,13 @@ INSTANTIATE_TEST_SUITE_P(
         NulCase{"in_well_id", abi_replaced("\nA5,", "\nA" + NUL + "5,"), "run.csv", WRONG_WELL_ID_READ_ERROR,
                 kBadExport + kAnalysed, kQcFailed},
         // Trimming removes white space only, so a NUL after a number spoils it.
-        NulCase{"after_a_cq", abi_replaced(",24.771,", ",24.771" + NUL + ","), "run.csv", WRONG_CQ_READED_ERROR,
-                kBadExport + kAnalysed, kQcFailed},
+        NulCase{"after_a_cq", abi_replaced(",24.771,", ",24.771" + NUL + ","), "run.csv",
+                WRONG_CQ_READED_ERROR, kBadExport + kAnalysed, kQcFailed},
         NulCase{"after_an_rfu", abi_replaced(",3101.0", ",3101.0" + NUL), "run.csv", WRONG_RFU_READED_ERROR,
                 kBadExport + kAnalysed, kQcFailed},
         // In a dye: that row is of no known dye, so well A1 lacks FAM.
-        NulCase{"in_dye", abi_replaced("A1,PKO-1,CYP2C19*2,UNKNOWN,FAM", "A1,PKO-1,CYP2C19*2,UNKNOWN,F" + NUL + "AM"),
+        NulCase{"in_dye",
+                abi_replaced("A1,PKO-1,CYP2C19*2,UNKNOWN,FAM", "A1,PKO-1,CYP2C19*2,UNKNOWN,F" + NUL + "AM"),
                 "run.csv", NO_CHANNEL_FOUND_ERROR, kChannels + kAnalysed, kQcFailed},
         // A whole file of NULs is one line of one cell.
         NulCase{"only_nuls", QByteArray(4096, '\0'), "run.csv", DATA_FIELD_ERROR, kMissingFields + kAnalysed,
@@ -392,13 +392,14 @@ TEST_P(VanishedFile, ShowsTheBoxAndDiscardsThePreviousRun)
     ::chmod(QFile::encodeName(dir.filePath(u"runs"_s)).constData(), 0755);
     ASSERT_TRUE(seen.has_value());
     const QString folder = path.left(path.lastIndexOf(u'/'));
-    const QStringList expected = {QString::number(SUCCESS),
-                                  QString::number(NOT_YET_ANALYZED),
-                                  loaded(path),
-                                  QString(),
-                                  (kResetLog + QStringList{u"Открытие файла: "_s + GetParam().box_text}).join(u'|'),
-                                  u"0"_s,
-                                  folder};
+    const QStringList expected = {
+        QString::number(SUCCESS),
+        QString::number(NOT_YET_ANALYZED),
+        loaded(path),
+        QString(),
+        (kResetLog + QStringList{u"Открытие файла: "_s + GetParam().box_text}).join(u'|'),
+        u"0"_s,
+        folder};
     EXPECT_EQ(QString::fromUtf8(*seen), expected.join(u"\n--\n"_s));
 }
 
@@ -408,68 +409,70 @@ bool write_export(const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write(fixture_bytes("abi7500_run.csv")) > 0;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, VanishedFile,
-    testing::Values(
-        // The file was deleted after the dialog returned its name.
-        VanishCase{"file_deleted",
-                   [](const QDir &dir) {
-                       const QString path = dir.filePath(u"run.csv"_s);
-                       write_export(path);
-                       QFile::remove(path);
-                       return path;
-                   },
-                   u"Ошибка ввода/вывода (2): No such file or directory"_s},
-        // Its whole folder was deleted.
-        VanishCase{"folder_deleted",
-                   [](const QDir &dir) {
-                       dir.mkdir(u"runs"_s);
-                       const QString path = dir.filePath(u"runs/run.csv"_s);
-                       write_export(path);
-                       QDir(dir.filePath(u"runs"_s)).removeRecursively();
-                       return path;
-                   },
-                   u"Ошибка ввода/вывода (2): No such file or directory"_s},
-        // The folder was replaced by a file of the same name.
-        VanishCase{"folder_became_a_file",
-                   [](const QDir &dir) {
-                       dir.mkdir(u"runs"_s);
-                       const QString path = dir.filePath(u"runs/run.csv"_s);
-                       write_export(path);
-                       QDir(dir.filePath(u"runs"_s)).removeRecursively();
-                       write_export(dir.filePath(u"runs"_s));
-                       return path;
-                   },
-                   u"Ошибка ввода/вывода (20): Not a directory"_s},
-        // A link to an export that was deleted.
-        VanishCase{"link_target_deleted",
-                   [](const QDir &dir) {
-                       const QString target = dir.filePath(u"run.csv"_s);
-                       write_export(target);
-                       QFile::link(target, dir.filePath(u"link.csv"_s));
-                       QFile::remove(target);
-                       return dir.filePath(u"link.csv"_s);
-                   },
-                   u"Ошибка ввода/вывода (2): No such file or directory"_s},
-        // Two links that point at each other.
-        VanishCase{"link_loop",
-                   [](const QDir &dir) {
-                       QFile::link(dir.filePath(u"b.csv"_s), dir.filePath(u"a.csv"_s));
-                       QFile::link(dir.filePath(u"a.csv"_s), dir.filePath(u"b.csv"_s));
-                       return dir.filePath(u"a.csv"_s);
-                   },
-                   u"Ошибка ввода/вывода (40): Too many levels of symbolic links"_s},
-        // The folder lost its search permission: the file is there, but
-        // cannot be reached.
-        VanishCase{"folder_closed",
-                   [](const QDir &dir) {
-                       dir.mkdir(u"runs"_s);
-                       const QString path = dir.filePath(u"runs/run.csv"_s);
-                       write_export(path);
-                       ::chmod(QFile::encodeName(dir.filePath(u"runs"_s)).constData(), 0);
-                       return path;
-                   },
-                   u"Ошибка ввода/вывода (13): Permission denied"_s}),
-    [](const testing::TestParamInfo<VanishCase> &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, VanishedFile,
+                         testing::Values(
+                             // The file was deleted after the dialog returned its name.
+                             VanishCase{"file_deleted",
+                                        [](const QDir &dir) {
+                                            const QString path = dir.filePath(u"run.csv"_s);
+                                            write_export(path);
+                                            QFile::remove(path);
+                                            return path;
+                                        },
+                                        u"Ошибка ввода/вывода (2): No such file or directory"_s},
+                             // Its whole folder was deleted.
+                             VanishCase{"folder_deleted",
+                                        [](const QDir &dir) {
+                                            dir.mkdir(u"runs"_s);
+                                            const QString path = dir.filePath(u"runs/run.csv"_s);
+                                            write_export(path);
+                                            QDir(dir.filePath(u"runs"_s)).removeRecursively();
+                                            return path;
+                                        },
+                                        u"Ошибка ввода/вывода (2): No such file or directory"_s},
+                             // The folder was replaced by a file of the same name.
+                             VanishCase{"folder_became_a_file",
+                                        [](const QDir &dir) {
+                                            dir.mkdir(u"runs"_s);
+                                            const QString path = dir.filePath(u"runs/run.csv"_s);
+                                            write_export(path);
+                                            QDir(dir.filePath(u"runs"_s)).removeRecursively();
+                                            write_export(dir.filePath(u"runs"_s));
+                                            return path;
+                                        },
+                                        u"Ошибка ввода/вывода (20): Not a directory"_s},
+                             // A link to an export that was deleted.
+                             VanishCase{"link_target_deleted",
+                                        [](const QDir &dir) {
+                                            const QString target = dir.filePath(u"run.csv"_s);
+                                            write_export(target);
+                                            QFile::link(target, dir.filePath(u"link.csv"_s));
+                                            QFile::remove(target);
+                                            return dir.filePath(u"link.csv"_s);
+                                        },
+                                        u"Ошибка ввода/вывода (2): No such file or directory"_s},
+                             // Two links that point at each other.
+                             VanishCase{"link_loop",
+                                        [](const QDir &dir) {
+                                            QFile::link(dir.filePath(u"b.csv"_s), dir.filePath(u"a.csv"_s));
+                                            QFile::link(dir.filePath(u"a.csv"_s), dir.filePath(u"b.csv"_s));
+                                            return dir.filePath(u"a.csv"_s);
+                                        },
+                                        u"Ошибка ввода/вывода (40): Too many levels of symbolic links"_s},
+                             // The folder lost its search permission: the file is there, but
+                             // cannot be reached.
+                             VanishCase{"folder_closed",
+                                        [](const QDir &dir) {
+                                            dir.mkdir(u"runs"_s);
+                                            const QString path = dir.filePath(u"runs/run.csv"_s);
+                                            write_export(path);
+                                            ::chmod(QFile::encodeName(dir.filePath(u"runs"_s)).constData(),
+                                                    0);
+                                            return path;
+                                        },
+                                        u"Ошибка ввода/вывода (13): Permission denied"_s}),
+                         [](const testing::TestParamInfo<VanishCase> &row) {
+                             return std::string(row.param.name);
+                         });
 
 } // namespace

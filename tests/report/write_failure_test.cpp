@@ -156,21 +156,22 @@ TEST_P(RefusedBytes, FailWithTheSystemsReasonAndKeepTheEarlierProtocol)
     EXPECT_EQ(entries(dir.path()), before) << "no temporary file left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cuts, RefusedBytes,
-    testing::Values(
-        // Not even the first byte.
-        CutCase{"nothing", &write_result_to_pdf, [](qint64) { return 0; }},
-        CutCase{"one_byte", &write_result_by_sample_to_pdf, [](qint64) { return 1; }},
-        // Exactly the first write buffer's worth.
-        CutCase{"first_buffer", &write_result_to_pdf, [](qint64) { return 16 * 1024; }},
-        CutCase{"half", &write_result_by_sample_to_pdf, [](qint64 full) { return full / 2; }},
-        // Everything but the last byte: the end of the cross-reference
-        // table, written when the document is closed.
-        CutCase{"all_but_the_last_byte_all_samples", &write_result_to_pdf, [](qint64 full) { return full - 1; }},
-        CutCase{"all_but_the_last_byte_per_sample", &write_result_by_sample_to_pdf,
-                [](qint64 full) { return full - 1; }}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Cuts, RefusedBytes,
+                         testing::Values(
+                             // Not even the first byte.
+                             CutCase{"nothing", &write_result_to_pdf, [](qint64) { return 0; }},
+                             CutCase{"one_byte", &write_result_by_sample_to_pdf, [](qint64) { return 1; }},
+                             // Exactly the first write buffer's worth.
+                             CutCase{"first_buffer", &write_result_to_pdf, [](qint64) { return 16 * 1024; }},
+                             CutCase{"half", &write_result_by_sample_to_pdf,
+                                     [](qint64 full) { return full / 2; }},
+                             // Everything but the last byte: the end of the cross-reference
+                             // table, written when the document is closed.
+                             CutCase{"all_but_the_last_byte_all_samples", &write_result_to_pdf,
+                                     [](qint64 full) { return full - 1; }},
+                             CutCase{"all_but_the_last_byte_per_sample", &write_result_by_sample_to_pdf,
+                                     [](qint64 full) { return full - 1; }}),
+                         test::CaseName());
 
 // The limit itself does not refuse a protocol that fits.
 TEST(RefusedBytes, AProtocolOfExactlyTheLimitIsWritten)
@@ -271,7 +272,8 @@ TEST_F(SmallFileSystem, AReadOnlyOneKeepsTheEarlierProtocol)
 {
     const QString path = QDir(mount_point_).filePath(u"протокол.pdf"_s);
     const QByteArray earlier = put_earlier_protocol(path);
-    ASSERT_EQ(::mount("tmpfs", native(mount_point_).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0)
+    ASSERT_EQ(
+        ::mount("tmpfs", native(mount_point_).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0)
         << std::strerror(errno);
 
     const WriteOutcome outcome = write_result_to_pdf(plate_run(), path, OPERATOR, DATE);
