@@ -59,11 +59,11 @@ QTextCharFormat text_format(const QString &family, int size, bool italic)
     return format;
 }
 
-QTextBlockFormat paragraph_block_format(const ParagraphStyleSpec &spec)
+QTextBlockFormat paragraph_block_format(const ParagraphStyleSpec &look)
 {
     QTextBlockFormat format;
-    format.setAlignment(spec.alignment);
-    format.setLineHeight(spec.leading, QTextBlockFormat::FixedHeight);
+    format.setAlignment(look.alignment);
+    format.setLineHeight(look.leading, QTextBlockFormat::FixedHeight);
     return format;
 }
 
@@ -72,13 +72,13 @@ QTextBlockFormat paragraph_block_format(const ParagraphStyleSpec &spec)
 // space above.
 void fill_paragraph(QTextCursor &cursor, const Paragraph &paragraph, const QTextBlockFormat &lead)
 {
-    const ParagraphStyleSpec spec = paragraph_style_spec(paragraph.style);
-    QTextBlockFormat format = paragraph_block_format(spec);
+    const ParagraphStyleSpec look = paragraph_style_spec(paragraph.style);
+    QTextBlockFormat format = paragraph_block_format(look);
     format.merge(lead);
     cursor.setBlockFormat(format);
-    cursor.mergeBlockCharFormat(text_format(PDFFONTNAME, spec.font_size, false));
+    cursor.mergeBlockCharFormat(text_format(PDFFONTNAME, look.font_size, false));
     for (const MarkupRun &run : read_markup(paragraph.markup))
-        cursor.insertText(run.text, text_format(PDFFONTNAME, spec.font_size, run.italic));
+        cursor.insertText(run.text, text_format(PDFFONTNAME, look.font_size, run.italic));
 }
 
 void fill_plain_text(QTextCursor &cursor, const QString &text, const QString &family)

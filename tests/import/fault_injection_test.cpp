@@ -6,6 +6,7 @@
 
 #include "import/load_pipeline.h"
 
+#include "expected_texts.h"
 #include "qt_printers.h"
 #include "without_root.h"
 
@@ -28,22 +29,8 @@ using namespace viloris;
 
 namespace {
 
-// The tests keep their own copies of the texts.
-const QString kLoadError = u"Ошибка чтения и/или разбора файла данных.\nНеверный формат файла данных.\n\n"_s;
-const QString kQcFailed = u"Контроль качества ПЦР не пройден.\nУбедитесь, что загружен верный файл.\n\n"_s;
-const QString kAnalysed = u"Файл данных проанализирован.\n\n"_s;
-const QString kAnalysedEnd = u"Файл данных проанализирован.\n"_s;
-const QString kBadExport =
-    u"Ошибка чтения и/или разбора файла данных.\nНеверно экспортированы данные, повторите "
-    u"экспорт согласно инструкции по применению.\n\n"_s;
-const QString kChannels =
-    u"Данные об анализируемых образцах внесены некорректно: укажите каналы флуоресценции FAM "
-    u"и HEX в ПЦР-файле согласно инструкции по применению.\n\n"_s;
-const QString kMissingFields =
-    u"Неверно экспортированы данные или неверный формат файла. Отсутствуют данные по "
-    u"одному или нескольким обязательным полям: \"Лунка\" (Well), \"Флуорофор\" "
-    u"(Fluorophore/Reporter), \"Имя пробы\" (Sample Name), \"Имя мишени\" (Target Name), "
-    u"\"Cq\"/\"Cт\", \"Конечные ОЕФ\" (End RFU) .\n\n"_s;
+// The tests keep their own copies of the texts (shared ones in expected_texts.h).
+using namespace viloris::test;
 const QString kAbiPassed = u"Контроль качества ПЦР пройден по Мишеням: \"CYP2C19*2\", \"CYP2C19*17\".\n\n"_s;
 
 constexpr qint64 MB = 1024 * 1024;

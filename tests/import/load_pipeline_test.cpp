@@ -1,5 +1,6 @@
 #include "import/load_pipeline.h"
 
+#include "expected_texts.h"
 #include "qt_printers.h"
 #include "without_root.h"
 
@@ -17,17 +18,8 @@ using namespace viloris;
 
 namespace {
 
-// The tests keep their own copies of the texts.
-const QString kAnalysedEnd = u"Файл данных проанализирован.\n"_s;
-const QString kAnalysed = u"Файл данных проанализирован.\n\n"_s;
-const QString kQcFailed = u"Контроль качества ПЦР не пройден.\nУбедитесь, что загружен верный файл.\n\n"_s;
-const QString kLoadError = u"Ошибка чтения и/или разбора файла данных.\nНеверный формат файла данных.\n\n"_s;
-const QString kBadExport =
-    u"Ошибка чтения и/или разбора файла данных.\nНеверно экспортированы данные, повторите "
-    u"экспорт согласно инструкции по применению.\n\n"_s;
-const QString kChannels =
-    u"Данные об анализируемых образцах внесены некорректно: укажите каналы флуоресценции FAM "
-    u"и HEX в ПЦР-файле согласно инструкции по применению.\n\n"_s;
+// The tests keep their own copies of the texts (shared ones in expected_texts.h).
+using namespace viloris::test;
 const QString kTargetEmpty =
     u"Данные об анализируемых образцах внесены некорректно: внесите названия Мишеней в "
     u"ПЦР-файле в поле «Имя мишени» (Target Name) согласно инструкции по применению.\n\n"_s;
@@ -43,11 +35,6 @@ const QString kEmptySample =
     u"Данные об анализируемых образцах внесены некорректно: для {0} внесите названия "
     u"анализируемых образцов в ПЦР-файле в поле «Имя пробы» (Sample Name) согласно "
     u"инструкции по применению.\n\n"_s;
-const QString kMissingFields =
-    u"Неверно экспортированы данные или неверный формат файла. Отсутствуют данные по "
-    u"одному или нескольким обязательным полям: \"Лунка\" (Well), \"Флуорофор\" "
-    u"(Fluorophore/Reporter), \"Имя пробы\" (Sample Name), \"Имя мишени\" (Target Name), "
-    u"\"Cq\"/\"Cт\", \"Конечные ОЕФ\" (End RFU) .\n\n"_s;
 const QString kQcPassed = u"Контроль качества ПЦР пройден по Мишеням: {}.\n\n"_s;
 const QString kQcPartly = u"Контроль качества ПЦР НЕ пройден по Мишеням: {}.\n\n"_s;
 const QString kQcAllFailedEnd =
