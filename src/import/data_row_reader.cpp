@@ -246,9 +246,15 @@ bool is_well_id(QStringView well_text)
 
 std::optional<double> parse_reading(QStringView text, double default_value)
 {
-    const QString upper = to_upper(text);
-    const bool placeholder = std::any_of(EMPTY_LIST().begin(), EMPTY_LIST().end(),
-                                         [&](const QString &p) { return upper == to_upper(p); });
+    // The placeholders are compared in upper case; theirs is computed once,
+    // not for every cell of every row.
+    static const QStringList upper_placeholders = [] {
+        QStringList upper_list;
+        for (const QString &p : EMPTY_LIST())
+            upper_list.append(to_upper(p));
+        return upper_list;
+    }();
+    const bool placeholder = upper_placeholders.contains(to_upper(text));
     if (text.isEmpty() || placeholder)
         return default_value;
     QString number = text.toString();
