@@ -17,14 +17,14 @@ using test::first_title;
 using test::outline;
 using test::row_texts;
 using test::RunBuilder;
+using test::C19_2;
+using test::C19_3;
+using test::C19_17;
+using test::CES1_KEY;
+using test::SLCO_KEY;
 using test::table_samples;
 using test::tables_of;
 
-const QString C19_2 = u"CYP2C19*2"_s;
-const QString C19_3 = u"CYP2C19*3"_s;
-const QString C19_17 = u"CYP2C19*17"_s;
-const QString CES1_KEY = u"CES1\u042133\u0410"_s;
-const QString SLCO_KEY = u"SLCO1B1T521C"_s;
 const QString OPERATOR = u"Иванова И.И."_s;
 const QString DATE = u"2024-03-05"_s;
 

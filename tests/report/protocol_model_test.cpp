@@ -11,12 +11,12 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 using test::RunBuilder;
+using test::C19_2;
+using test::C19_3;
+using test::C19_17;
+using test::CES1_KEY;
+using test::SLCO_KEY;
 
-const QString C19_2 = u"CYP2C19*2"_s;
-const QString C19_3 = u"CYP2C19*3"_s;
-const QString C19_17 = u"CYP2C19*17"_s;
-const QString CES1_KEY = u"CES1\u042133\u0410"_s;
-const QString SLCO_KEY = u"SLCO1B1T521C"_s;
 const QString NO_CALL = u"\u041D/\u041E"_s;
 
 struct CellCase {

@@ -20,6 +20,13 @@ namespace viloris::test {
 
 using namespace Qt::Literals::StringLiterals;
 
+// Canonical target keys the report tests use (the CES1 key with Cyrillic Es and A).
+inline const QString C19_2 = u"CYP2C19*2"_s;
+inline const QString C19_3 = u"CYP2C19*3"_s;
+inline const QString C19_17 = u"CYP2C19*17"_s;
+inline const QString CES1_KEY = u"CES1\u042133\u0410"_s;
+inline const QString SLCO_KEY = u"SLCO1B1T521C"_s;
+
 // Test names of a parameter table: each row's `name`.
 struct CaseName {
     template <typename Case> std::string operator()(const testing::TestParamInfo<Case> &row) const
