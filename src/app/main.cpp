@@ -7,7 +7,6 @@
 #include "ui/window_placement.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
 #include <QTranslator>
@@ -20,8 +19,7 @@ namespace {
 // the buttons and labels that Qt draws itself (file dialogs, "Отмена") are
 // Russian too. Without the translation files Qt keeps its English texts.
 void install_russian_qt_texts(QApplication &app, QTranslator &translator) {
-    if (translator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s, u":/i18n"_s))
         app.installTranslator(&translator);
 }
 

@@ -2,12 +2,12 @@
 
 #include "cli/analysis_output.h"
 #include "import/load_pipeline.h"
+#include "platform/file_io.h"
 #include "report/protocol_writer.h"
 #include "report/report_fonts.h"
 #include "report/save_rules.h"
 
 #include <QCommandLineParser>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -60,16 +60,6 @@ std::unique_ptr<LoadResult> load(const QString &path)
     return result;
 }
 
-bool write_file_atomically(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 int analyze(const Options &o, QTextStream &out, QTextStream &err)
 {
     const std::unique_ptr<LoadResult> r = load(o.export_path);
@@ -84,10 +74,10 @@ int analyze(const Options &o, QTextStream &out, QTextStream &err)
         return EXIT_USAGE;
     }
     if (!o.results_csv.isEmpty()) {
-        QString error;
         const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + results_csv(r->state).toUtf8();
-        if (!write_file_atomically(o.results_csv, bytes, &error)) {
-            err << o.results_csv << u": "_s << error << u'\n';
+        const WriteOutcome outcome = write_file_atomically(o.results_csv, bytes);
+        if (!outcome.ok) {
+            err << o.results_csv << u": "_s << outcome.error << u'\n';
             return EXIT_WRITE_FAILED;
         }
     }

@@ -1,6 +1,7 @@
 // viloris-cli entry: a GUI application object without a window, because the
 // protocol writers lay out text with the report fonts.
 #include "cli/cli_app.h"
+#include "platform/standard_streams.h"
 
 #include <QGuiApplication>
 #include <QTextStream>
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quiet_message_handler);
     QGuiApplication app(argc, argv);
+    viloris::use_utf8_binary_standard_streams();
     QTextStream out(stdout);
     QTextStream err(stderr);
     const int status = viloris::run_cli(QGuiApplication::arguments(), out, err);

@@ -1,48 +1,14 @@
 #include "import/export_file.h"
 
-#include <QFile>
+#include <QDir>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace viloris {
 
 namespace {
-
-FileReadResult io_error(int err)
-{
-    FileReadResult result;
-    result.status = FileReadResult::Status::IoError;
-    result.sys_errno = err;
-    result.sys_error = QString::fromLocal8Bit(std::strerror(err));
-    return result;
-}
-
-// Closes the descriptor on every way out of the read.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 QStringView file_name_of(QStringView path)
 {
@@ -53,44 +19,13 @@ QStringView file_name_of(QStringView path)
 
 FileReadResult read_export_file(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    // O_NONBLOCK: opening a FIFO without a writer must not hang the window.
-    // It has no effect on regular files and directories.
-    const FileDescriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        return io_error(errno);
-
-    FileReadResult result;
-    constexpr qsizetype chunk = 64 * 1024;
-    // Room for the whole file and the final empty read, so a regular file is
-    // read without reallocating.
-    struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0)
-        result.bytes.reserve(std::min<qsizetype>(info.st_size, MAX_EXPORT_FILE_BYTES) + chunk);
-    while (true) {
-        if (result.bytes.size() > MAX_EXPORT_FILE_BYTES) {
-            result.bytes.clear();
-            result.status = FileReadResult::Status::TooLarge;
-            return result;
-        }
-        const qsizetype old_size = result.bytes.size();
-        result.bytes.resize(old_size + chunk);
-        const ssize_t n = ::read(fd.get(), result.bytes.data() + old_size, static_cast<size_t>(chunk));
-        if (n < 0 && errno == EINTR) {
-            result.bytes.resize(old_size);
-            continue;
-        }
-        if (n < 0)
-            return io_error(errno);
-        result.bytes.resize(old_size + n);
-        if (n == 0)
-            return result;
-    }
+    return read_whole_file(path, MAX_EXPORT_FILE_BYTES);
 }
 
 QChar choose_delimiter(const QString &path)
 {
-    const QStringView name = file_name_of(path);
+    const QString portable = QDir::fromNativeSeparators(path);
+    const QStringView name = file_name_of(portable);
     const qsizetype dot = name.lastIndexOf(u'.');
     qsizetype first_other = 0;
     while (first_other < name.size() && name[first_other] == u'.')
@@ -104,8 +39,9 @@ QChar choose_delimiter(const QString &path)
     return u',';
 }
 
-QString load_directory(const QString &path)
+QString load_directory(const QString &native_path)
 {
+    const QString path = QDir::fromNativeSeparators(native_path);
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0)
         return u"./"_s;
@@ -116,6 +52,8 @@ QString load_directory(const QString &path)
         while (folder.endsWith(u'/'))
             folder.chop(1);
     }
+    if (is_bare_drive(folder))
+        folder += u'/';
     return folder;
 }
 

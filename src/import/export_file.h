@@ -3,7 +3,8 @@
 // The file side of a load: reading the chosen export from disk, the field
 // delimiter its name implies, and the folder the next file dialog opens in.
 
-#include <QByteArray>
+#include "platform/file_io.h"
+
 #include <QString>
 
 namespace viloris {
@@ -14,23 +15,14 @@ namespace viloris {
 // from exhausting memory or stalling the window.
 inline constexpr qsizetype MAX_EXPORT_FILE_BYTES = 32 * 1024 * 1024;
 
-struct FileReadResult {
-    enum class Status {
-        Ok,
-        IoError,  // the system refused to open or read: sys_errno and sys_error are set
-        TooLarge, // more than MAX_EXPORT_FILE_BYTES: not an export
-    };
-    Status status = Status::Ok;
-    QByteArray bytes;
-    int sys_errno = 0;
-    QString sys_error; // the system's text for sys_errno (strerror)
-};
-
-// Reads the whole file. A missing file, a denied access, a directory (EISDIR
-// on read) or a failing read give IoError with the system's error number and
-// text; the file is always closed again. A FIFO or device does not block the
-// caller forever at open, and an endless source stops at the size limit.
+// Reads the whole export (read_whole_file): a missing file, a denied access,
+// a folder, a locked file or a failing read give IoError with the system's
+// error number and text; a FIFO or device never blocks the caller; more than
+// MAX_EXPORT_FILE_BYTES gives TooLarge.
 FileReadResult read_export_file(const QString &path);
+
+// Both take the path as the file dialog gives it, or as typed on the command
+// line: on Windows a backslash separates folders as well.
 
 // The delimiter for the file name: ".csv" a comma, ".txt" a tab, compared
 // without regard to case; any other extension, or none, a comma. The
@@ -40,7 +32,8 @@ QChar choose_delimiter(const QString &path);
 
 // The folder part of the path, as the next file dialog's start; "./" when
 // the path names no folder. Trailing slashes of the folder are dropped
-// except for the root itself.
+// except for the root itself ("/", and on Windows "C:/" too: a bare "C:"
+// would open the drive's current folder instead of its root).
 QString load_directory(const QString &path);
 
 } // namespace viloris

@@ -1,81 +1,69 @@
 #include "import/text_decoding.h"
 
-#include <QSysInfo>
+#include <QStringDecoder>
 
-#include <cerrno>
-#include <iconv.h>
+#include <array>
 
 namespace viloris {
 
 namespace {
 
-// glibc's iconv decodes both candidates. Its UTF-8 decoder is strict in
-// exactly the ways the lab needs (overlong forms, surrogates, values above
-// U+10FFFF and cut-off sequences are all refused), and its CP1251 table
-// leaves 0x98 undefined; the tests pin both behaviours down.
-class Iconv {
-public:
-    explicit Iconv(const char *from)
-        : cd_(iconv_open(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE", from))
-    {
-    }
-    ~Iconv()
-    {
-        if (valid())
-            iconv_close(cd_);
-    }
-    Iconv(const Iconv &) = delete;
-    Iconv &operator=(const Iconv &) = delete;
-
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // The whole input or nothing: any refused or incomplete sequence gives
-    // absent, never a partial text.
-    std::optional<QString> decode(QByteArrayView bytes)
-    {
-        // UTF-8 is built into glibc and CP1251 ships with it; a missing
-        // converter is a broken installation, not a file the lab sent.
-        Q_ASSERT_X(valid(), "Iconv", "glibc provides the UTF-8 and CP1251 converters");
-        if (!valid())
-            return std::nullopt;
-        // Neither UTF-8 nor a single-byte code page yields more UTF-16 units
-        // than it has bytes, so one pass normally suffices; E2BIG still grows
-        // the buffer rather than trusting that.
-        QString out(bytes.size() + 1, Qt::Uninitialized);
-        char *in_ptr = const_cast<char *>(bytes.data());
-        size_t in_left = static_cast<size_t>(bytes.size());
-        qsizetype written = 0;
-        while (true) {
-            char *out_ptr = reinterpret_cast<char *>(out.data() + written);
-            size_t out_left = static_cast<size_t>(out.size() - written) * sizeof(char16_t);
-            const size_t rc = iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left);
-            written = out.size() - static_cast<qsizetype>(out_left / sizeof(char16_t));
-            if (rc != static_cast<size_t>(-1))
-                break;
-            if (errno != E2BIG)
-                return std::nullopt; // EILSEQ: refused; EINVAL: cut off at the end
-            out.resize(out.size() * 2);
-        }
-        out.truncate(written);
-        return out;
-    }
-
-private:
-    iconv_t cd_;
+// The upper half of Windows-1251 as the code page defines it; the lower half
+// is ASCII. 0x98 is the one byte the code page leaves without a character,
+// so a file holding it is not Windows-1251 text.
+constexpr char16_t UNDEFINED = 0xFFFF;
+constexpr std::array<char16_t, 128> WINDOWS_1251_UPPER = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, // 0x80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F, // 0x88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 0x90
+    UNDEFINED, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, // 0x98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, // 0xA0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, // 0xA8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, // 0xB0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, // 0xB8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, // 0xC0
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, // 0xC8
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, // 0xD0
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, // 0xD8
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, // 0xE0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, // 0xE8
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, // 0xF0
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, // 0xF8
 };
 
 } // namespace
 
 std::optional<QString> decode_utf8_strict(QByteArrayView bytes)
 {
-    Iconv converter("UTF-8");
-    return converter.decode(bytes);
+    // Stateless: a sequence cut off at the end counts as an error instead of
+    // waiting for bytes that will never come. ConvertInitialBom keeps the
+    // byte-order mark as U+FEFF; the header search knows about it. Qt's
+    // decoder refuses overlong forms, encoded surrogates and values above
+    // U+10FFFF, which the tests pin down.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 std::optional<QString> decode_windows_1251(QByteArrayView bytes)
 {
-    Iconv converter("CP1251");
-    return converter.decode(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b < 0x80) {
+            *out++ = b;
+            continue;
+        }
+        const char16_t c = WINDOWS_1251_UPPER[b - 0x80];
+        if (c == UNDEFINED)
+            return std::nullopt;
+        *out++ = c;
+    }
+    return text;
 }
 
 std::optional<DecodedText> decode_export_text(QByteArrayView bytes)

@@ -8,7 +8,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextTable>
 
@@ -23,21 +22,6 @@ namespace {
 constexpr double CELL_PADDING_LEFT_RIGHT = 3;
 constexpr double CELL_PADDING_TOP_BOTTOM = 2.5;
 constexpr double PLAIN_CELL_LEADING = 12;
-
-// Writes all of `bytes`. A short write (the file system filled up or a size
-// limit was reached part-way) is retried for the rest, so that the system
-// either takes every byte or reports why not in the device's error.
-bool write_all(QIODevice &device, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
 
 QPageLayout protocol_page_layout()
 {
@@ -418,27 +402,13 @@ WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path)
     QString font_error;
     if (!register_report_fonts(&font_error))
         return {false, font_error};
-    // Unbuffered: every write reaches the system at once, so no failure can
-    // hide in a flush at commit, which QSaveFile does not check.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {false, file.errorString()};
     // The PDF engine ignores what its device refuses; the document is made in
     // memory first and then written with every byte accounted for.
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
-    if (!print_document(el, pdf)) {
-        file.cancelWriting();
+    if (!print_document(el, pdf))
         return {false, u"не удалось сформировать PDF-документ"_s};
-    }
-    if (!write_all(file, pdf.data())) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return {false, reason};
-    }
-    if (!file.commit())
-        return {false, file.errorString()};
-    return {};
+    return write_file_atomically(path, pdf.data());
 }
 
 } // namespace viloris

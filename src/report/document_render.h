@@ -59,7 +59,7 @@ std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &el)
 // after another. False when the PDF engine cannot start on the device.
 bool print_document(const ElementList &el, QIODevice &device);
 
-// Writes `el` to `path` through QSaveFile: the file appears whole or not at
+// Writes `el` to `path` through write_file_atomically: the file appears whole or not at
 // all, and an existing file of that name is replaced only by a complete
 // protocol. On failure returns the system's reason.
 WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path);

@@ -4,17 +4,13 @@
 // the whole document in memory and write the file in one step.
 
 #include "catalogue/run_state.h"
+#include "platform/file_io.h"
 #include "report/report_document.h"
 
 #include <QList>
 #include <QString>
 
 namespace viloris {
-
-struct WriteOutcome {
-    bool ok = true;
-    QString error; // the system's reason when !ok
-};
 
 // Samples per table of the all-samples protocol; a further sample starts a
 // new table on a new page.

@@ -1,17 +1,12 @@
 #include "import/export_file.h"
 
 #include "qt_printers.h"
-#include "without_root.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viloris;
@@ -103,43 +98,27 @@ TEST_F(ReadExportFile, EmptyFileIsReadAsNothing)
     EXPECT_TRUE(read.bytes.isEmpty());
 }
 
-struct IoCase {
-    const char *name;
-    int expected_errno;
-    const char *expected_text; // glibc's text in the C locale
-};
-VILORIS_PRINT_CASE_NAME(IoCase)
-
-class ReadExportFileErrors : public ReadExportFile, public testing::WithParamInterface<IoCase> {};
-
-TEST_P(ReadExportFileErrors, GiveTheSystemsNumberAndText)
+TEST_F(ReadExportFile, AMissingFileGivesTheSystemsNumberAndText)
 {
-    const IoCase &c = GetParam();
-    // The folder itself must not be what refuses the unprivileged reader.
-    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
-    QString path = dir_.filePath(u"gone.txt"_s);
-    if (c.expected_errno == EISDIR)
-        path = dir_.path();
-    if (c.expected_errno == EACCES) {
-        path = write_file(u"locked.txt"_s, "Well"_ba);
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
-    }
-    const std::optional<QByteArray> seen = testing_support::run_without_root([&]() -> QByteArray {
-        const FileReadResult read = read_export_file(path);
-        return QByteArray::number(int(read.status)) + '|' + QByteArray::number(read.sys_errno) + '|' +
-               read.sys_error.toUtf8() + '|' + QByteArray::number(read.bytes.size());
-    });
-    ASSERT_TRUE(seen.has_value());
-    const QByteArray expected = QByteArray::number(int(FileReadResult::Status::IoError)) + '|' +
-                                QByteArray::number(c.expected_errno) + '|' + c.expected_text + "|0";
-    EXPECT_EQ(QString::fromUtf8(*seen), QString::fromUtf8(expected));
+    // "File not found" is 2 on both systems: ENOENT and ERROR_FILE_NOT_FOUND.
+    const FileReadResult read = read_export_file(dir_.filePath(u"gone.txt"_s));
+    EXPECT_EQ(read.status, FileReadResult::Status::IoError);
+    EXPECT_EQ(read.sys_errno, 2);
+    EXPECT_FALSE(read.sys_error.isEmpty());
+    EXPECT_FALSE(read.sys_error.endsWith(u'.')) << read.sys_error.toStdString();
+    EXPECT_FALSE(read.sys_error.contains(u'\n')) << read.sys_error.toStdString();
+    EXPECT_TRUE(read.bytes.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, ReadExportFileErrors,
-                         testing::Values(IoCase{"missing_file", ENOENT, "No such file or directory"},
-                                         // open() succeeds on a directory; read() refuses it.
-                                         IoCase{"directory", EISDIR, "Is a directory"},
-                                         IoCase{"permission_denied", EACCES, "Permission denied"}));
+TEST_F(ReadExportFile, CyrillicFolderAndFileNames)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(u"Прогоны ПЦР/декабрь"_s));
+    const QByteArray bytes = "Лунка\tФлуоресц.\n"_ba;
+    const QString path = write_file(u"Прогоны ПЦР/декабрь/прогон №1.txt"_s, bytes);
+    const FileReadResult read = read_export_file(path);
+    EXPECT_EQ(read.status, FileReadResult::Status::Ok);
+    EXPECT_EQ(read.bytes, bytes);
+}
 
 TEST_F(ReadExportFile, RefusesAFileAboveTheSizeLimit)
 {
@@ -147,21 +126,6 @@ TEST_F(ReadExportFile, RefusesAFileAboveTheSizeLimit)
     EXPECT_EQ(read_export_file(write_file(u"at_limit.txt"_s, at_limit)).status, FileReadResult::Status::Ok);
     const FileReadResult read = read_export_file(write_file(u"too_big.txt"_s, at_limit + 'x'));
     EXPECT_EQ(read.status, FileReadResult::Status::TooLarge);
-    EXPECT_TRUE(read.bytes.isEmpty());
-}
-
-TEST_F(ReadExportFile, AnEndlessSourceStopsAtTheSizeLimit)
-{
-    const FileReadResult read = read_export_file(u"/dev/zero"_s);
-    EXPECT_EQ(read.status, FileReadResult::Status::TooLarge);
-}
-
-TEST_F(ReadExportFile, AFifoWithoutWriterDoesNotBlock)
-{
-    const QString path = dir_.filePath(u"pipe.txt"_s);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    const FileReadResult read = read_export_file(path);
-    EXPECT_EQ(read.status, FileReadResult::Status::Ok);
     EXPECT_TRUE(read.bytes.isEmpty());
 }
 

@@ -2,7 +2,6 @@
 
 #include "expected_texts.h"
 #include "qt_printers.h"
-#include "without_root.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +9,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifdef _WIN32
+#include "platform/file_io.h"
+
+#include <windows.h>
+#else
+#include "without_root.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viloris;
@@ -339,6 +346,7 @@ TEST(LoadPipeline, AFileAboveTheSizeLimitIsAFormatFailure)
     EXPECT_EQ(panes.text(Pane::Qc), kQcFailed);
 }
 
+#ifndef _WIN32
 struct IoCase {
     const char *name;
     QString text; // the box text; glibc's error text in the C locale
@@ -391,6 +399,33 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(IoCase{"missing_file", u"Ошибка ввода/вывода (2): No such file or directory"_s},
                     IoCase{"directory", u"Ошибка ввода/вывода (21): Is a directory"_s},
                     IoCase{"permission_denied", u"Ошибка ввода/вывода (13): Permission denied"_s}));
+
+#else
+// The same box on Windows, with the system's own number and text (in the
+// language of the PC's Windows).
+TEST(LoadIoFailuresOnWindows, ShowTheBoxWithTheSystemsNumberAndText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"exports"_s));
+    struct Case {
+        QString path;
+        DWORD error;
+    };
+    for (const Case &c : {Case{dir.filePath(u"removed after the dialog.txt"_s), ERROR_FILE_NOT_FOUND},
+                          Case{dir.filePath(u"exports"_s), ERROR_ACCESS_DENIED}}) {
+        RunState state;
+        state.LAST_ERROR = SUCCESS;
+        MemoryPanes panes;
+        FakeView view(state);
+        load_chosen_file(c.path, state, panes, view);
+        const QString box = u"Ошибка ввода/вывода (%1): %2"_s.arg(c.error).arg(system_error_text(int(c.error)));
+        EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
+        EXPECT_EQ(panes.text(Pane::Samples), loaded(c.path));
+        EXPECT_EQ(view.log.last(), u"Открытие файла: "_s + box);
+        EXPECT_EQ(state.load_dir, dir.path());
+    }
+}
+#endif
 
 TEST(LoadPipeline, ResetEmptiesTheRunButKeepsWhatOutlivesIt)
 {

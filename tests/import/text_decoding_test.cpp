@@ -46,6 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"utf8_four_bytes_one_character", "\xF0\x9D\x90\x80"_ba, kUtf8,
                      QString::fromUcs4(U"\U0001D400")},
         EncodingCase{"utf8_nul_byte", QByteArray("a\0b", 3), kUtf8, QStringView(u"a\0b", 3).toString()},
+        // Noncharacters and a byte-order mark inside the text are valid UTF-8.
+        EncodingCase{"utf8_noncharacter", "a\xEF\xBF\xBF"_ba, kUtf8, u"a\uFFFF"_s},
+        EncodingCase{"utf8_bom_inside", "a\xEF\xBB\xBF" "b"_ba, kUtf8, u"a\uFEFFb"_s},
+        EncodingCase{"utf8_two_boms", "\xEF\xBB\xBF\xEF\xBB\xBF" "a"_ba, kUtf8, u"\uFEFF\uFEFFa"_s},
         EncodingCase{"utf8_highest_code_point", "\xF4\x8F\xBF\xBF"_ba, kUtf8,
                      QString::fromUcs4(U"\U0010FFFF")},
         // Everything below fails UTF-8 and therefore reads as Windows-1251.
@@ -58,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"above_10ffff", "\xF4\x90\x80\x80"_ba, k1251, u"ф\u0452\u0402\u0402"_s},
         EncodingCase{"truncated_at_end", "ok\xE2\x82"_ba, k1251, u"okв‚"_s},
         EncodingCase{"lone_continuation_byte", "\x80"_ba, k1251, u"\u0402"_s},
+        EncodingCase{"truncated_after_valid_text", "\xD0\x9B\xD0"_ba, k1251, u"Р›Р"_s},
+        EncodingCase{"five_byte_form", "\xF8\x88\x80\x80\x80"_ba, k1251, u"ш\u20AC\u0402\u0402\u0402"_s},
         // 0x98 is undefined in Windows-1251; with broken UTF-8 nothing fits.
         EncodingCase{"1251_with_0x98", "\xCB\xF3\x98"_ba, std::nullopt, QString()},
         EncodingCase{"only_0x98", "\x98"_ba, std::nullopt, QString()},
