@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextTable>
 
@@ -327,19 +328,24 @@ private:
 
 using Documents = std::vector<std::unique_ptr<QTextDocument>>;
 
-// Whether `frame` ends on the first page of `document`, with the space after
-// it (its bottom margin). Qt moves a row that does not fit to the next page,
-// so a table whose rows are all kept on the first page ends there; Qt rounds
-// row heights to whole points and may end such a table up to half a point
-// lower, which counts as not fitting: the table is then cut one row earlier
-// instead of leaving Qt a row that it might carry over.
-bool ends_on_first_page(const QTextDocument &document, QTextFrame *frame)
+// Whether the rows of `table` all print on the first page of `document`.
+// Qt moves a row that does not fit, the table's bottom margin (the space
+// after it) counted, to the next page, or breaks it there; either way the
+// text of the table's last row then ends below the first page.
+bool table_on_first_page(const QTextDocument &document, const QTextTable &table)
 {
-    return document.documentLayout()->frameBoundingRect(frame).bottom() <= document.pageSize().height();
+    const QAbstractTextDocumentLayout *layout = document.documentLayout();
+    for (int c = 0; c < table.columns(); ++c) {
+        const QTextBlock block = table.cellAt(table.rows() - 1, c).lastCursorPosition().block();
+        if (layout->blockBoundingRect(block).bottom() > document.pageSize().height())
+            return false;
+    }
+    return true;
 }
 
-// The element index of the first table of `page` that does not end on the
-// first page of `document`, the layout of `page`; -1 when every table does.
+// The element index of the first table of `page` whose rows do not all print
+// on the first page of `document`, the layout of `page`; -1 when there is
+// none.
 qsizetype overflowing_table(const ElementList &page, const QTextDocument &document)
 {
     // The builder makes a frame for each table and for nothing else.
@@ -348,8 +354,9 @@ qsizetype overflowing_table(const ElementList &page, const QTextDocument &docume
     for (qsizetype i = 0; i < page.size(); ++i) {
         if (!std::holds_alternative<Table>(page[i]))
             continue;
-        Q_ASSERT_X(frame < frames.size(), "overflowing_table", "one frame per table");
-        if (!ends_on_first_page(document, frames[frame++]))
+        const auto *table = qobject_cast<const QTextTable *>(frames.value(frame++));
+        Q_ASSERT_X(table, "overflowing_table", "one frame per table");
+        if (table && !table_on_first_page(document, *table))
             return i;
     }
     return -1;
@@ -372,7 +379,8 @@ struct FittingRows {
 
 // The most rows of `table` after its header rows, and fewer than all of them,
 // that fit on one page after `before`, with that page. Found by bisection:
-// a further row can only make the table longer.
+// a further row can only make the table longer. Nothing follows the table
+// in these documents, so the table fits when the document is one page long.
 FittingRows rows_that_fit(const ElementList &before, const Table &table)
 {
     FittingRows best;
@@ -381,7 +389,7 @@ FittingRows rows_that_fit(const ElementList &before, const Table &table)
     while (low <= high) {
         const qsizetype rows = low + (high - low) / 2;
         std::unique_ptr<QTextDocument> document = lay_out_with_rows(before, table, rows);
-        if (!ends_on_first_page(*document, document->rootFrame()->childFrames().constLast())) {
+        if (document->pageCount() > 1) {
             high = rows - 1;
             continue;
         }
