@@ -247,11 +247,11 @@ void fill_cells(QTextTable &table, const Table &model, const QList<QList<CellPla
 // Qt also keeps a table's margins on every page it continues the table onto:
 // the repeated header rows start the top margin below the top of the page,
 // and the rows end the bottom margin above its end. The space under a title
-// block is the top margin of its table, which is why lay_out_page never lets
-// Qt continue a table that has one. The space stays inside the table's frame
-// all the same: Qt draws a frame from a whole-point position, so the same
-// space as an empty block before the table would move the table and the
-// footer of every protocol page by a fraction of a point.
+// block is the top margin of its table, which is one reason why lay_out_page
+// cuts a table that does not fit instead of leaving it to Qt. The space stays
+// inside the table's frame all the same: Qt draws a frame from a whole-point
+// position, so the same space as an empty block before the table would move
+// the table and the footer of every protocol page by a fraction of a point.
 class DocumentBuilder {
 public:
     explicit DocumentBuilder(QTextDocument &document)
