@@ -41,18 +41,30 @@ QSizeF protocol_page_body();
 // the family PDFFONTNAME from their mark-up, in normal weight only; table
 // cells wrap long text within their column, at a word boundary where one
 // fits and anywhere otherwise. An empty list gives a document of one empty
-// page.
+// page. A table that does not fit is continued by Qt, which may break a row
+// over two pages and repeats the header rows below the table's top margin;
+// lay_out_pages cuts such a table between rows instead.
 std::unique_ptr<QTextDocument> lay_out_document(const ElementList &el);
 
 // The elements of each page: `el` cut at its page breaks. An empty list
 // gives one empty page.
 QList<ElementList> split_at_page_breaks(const ElementList &el);
 
-// One document per page of `el` (lay_out_document of each part of
-// split_at_page_breaks). Qt draws a page of a document together with the
-// first lines of the page after it, clipped away on paper but left in the
-// PDF as text; a document per page keeps each page's PDF to its own content.
-// A document runs onto further pages only when its table does not fit.
+// The documents of `el`, each printed from the top of a new page: one for
+// each part of split_at_page_breaks, laid out by lay_out_document, or more
+// than one when a table of the part does not fit on its page. Such a table is
+// cut between rows: the rows that fit stay on the page, and the table goes on
+// in the next document, which starts at the top of its page with the table's
+// header rows (repeat_rows), followed by the rest of the rows, as many as fit
+// there, and so on; the elements after the table follow its last rows. A row
+// is never split over two pages, except one that is taller than a page can
+// hold under the header rows: it gets a document of its own, which runs onto
+// further pages. A part whose tables fit is laid out exactly as by
+// lay_out_document.
+//
+// Qt draws a page of a document together with the first lines of the page
+// after it, clipped away on paper but left in the PDF as text; a document per
+// page keeps each page's PDF to its own content.
 std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &el);
 
 // Prints `el` as PDF into the open `device`, the pages of lay_out_pages one

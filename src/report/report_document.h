@@ -90,6 +90,17 @@ struct Table {
     friend bool operator==(const Table &, const Table &) = default;
 };
 
+// The header rows of `table` (its first `repeat_rows` rows) followed by its
+// rows `first` to `last` - 1: the piece of a table that goes on one page when
+// the table is continued over several. The style operations are re-addressed
+// to the piece: each is resolved against the whole table (-1 is the whole
+// table's last row), cut to the rows the piece keeps and renumbered, so that
+// every kept cell gets exactly the settings it had in the whole table. A merge
+// that reaches from the header rows into the other rows, or across `first` or
+// `last`, is cut into the parts that the piece keeps.
+// Expects repeat_rows <= first <= last <= rows.size().
+Table table_part(const Table &table, qsizetype first, qsizetype last);
+
 using ReportElement = std::variant<Paragraph, VerticalSpace, Table, PageBreak>;
 using ElementList = QList<ReportElement>;
 

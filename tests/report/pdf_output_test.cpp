@@ -10,13 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <limits>
 #include <unistd.h>
 
 namespace viloris {
@@ -146,6 +149,111 @@ TEST_F(WrittenProtocols, PagesHoldOnlyTheirOwnText)
     const QString second_sample = page_text(by_sample_path(), 2);
     EXPECT_TRUE(second_sample.contains(u"Пациент-1"_s));
     EXPECT_FALSE(second_sample.contains(u"B-2"_s));
+}
+
+// A word that pdftotext -bbox-layout finds: its page (from 1), its left and
+// top edges in points from the page's top left corner, its text.
+struct PdfWord {
+    int page = 0;
+    double x = 0, y = 0;
+    QString text;
+};
+
+QList<PdfWord> pdf_words(const QString &path)
+{
+    const QString html = run_tool(u"pdftotext"_s, {u"-bbox-layout"_s, path, u"-"_s}).value_or(QString());
+    static const QRegularExpression tag(
+        uR"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"_s);
+    QList<PdfWord> words;
+    int page = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(0).startsWith(u"<page"))
+            ++page;
+        else
+            words.append(
+                {page, match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3)});
+    }
+    return words;
+}
+
+// The top edge of the first word `text` on `page`; NaN when there is none.
+double top_of(const QList<PdfWord> &words, int page, const QString &text)
+{
+    for (const PdfWord &word : words) {
+        if (word.page == page && word.text == text)
+            return word.y;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// 28 realistic names, a third of them double-barrelled, do not fit on the
+// page under the title block: the table goes on on a second page. Read back
+// from the PDF, every page holds whole rows only, each name with its
+// genotype, and the second page's header rows start at the top margin, laid
+// out as on the first page.
+TEST(ContinuedProtocol, PagesHoldWholeRowsAndTheHeaderRowsStartAtTheTopMargin)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext) not installed";
+    RunBuilder run;
+    run.target(u"CYP2C19*2"_s)
+        .samples(test::realistic_names(19) + test::double_barrelled_names(9), {u"CYP2C19*2"_s},
+                 u"*1/*2(GA)"_s);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"протокол.pdf"_s);
+    const WriteOutcome outcome = write_result_to_pdf(run.state(), path, u"Иванова Анна Сергеевна"_s, DATE);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+
+    QStringList names = test::realistic_names(19) + test::double_barrelled_names(9);
+    names.sort();
+    const QList<PdfWord> words = pdf_words(path);
+    ASSERT_FALSE(words.isEmpty());
+    const int pages = words.constLast().page;
+    ASSERT_GE(pages, 2) << "the table goes on";
+    const double top_margin = 10 * 72 / 25.4;
+    const double sample_column_end = (20 + 42) * 72 / 25.4;
+    const double header_height = top_of(words, 1, u"Образец"_s) - top_of(words, 1, u"Оператор"_s);
+
+    qsizetype done = 0;
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const double header_top = top_of(words, page, u"Оператор"_s);
+        if (page > 1) {
+            // The first line of the first header row, not 10 mm lower.
+            EXPECT_GE(header_top, top_margin);
+            EXPECT_LT(header_top, top_margin + 12);
+            EXPECT_NEAR(top_of(words, page, u"Образец"_s) - header_top, header_height, 0.01);
+        }
+        // The sample rows lie between the last column heading and the footer.
+        const double rows_top = top_of(words, page, u"Определяемый"_s) + 1;
+        const double rows_end = page == pages ? top_of(words, page, u"Если"_s) : 1e9;
+        QList<PdfWord> row_words;
+        for (const PdfWord &word : words) {
+            if (word.page == page && word.y > rows_top && word.y < rows_end)
+                row_words.append(word);
+        }
+        std::stable_sort(row_words.begin(), row_words.end(), [](const PdfWord &a, const PdfWord &b) {
+            return a.y < b.y || (a.y == b.y && a.x < b.x);
+        });
+        QString page_names; // without spaces: lines break at them
+        QStringList genotypes;
+        for (const PdfWord &word : row_words) {
+            if (word.x < sample_column_end)
+                page_names += word.text;
+            else
+                genotypes.append(word.text);
+        }
+        QString whole_names;
+        int rows = 0;
+        while (whole_names.size() < page_names.size() && done + rows < names.size())
+            whole_names += QString(names[done + rows++]).remove(u' ');
+        EXPECT_EQ(page_names, whole_names) << "whole names, in order";
+        EXPECT_EQ(genotypes, QStringList(rows, u"*1/*2(GA)"_s)) << "one genotype for each name";
+        done += rows;
+    }
+    EXPECT_EQ(done, names.size());
 }
 
 // A run whose only samples are controls gives the per-sample protocol no

@@ -35,6 +35,34 @@ struct CaseName {
     }
 };
 
+// Sample names as a laboratory writes them, surname, given name, patronymic
+// and year of birth: "Смирнова Анна Петровна 1950", "Кузнецова Мария
+// Ивановна 1951", ... All differ, and nearly all wrap onto a second line in
+// the 42 mm sample column.
+inline QStringList realistic_names(int count)
+{
+    const QStringList surnames = {u"Смирнова"_s, u"Кузнецова"_s, u"Попова"_s,    u"Васильева"_s,
+                                  u"Петрова"_s,  u"Соколова"_s,  u"Михайлова"_s, u"Новикова"_s,
+                                  u"Фёдорова"_s, u"Морозова"_s};
+    const QStringList given = {u"Анна"_s,    u"Мария"_s,   u"Елена"_s, u"Ольга"_s,
+                               u"Татьяна"_s, u"Наталья"_s, u"Ирина"_s, u"Светлана"_s};
+    const QStringList patronymics = {u"Петровна"_s,      u"Ивановна"_s,     u"Сергеевна"_s,
+                                     u"Александровна"_s, u"Владимировна"_s, u"Николаевна"_s};
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names.append(u"%1 %2 %3 %4"_s.arg(surnames[i % 10], given[i % 8], patronymics[i % 6]).arg(1950 + i));
+    return names;
+}
+
+// Names with a double-barrelled surname, which wrap onto three or four lines.
+inline QStringList double_barrelled_names(int count)
+{
+    QStringList names;
+    for (const QString &name : realistic_names(count))
+        names.append(u"Константинопольская-Преображенская "_s + name.section(u' ', 1));
+    return names;
+}
+
 // A run state filled the way the load and control analysis leave it.
 class RunBuilder {
 public:
@@ -64,6 +92,16 @@ public:
     RunBuilder &control(const QString &name, const QString &target, const QStringList &calls)
     {
         state_.total_qc_sample_dict[name][target] = calls;
+        return *this;
+    }
+
+    // Each sample with one call for each of the targets.
+    RunBuilder &samples(const QStringList &names, const QStringList &targets, const QString &call)
+    {
+        for (const QString &name : names) {
+            for (const QString &target : targets)
+                calls(name, target, {call});
+        }
         return *this;
     }
 
