@@ -41,6 +41,11 @@ QTextCharFormat text_format(const QString &family, int size, bool italic)
     format.setFontItalic(italic);
     // The family has no bold face; normal weight keeps Qt from faking one.
     format.setFontWeight(QFont::Normal);
+    // Light hinting, named rather than left to the system: Linux takes it
+    // from fontconfig (whose default it is), Windows would hint fully, and
+    // the glyph advances, and with them every line break of the protocol,
+    // would differ between the two.
+    format.setFontHintingPreference(QFont::PreferVerticalHinting);
     return format;
 }
 
@@ -470,6 +475,7 @@ std::unique_ptr<QTextDocument> lay_out_document(const ElementList &el)
     document->setDocumentMargin(0);
     QFont font(PDFFONTNAME);
     font.setPixelSize(PLAIN_CELL_FONT_SIZE);
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     document->setDefaultFont(font);
     QTextOption option = document->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

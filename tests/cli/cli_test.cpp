@@ -1,5 +1,6 @@
 // Runs the built viloris-cli on export fixtures (written by make_fixtures.py)
 // and checks what a laboratory information system would read from it.
+#include "platform/file_io.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,12 @@ TEST(CliAnalyzeJson, InputOutputFailureIsReportedWithTheBoxText)
     const CliRun run = run_cli({u"analyze"_s, missing, u"--json"_s});
     EXPECT_EQ(run.status, 2);
     const QJsonObject j = json_of(run);
+#ifdef _WIN32
+    // Windows' own text for "file not found", in the PC's language.
+    EXPECT_EQ(j[u"io_error"_s].toString(), u"Ошибка ввода/вывода (2): "_s + viloris::system_error_text(2));
+#else
     EXPECT_EQ(j[u"io_error"_s].toString(), u"Ошибка ввода/вывода (2): No such file or directory"_s);
+#endif
     EXPECT_EQ(j[u"last_error"_s].toInt(), -1);
     EXPECT_EQ(j[u"samples_pane"_s].toString(), u"Загружен файл "_s + missing + u"\n\n"_s);
     EXPECT_EQ(j[u"qc_pane"_s].toString(), QString());

@@ -40,8 +40,9 @@ TEST_P(WindowsFileNames, AreRefusedWithAReasonAndNothingIsWritten)
     EXPECT_EQ(file_name_refusal(path).value_or(QString()), c.reason);
     const WriteOutcome outcome = write_file_atomically(path, "%PDF-1.4"_ba);
     EXPECT_EQ(outcome.ok, c.reason.isEmpty()) << outcome.error.toStdString();
-    if (!c.reason.isEmpty())
+    if (!c.reason.isEmpty()) {
         EXPECT_EQ(outcome.error, c.reason);
+    }
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     EXPECT_EQ(left.size(), c.reason.isEmpty() ? 1 : 0) << left.join(u", "_s).toStdString();
 }
