@@ -28,8 +28,24 @@ inline const QString SLCO = u"SLCO"_s;
 inline const QString FAM = u"FAM"_s;
 inline const QString HEX = u"HEX"_s;
 
-// The eleven canonical target keys in column order. The CES1 key is written
-// with a Cyrillic capital Es and a Cyrillic capital A.
+// The eleven canonical target keys. Every table keyed by target is keyed by
+// these constants, so a key is typed once. The CES1 key mixes scripts: Latin
+// C, E, S and 1, a Cyrillic capital Es, 3, 3 and a Cyrillic capital A; its
+// all-Latin look-alike "CES1C33A" is only a match key and finds nothing in a
+// target-keyed table.
+inline const QString CYP2C19_2 = u"CYP2C19*2"_s;
+inline const QString CYP2C19_3 = u"CYP2C19*3"_s;
+inline const QString CYP2C19_17 = u"CYP2C19*17"_s;
+inline const QString CES1_C33A = u"CES1\u042133\u0410"_s;
+inline const QString F2_G97A = u"F2G97A"_s;
+inline const QString F5_G1601A = u"F5G1601A"_s;
+inline const QString CYP2C9_2 = u"CYP2C9*2"_s;
+inline const QString CYP2C9_3 = u"CYP2C9*3"_s;
+inline const QString VKORC1_2 = u"VKORC1*2"_s;
+inline const QString CYP4F2_3 = u"CYP4F2*3"_s;
+inline const QString SLCO1B1_T521C = u"SLCO1B1T521C"_s;
+
+// The eleven canonical target keys in column order.
 const QStringList &qc_table_columns_ordered_list();
 // CYP2C19, CES1, F2F5, VKORC, SLCO: the order of protocol sections.
 const QStringList &research_sets_ordered_list();
@@ -46,6 +62,11 @@ const QHash<QString, QString> &targets_names_for_qc_table();
 const QHash<QString, QString> &targets_name_for_pdf_report();
 // Canonical target key -> gene symbol.
 const QHash<QString, QString> &targets_gene_dict();
+// Canonical target key -> rfu_fraction, the divisor of the homozygote rules
+// of genotype calling: the weaker channel must stay below the dominant one
+// divided by it. A column of the target's own catalogue row, so a target
+// cannot exist without it.
+const QHash<QString, int> &targets_param_dict();
 
 // Puts a collection of target keys into column order, each once. Keys that
 // are no canonical target are dropped. An absent or empty input gives
@@ -63,8 +84,7 @@ std::optional<QStringList> get_sorted_target_list(const std::optional<Collection
     return sorted;
 }
 
-template <typename Collection>
-std::optional<QStringList> get_sorted_target_list(const Collection &targets)
+template <typename Collection> std::optional<QStringList> get_sorted_target_list(const Collection &targets)
 {
     return get_sorted_target_list(std::optional<Collection>(targets));
 }

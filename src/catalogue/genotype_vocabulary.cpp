@@ -28,48 +28,50 @@ const QHash<QString, QHash<QString, QString>> &etalon_result_dict()
 {
     static const QHash<QString, QHash<QString, QString>> table = [] {
         struct Row {
-            const char16_t *allele_1;
-            const char16_t *heterozygote;
-            const char16_t *allele_2;
+            QString target;
+            QString allele_1;
+            QString heterozygote;
+            QString allele_2;
         };
-        // In column order. In every heterozygote text the allele-1 base
-        // comes first.
-        static const Row rows[] = {
-            {u"*1/*1(GG)", u"*1/*2(GA)", u"*2/*2(AA)"},   // CYP2C19*2
-            {u"*1/*1(GG)", u"*1/*3(GA)", u"*3/*3(AA)"},   // CYP2C19*3
-            {u"*1/*1(CC)", u"*1/*17(CT)", u"*17/*17(TT)"}, // CYP2C19*17
-            {u"CC", u"CA", u"AA"},                         // CES1
-            {u"GG", u"GA", u"AA"},                         // F2G97A
-            {u"GG", u"GA", u"AA"},                         // F5G1601A
-            {u"*1/*1(CC)", u"*1/*2(CT)", u"*2/*2(TT)"},   // CYP2C9*2
-            {u"*1/*1(AA)", u"*1/*3(AC)", u"*3/*3(CC)"},   // CYP2C9*3
-            {u"*1/*1(GG)", u"*1/*2(GA)", u"*2/*2(AA)"},   // VKORC1*2
-            {u"*1/*1(GG)", u"*1/*3(GA)", u"*3/*3(AA)"},   // CYP4F2*3
-            {u"TT", u"TC", u"CC"},                         // SLCO1B1T521C
+        // In every heterozygote text the allele-1 base comes first, so a
+        // PKO-3 well is compared with the text its own call would give.
+        const Row rows[] = {
+            {CYP2C19_2, u"*1/*1(GG)"_s, u"*1/*2(GA)"_s, u"*2/*2(AA)"_s},
+            {CYP2C19_3, u"*1/*1(GG)"_s, u"*1/*3(GA)"_s, u"*3/*3(AA)"_s},
+            {CYP2C19_17, u"*1/*1(CC)"_s, u"*1/*17(CT)"_s, u"*17/*17(TT)"_s},
+            {CES1_C33A, u"CC"_s, u"CA"_s, u"AA"_s},
+            {F2_G97A, u"GG"_s, u"GA"_s, u"AA"_s},
+            {F5_G1601A, u"GG"_s, u"GA"_s, u"AA"_s},
+            {CYP2C9_2, u"*1/*1(CC)"_s, u"*1/*2(CT)"_s, u"*2/*2(TT)"_s},
+            {CYP2C9_3, u"*1/*1(AA)"_s, u"*1/*3(AC)"_s, u"*3/*3(CC)"_s},
+            {VKORC1_2, u"*1/*1(GG)"_s, u"*1/*2(GA)"_s, u"*2/*2(AA)"_s},
+            {CYP4F2_3, u"*1/*1(GG)"_s, u"*1/*3(GA)"_s, u"*3/*3(AA)"_s},
+            {SLCO1B1_T521C, u"TT"_s, u"TC"_s, u"CC"_s},
         };
-        const QStringList &targets = qc_table_columns_ordered_list();
-        Q_ASSERT_X(targets.size() == qsizetype(std::size(rows)), "etalon_result_dict",
-                   "one genotype row per target");
         QHash<QString, QString> allele_1, heterozygote, allele_2, ntc;
-        for (qsizetype i = 0; i < targets.size(); ++i) {
-            allele_1.insert(targets[i], QString::fromUtf16(rows[i].allele_1));
-            heterozygote.insert(targets[i], QString::fromUtf16(rows[i].heterozygote));
-            allele_2.insert(targets[i], QString::fromUtf16(rows[i].allele_2));
-            ntc.insert(targets[i], QString(QC_FAILURE));
+        for (const Row &row : rows) {
+            allele_1.insert(row.target, row.allele_1);
+            heterozygote.insert(row.target, row.heterozygote);
+            allele_2.insert(row.target, row.allele_2);
+            ntc.insert(row.target, QC_FAILURE);
         }
         return QHash<QString, QHash<QString, QString>>{
-            {QString(ALLELE_1), allele_1},     {QString(HETEROZYGOTE), heterozygote},
-            {QString(ALLELE_2), allele_2},     {QString(PKO_1), allele_1},
-            {QString(PKO_2), allele_2},        {QString(PKO_3), heterozygote},
-            {QString(NTC), ntc},
+            {ALLELE_1, allele_1}, {HETEROZYGOTE, heterozygote}, {ALLELE_2, allele_2}, {PKO_1, allele_1},
+            {PKO_2, allele_2},    {PKO_3, heterozygote},        {NTC, ntc},
         };
     }();
     return table;
 }
 
-bool is_control_sample(const QString &name) { return etalon_sample_set().contains(name); }
+bool is_control_sample(const QString &name)
+{
+    return etalon_sample_set().contains(name);
+}
 
-bool is_positive_control(const QString &name) { return pko_sample_set().contains(name); }
+bool is_positive_control(const QString &name)
+{
+    return pko_sample_set().contains(name);
+}
 
 QString etalon_text(const QString &class_key, const QString &target)
 {

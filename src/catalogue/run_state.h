@@ -88,6 +88,8 @@ struct RunState {
     std::set<QString> target_set;
     std::set<QString> loaded_research_sets;
     std::set<QString> empty_sample_target_set;
+    // The run status. Only the load pipeline writes it (its reset, then the
+    // end of each load); the stages return their events to it.
     int LAST_ERROR = NOT_YET_ANALYZED;
     QString load_dir = u"./"_s;
     QString save_dir = u"./"_s;

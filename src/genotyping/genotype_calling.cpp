@@ -1,5 +1,6 @@
 #include "genotyping/genotype_calling.h"
 
+#include "catalogue/assay_catalogue.h"
 #include "catalogue/genotype_vocabulary.h"
 
 #include <cmath>
@@ -7,19 +8,12 @@
 
 namespace viloris {
 
-const QHash<QString, int> &targets_param_dict()
-{
-    static const QHash<QString, int> table = {
-        {u"CYP2C19*2"_s, 5},     {u"CYP2C19*3"_s, 5}, {u"CYP2C19*17"_s, 5}, {u"CES1\u042133\u0410"_s, 4},
-        {u"F2G97A"_s, 5},        {u"F5G1601A"_s, 5},  {u"CYP2C9*2"_s, 4},   {u"CYP2C9*3"_s, 4},
-        {u"VKORC1*2"_s, 4},      {u"CYP4F2*3"_s, 4},  {u"SLCO1B1T521C"_s, 4},
-    };
-    return table;
-}
-
 namespace {
 
-bool cq_in_window(double cq) { return cq >= CQ_MIN && cq <= CQ_MAX; }
+bool cq_in_window(double cq)
+{
+    return cq >= CQ_MIN && cq <= CQ_MAX;
+}
 
 // The conditions are tested in this order and stop at the first that fails,
 // so the ratio is formed only once both floors passed: the divisor is never
@@ -52,12 +46,11 @@ bool is_homozygote(double dominant_rfu, double other_rfu, double dominant_cq, in
 QString call_genotype(const QString &target, const WellSignal &s)
 {
     const int f = targets_param_dict().value(target);
-    Q_ASSERT_X(f > 0, "call_genotype", "every canonical target has an rfu_fraction");
     if (is_heterozygote(s))
         return etalon_text(HETEROZYGOTE, target);
-    if (f > 0 && is_homozygote(s.fam_rfu, s.hex_rfu, s.fam_cq, f))
+    if (is_homozygote(s.fam_rfu, s.hex_rfu, s.fam_cq, f))
         return etalon_text(ALLELE_1, target);
-    if (f > 0 && is_homozygote(s.hex_rfu, s.fam_rfu, s.hex_cq, f))
+    if (is_homozygote(s.hex_rfu, s.fam_rfu, s.hex_cq, f))
         return etalon_text(ALLELE_2, target);
     return QC_FAILURE;
 }

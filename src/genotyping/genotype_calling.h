@@ -6,7 +6,6 @@
 
 #include "catalogue/run_state.h"
 
-#include <QHash>
 #include <QString>
 
 namespace viloris {
@@ -20,9 +19,6 @@ inline constexpr double CQ_MAX = 36.0;
 inline constexpr double CQ_DIFF_MAX_EXCLUSIVE = 4.0;
 inline constexpr double NTC_CQ_FLOOR = 38.0;
 
-// Canonical target -> rfu_fraction, the divisor of the homozygote rules.
-const QHash<QString, int> &targets_param_dict();
-
 struct WellSignal {
     double fam_rfu = 0.0;
     double hex_rfu = 0.0;
@@ -31,7 +27,9 @@ struct WellSignal {
 };
 
 // The call for one well of a sample that is not the NTC: the heterozygote
-// rule, then the allele-1 and allele-2 homozygote rules, else "Н/О".
+// rule, then the allele-1 and allele-2 homozygote rules (with the target's
+// rfu_fraction from the catalogue), else "Н/О". `target` is a canonical key,
+// as every reading's target is: the reader takes it from the catalogue.
 QString call_genotype(const QString &target, const WellSignal &signal);
 
 // The call for a no-template control well: "Н/О" when neither channel

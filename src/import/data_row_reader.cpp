@@ -288,7 +288,7 @@ ReaderResult read_data_rows(ExportLines &lines, QChar delimiter, const HeaderSea
     return end_checks(loop, state, panes);
 }
 
-StatusEvent check_loaded_data(RunState &state)
+StatusEvent check_loaded_data(const RunState &state)
 {
     // Both stores order their wells by code point; the union keeps it.
     std::set<QString, CodePointLess> wells;
@@ -301,17 +301,12 @@ StatusEvent check_loaded_data(RunState &state)
         const auto fam = state.d_fam.find(well);
         const auto hex = state.d_hex.find(well);
         if (fam == state.d_fam.end() || fam->second.isEmpty() || hex == state.d_hex.end() ||
-            hex->second.isEmpty()) {
-            state.LAST_ERROR = NO_CHANNEL_FOUND_ERROR;
+            hex->second.isEmpty())
             return event_with_well(NO_CHANNEL_FOUND_ERROR, well);
-        }
         // Only the first readings are compared.
-        if (fam->second.first().target != hex->second.first().target) {
-            state.LAST_ERROR = WELL_TARGET_DATA_ERROR;
+        if (fam->second.first().target != hex->second.first().target)
             return event_with_well(WELL_TARGET_DATA_ERROR, well);
-        }
     }
-    state.LAST_ERROR = SUCCESS;
     return StatusEvent{};
 }
 

@@ -51,8 +51,8 @@ ReaderResult read_data_rows(ExportLines &lines, QChar delimiter, const HeaderSea
 // code-point order of the ids; the first well lacking a channel gives
 // NO_CHANNEL_FOUND_ERROR, the first whose first FAM and first HEX readings
 // name different targets WELL_TARGET_DATA_ERROR (with `well`), otherwise
-// SUCCESS. Sets LAST_ERROR to the code it gives.
-StatusEvent check_loaded_data(RunState &state);
+// SUCCESS. The load pipeline stores the code as the run status.
+StatusEvent check_loaded_data(const RunState &state);
 
 // The export reader: empties loaded_research_sets, finds the header
 // (DATA_FIELD_ERROR when there is none) and reads the data rows.

@@ -54,10 +54,14 @@ std::optional<StatusEvent> decode_and_read(QByteArray bytes, const QString &path
 
 // Everything after the file's bytes are in memory: encoding, delimiter from
 // the path, the export reader, genotyping, control analysis and the table.
+// The stages only return their events; the run status is stored here, from
+// the reader's code when it stopped, else from control analysis, and before
+// the filled table is drawn, which is drawn for either verdict.
 void analyse_export_bytes(const QString &path, QByteArray bytes, RunState &state, StatusPanes &panes,
                           LoadView &view)
 {
     const std::optional<StatusEvent> reader = decode_and_read(std::move(bytes), path, state, panes);
+    // Event 13 leaves the run status where the reset put it.
     if (!reader)
         return report_load_error(panes);
     if (reader->error != SUCCESS) {
@@ -98,17 +102,17 @@ void load_chosen_file(const QString &path, RunState &state, StatusPanes &panes, 
     // The whole file is read once; the encoding test covers all of it before
     // the reader sees a line.
     FileReadResult read = read_export_file(path);
-    if (read.status == FileReadResult::Status::IoError) {
-        state.LAST_ERROR = NOT_YET_ANALYZED;
-        view.show_io_error(io_error_text(read));
-        return;
-    }
+    // An input/output failure leaves the run status where the reset put it,
+    // NOT_YET_ANALYZED, and shows the box.
+    if (read.status == FileReadResult::Status::IoError)
+        return view.show_io_error(io_error_text(read));
     if (read.status == FileReadResult::Status::TooLarge)
         return report_load_error(panes);
     analyse_export_bytes(path, std::move(read.bytes), state, panes, view);
 }
 
-void load_export_bytes(const QString &path, QByteArray bytes, RunState &state, StatusPanes &panes, LoadView &view)
+void load_export_bytes(const QString &path, QByteArray bytes, RunState &state, StatusPanes &panes,
+                       LoadView &view)
 {
     clear_all_data(state, panes, view);
     output_error_message(StatusEvent{DATA_FILE_NAME_LOADED_INFO, path, {}, {}, {}, {}}, panes);
@@ -117,6 +121,5 @@ void load_export_bytes(const QString &path, QByteArray bytes, RunState &state, S
         return report_load_error(panes);
     analyse_export_bytes(path, std::move(bytes), state, panes, view);
 }
-
 
 } // namespace viloris

@@ -72,8 +72,12 @@ void report_target(const TargetFindings &found, const QString &target, StatusPan
     const QString target_name = quote_and_join({targets_name_for_error_report().value(target)}, u", "_s);
     if (found.absent_flag) {
         // Absent controls keep their visiting order, so "NTC" comes last.
-        output_error_message(StatusEvent{QC_SAMPLE_TARGET_ABSENT_ERROR, {}, {}, {},
-                                         quote_and_join(found.absent, u", "_s), target_name},
+        output_error_message(StatusEvent{QC_SAMPLE_TARGET_ABSENT_ERROR,
+                                         {},
+                                         {},
+                                         {},
+                                         quote_and_join(found.absent, u", "_s),
+                                         target_name},
                              panes);
     }
     // A control with both a wrong genotype and a no-call among its wells is
@@ -114,13 +118,11 @@ StatusEvent analyze_control_template(RunState &state, StatusPanes &panes)
     }
     if (passed.isEmpty()) {
         output_error_message(StatusEvent{QC_SAMPLE_ALL_TARGET_ERROR}, panes);
-        state.LAST_ERROR = QC_SAMPLE_ALL_TARGET_ERROR;
         return StatusEvent{QC_SAMPLE_ALL_TARGET_ERROR};
     }
     if (!failed.isEmpty())
         output_error_message(StatusEvent{QC_PARTIALLY_UNSUCCESS, {}, {}, quoted_target_names(failed)}, panes);
     output_error_message(StatusEvent{QC_COMMON_SUCCESS, quoted_target_names(passed)}, panes);
-    state.LAST_ERROR = SUCCESS;
     return StatusEvent{SUCCESS};
 }
 

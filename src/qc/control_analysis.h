@@ -10,8 +10,9 @@ namespace viloris {
 
 // Examines every TARGET_SUCCESS target in column order against the expected
 // control results, lowers failing targets to TARGET_FAILED_ON_QC, writes the
-// per-target and summary events to the panes, sets LAST_ERROR and returns
-// SUCCESS or QC_SAMPLE_ALL_TARGET_ERROR.
+// per-target and summary events to the panes and returns SUCCESS when at
+// least one target passed, else QC_SAMPLE_ALL_TARGET_ERROR; the load
+// pipeline stores that code as the run status.
 StatusEvent analyze_control_template(RunState &state, StatusPanes &panes);
 
 } // namespace viloris

@@ -14,9 +14,9 @@ const QString kTitleCell = u"Контрольный\nобразец"_s;
 const QHash<QString, int> &columns_width_for_qc_table()
 {
     static const QHash<QString, int> table = {
-        {u"CYP2C19*2"_s, 80}, {u"CYP2C19*3"_s, 80}, {u"CYP2C19*17"_s, 80}, {u"CES1\u042133\u0410"_s, 80},
-        {u"F2G97A"_s, 60},    {u"F5G1601A"_s, 70},  {u"CYP2C9*2"_s, 65},   {u"CYP2C9*3"_s, 65},
-        {u"VKORC1*2"_s, 65},  {u"CYP4F2*3"_s, 65},  {u"SLCO1B1T521C"_s, 100},
+        {CYP2C19_2, 80}, {CYP2C19_3, 80}, {CYP2C19_17, 80},     {CES1_C33A, 80},
+        {F2_G97A, 60},   {F5_G1601A, 70}, {CYP2C9_2, 65},       {CYP2C9_3, 65},
+        {VKORC1_2, 65},  {CYP4F2_3, 65},  {SLCO1B1_T521C, 100},
     };
     return table;
 }
@@ -38,8 +38,8 @@ QString control_cell_value(const RunState &state, const QString &control, const 
     if (calls == sample->second.end() || calls->second.isEmpty())
         return QC_NOT_LOADED;
     const QString expected = etalon_text(control, target);
-    const bool all_match =
-        std::all_of(calls->second.cbegin(), calls->second.cend(), [&](const QString &c) { return c == expected; });
+    const bool all_match = std::all_of(calls->second.cbegin(), calls->second.cend(),
+                                       [&](const QString &c) { return c == expected; });
     if (all_match)
         return expected;
     // A deviating positive control shows the no-call mark, never the genotype

@@ -13,7 +13,9 @@ using namespace viloris;
 
 namespace {
 
-const QString kCes1 = u"CES1\u0421" "33" "\u0410"_s;
+const QString kCes1 = u"CES1\u0421"
+                      "33"
+                      "\u0410"_s;
 
 TEST(AssayCatalogue, ColumnOrderIsTheResearchSetsJoinedInOrder)
 {
@@ -39,8 +41,8 @@ TEST(AssayCatalogue, Ces1KeyMixesScripts)
     EXPECT_FALSE(targets_name_for_error_report().contains(u"CES1C33A"_s));
     EXPECT_EQ(targets_gene_dict().value(kCes1), u"CES1"_s);
     EXPECT_EQ(targets_by_set_dict().value(kCes1), u"CES1"_s);
-    for (const auto *table : {&targets_name_for_error_report(), &targets_names_for_qc_table(),
-                              &targets_name_for_pdf_report()})
+    for (const auto *table :
+         {&targets_name_for_error_report(), &targets_names_for_qc_table(), &targets_name_for_pdf_report()})
         EXPECT_EQ(table->value(kCes1), u"CES1 c(-33)a"_s);
 }
 
@@ -54,7 +56,8 @@ TEST(AssayCatalogue, MatchKeysAreAsciiAndNoneBeginsAnother)
             EXPECT_TRUE((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) << match.toStdString();
         for (const auto &[other, unused] : keys) {
             if (&other != &match) {
-                EXPECT_FALSE(other.startsWith(match)) << match.toStdString() << " begins " << other.toStdString();
+                EXPECT_FALSE(other.startsWith(match))
+                    << match.toStdString() << " begins " << other.toStdString();
             }
         }
         targets.insert(target);
@@ -64,19 +67,18 @@ TEST(AssayCatalogue, MatchKeysAreAsciiAndNoneBeginsAnother)
     EXPECT_EQ(keys[3].second, kCes1);
 }
 
-TEST(AssayCatalogue, EveryTargetIsInEveryTargetKeyedTable)
+// That every target-keyed table holds exactly the eleven targets is checked
+// once, over all layers, in tests/qc/target_keyed_tables_test.cpp.
+TEST(AssayCatalogue, EachTargetSitsInItsOwnSetWithOneDisplayName)
 {
     for (const QString &target : qc_table_columns_ordered_list()) {
         SCOPED_TRACE(target.toStdString());
-        EXPECT_TRUE(targets_by_set_dict().contains(target));
-        EXPECT_TRUE(targets_gene_dict().contains(target));
         EXPECT_TRUE(research_sets_dict().value(targets_by_set_dict().value(target)).contains(target));
         const QString display = targets_name_for_error_report().value(target);
         EXPECT_FALSE(display.isEmpty());
         EXPECT_EQ(targets_names_for_qc_table().value(target), display);
         EXPECT_EQ(targets_name_for_pdf_report().value(target), display);
     }
-    EXPECT_EQ(targets_name_for_error_report().size(), 11);
     EXPECT_EQ(targets_gene_dict().value(u"SLCO1B1T521C"_s), u"SLCO1B1"_s);
     EXPECT_EQ(targets_name_for_error_report().value(u"SLCO1B1T521C"_s), u"SLCO1B1 T521C"_s);
     EXPECT_EQ(targets_name_for_error_report().value(u"F2G97A"_s), u"F2 G97A"_s);
@@ -97,25 +99,25 @@ TEST_P(SortedTargetList, PutsTargetsIntoColumnOrder)
     EXPECT_EQ(get_sorted_target_list(GetParam().input), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SortedTargetList,
-    testing::Values(
-        // Column order wins over input order.
-        SortCase{"set", QStringList{u"SLCO1B1T521C"_s, u"CYP2C19*2"_s, u"F5G1601A"_s},
-                 QStringList{u"CYP2C19*2"_s, u"F5G1601A"_s, u"SLCO1B1T521C"_s}},
-        // Duplicates collapse.
-        SortCase{"duplicates", QStringList{u"VKORC1*2"_s, u"CYP2C9*3"_s, u"VKORC1*2"_s},
-                 QStringList{u"CYP2C9*3"_s, u"VKORC1*2"_s}},
-        // Empty and absent give absent.
-        SortCase{"empty", QStringList{}, std::nullopt}, SortCase{"absent", std::nullopt, std::nullopt},
-        // Only unknown keys: an empty list, not absent.
-        SortCase{"latin ces1", QStringList{u"CES1C33A"_s}, QStringList{}},
-        SortCase{"unknown dropped", QStringList{u"nope"_s, kCes1}, QStringList{kCes1}}),
-    [](const auto &p) {
-        std::string name = p.param.name;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, SortedTargetList,
+                         testing::Values(
+                             // Column order wins over input order.
+                             SortCase{"set", QStringList{u"SLCO1B1T521C"_s, u"CYP2C19*2"_s, u"F5G1601A"_s},
+                                      QStringList{u"CYP2C19*2"_s, u"F5G1601A"_s, u"SLCO1B1T521C"_s}},
+                             // Duplicates collapse.
+                             SortCase{"duplicates", QStringList{u"VKORC1*2"_s, u"CYP2C9*3"_s, u"VKORC1*2"_s},
+                                      QStringList{u"CYP2C9*3"_s, u"VKORC1*2"_s}},
+                             // Empty and absent give absent.
+                             SortCase{"empty", QStringList{}, std::nullopt},
+                             SortCase{"absent", std::nullopt, std::nullopt},
+                             // Only unknown keys: an empty list, not absent.
+                             SortCase{"latin ces1", QStringList{u"CES1C33A"_s}, QStringList{}},
+                             SortCase{"unknown dropped", QStringList{u"nope"_s, kCes1}, QStringList{kCes1}}),
+                         [](const auto &p) {
+                             std::string name = p.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 TEST(AssayCatalogue, SortedTargetListTakesSets)
 {

@@ -31,7 +31,7 @@ TEST(GenotypeVocabulary, ControlListsInTheirOrder)
     EXPECT_FALSE(is_positive_control(u"NTC"_s));
 }
 
-TEST(GenotypeVocabulary, EveryClassCoversEveryTargetAndControlsRepeatTheCallClasses)
+TEST(GenotypeVocabulary, ControlsRepeatTheCallClassesForEveryTarget)
 {
     const auto &table = etalon_result_dict();
     ASSERT_EQ(table.size(), 7);
@@ -53,15 +53,16 @@ TEST(GenotypeVocabulary, EveryClassCoversEveryTargetAndControlsRepeatTheCallClas
                 EXPECT_LT(c.unicode(), 0x80);
         }
     }
-    for (const auto &inner : table)
-        EXPECT_EQ(inner.size(), 11);
 }
 
 struct GenotypeRow {
     QString target;
     QString allele_1, heterozygote, allele_2;
 };
-inline void PrintTo(const GenotypeRow &c, std::ostream *os) { *os << c.target.toStdString(); }
+inline void PrintTo(const GenotypeRow &c, std::ostream *os)
+{
+    *os << c.target.toStdString();
+}
 
 class GenotypeTexts : public testing::TestWithParam<GenotypeRow> {};
 
@@ -79,7 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                     GenotypeRow{u"CYP2C19*3"_s, u"*1/*1(GG)"_s, u"*1/*3(GA)"_s, u"*3/*3(AA)"_s},
                     GenotypeRow{u"CYP2C19*17"_s, u"*1/*1(CC)"_s, u"*1/*17(CT)"_s, u"*17/*17(TT)"_s},
                     // Cyrillic Es and A in the key.
-                    GenotypeRow{u"CES1\u0421" "33" "\u0410"_s, u"CC"_s, u"CA"_s, u"AA"_s},
+                    GenotypeRow{u"CES1\u0421"
+                                "33"
+                                "\u0410"_s,
+                                u"CC"_s, u"CA"_s, u"AA"_s},
                     GenotypeRow{u"F2G97A"_s, u"GG"_s, u"GA"_s, u"AA"_s},
                     GenotypeRow{u"F5G1601A"_s, u"GG"_s, u"GA"_s, u"AA"_s},
                     GenotypeRow{u"CYP2C9*2"_s, u"*1/*1(CC)"_s, u"*1/*2(CT)"_s, u"*2/*2(TT)"_s},

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,12 +30,19 @@ CliRun run_cli(const QStringList &args)
     QProcess p;
     p.setProgram(QStringLiteral(VILORIS_CLI_PATH));
     p.setArguments(args);
+    // The expected system error texts are the C locale's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LC_ALL"_s, u"C"_s);
+    p.setProcessEnvironment(env);
     p.start();
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
 }
 
-QString fixture(const char *name) { return QStringLiteral(VILORIS_TEST_DATA_DIR) + u'/' + QString::fromUtf8(name); }
+QString fixture(const char *name)
+{
+    return QStringLiteral(VILORIS_TEST_DATA_DIR) + u'/' + QString::fromUtf8(name);
+}
 
 QJsonObject json_of(const CliRun &run)
 {
@@ -62,9 +70,9 @@ TEST(CliAnalyzeJson, PassingRunGivesEveryKeyInItsOrder)
     const CliRun run = run_cli({u"analyze"_s, path, u"--json"_s});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QJsonObject j = json_of(run);
-    EXPECT_EQ(j.keys(), (QStringList{u"control_table"_s, u"controls"_s, u"file"_s, u"io_error"_s, u"last_error"_s,
-                                     u"protocol"_s, u"qc_pane"_s, u"samples"_s, u"samples_pane"_s, u"targets"_s,
-                                     u"wells"_s}));
+    EXPECT_EQ(j.keys(), (QStringList{u"control_table"_s, u"controls"_s, u"file"_s, u"io_error"_s,
+                                     u"last_error"_s, u"protocol"_s, u"qc_pane"_s, u"samples"_s,
+                                     u"samples_pane"_s, u"targets"_s, u"wells"_s}));
     // Keys are written in the documented order, not alphabetically.
     const QByteArray &raw = run.out;
     EXPECT_LT(raw.indexOf("\"file\""), raw.indexOf("\"last_error\""));
@@ -95,7 +103,8 @@ TEST(CliAnalyzeJson, PassingRunGivesEveryKeyInItsOrder)
 
     const QJsonArray table = j[u"control_table"_s].toArray();
     ASSERT_EQ(table.size(), 5);
-    EXPECT_EQ(strings(table[0]), (QStringList{u"Контрольный\nобразец"_s, u"\nCYP2C19*2"_s, u"\nSLCO1B1 T521C"_s}));
+    EXPECT_EQ(strings(table[0]),
+              (QStringList{u"Контрольный\nобразец"_s, u"\nCYP2C19*2"_s, u"\nSLCO1B1 T521C"_s}));
     EXPECT_EQ(strings(table[4]), (QStringList{u"\nNTC"_s, u"\n"_s + kNoCall, u"\n"_s + kNoCall}));
 
     const QJsonArray protocol = j[u"protocol"_s].toArray();
@@ -123,7 +132,8 @@ TEST(CliAnalyzeJson, PartialRunReportsOnlyThePassingSet)
     EXPECT_TRUE(j[u"samples_pane"_s].toString().contains(
         u"Контроль качества по Мишени \"SLCO1B1 T521C\" не пройден. Определен генотип у контрольного образца "
         u"NTC.\n\n"_s));
-    EXPECT_EQ(strings(j[u"control_table"_s][4]), (QStringList{u"\nNTC"_s, u"\n"_s + kNoCall, u"\n"_s + kGeneDef}));
+    EXPECT_EQ(strings(j[u"control_table"_s][4]),
+              (QStringList{u"\nNTC"_s, u"\n"_s + kNoCall, u"\n"_s + kGeneDef}));
     const QJsonArray protocol = j[u"protocol"_s].toArray();
     ASSERT_EQ(protocol.size(), 1);
     EXPECT_EQ(protocol[0][u"research_set"_s].toString(), u"CYP2C19"_s);
@@ -209,8 +219,8 @@ TEST_P(CliReportRefusals, RefuseInTheSaveButtonsOrder)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"out.pdf"_s);
     const RefusalCase &c = GetParam();
-    const CliRun run = run_cli({u"report"_s, fixture(c.fixture), u"--operator"_s, c.operator_name, u"--date"_s, c.date,
-                             u"--all-samples"_s, pdf});
+    const CliRun run = run_cli({u"report"_s, fixture(c.fixture), u"--operator"_s, c.operator_name,
+                                u"--date"_s, c.date, u"--all-samples"_s, pdf});
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.message + u'\n');
     EXPECT_FALSE(QFile::exists(pdf));
@@ -238,8 +248,9 @@ TEST(CliReport, WritesBothProtocols)
     QTemporaryDir dir;
     const QString all = dir.filePath(u"all.pdf"_s);
     const QString per = dir.filePath(u"per sample"_s); // no extension: written as named
-    const CliRun run = run_cli({u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова <А.А.>"_s,
-                             u"--date"_s, u"2026-12-1"_s, u"--all-samples"_s, all, u"--per-sample"_s, per});
+    const CliRun run =
+        run_cli({u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова <А.А.>"_s, u"--date"_s,
+                 u"2026-12-1"_s, u"--all-samples"_s, all, u"--per-sample"_s, per});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     for (const QString &path : {all, per}) {
         QFile file(path);
@@ -254,7 +265,7 @@ TEST(CliReport, FailedWriteSaysWhyAndLeavesNothing)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"missing-folder/out.pdf"_s);
     const CliRun run = run_cli({u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"A"_s, u"--date"_s,
-                             u"2026-12-01"_s, u"--all-samples"_s, pdf});
+                                u"2026-12-01"_s, u"--all-samples"_s, pdf});
     EXPECT_EQ(run.status, 3);
     EXPECT_TRUE(run.err.startsWith(pdf + u": "_s)) << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(pdf));
@@ -277,13 +288,14 @@ TEST_P(CliUsage, ExitsTwoWithAMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUsage,
-    testing::Values(UsageCase{"no_arguments", {}}, UsageCase{"unknown_command", {u"print"_s, u"x.txt"_s}},
-                    UsageCase{"missing_export", {u"analyze"_s}},
-                    UsageCase{"report_without_output",
-                              {u"report"_s, u"x.txt"_s, u"--operator"_s, u"A"_s, u"--date"_s, u"2026-12-01"_s}},
-                    // A report option on analyze is a mistake, not something to ignore.
-                    UsageCase{"option_of_other_command", {u"analyze"_s, u"x.txt"_s, u"--all-samples"_s, u"a.pdf"_s}},
-                    UsageCase{"unknown_option", {u"analyze"_s, u"x.txt"_s, u"--xml"_s}}),
+    testing::Values(
+        UsageCase{"no_arguments", {}}, UsageCase{"unknown_command", {u"print"_s, u"x.txt"_s}},
+        UsageCase{"missing_export", {u"analyze"_s}},
+        UsageCase{"report_without_output",
+                  {u"report"_s, u"x.txt"_s, u"--operator"_s, u"A"_s, u"--date"_s, u"2026-12-01"_s}},
+        // A report option on analyze is a mistake, not something to ignore.
+        UsageCase{"option_of_other_command", {u"analyze"_s, u"x.txt"_s, u"--all-samples"_s, u"a.pdf"_s}},
+        UsageCase{"unknown_option", {u"analyze"_s, u"x.txt"_s, u"--xml"_s}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(CliUsage, HelpExplainsExitStatuses)
@@ -291,7 +303,8 @@ TEST(CliUsage, HelpExplainsExitStatuses)
     const CliRun run = run_cli({u"--help"_s});
     EXPECT_EQ(run.status, 0);
     const QString help = QString::fromUtf8(run.out);
-    for (const QString &word : {u"analyze"_s, u"report"_s, u"--results-csv"_s, u"--per-sample"_s, u"Exit status"_s})
+    for (const QString &word :
+         {u"analyze"_s, u"report"_s, u"--results-csv"_s, u"--per-sample"_s, u"Exit status"_s})
         EXPECT_TRUE(help.contains(word)) << word.toStdString();
 }
 

@@ -66,6 +66,8 @@ TEST_P(ReaderEvents, GiveTheCodeAndFields)
     EXPECT_EQ(read.panes.text(Pane::Samples), c.samples_pane);
     EXPECT_EQ(read.panes.text(Pane::Qc), QString());
     EXPECT_EQ(read.panes.writes_while_read_only(), 0);
+    // The event is returned; only the load pipeline stores the run status.
+    EXPECT_EQ(read.state.LAST_ERROR, NOT_YET_ANALYZED);
 }
 
 const QString kGoodWell = u"A1,FAM,F2,S1,25.1,1000\nA1,HEX,F2,S1,26.2,900\n"_s;
@@ -230,7 +232,6 @@ TEST(DataRowReader, FilesReadingsByWellAndChannelInFileOrder)
     };
     EXPECT_TRUE(read.state.d_fam == fam);
     EXPECT_TRUE(read.state.d_hex == hex);
-    EXPECT_EQ(read.state.LAST_ERROR, SUCCESS);
 }
 
 TEST(DataRowReader, TargetsAreMetBeforeTheSampleTest)
@@ -253,7 +254,6 @@ TEST(DataRowReader, TargetsAreMetBeforeTheSampleTest)
     EXPECT_FALSE(read.state.d_fam.contains(u"B1"_s));
     EXPECT_FALSE(read.state.d_fam.contains(u"C2"_s));
     EXPECT_EQ(read.state.d_fam.at(u"C3"_s).size(), 1);
-    EXPECT_EQ(read.state.LAST_ERROR, SUCCESS);
 }
 
 TEST(DataRowReader, UnknownTargetsAndOtherDyesLeaveNoTrace)
@@ -288,8 +288,6 @@ TEST(DataRowReader, StopsAtTheFirstBadRowKeepingWhatCameBefore)
     EXPECT_EQ(read.result.event, ev(1111, u"A2"_s));
     EXPECT_EQ(read.state.d_fam.size(), 1u);
     EXPECT_TRUE(read.state.d_fam.contains(u"A1"_s));
-    // check_loaded_data never ran.
-    EXPECT_EQ(read.state.LAST_ERROR, NOT_YET_ANALYZED);
 }
 
 struct WellCase {
@@ -361,23 +359,20 @@ TEST(ReadingNumbers, RfuDefaultIsZero)
     EXPECT_EQ(parse_reading(u"n/a", 0.0), 0.0);
 }
 
-TEST(CheckLoadedData, SetsLastErrorToWhatItGives)
+TEST(CheckLoadedData, GivesTheFirstFailingWellsEvent)
 {
     RunState state;
     state.d_fam[u"B1"_s].append({u"F2G97A"_s, u"S"_s, 25, 1});
     state.d_hex[u"B1"_s].append({u"F2G97A"_s, u"S"_s, 25, 1});
     EXPECT_EQ(check_loaded_data(state), ev(0));
-    EXPECT_EQ(state.LAST_ERROR, SUCCESS);
 
     state.d_hex[u"B1"_s].first().target = u"F5G1601A"_s;
     EXPECT_EQ(check_loaded_data(state), ev(16, {}, u"B1"_s));
-    EXPECT_EQ(state.LAST_ERROR, WELL_TARGET_DATA_ERROR);
 
     // An entry with an empty list counts as a missing channel.
     state.d_hex[u"A1"_s];
     state.d_fam[u"A1"_s].append({u"F2G97A"_s, u"S"_s, 25, 1});
     EXPECT_EQ(check_loaded_data(state), ev(1116, {}, u"A1"_s));
-    EXPECT_EQ(state.LAST_ERROR, NO_CHANNEL_FOUND_ERROR);
 }
 
 TEST(CheckLoadedData, WalksWellsInCodePointOrderNotUtf16Order)

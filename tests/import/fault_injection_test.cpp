@@ -336,6 +336,14 @@ TEST(NulBytesInASampleName, StayInTheName)
     EXPECT_EQ(state.total_sample_dict.size(), 1u);
 }
 
+// Writes the 7500 fixture to `path`; the file is readable by everyone.
+bool write_export(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(fixture_bytes("abi7500_run.csv")) > 0 &&
+           file.setPermissions(file.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup);
+}
+
 // A file gone or unreadable by the time the load reads it. A good export is
 // loaded first, so the test also shows that the failed load discarded it.
 struct VanishCase {
@@ -355,7 +363,11 @@ TEST_P(VanishedFile, ShowsTheBoxAndDiscardsThePreviousRun)
     // The unprivileged reader may enter the folder unless the case says not.
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString path = GetParam().vanish(QDir(dir.path()));
-    const QString good = QDir(QStringLiteral(VILORIS_TEST_DATA_DIR)).filePath(u"abi7500_run.csv"_s);
+    // The reader gets its own copy of the good export: the checkout may sit
+    // in a folder that only root may enter (a clone under /root or in a
+    // mode-0700 temporary folder), where the fixture is out of its reach.
+    const QString good = dir.filePath(u"good.csv"_s);
+    ASSERT_TRUE(write_export(good));
 
     // One observation per line, so that one comparison shows all that differs.
     const std::optional<QByteArray> seen = testing_support::run_without_root([&]() -> QByteArray {
@@ -388,12 +400,6 @@ TEST_P(VanishedFile, ShowsTheBoxAndDiscardsThePreviousRun)
         u"0"_s,
         folder};
     EXPECT_EQ(QString::fromUtf8(*seen), expected.join(u"\n--\n"_s));
-}
-
-bool write_export(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(fixture_bytes("abi7500_run.csv")) > 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, VanishedFile,

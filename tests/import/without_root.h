@@ -4,9 +4,16 @@
 // (CI containers). A refused open can still be provoked there: the work runs
 // in a child process that has given up root for the "nobody" user and
 // reports back through a pipe.
+//
+// The child can read only what "nobody" may read: a caller hands it files in
+// a folder it made readable, never the checkout's fixtures, which may lie in
+// a folder that only root may enter. The child's work compares the system's
+// error texts with those of the C locale, so it switches to that locale
+// itself, whatever language the suite runs in.
 
 #include <QByteArray>
 
+#include <clocale>
 #include <functional>
 #include <optional>
 #include <sys/wait.h>
@@ -33,6 +40,7 @@ inline std::optional<QByteArray> run_without_root(const std::function<QByteArray
         ::close(fds[0]);
         if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
             ::_exit(2);
+        std::setlocale(LC_ALL, "C");
         const QByteArray out = work();
         qsizetype sent = 0;
         while (sent < out.size()) {

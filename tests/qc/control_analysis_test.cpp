@@ -18,7 +18,8 @@ const QString SL = u"SLCO1B1T521C"_s;
 QString absent(const QString &qc, const QString &target)
 {
     return u"Данные о контрольном образце "_s + qc +
-           u" внесены некорректно: внесите названия контрольных образцов в ПЦР-файле в поле «Имя пробы» (Sample "
+           u" внесены некорректно: внесите названия контрольных образцов в ПЦР-файле в поле «Имя пробы» "
+           u"(Sample "
            u"Name) по Мишени "_s +
            target + u" согласно инструкции по применению.\n\n"_s;
 }
@@ -38,8 +39,14 @@ QString ntc(const QString &target)
            u" не пройден. Определен генотип у контрольного образца NTC.\n\n"_s;
 }
 const QString kAnalysed = u"Файл данных проанализирован.\n"_s;
-QString passed(const QString &targets) { return u"Контроль качества ПЦР пройден по Мишеням: "_s + targets + u".\n\n"_s; }
-QString partial(const QString &targets) { return u"Контроль качества ПЦР НЕ пройден по Мишеням: "_s + targets + u".\n\n"_s; }
+QString passed(const QString &targets)
+{
+    return u"Контроль качества ПЦР пройден по Мишеням: "_s + targets + u".\n\n"_s;
+}
+QString partial(const QString &targets)
+{
+    return u"Контроль качества ПЦР НЕ пройден по Мишеням: "_s + targets + u".\n\n"_s;
+}
 const QString kAllFailed = u"Контроль качества ПЦР не пройден.\nУбедитесь, что загружен верный файл.\n"_s;
 
 struct Outcome {
@@ -53,6 +60,8 @@ Outcome analyse(RunState &s)
     MemoryPanes panes;
     const StatusEvent result = analyze_control_template(s, panes);
     EXPECT_EQ(panes.writes_while_read_only(), 0);
+    // The verdict is returned; only the load pipeline stores the run status.
+    EXPECT_EQ(s.LAST_ERROR, NOT_YET_ANALYZED);
     return {result, panes.text(Pane::Samples), panes.text(Pane::Qc)};
 }
 
@@ -60,8 +69,7 @@ TEST(ControlAnalysis, AllControlsMatchingPassesEveryTargetInColumnOrder)
 {
     RunState s = passing_state({SL, C2, kCes1});
     const Outcome out = analyse(s);
-    EXPECT_EQ(out.result.error, SUCCESS);
-    EXPECT_EQ(s.LAST_ERROR, SUCCESS);
+    EXPECT_EQ(out.result, StatusEvent{SUCCESS});
     EXPECT_EQ(out.samples, kAnalysed);
     EXPECT_EQ(out.qc, passed(u"\"CYP2C19*2\", \"CES1 c(-33)a\", \"SLCO1B1 T521C\""_s));
 }
@@ -75,7 +83,7 @@ TEST(ControlAnalysis, OneAmplifiedNtcWellFailsItsTarget)
     EXPECT_EQ(s.target_results_success_dict.at(F2), TARGET_SUCCESS);
     EXPECT_EQ(out.samples, ntc(u"\"CYP2C19*2\""_s) + kAnalysed);
     EXPECT_EQ(out.qc, partial(u"\"CYP2C19*2\""_s) + passed(u"\"F2 G97A\""_s));
-    EXPECT_EQ(s.LAST_ERROR, SUCCESS);
+    EXPECT_EQ(out.result, StatusEvent{SUCCESS});
 }
 
 struct PkoCase {
@@ -107,9 +115,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A wrong genotype beside a no-call: the range list is pruned empty.
         PkoCase{"wrong_prunes_range", {u"GA"_s, kNoCall}, {u"GA"_s}, wrong(u"\"PKO-1\""_s, u"\"F2 G97A\""_s)},
         // Two wrong controls: one event, sorted.
-        PkoCase{"two_wrong_sorted", {u"AA"_s}, {u"GG"_s, u"GG"_s}, wrong(u"\"PKO-1\", \"PKO-3\""_s, u"\"F2 G97A\""_s)},
+        PkoCase{"two_wrong_sorted",
+                {u"AA"_s},
+                {u"GG"_s, u"GG"_s},
+                wrong(u"\"PKO-1\", \"PKO-3\""_s, u"\"F2 G97A\""_s)},
         // Wrong for PKO-3, range for PKO-1: both events, wrong first.
-        PkoCase{"wrong_then_range", {kNoCall}, {u"AA"_s},
+        PkoCase{"wrong_then_range",
+                {kNoCall},
+                {u"AA"_s},
                 wrong(u"\"PKO-3\""_s, u"\"F2 G97A\""_s) + range(u"\"PKO-1\""_s, u"\"F2 G97A\""_s)}),
     [](const auto &p) { return std::string(p.param.name); });
 
@@ -121,11 +134,11 @@ TEST(ControlAnalysis, AbsentControlsAreListedInVisitingOrderBeforeDeviations)
     s.total_qc_sample_dict.erase(u"NTC"_s);
     s.total_qc_sample_dict[u"PKO-2"_s][C2] = {u"*1/*2(GA)"_s};
     const Outcome out = analyse(s);
-    EXPECT_EQ(out.samples, absent(u"\"NTC\""_s, u"\"CYP2C19*2\""_s) + wrong(u"\"PKO-2\""_s, u"\"CYP2C19*2\""_s) +
+    EXPECT_EQ(out.samples, absent(u"\"NTC\""_s, u"\"CYP2C19*2\""_s) +
+                               wrong(u"\"PKO-2\""_s, u"\"CYP2C19*2\""_s) +
                                absent(u"\"PKO-1\", \"PKO-2\", \"PKO-3\", \"NTC\""_s, u"\"F5 G1601A\""_s));
     EXPECT_EQ(out.qc, kAllFailed);
-    EXPECT_EQ(out.result.error, QC_SAMPLE_ALL_TARGET_ERROR);
-    EXPECT_EQ(s.LAST_ERROR, QC_SAMPLE_ALL_TARGET_ERROR);
+    EXPECT_EQ(out.result, StatusEvent{QC_SAMPLE_ALL_TARGET_ERROR});
 }
 
 TEST(ControlAnalysis, TargetFailedOnLoadIsSkippedButNamedInThePartialVerdict)

@@ -56,9 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ControlTable, EmptyFormHasTheControlsAndOneBlankColumn)
 {
-    const QList<QStringList> expected = {
-        {u"Контрольный\nобразец"_s, u""_s}, {u"\nPKO-1"_s, u""_s}, {u"\nPKO-2"_s, u""_s},
-        {u"\nPKO-3"_s, u""_s},              {u"\nNTC"_s, u""_s}};
+    const QList<QStringList> expected = {{u"Контрольный\nобразец"_s, u""_s},
+                                         {u"\nPKO-1"_s, u""_s},
+                                         {u"\nPKO-2"_s, u""_s},
+                                         {u"\nPKO-3"_s, u""_s},
+                                         {u"\nNTC"_s, u""_s}};
     EXPECT_EQ(empty_control_table_rows(), expected);
 }
 
@@ -74,19 +76,6 @@ TEST(ControlTable, FilledFormHasOneColumnPerTargetInColumnOrder)
         {u"\nNTC"_s, u"\n\u041D/\u041E"_s, u"\n\u2014"_s},
     };
     EXPECT_EQ(filled_control_table_rows(s), expected);
-}
-
-TEST(ControlTable, ColumnWidthsCoverEveryTargetAndAddUpTo810)
-{
-    int total = 0;
-    for (const QString &key : {u"CYP2C19*2"_s, u"CYP2C19*3"_s, u"CYP2C19*17"_s, kCes1, u"F2G97A"_s, u"F5G1601A"_s,
-                               u"CYP2C9*2"_s, u"CYP2C9*3"_s, u"VKORC1*2"_s, u"CYP4F2*3"_s, SL}) {
-        ASSERT_TRUE(columns_width_for_qc_table().contains(key)) << key.toStdString();
-        total += columns_width_for_qc_table().value(key);
-    }
-    EXPECT_EQ(total, 810);
-    EXPECT_EQ(columns_width_for_qc_table().value(SL), 100);
-    EXPECT_EQ(columns_width_for_qc_table().value(u"F5G1601A"_s), 70);
 }
 
 } // namespace

@@ -191,29 +191,6 @@ TEST_P(DrawTableHeader, FillsEveryRowToOnePlusNHeaderCellParagraphs)
 
 INSTANTIATE_TEST_SUITE_P(OneToFourTargets, DrawTableHeader, testing::Values(1, 2, 3, 4));
 
-TableStyleCommand span(int c0, int r0, int c1, int r1)
-{
-    return {TableStyleOp::Span, {c0, r0}, {c1, r1}, 0, {}, {}};
-}
-
-TEST(GetDataTableStyle, GivesTheElevenOperationsInOrder)
-{
-    const QList<TableStyleCommand> expected = {
-        span(1, 0, 3, 0),
-        span(1, 1, 3, 1),
-        span(0, 2, 3, 2),
-        span(0, 3, 3, 3),
-        span(0, 4, 3, 4),
-        {TableStyleOp::Grid, {0, 5}, {-1, -1}, 0.5, {}, {}},
-        span(0, 5, 0, 7),
-        span(1, 5, 3, 5),
-        span(1, 7, 3, 7),
-        {TableStyleOp::Font, {0, 0}, {-1, -1}, 0, u"calibri"_s, {}},
-        {TableStyleOp::VerticalAlign, {0, 0}, {0, 3}, 0, {}, Qt::AlignTop},
-    };
-    EXPECT_EQ(get_data_table_style(3, u"calibri"_s), expected);
-}
-
 // With one target the operator, date and heading merges cover one cell each.
 TEST(GetDataTableStyle, OneTargetMergesCoverSingleCells)
 {

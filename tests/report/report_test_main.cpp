@@ -7,11 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // The application took the locale from the environment; the write
+    // failure tests compare the system's error texts with the C locale's, so
+    // messages are in the C locale whatever language the suite runs in.
+    std::setlocale(LC_MESSAGES, "C");
     testing::InitGoogleTest(&argc, argv);
     QString error;
     if (!viloris::register_report_fonts(&error)) {

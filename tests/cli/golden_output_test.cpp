@@ -1,0 +1,112 @@
+// The whole output of `viloris-cli analyze` and `viloris-cli analyze --json`
+// for a few exports, compared byte for byte with golden files: the pane
+// texts, the control table, the per-target statuses, every well's call and
+// the protocol rows. Any change to what the program says about a run shows
+// here as a diff of the golden file.
+//
+// The command runs in the checkout's root with the export's path relative to
+// it, so the path that the output repeats ("Загружен файл ...", "file") is the
+// same wherever the checkout lives.
+//
+// The golden files were generated once from a build that the other tests had
+// passed. To regenerate them deliberately, after a change that is meant to
+// alter the output, run from the checkout's root for every case below
+//
+//   build/src/cli/viloris-cli analyze EXPORT        > tests/data/golden/CASE.txt
+//   build/src/cli/viloris-cli analyze EXPORT --json > tests/data/golden/CASE.json
+//
+// (EXPORT as written in the case, relative to the root) and read the diff
+// before committing it: every changed line is a change that the laboratory
+// will see.
+
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <string>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSourceDir = QStringLiteral(VILORIS_SOURCE_DIR);
+
+struct GoldenCase {
+    const char *name;        // the golden files' base name in tests/data/golden
+    const char *export_path; // relative to the checkout's root
+    int exit_status;
+};
+VILORIS_PRINT_CASE_NAME(GoldenCase)
+
+struct Output {
+    int status = -1;
+    QByteArray out;
+};
+
+Output analyze(const QString &export_path, const QStringList &options)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(VILORIS_CLI_PATH));
+    p.setArguments(QStringList{u"analyze"_s, export_path} + options);
+    p.setWorkingDirectory(kSourceDir);
+    // None of these outputs holds a system text, but the locale is fixed all
+    // the same so that the files cannot depend on the machine's language.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LC_ALL"_s, u"C"_s);
+    p.setProcessEnvironment(env);
+    p.start();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), p.readAllStandardOutput()};
+}
+
+QByteArray golden(const char *name, const char *extension)
+{
+    QFile file(kSourceDir + u"/tests/data/golden/"_s + QString::fromUtf8(name) +
+               QString::fromUtf8(extension));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return file.readAll();
+}
+
+class GoldenOutput : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenOutput, TextIsTheGoldenFile)
+{
+    const GoldenCase &c = GetParam();
+    const Output run = analyze(QString::fromUtf8(c.export_path), {});
+    EXPECT_EQ(run.status, c.exit_status);
+    // Compared as text so that a difference prints readably.
+    EXPECT_EQ(QString::fromUtf8(run.out), QString::fromUtf8(golden(c.name, ".txt")));
+}
+
+TEST_P(GoldenOutput, JsonIsTheGoldenFile)
+{
+    const GoldenCase &c = GetParam();
+    const Output run = analyze(QString::fromUtf8(c.export_path), {u"--json"_s});
+    EXPECT_EQ(run.status, c.exit_status);
+    EXPECT_EQ(QString::fromUtf8(run.out), QString::fromUtf8(golden(c.name, ".json")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, GoldenOutput,
+                         testing::Values(
+                             // The demo run of the README: two research sets, four samples.
+                             GoldenCase{"demo_run", "examples/demo_run.txt", 0},
+                             // Applied Biosystems 7500, comma-separated, run information above the header.
+                             GoldenCase{"abi7500_run", "tests/data/abi7500_run.csv", 0},
+                             // CFX96 with Russian software, Windows-1251.
+                             GoldenCase{"cfx96_ru_cp1251", "tests/data/cfx96_ru_cp1251.txt", 0},
+                             // One target passes and one fails on its NTC: the partial verdict.
+                             GoldenCase{"cli_partial", "tests/data/cli_partial.txt", 0},
+                             // No target passes: the filled table, no protocol rows.
+                             GoldenCase{"cli_failing", "tests/data/cli_failing.txt", 1},
+                             // The reader names a target without sample names, then stops at a
+                             // well without its HEX row: two messages, the empty table.
+                             GoldenCase{"cli_reader_stops", "tests/data/cli_reader_stops.txt", 1}),
+                         [](const testing::TestParamInfo<GoldenCase> &row) {
+                             return std::string(row.param.name);
+                         });
+
+} // namespace
