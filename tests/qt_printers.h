@@ -10,7 +10,10 @@
 #include <ostream>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toUtf8().toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toUtf8().toStdString() << '"';
+}
 inline void PrintTo(const QStringList &l, std::ostream *os)
 {
     *os << '[';
@@ -25,5 +28,8 @@ QT_END_NAMESPACE
 
 // Parameter structs of table-driven tests carry a `name`; printing only the
 // name keeps test names readable in CTest.
-#define VILORIS_PRINT_CASE_NAME(Type)                                                                           \
-    inline void PrintTo(const Type &c, std::ostream *os) { *os << c.name; }
+#define VILORIS_PRINT_CASE_NAME(Type)                                                                        \
+    inline void PrintTo(const Type &c, std::ostream *os)                                                     \
+    {                                                                                                        \
+        *os << c.name;                                                                                       \
+    }

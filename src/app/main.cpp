@@ -18,21 +18,24 @@ namespace {
 // Every text of the program is Russian, whatever the system's language, so
 // the buttons and labels that Qt draws itself (file dialogs, "Отмена") are
 // Russian too. Without the translation files Qt keeps its English texts.
-void install_russian_qt_texts(QApplication &app, QTranslator &translator) {
+void install_russian_qt_texts(QApplication &app, QTranslator &translator)
+{
     if (translator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s, u":/i18n"_s))
         app.installTranslator(&translator);
 }
 
 // The size of the screen the window opens on; without a screen (a broken
 // display set-up) the window is placed as if the screen were its own size.
-QSize screen_size() {
+QSize screen_size()
+{
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->size() : viloris::MAIN_WINDOW_SIZE;
 }
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QApplication app(argc, argv);
     QTranslator qt_texts;
     install_russian_qt_texts(app, qt_texts);

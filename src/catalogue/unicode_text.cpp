@@ -52,7 +52,10 @@ QString keep_alphanumerics(QStringView text)
     return out;
 }
 
-QString to_upper(QStringView text) { return text.toString().toUpper(); }
+QString to_upper(QStringView text)
+{
+    return text.toString().toUpper();
+}
 
 namespace {
 // White space as the lab's exports use it: Unicode separators and the C0

@@ -10,7 +10,10 @@ namespace viloris {
 // (a surrogate pair) before U+E000..U+FFFF; the lab's sort orders (wells,
 // sample names) are defined on code points.
 int compare_code_points(QStringView a, QStringView b) noexcept;
-inline bool code_point_less(QStringView a, QStringView b) noexcept { return compare_code_points(a, b) < 0; }
+inline bool code_point_less(QStringView a, QStringView b) noexcept
+{
+    return compare_code_points(a, b) < 0;
+}
 
 struct CodePointLess {
     using is_transparent = void;

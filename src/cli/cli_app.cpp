@@ -138,8 +138,10 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QCommandLineOption date_option(u"date"_s, u"report: the study date, YYYY-MM-DD."_s, u"DATE"_s);
     const QCommandLineOption all_option(u"all-samples"_s, u"report: write the all-samples protocol."_s,
                                         u"FILE"_s);
-    const QCommandLineOption per_option(u"per-sample"_s, u"report: write the per-sample protocol."_s, u"FILE"_s);
-    parser.addOptions({help_option, json_option, csv_option, operator_option, date_option, all_option, per_option});
+    const QCommandLineOption per_option(u"per-sample"_s, u"report: write the per-sample protocol."_s,
+                                        u"FILE"_s);
+    parser.addOptions(
+        {help_option, json_option, csv_option, operator_option, date_option, all_option, per_option});
 
     if (!parser.parse(arguments)) {
         err << parser.errorText() << u'\n';

@@ -5,10 +5,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
-#include <array>
 #include <string>
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -58,7 +58,8 @@ std::wstring native_path(const QString &path)
 {
     QString native = QDir::toNativeSeparators(path);
     if (native.size() >= MAX_PATH - 12) {
-        const QString absolute = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        const QString absolute =
+            QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         if (absolute.startsWith(u"\\\\"_s))
             native = u"\\\\?\\UNC\\"_s + absolute.sliced(2);
         else
@@ -101,10 +102,9 @@ bool is_reserved_device_name(QStringView name)
 QString system_error_text(int sys_errno)
 {
     wchar_t *buffer = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                              | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, static_cast<DWORD>(sys_errno), 0,
-                                          reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(sys_errno), 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
     if (length == 0 || buffer == nullptr)
         return QString();
     QString text = QString::fromWCharArray(buffer, static_cast<qsizetype>(length)).trimmed();

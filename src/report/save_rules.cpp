@@ -10,18 +10,21 @@ namespace viloris {
 
 namespace {
 
-bool is_ascii_digit(QChar c) {
+bool is_ascii_digit(QChar c)
+{
     return c >= u'0' && c <= u'9';
 }
 
-int digit(QChar c) {
+int digit(QChar c)
+{
     return c.unicode() - u'0';
 }
 
 // A month or day field: one digit, or two digits. Returns 0 when the text
 // has no such form (0 is never a valid month or day, so it doubles as the
 // refusal). A day may also be written as a space and one digit.
-int small_number(QStringView field, bool space_padding_allowed) {
+int small_number(QStringView field, bool space_padding_allowed)
+{
     if (field.size() == 1 && is_ascii_digit(field[0]))
         return digit(field[0]);
     if (field.size() != 2 || !is_ascii_digit(field[1]))
@@ -33,12 +36,14 @@ int small_number(QStringView field, bool space_padding_allowed) {
     return digit(field[0]) * 10 + digit(field[1]);
 }
 
-bool is_separator(QChar c) {
+bool is_separator(QChar c)
+{
     return c == u'/' || c == u'\\';
 }
 
 // "C:" at the start of a path: a Windows drive.
-bool has_drive_prefix(const QString &path) {
+bool has_drive_prefix(const QString &path)
+{
     if (path.size() < 2 || path[1] != u':')
         return false;
     const char16_t letter = path[0].toLower().unicode();
@@ -47,7 +52,8 @@ bool has_drive_prefix(const QString &path) {
 
 } // namespace
 
-bool valid_date(QStringView date_str) {
+bool valid_date(QStringView date_str)
+{
     if (date_str.size() < 8 || date_str[4] != u'-')
         return false;
     int year = 0;
@@ -67,7 +73,8 @@ bool valid_date(QStringView date_str) {
     return QDate::isValid(year, month, day);
 }
 
-QString save_dir_of(const QString &path) {
+QString save_dir_of(const QString &path)
+{
     qsizetype end = path.size();
     while (end > 0 && !is_separator(path[end - 1]))
         --end;

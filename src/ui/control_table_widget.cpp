@@ -9,7 +9,8 @@ namespace viloris {
 
 ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QList<int> &widths,
                                        QWidget *parent)
-    : QTreeWidget(parent) {
+    : QTreeWidget(parent)
+{
     setObjectName(u"tblQC"_s);
     setColumnCount(int(widths.size()));
     setHeaderHidden(true);
@@ -57,24 +58,29 @@ ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QLi
     setFixedHeight(CONTROL_TABLE_VISIBLE_ROWS * height + 2 * frameWidth());
 }
 
-int ControlTableWidget::row_height() {
+int ControlTableWidget::row_height()
+{
     return 2 * QFontMetrics(title_font()).lineSpacing();
 }
 
-QFont ControlTableWidget::title_font() {
+QFont ControlTableWidget::title_font()
+{
     return QFont(FONTTBLQC, FONTTBLQCSIZEHEADER, QFont::Bold);
 }
 
-QFont ControlTableWidget::value_font() {
+QFont ControlTableWidget::value_font()
+{
     return QFont(FONTTBLQC, FONTTBLQCSIZEVALUE, QFont::Normal);
 }
 
-ControlTableWidget *make_empty_control_table(QWidget *parent) {
+ControlTableWidget *make_empty_control_table(QWidget *parent)
+{
     return new ControlTableWidget(empty_control_table_rows(),
                                   {LABEL_COLUMN_WIDTH_EMPTY, ControlTableWidget::STRETCHING_COLUMN}, parent);
 }
 
-ControlTableWidget *make_filled_control_table(const RunState &state, QWidget *parent) {
+ControlTableWidget *make_filled_control_table(const RunState &state, QWidget *parent)
+{
     QList<int> widths = {LABEL_COLUMN_WIDTH_FILLED};
     for (const QString &target : control_table_targets(state))
         widths.append(columns_width_for_qc_table().value(target));

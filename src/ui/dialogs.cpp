@@ -5,11 +5,13 @@
 
 namespace viloris {
 
-QString WidgetDialogs::open_file(const QString &title, const QString &dir, const QString &filter) {
+QString WidgetDialogs::open_file(const QString &title, const QString &dir, const QString &filter)
+{
     return QFileDialog::getOpenFileName(parent_, title, dir, filter);
 }
 
-QString WidgetDialogs::save_file(const QString &title, const QString &dir, const QString &filter) {
+QString WidgetDialogs::save_file(const QString &title, const QString &dir, const QString &filter)
+{
     // A native save dialog (Windows in particular) appends the extension of
     // the selected filter to a name typed without one. The protocol must be
     // written under exactly the name the operator chose, so Qt's own dialog
@@ -18,11 +20,13 @@ QString WidgetDialogs::save_file(const QString &title, const QString &dir, const
                                         QFileDialog::DontUseNativeDialog);
 }
 
-void WidgetDialogs::information(const QString &title, const QString &text) {
+void WidgetDialogs::information(const QString &title, const QString &text)
+{
     QMessageBox::information(parent_, title, text);
 }
 
-void WidgetDialogs::error(const QString &title, const QString &text) {
+void WidgetDialogs::error(const QString &title, const QString &text)
+{
     QMessageBox::critical(parent_, title, text);
 }
 

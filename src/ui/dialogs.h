@@ -28,7 +28,9 @@ public:
 class WidgetDialogs final : public Dialogs {
 public:
     explicit WidgetDialogs(QWidget *parent)
-        : parent_(parent) {}
+        : parent_(parent)
+    {
+    }
 
     QString open_file(const QString &title, const QString &dir, const QString &filter) override;
     QString save_file(const QString &title, const QString &dir, const QString &filter) override;

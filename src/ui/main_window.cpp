@@ -39,14 +39,16 @@ constexpr int PAD_X = 10;
 constexpr int PAD_Y = 5;
 constexpr int BUTTON_PAD_Y = 10;
 
-QFont text_font() {
+QFont text_font()
+{
     return QFont(FONTTEXT, FONTTEXTSIZE, QFont::Normal, false);
 }
 
 // A grid cell box that keeps `content` at `pad_x` from its left and right
 // and `pad_y` from its top and bottom. Filling content stretches with the
 // box; `align` pins content that keeps its natural size.
-QWidget *padded(QWidget *content, int pad_x, int pad_y, Qt::Alignment align = {}) {
+QWidget *padded(QWidget *content, int pad_x, int pad_y, Qt::Alignment align = {})
+{
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(pad_x, pad_y, pad_x, pad_y);
@@ -57,7 +59,8 @@ QWidget *padded(QWidget *content, int pad_x, int pad_y, Qt::Alignment align = {}
 
 // A label with its entry field to the right, the field taking the rest of
 // the row.
-QWidget *entry_row(const QString &label_text, QLineEdit *entry) {
+QWidget *entry_row(const QString &label_text, QLineEdit *entry)
+{
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(PAD_X, PAD_Y, PAD_X, PAD_Y);
@@ -67,7 +70,8 @@ QWidget *entry_row(const QString &label_text, QLineEdit *entry) {
     return row;
 }
 
-QLabel *section_label(const QString &text) {
+QLabel *section_label(const QString &text)
+{
     auto *label = new QLabel(text);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
@@ -78,20 +82,23 @@ QLabel *section_label(const QString &text) {
 MainWindow::MainWindow(RunState &state, QSize screen, Dialogs *dialogs)
     : state_(state)
     , own_dialogs_(dialogs ? nullptr : std::make_unique<WidgetDialogs>(this))
-    , dialogs_(dialogs ? dialogs : own_dialogs_.get()) {
+    , dialogs_(dialogs ? dialogs : own_dialogs_.get())
+{
     setWindowTitle(WINDOW_TITLE);
     set_main_window(screen);
 }
 
 MainWindow::~MainWindow() = default;
 
-QString MainWindow::msgAboutProgram() {
+QString MainWindow::msgAboutProgram()
+{
     const QString version_line =
         QString(ABOUT_VERSION_TEMPLATE).replace(u"{0}"_s, version).replace(u"{1}"_s, version_date);
     return WINDOW_TITLE + u'\n' + version_line + u'\n' + ABOUT_MAKER_NOTICE + u'\n';
 }
 
-void MainWindow::set_main_window(QSize screen) {
+void MainWindow::set_main_window(QSize screen)
+{
     resize(MAIN_WINDOW_SIZE);
     move(centred_window_offsets(screen));
     setMinimumSize(MAIN_WINDOW_MIN_SIZE);
@@ -99,7 +106,8 @@ void MainWindow::set_main_window(QSize screen) {
     create_menu();
 }
 
-void MainWindow::config_table() {
+void MainWindow::config_table()
+{
     mainFrame = new QFrame;
     mainFrame->setObjectName(u"mainFrame"_s);
     setCentralWidget(mainFrame);
@@ -156,7 +164,8 @@ void MainWindow::config_table() {
     statusQcText->setReadOnly(true);
 }
 
-void MainWindow::create_menu() {
+void MainWindow::create_menu()
+{
     QMenuBar *bar = menuBar();
     QAction *load = bar->addAction(MENU_LOAD);
     QAction *about = bar->addAction(MENU_ABOUT);
@@ -166,59 +175,72 @@ void MainWindow::create_menu() {
     connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
 }
 
-void MainWindow::load_file() {
+void MainWindow::load_file()
+{
     const QString path = dialogs_->open_file(LOAD_DIALOG_TITLE, state_.load_dir, LOAD_DIALOG_FILTER);
     if (path.isEmpty())
         return;
     load_chosen_file(path, state_, *this, *this);
 }
 
-void MainWindow::about_programm() {
+void MainWindow::about_programm()
+{
     dialogs_->information(ABOUT_TITLE, msgAboutProgram());
 }
 
-void MainWindow::on_save_all_result() {
+void MainWindow::on_save_all_result()
+{
     run_save_command(state_, userEntry->text(), dateEntry->text(), *dialogs_, &write_result_to_pdf);
 }
 
-void MainWindow::on_save_result_by_sample() {
+void MainWindow::on_save_result_by_sample()
+{
     run_save_command(state_, userEntry->text(), dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf);
 }
 
-StatusPaneText *MainWindow::pane(Pane which) const {
+StatusPaneText *MainWindow::pane(Pane which) const
+{
     return which == Pane::Samples ? statusSamplesText : statusQcText;
 }
 
-void MainWindow::set_read_only(Pane which, bool read_only) {
+void MainWindow::set_read_only(Pane which, bool read_only)
+{
     pane(which)->setReadOnly(read_only);
 }
 
-void MainWindow::append(Pane which, const QString &text) {
+void MainWindow::append(Pane which, const QString &text)
+{
     pane(which)->append_at_end(text);
 }
 
-void MainWindow::clear(Pane which) {
+void MainWindow::clear(Pane which)
+{
     pane(which)->clear();
 }
 
-void MainWindow::clear_entry_fields() {
+void MainWindow::clear_entry_fields()
+{
     userEntry->clear();
     dateEntry->clear();
 }
 
-void MainWindow::draw_clean_tblQC_v2() {
+void MainWindow::draw_clean_tblQC_v2()
+{
     show_table(make_empty_control_table());
 }
 
-void MainWindow::draw_QC_result_table_v2(const RunState &state) {
+void MainWindow::draw_QC_result_table_v2(const RunState &state)
+{
     show_table(make_filled_control_table(state));
 }
 
-void MainWindow::show_io_error(const QString &text) {
+void MainWindow::show_io_error(const QString &text)
+{
     dialogs_->error(LOAD_ERROR_TITLE, text);
 }
 
-void MainWindow::show_table(ControlTableWidget *table) {
+void MainWindow::show_table(ControlTableWidget *table)
+{
     // Only the newest table may be seen; the old one has no pending events
     // (it takes no input), so it can go at once.
     delete tblQC;

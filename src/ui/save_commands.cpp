@@ -6,7 +6,8 @@
 namespace viloris {
 
 void run_save_command(RunState &state, const QString &operator_text, const QString &date_text,
-                      Dialogs &dialogs, ProtocolWriter writer) {
+                      Dialogs &dialogs, ProtocolWriter writer)
+{
     const SaveRefusal refusal = check_save_request(state, operator_text, date_text);
     if (refusal != SaveRefusal::None) {
         dialogs.error(SAVE_TITLE, save_refusal_text(refusal));

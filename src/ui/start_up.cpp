@@ -5,7 +5,8 @@
 namespace viloris {
 
 std::unique_ptr<MainWindow> start_up(RunState &state, QSize screen, FontRegistration register_fonts,
-                                     Dialogs *dialogs) {
+                                     Dialogs *dialogs)
+{
     QString reason;
     if (!register_fonts(&reason)) {
         WidgetDialogs boxes(nullptr);

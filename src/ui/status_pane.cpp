@@ -9,7 +9,8 @@
 namespace viloris {
 
 StatusPaneText::StatusPaneText(const QString &object_name, QWidget *parent)
-    : QPlainTextEdit(parent) {
+    : QPlainTextEdit(parent)
+{
     setObjectName(object_name);
     setFont(QFont(FONTTEXT, FONTTEXTSIZE, QFont::Normal, false));
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -22,7 +23,8 @@ StatusPaneText::StatusPaneText(const QString &object_name, QWidget *parent)
     setUndoRedoEnabled(false);
 }
 
-void StatusPaneText::append_at_end(const QString &text) {
+void StatusPaneText::append_at_end(const QString &text)
+{
     // A cursor of its own inserts without touching the widget's cursor, so
     // nothing asks the view to follow the new text.
     QTextCursor cursor(document());
@@ -30,13 +32,15 @@ void StatusPaneText::append_at_end(const QString &text) {
     cursor.insertText(text);
 }
 
-QSize StatusPaneText::sizeHint() const {
+QSize StatusPaneText::sizeHint() const
+{
     const QFontMetrics metrics(font());
     const int margins = 2 * (frameWidth() + qRound(document()->documentMargin()));
     return {QPlainTextEdit::sizeHint().width(), NATURAL_LINES * metrics.lineSpacing() + margins};
 }
 
-QSize StatusPaneText::minimumSizeHint() const {
+QSize StatusPaneText::minimumSizeHint() const
+{
     return {QPlainTextEdit::minimumSizeHint().width(), sizeHint().height()};
 }
 

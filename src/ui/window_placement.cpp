@@ -6,7 +6,8 @@ namespace viloris {
 
 namespace {
 
-int offset(int screen, int window) {
+int offset(int screen, int window)
+{
     // Halves are formed before the subtraction, so an odd screen size
     // leaves a fraction of one half; cutting toward zero (not flooring)
     // matters once the offset is negative.
@@ -15,7 +16,8 @@ int offset(int screen, int window) {
 
 } // namespace
 
-QPoint centred_window_offsets(QSize screen, QSize window) {
+QPoint centred_window_offsets(QSize screen, QSize window)
+{
     return {offset(screen.width(), window.width()), offset(screen.height(), window.height())};
 }
 

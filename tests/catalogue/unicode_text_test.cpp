@@ -33,7 +33,8 @@ TEST(UnicodeText, KeepAlphanumericsWorksPerCodePoint)
     // A letter outside the BMP (MATHEMATICAL BOLD CAPITAL A) is kept whole; a
     // combining mark and an emoji go.
     const QString math_a = QString::fromUcs4(U"\U0001D400");
-    EXPECT_EQ(keep_alphanumerics(QString(math_a + u"e\u0301" + QString::fromUcs4(U"\U0001F600"))), QString(math_a + u"e"));
+    EXPECT_EQ(keep_alphanumerics(QString(math_a + u"e\u0301" + QString::fromUcs4(U"\U0001F600"))),
+              QString(math_a + u"e"));
     EXPECT_EQ(keep_alphanumerics(u"Конечные ОЕФ ²½"), u"КонечныеОЕФ²½"_s);
 }
 

@@ -10,8 +10,10 @@ namespace viloris::test {
 
 using namespace Qt::Literals::StringLiterals;
 
-inline const QString kLoadError = u"Ошибка чтения и/или разбора файла данных.\nНеверный формат файла данных.\n\n"_s;
-inline const QString kQcFailed = u"Контроль качества ПЦР не пройден.\nУбедитесь, что загружен верный файл.\n\n"_s;
+inline const QString kLoadError =
+    u"Ошибка чтения и/или разбора файла данных.\nНеверный формат файла данных.\n\n"_s;
+inline const QString kQcFailed =
+    u"Контроль качества ПЦР не пройден.\nУбедитесь, что загружен верный файл.\n\n"_s;
 inline const QString kAnalysed = u"Файл данных проанализирован.\n\n"_s;
 inline const QString kAnalysedEnd = u"Файл данных проанализирован.\n"_s;
 inline const QString kBadExport =

@@ -33,9 +33,9 @@ TEST(ReadExportFileOnWindows, AFileHeldWithoutSharingGivesTheSystemsNumberAndTex
     QTemporaryDir dir;
     const QString path = write_file(dir.filePath(u"run.txt"_s), "Well"_ba);
     // The instrument software still writing the export holds it like this.
-    const HANDLE holder = ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(),
-                                        GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE holder =
+        ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     const FileReadResult read = read_export_file(path);
     ::CloseHandle(holder);

@@ -74,8 +74,8 @@ TEST(FuzzRegressions, EveryKeptInputEndsInADefinedState)
         EXPECT_TRUE(panes.read_only(Pane::Samples) && panes.read_only(Pane::Qc));
         // The filled table exactly when the load reached control analysis.
         const bool analysed = state.LAST_ERROR == SUCCESS || state.LAST_ERROR == QC_SAMPLE_ALL_TARGET_ERROR;
-        EXPECT_EQ(view.rows.value(0).size() > 2 || (analysed && view.rows.value(0).size() == 2 &&
-                                                     !view.rows[0][1].isEmpty()),
+        EXPECT_EQ(view.rows.value(0).size() > 2 ||
+                      (analysed && view.rows.value(0).size() == 2 && !view.rows[0][1].isEmpty()),
                   analysed);
         if (state.LAST_ERROR == SUCCESS) {
             EXPECT_TRUE(panes.text(Pane::Qc).startsWith(u"Контроль качества ПЦР"_s));

@@ -418,7 +418,8 @@ TEST(LoadIoFailuresOnWindows, ShowTheBoxWithTheSystemsNumberAndText)
         MemoryPanes panes;
         FakeView view(state);
         load_chosen_file(c.path, state, panes, view);
-        const QString box = u"Ошибка ввода/вывода (%1): %2"_s.arg(c.error).arg(system_error_text(int(c.error)));
+        const QString box =
+            u"Ошибка ввода/вывода (%1): %2"_s.arg(c.error).arg(system_error_text(int(c.error)));
         EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
         EXPECT_EQ(panes.text(Pane::Samples), loaded(c.path));
         EXPECT_EQ(view.log.last(), u"Открытие файла: "_s + box);

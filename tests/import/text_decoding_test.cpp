@@ -48,8 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"utf8_nul_byte", QByteArray("a\0b", 3), kUtf8, QStringView(u"a\0b", 3).toString()},
         // Noncharacters and a byte-order mark inside the text are valid UTF-8.
         EncodingCase{"utf8_noncharacter", "a\xEF\xBF\xBF"_ba, kUtf8, u"a\uFFFF"_s},
-        EncodingCase{"utf8_bom_inside", "a\xEF\xBB\xBF" "b"_ba, kUtf8, u"a\uFEFFb"_s},
-        EncodingCase{"utf8_two_boms", "\xEF\xBB\xBF\xEF\xBB\xBF" "a"_ba, kUtf8, u"\uFEFF\uFEFFa"_s},
+        EncodingCase{"utf8_bom_inside",
+                     "a\xEF\xBB\xBF"
+                     "b"_ba,
+                     kUtf8, u"a\uFEFFb"_s},
+        EncodingCase{"utf8_two_boms",
+                     "\xEF\xBB\xBF\xEF\xBB\xBF"
+                     "a"_ba,
+                     kUtf8, u"\uFEFF\uFEFFa"_s},
         EncodingCase{"utf8_highest_code_point", "\xF4\x8F\xBF\xBF"_ba, kUtf8,
                      QString::fromUcs4(U"\U0010FFFF")},
         // Everything below fails UTF-8 and therefore reads as Windows-1251.

@@ -82,9 +82,9 @@ TEST(AtomicWrite, AFolderInThePlaceOfTheFileFailsAndStaysAFolder)
 
 TEST(FileNames, OrdinaryNamesAreAllowedEverywhere)
 {
-    for (const QString &path : {u"protocol.pdf"_s, u"C:/Протоколы/Смирнова А.П. 2026-12-15.pdf"_s,
-                                u"/home/lab/results (1).csv"_s, u"run.v2.final.pdf"_s, u"Console.pdf"_s,
-                                u"null.pdf"_s, u"COM10.pdf"_s, u"LPT0.pdf"_s}) {
+    for (const QString &path :
+         {u"protocol.pdf"_s, u"C:/Протоколы/Смирнова А.П. 2026-12-15.pdf"_s, u"/home/lab/results (1).csv"_s,
+          u"run.v2.final.pdf"_s, u"Console.pdf"_s, u"null.pdf"_s, u"COM10.pdf"_s, u"LPT0.pdf"_s}) {
         EXPECT_EQ(file_name_refusal(path), std::nullopt) << path.toStdString();
     }
 }

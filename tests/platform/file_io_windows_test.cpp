@@ -64,10 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"question_mark", u"протокол?.pdf"_s, kSign.arg(u"?"_s)},
         NameCase{"colon", u"12:30.pdf"_s, kSign.arg(u":"_s)},
         NameCase{"quote", u"\"a\".pdf"_s, kSign.arg(u"\""_s)},
-        NameCase{"star", u"*.pdf"_s, kSign.arg(u"*"_s)},
-        NameCase{"angle", u"a<b.pdf"_s, kSign.arg(u"<"_s)},
+        NameCase{"star", u"*.pdf"_s, kSign.arg(u"*"_s)}, NameCase{"angle", u"a<b.pdf"_s, kSign.arg(u"<"_s)},
         NameCase{"pipe", u"a|b.pdf"_s, kSign.arg(u"|"_s)},
-        NameCase{"control_character", u"a\tb.pdf"_s, u"имя файла содержит управляющий знак, недопустимый в Windows"_s},
+        NameCase{"control_character", u"a\tb.pdf"_s,
+                 u"имя файла содержит управляющий знак, недопустимый в Windows"_s},
         NameCase{"trailing_dot", u"protocol."_s, kTrailing},
         NameCase{"trailing_space", u"protocol.pdf "_s, kTrailing},
         // Names that only look like devices are ordinary files.
@@ -82,8 +82,9 @@ TEST(AtomicWriteOnWindows, AProtocolHeldOpenByAViewerStaysWholeAndTheWriteFails)
     ASSERT_TRUE(write_file_atomically(path, "old protocol"_ba).ok);
     // PDF viewers keep the file open for reading and refuse to let it be
     // replaced or deleted while it is shown.
-    const HANDLE viewer = ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE viewer =
+        ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
     const WriteOutcome outcome = write_file_atomically(path, "new protocol"_ba);
     ::CloseHandle(viewer);

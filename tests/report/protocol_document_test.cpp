@@ -13,14 +13,14 @@ namespace viloris {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using test::C19_17;
+using test::C19_2;
+using test::C19_3;
+using test::CES1_KEY;
 using test::first_title;
 using test::outline;
 using test::row_texts;
 using test::RunBuilder;
-using test::C19_2;
-using test::C19_3;
-using test::C19_17;
-using test::CES1_KEY;
 using test::SLCO_KEY;
 using test::table_samples;
 using test::tables_of;

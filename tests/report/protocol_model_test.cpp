@@ -10,11 +10,11 @@ namespace viloris {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using test::RunBuilder;
+using test::C19_17;
 using test::C19_2;
 using test::C19_3;
-using test::C19_17;
 using test::CES1_KEY;
+using test::RunBuilder;
 using test::SLCO_KEY;
 
 const QString NO_CALL = u"\u041D/\u041E"_s;

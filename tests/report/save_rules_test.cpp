@@ -18,7 +18,8 @@ VILORIS_PRINT_CASE_NAME(DateCase)
 
 class ValidDateTest : public ::testing::TestWithParam<DateCase> {};
 
-TEST_P(ValidDateTest, AcceptsExactlyTheYearMonthDayForm) {
+TEST_P(ValidDateTest, AcceptsExactlyTheYearMonthDayForm)
+{
     EXPECT_EQ(valid_date(GetParam().text), GetParam().valid) << GetParam().text.toStdString();
 }
 
@@ -73,7 +74,8 @@ VILORIS_PRINT_CASE_NAME(SaveDirCase)
 
 class SaveDirTest : public ::testing::TestWithParam<SaveDirCase> {};
 
-TEST_P(SaveDirTest, FolderOfTheChosenFile) {
+TEST_P(SaveDirTest, FolderOfTheChosenFile)
+{
     EXPECT_EQ(save_dir_of(GetParam().path), GetParam().folder);
 }
 
@@ -141,21 +143,24 @@ const QString kEmpty = u"Не заполнены поля \"Оператор\" �
 const QString kBadDate =
     u"Не верный формат поля \"Дата проведения исследования\"\nВведите дату в формате \"ГГГГ-ММ-ДД\""_s;
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, SaveRequestTest,
-    ::testing::Values(
-        // The run status comes first, even with good fields.
-        RequestCase{"not_analysed", NOT_YET_ANALYZED, u"Иванова"_s, u"2018-10-10"_s, SaveRefusal::RunNotPassed,
-                    kNotPassed},
-        RequestCase{"all_targets_failed", QC_SAMPLE_ALL_TARGET_ERROR, u"Иванова"_s, u"2018-10-10"_s,
-                    SaveRefusal::RunNotPassed, kNotPassed},
-        // Spaces only are empty; the malformed date is not looked at then.
-        RequestCase{"blank_operator_bad_date", SUCCESS, u"   "_s, u"10.10.2018"_s, SaveRefusal::FieldsEmpty, kEmpty},
-        RequestCase{"empty_date", SUCCESS, u"Иванова"_s, u""_s, SaveRefusal::FieldsEmpty, kEmpty},
-        RequestCase{"bad_date", SUCCESS, u" Иванова "_s, u"2018-02-30"_s, SaveRefusal::DateMalformed, kBadDate},
-        // Trimming happens before the date check.
-        RequestCase{"padded_good_date", SUCCESS, u"Иванова"_s, u"  2018-1-5 "_s, SaveRefusal::None, QString()}),
-    [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Requests, SaveRequestTest,
+                         ::testing::Values(
+                             // The run status comes first, even with good fields.
+                             RequestCase{"not_analysed", NOT_YET_ANALYZED, u"Иванова"_s, u"2018-10-10"_s,
+                                         SaveRefusal::RunNotPassed, kNotPassed},
+                             RequestCase{"all_targets_failed", QC_SAMPLE_ALL_TARGET_ERROR, u"Иванова"_s,
+                                         u"2018-10-10"_s, SaveRefusal::RunNotPassed, kNotPassed},
+                             // Spaces only are empty; the malformed date is not looked at then.
+                             RequestCase{"blank_operator_bad_date", SUCCESS, u"   "_s, u"10.10.2018"_s,
+                                         SaveRefusal::FieldsEmpty, kEmpty},
+                             RequestCase{"empty_date", SUCCESS, u"Иванова"_s, u""_s, SaveRefusal::FieldsEmpty,
+                                         kEmpty},
+                             RequestCase{"bad_date", SUCCESS, u" Иванова "_s, u"2018-02-30"_s,
+                                         SaveRefusal::DateMalformed, kBadDate},
+                             // Trimming happens before the date check.
+                             RequestCase{"padded_good_date", SUCCESS, u"Иванова"_s, u"  2018-1-5 "_s,
+                                         SaveRefusal::None, QString()}),
+                         [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace viloris

@@ -28,7 +28,10 @@ struct ParityCase {
 };
 VILORIS_PRINT_CASE_NAME(ParityCase)
 
-QString data(const char *file) { return QStringLiteral(VILORIS_TEST_DATA_DIR) + u'/' + QString::fromUtf8(file); }
+QString data(const char *file)
+{
+    return QStringLiteral(VILORIS_TEST_DATA_DIR) + u'/' + QString::fromUtf8(file);
+}
 
 QJsonObject cli_json(const QString &path)
 {
@@ -79,7 +82,8 @@ TEST_P(CliWindowParity, SamePanesAndSameTable)
     ASSERT_FALSE(json.isEmpty());
     EXPECT_EQ(json[u"samples_pane"_s].toString(),
               window.findChild<QPlainTextEdit *>(u"statusSamplesText"_s)->toPlainText());
-    EXPECT_EQ(json[u"qc_pane"_s].toString(), window.findChild<QPlainTextEdit *>(u"statusQcText"_s)->toPlainText());
+    EXPECT_EQ(json[u"qc_pane"_s].toString(),
+              window.findChild<QPlainTextEdit *>(u"statusQcText"_s)->toPlainText());
     EXPECT_EQ(json_table(json[u"control_table"_s]), window_table);
     EXPECT_EQ(json[u"last_error"_s].toInt(), state.LAST_ERROR);
     // An unreadable export shows the same box text in both.
@@ -97,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         // with an empty-sample message first, and a file that is not there.
         ParityCase{"passing", data("cli_passing.txt")}, ParityCase{"partial", data("cli_partial.txt")},
         ParityCase{"failing", data("cli_failing.txt")}, ParityCase{"english_cfx", data("cfx96_en_run.txt")},
-        ParityCase{"russian_cfx", data("cfx96_ru_cp1251.txt")}, ParityCase{"abi_7500", data("abi7500_run.csv")},
-        ParityCase{"missing", data("no-such-export.txt")}),
+        ParityCase{"russian_cfx", data("cfx96_ru_cp1251.txt")},
+        ParityCase{"abi_7500", data("abi7500_run.csv")}, ParityCase{"missing", data("no-such-export.txt")}),
     [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace

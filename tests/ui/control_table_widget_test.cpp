@@ -23,7 +23,8 @@ const QString kSlco = u"SLCO1B1T521C"_s;
 const QString kCyp2 = u"CYP2C19*2"_s;
 
 // A run in which every control gave its expected call for each target.
-RunState passed_run(const QStringList &targets) {
+RunState passed_run(const QStringList &targets)
+{
     RunState state;
     for (const QString &target : targets) {
         state.target_set.insert(target);
@@ -35,7 +36,8 @@ RunState passed_run(const QStringList &targets) {
     return state;
 }
 
-QList<QStringList> cells(const QTreeWidget &table) {
+QList<QStringList> cells(const QTreeWidget &table)
+{
     QList<QStringList> rows;
     for (int r = 0; r < table.topLevelItemCount(); ++r) {
         QStringList row;
@@ -52,7 +54,8 @@ struct Hosted {
     ControlTableWidget *table = nullptr;
 
     Hosted(ControlTableWidget *t, int width)
-        : table(t) {
+        : table(t)
+    {
         auto *layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(table);
@@ -60,13 +63,15 @@ struct Hosted {
         host->show();
         QCoreApplication::processEvents();
     }
-    void widen(int width) {
+    void widen(int width)
+    {
         host->resize(width, 400);
         QCoreApplication::processEvents();
     }
 };
 
-TEST(ControlTableWidgetTest, EmptyFormHasTheControlNamesAndAStretchingBlankColumn) {
+TEST(ControlTableWidgetTest, EmptyFormHasTheControlNamesAndAStretchingBlankColumn)
+{
     Hosted hosted(make_empty_control_table(), 600);
     const ControlTableWidget &table = *hosted.table;
 
@@ -87,7 +92,8 @@ TEST(ControlTableWidgetTest, EmptyFormHasTheControlNamesAndAStretchingBlankColum
         << "the blank column takes up the width the table gains";
 }
 
-TEST(ControlTableWidgetTest, FilledFormHasFixedTargetColumnsInColumnOrder) {
+TEST(ControlTableWidgetTest, FilledFormHasFixedTargetColumnsInColumnOrder)
+{
     // The set lists SLCO first; the table must follow the column order.
     const RunState state = passed_run({kSlco, kCyp2});
     Hosted hosted(make_filled_control_table(state), 600);
@@ -109,7 +115,8 @@ TEST(ControlTableWidgetTest, FilledFormHasFixedTargetColumnsInColumnOrder) {
     EXPECT_EQ(table.columnWidth(2), 100) << "the last column does not stretch; the rest stays blank";
 }
 
-TEST(ControlTableWidgetTest, AllElevenTargetsTakeTheirWidthsFromTheTable) {
+TEST(ControlTableWidgetTest, AllElevenTargetsTakeTheirWidthsFromTheTable)
+{
     const QStringList all = {u"CYP2C19*2"_s, u"CYP2C19*3"_s, u"CYP2C19*17"_s,  u"CES1\u042133\u0410"_s,
                              u"F2G97A"_s,    u"F5G1601A"_s,  u"CYP2C9*2"_s,    u"CYP2C9*3"_s,
                              u"VKORC1*2"_s,  u"CYP4F2*3"_s,  u"SLCO1B1T521C"_s};
@@ -129,7 +136,8 @@ TEST(ControlTableWidgetTest, AllElevenTargetsTakeTheirWidthsFromTheTable) {
     EXPECT_EQ(table.topLevelItem(0)->text(4), u"\nCES1 c(-33)a"_s);
 }
 
-TEST(ControlTableWidgetTest, RowsAreTwoTitleLinesHighAndSixRowsShow) {
+TEST(ControlTableWidgetTest, RowsAreTwoTitleLinesHighAndSixRowsShow)
+{
     Hosted hosted(make_empty_control_table(), 600);
     const ControlTableWidget &table = *hosted.table;
     const int row_height = 2 * QFontMetrics(QFont(u"helvetica"_s, 8, QFont::Bold)).lineSpacing();
@@ -140,7 +148,8 @@ TEST(ControlTableWidgetTest, RowsAreTwoTitleLinesHighAndSixRowsShow) {
     EXPECT_TRUE(table.isHeaderHidden());
 }
 
-TEST(ControlTableWidgetTest, TitleRowIsBoldEightPointAndValueRowsNineNormal) {
+TEST(ControlTableWidgetTest, TitleRowIsBoldEightPointAndValueRowsNineNormal)
+{
     Hosted hosted(make_filled_control_table(passed_run({kCyp2})), 600);
     const ControlTableWidget &table = *hosted.table;
 
@@ -157,7 +166,8 @@ TEST(ControlTableWidgetTest, TitleRowIsBoldEightPointAndValueRowsNineNormal) {
     }
 }
 
-TEST(ControlTableWidgetTest, ClicksSelectNothingAndEditNothing) {
+TEST(ControlTableWidgetTest, ClicksSelectNothingAndEditNothing)
+{
     Hosted hosted(make_filled_control_table(passed_run({kCyp2})), 600);
     ControlTableWidget &table = *hosted.table;
     QTreeWidgetItem *cell_row = table.topLevelItem(1);

@@ -43,7 +43,8 @@ const QString kDateMalformed =
 
 const QString kNoCall = u"\u041D/\u041E"_s;
 
-QString samples_after_passing_load(const QString &path) {
+QString samples_after_passing_load(const QString &path)
+{
     return u"Загружен файл "_s + path + u"\n\nФайл данных проанализирован.\n"_s;
 }
 const QString kQcAfterPassingLoad =
@@ -64,24 +65,28 @@ const QList<QStringList> kEmptyTable = {
     {u"\nNTC"_s, u""_s},
 };
 
-DialogCall error_box(const QString &text) {
+DialogCall error_box(const QString &text)
+{
     return {u"error"_s, kSaveTitle, text, {}};
 }
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         window = std::make_unique<MainWindow>(state, QSize(1366, 768), &dialogs);
         window->show();
         settle();
     }
 
-    static void settle() {
+    static void settle()
+    {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
 
-    template <typename W> W *widget(const QString &name) const {
+    template <typename W> W *widget(const QString &name) const
+    {
         W *found = window->findChild<W *>(name);
         EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
@@ -92,13 +97,15 @@ protected:
     QLineEdit *date_field() const { return widget<QLineEdit>(u"dateEntry"_s); }
     QPushButton *all_button() const { return widget<QPushButton>(u"saveAllButton"_s); }
     QPushButton *by_sample_button() const { return widget<QPushButton>(u"saveBySampleButton"_s); }
-    ControlTableWidget *table() const {
+    ControlTableWidget *table() const
+    {
         const auto tables = window->findChildren<ControlTableWidget *>();
         EXPECT_EQ(tables.size(), 1) << "exactly one control table exists";
         return tables.value(0);
     }
 
-    QList<QStringList> table_cells() const {
+    QList<QStringList> table_cells() const
+    {
         QList<QStringList> rows;
         const ControlTableWidget *t = table();
         for (int r = 0; r < t->topLevelItemCount(); ++r) {
@@ -110,7 +117,8 @@ protected:
         return rows;
     }
 
-    QAction *menu_command(const QString &text) const {
+    QAction *menu_command(const QString &text) const
+    {
         for (QAction *action : window->menuBar()->actions()) {
             if (action->text() == text)
                 return action;
@@ -119,20 +127,23 @@ protected:
         return nullptr;
     }
 
-    void load(const QString &path) {
+    void load(const QString &path)
+    {
         dialogs.open_answers.append(path);
         menu_command(u"Загрузить данные"_s)->trigger();
         settle();
     }
 
-    void fill_fields(const QString &oper, const QString &date) {
+    void fill_fields(const QString &oper, const QString &date)
+    {
         operator_field()->setText(oper);
         date_field()->setText(date);
     }
 
     // A left click as the window system delivers it: press and release go
     // to the window at window coordinates, and Qt routes them.
-    void press_and_release(QPushButton *button, QPoint release_at_in_button) {
+    void press_and_release(QPushButton *button, QPoint release_at_in_button)
+    {
         QWindow *handle = window->windowHandle();
         const QPoint press = button->mapTo(window.get(), button->rect().center());
         const QPoint release = button->mapTo(window.get(), release_at_in_button);
@@ -148,7 +159,8 @@ protected:
     std::unique_ptr<MainWindow> window;
 };
 
-TEST_F(MainWindowTest, StartsWithTitleSizePlaceAndEmptyState) {
+TEST_F(MainWindowTest, StartsWithTitleSizePlaceAndEmptyState)
+{
     EXPECT_EQ(window->windowTitle(), u"ПО Вилорис"_s);
     EXPECT_EQ(window->size(), QSize(1000, 740));
     EXPECT_EQ(window->minimumSize(), QSize(950, 700));
@@ -160,7 +172,8 @@ TEST_F(MainWindowTest, StartsWithTitleSizePlaceAndEmptyState) {
     EXPECT_TRUE(dialogs.calls.isEmpty());
 }
 
-TEST_F(MainWindowTest, MenuBarHoldsThreeCommandsDirectly) {
+TEST_F(MainWindowTest, MenuBarHoldsThreeCommandsDirectly)
+{
     QStringList texts;
     for (QAction *action : window->menuBar()->actions()) {
         texts.append(action->text());
@@ -169,7 +182,8 @@ TEST_F(MainWindowTest, MenuBarHoldsThreeCommandsDirectly) {
     EXPECT_EQ(texts, (QStringList{u"Загрузить данные"_s, u"О программе"_s, u"Выход"_s}));
 }
 
-TEST_F(MainWindowTest, LoadThroughTheMenuFillsPanesAndTableAndEmptiesTheFields) {
+TEST_F(MainWindowTest, LoadThroughTheMenuFillsPanesAndTableAndEmptiesTheFields)
+{
     fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
     load(kPassing);
 
@@ -184,7 +198,8 @@ TEST_F(MainWindowTest, LoadThroughTheMenuFillsPanesAndTableAndEmptiesTheFields) 
     EXPECT_EQ(state.LAST_ERROR, SUCCESS);
 }
 
-TEST_F(MainWindowTest, FailingRunStillShowsItsFilledTableAndRefusesToSave) {
+TEST_F(MainWindowTest, FailingRunStillShowsItsFilledTableAndRefusesToSave)
+{
     load(kFailing);
 
     EXPECT_EQ(state.LAST_ERROR, QC_SAMPLE_ALL_TARGET_ERROR);
@@ -204,7 +219,8 @@ TEST_F(MainWindowTest, FailingRunStillShowsItsFilledTableAndRefusesToSave) {
     EXPECT_EQ(dialogs.calls.last(), error_box(kNotPassed));
 }
 
-TEST_F(MainWindowTest, EachDrawReplacesTheTableInRowFive) {
+TEST_F(MainWindowTest, EachDrawReplacesTheTableInRowFive)
+{
     QPointer<ControlTableWidget> first = table();
     load(kPassing);
     EXPECT_TRUE(first.isNull()) << "the start-up table is gone";
@@ -233,7 +249,8 @@ TEST_F(MainWindowTest, EachDrawReplacesTheTableInRowFive) {
     EXPECT_EQ(table()->columnCount(), 2);
 }
 
-TEST_F(MainWindowTest, CancelledLoadLeavesTheRunAsItWas) {
+TEST_F(MainWindowTest, CancelledLoadLeavesTheRunAsItWas)
+{
     load(kPassing);
     fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
     QPointer<ControlTableWidget> shown = table();
@@ -249,7 +266,8 @@ TEST_F(MainWindowTest, CancelledLoadLeavesTheRunAsItWas) {
     EXPECT_EQ(state.LAST_ERROR, SUCCESS);
 }
 
-TEST_F(MainWindowTest, UnreadableFileShowsTheOpeningErrorBox) {
+TEST_F(MainWindowTest, UnreadableFileShowsTheOpeningErrorBox)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString missing = dir.filePath(u"removed.txt"_s);
@@ -267,7 +285,8 @@ TEST_F(MainWindowTest, UnreadableFileShowsTheOpeningErrorBox) {
     EXPECT_EQ(table_cells(), kEmptyTable);
 }
 
-TEST_F(MainWindowTest, AboutBoxShowsThreeLines) {
+TEST_F(MainWindowTest, AboutBoxShowsThreeLines)
+{
     menu_command(u"О программе"_s)->trigger();
 
     ASSERT_EQ(dialogs.calls.size(), 1);
@@ -282,7 +301,8 @@ TEST_F(MainWindowTest, AboutBoxShowsThreeLines) {
     EXPECT_TRUE(lines[3].isEmpty());
 }
 
-TEST_F(MainWindowTest, ExitEndsTheEventLoopAtOnceEvenAfterALoad) {
+TEST_F(MainWindowTest, ExitEndsTheEventLoopAtOnceEvenAfterALoad)
+{
     load(kPassing);
     QTimer guard;
     guard.setSingleShot(true);
@@ -294,7 +314,8 @@ TEST_F(MainWindowTest, ExitEndsTheEventLoopAtOnceEvenAfterALoad) {
     EXPECT_EQ(dialogs.calls.size(), 1) << "no question was asked";
 }
 
-TEST_F(MainWindowTest, SaveRefusalsComeInTheirOrder) {
+TEST_F(MainWindowTest, SaveRefusalsComeInTheirOrder)
+{
     // Before any load, even with both fields filled.
     fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
     click(all_button());
@@ -325,7 +346,8 @@ TEST_F(MainWindowTest, SaveRefusalsComeInTheirOrder) {
     EXPECT_EQ(operator_field()->text(), u"  Сидорова "_s) << "the fields themselves are left alone";
 }
 
-TEST_F(MainWindowTest, SavedProtocolUsesTheChosenNameAndItsFolderIsRemembered) {
+TEST_F(MainWindowTest, SavedProtocolUsesTheChosenNameAndItsFolderIsRemembered)
+{
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     load(kPassing);
@@ -356,7 +378,8 @@ TEST_F(MainWindowTest, SavedProtocolUsesTheChosenNameAndItsFolderIsRemembered) {
     EXPECT_EQ(QDir(dialogs.calls.last().detail), QDir(kDataDir));
 }
 
-TEST_F(MainWindowTest, CancelledSaveKeepsTheFolderAndWritesNothing) {
+TEST_F(MainWindowTest, CancelledSaveKeepsTheFolderAndWritesNothing)
+{
     load(kPassing);
     state.save_dir = u"/srv/protocols"_s;
     fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
@@ -369,7 +392,8 @@ TEST_F(MainWindowTest, CancelledSaveKeepsTheFolderAndWritesNothing) {
     EXPECT_EQ(state.save_dir, u"/srv/protocols"_s);
 }
 
-TEST_F(MainWindowTest, FailedWriteIsReportedWithTheFileAndTheReason) {
+TEST_F(MainWindowTest, FailedWriteIsReportedWithTheFileAndTheReason)
+{
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     load(kPassing);
@@ -387,7 +411,8 @@ TEST_F(MainWindowTest, FailedWriteIsReportedWithTheFileAndTheReason) {
     EXPECT_EQ(state.LAST_ERROR, SUCCESS) << "the run can still be saved elsewhere";
 }
 
-TEST_F(MainWindowTest, ButtonsActOnReleaseEvenAfterDraggingOff) {
+TEST_F(MainWindowTest, ButtonsActOnReleaseEvenAfterDraggingOff)
+{
     // Pressed on the button, dragged up onto the label above, released there.
     QPushButton *button = all_button();
     press_and_release(button, QPoint(button->width() / 2, -25));
@@ -395,7 +420,8 @@ TEST_F(MainWindowTest, ButtonsActOnReleaseEvenAfterDraggingOff) {
     EXPECT_EQ(dialogs.calls[0], error_box(kNotPassed));
 }
 
-TEST_F(MainWindowTest, KeyboardAndOtherButtonsDoNothing) {
+TEST_F(MainWindowTest, KeyboardAndOtherButtonsDoNothing)
+{
     for (QPushButton *button : {all_button(), by_sample_button()}) {
         button->setFocus();
         QTest::keyClick(button, Qt::Key_Space);
@@ -407,7 +433,8 @@ TEST_F(MainWindowTest, KeyboardAndOtherButtonsDoNothing) {
     EXPECT_TRUE(dialogs.calls.isEmpty());
 }
 
-TEST_F(MainWindowTest, ReleaseWithoutAPressOnTheButtonDoesNothing) {
+TEST_F(MainWindowTest, ReleaseWithoutAPressOnTheButtonDoesNothing)
+{
     // As after a file dialog that closed on a double-click over the button:
     // the press went to the dialog, and only the release reaches the button.
     QPushButton *button = all_button();
@@ -419,7 +446,8 @@ TEST_F(MainWindowTest, ReleaseWithoutAPressOnTheButtonDoesNothing) {
     EXPECT_TRUE(dialogs.calls.isEmpty());
 }
 
-TEST_F(MainWindowTest, PanesStayReadOnlyBeforeAndAfterALoad) {
+TEST_F(MainWindowTest, PanesStayReadOnlyBeforeAndAfterALoad)
+{
     for (QPlainTextEdit *pane : {samples_pane(), qc_pane()}) {
         EXPECT_TRUE(pane->isReadOnly());
         pane->setFocus();
@@ -438,7 +466,8 @@ TEST_F(MainWindowTest, PanesStayReadOnlyBeforeAndAfterALoad) {
     }
 }
 
-TEST_F(MainWindowTest, AppendedTextDoesNotMoveTheView) {
+TEST_F(MainWindowTest, AppendedTextDoesNotMoveTheView)
+{
     StatusPanes &panes = *window;
     QPlainTextEdit *pane = samples_pane();
     QScrollBar *bar = pane->verticalScrollBar();
@@ -458,7 +487,8 @@ TEST_F(MainWindowTest, AppendedTextDoesNotMoveTheView) {
     EXPECT_TRUE(pane->toPlainText().endsWith(u"Ещё строка 39\n"_s));
 }
 
-TEST_F(MainWindowTest, PanesAreFiveLinesHighAtTheNaturalSize) {
+TEST_F(MainWindowTest, PanesAreFiveLinesHighAtTheNaturalSize)
+{
     for (QPlainTextEdit *pane : {samples_pane(), qc_pane()}) {
         const int line = QFontMetrics(pane->font()).lineSpacing();
         EXPECT_GE(pane->viewport()->height(), 5 * line);
@@ -469,7 +499,8 @@ TEST_F(MainWindowTest, PanesAreFiveLinesHighAtTheNaturalSize) {
     EXPECT_EQ(date_field()->font().pointSize(), 10);
 }
 
-TEST_F(MainWindowTest, GrowingTheWindowGivesTheHeightToThePanesHalfEach) {
+TEST_F(MainWindowTest, GrowingTheWindowGivesTheHeightToThePanesHalfEach)
+{
     load(kPassing);
     QList<QWidget *> fixed = {operator_field(), date_field(), table(), all_button(), by_sample_button()};
     for (QLabel *label : window->findChildren<QLabel *>())

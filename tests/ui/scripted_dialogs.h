@@ -26,7 +26,8 @@ struct DialogCall {
     friend bool operator==(const DialogCall &, const DialogCall &) = default;
 };
 
-inline void PrintTo(const DialogCall &c, std::ostream *os) {
+inline void PrintTo(const DialogCall &c, std::ostream *os)
+{
     *os << c.kind.toStdString() << " \"" << c.title.toStdString() << "\" \"" << c.detail.toStdString()
         << "\" \"" << c.filter.toStdString() << '"';
 }
@@ -37,23 +38,28 @@ public:
     QStringList save_answers;
     QList<DialogCall> calls;
 
-    QString open_file(const QString &title, const QString &dir, const QString &filter) override {
+    QString open_file(const QString &title, const QString &dir, const QString &filter) override
+    {
         calls.append({u"open"_s, title, dir, filter});
         return next(open_answers);
     }
-    QString save_file(const QString &title, const QString &dir, const QString &filter) override {
+    QString save_file(const QString &title, const QString &dir, const QString &filter) override
+    {
         calls.append({u"save"_s, title, dir, filter});
         return next(save_answers);
     }
-    void information(const QString &title, const QString &text) override {
+    void information(const QString &title, const QString &text) override
+    {
         calls.append({u"information"_s, title, text, {}});
     }
-    void error(const QString &title, const QString &text) override {
+    void error(const QString &title, const QString &text) override
+    {
         calls.append({u"error"_s, title, text, {}});
     }
 
 private:
-    static QString next(QStringList &answers) {
+    static QString next(QStringList &answers)
+    {
         if (answers.isEmpty()) {
             ADD_FAILURE() << "a file dialog was opened that the test did not expect";
             return {};

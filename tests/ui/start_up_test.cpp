@@ -13,16 +13,19 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using test::DialogCall;
 
-bool fonts_missing(QString *error) {
+bool fonts_missing(QString *error)
+{
     *error = u"Шрифт calibri: нет данных начертания"_s;
     return false;
 }
 
-bool fonts_registered(QString *) {
+bool fonts_registered(QString *)
+{
     return true;
 }
 
-TEST(StartUpTest, MissingFontsStopTheProgramWithAnErrorBox) {
+TEST(StartUpTest, MissingFontsStopTheProgramWithAnErrorBox)
+{
     RunState state;
     test::ScriptedDialogs dialogs;
 
@@ -37,7 +40,8 @@ TEST(StartUpTest, MissingFontsStopTheProgramWithAnErrorBox) {
     EXPECT_EQ(dialogs.calls, expected);
 }
 
-TEST(StartUpTest, RegisteredFontsGiveTheFinishedWindow) {
+TEST(StartUpTest, RegisteredFontsGiveTheFinishedWindow)
+{
     RunState state;
     test::ScriptedDialogs dialogs;
 

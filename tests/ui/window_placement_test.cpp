@@ -10,13 +10,15 @@ struct PlacementCase {
     QSize screen;
     QPoint offsets;
 };
-void PrintTo(const PlacementCase &c, std::ostream *os) {
+void PrintTo(const PlacementCase &c, std::ostream *os)
+{
     *os << c.name;
 }
 
 class WindowPlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 
-TEST_P(WindowPlacementTest, CentresTheWindowCuttingTowardZero) {
+TEST_P(WindowPlacementTest, CentresTheWindowCuttingTowardZero)
+{
     EXPECT_EQ(centred_window_offsets(GetParam().screen), GetParam().offsets);
 }
 
