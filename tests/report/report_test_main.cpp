@@ -17,7 +17,9 @@ int main(int argc, char **argv)
     // The application took the locale from the environment; the write
     // failure tests compare the system's error texts with the C locale's, so
     // messages are in the C locale whatever language the suite runs in.
+#ifdef LC_MESSAGES
     std::setlocale(LC_MESSAGES, "C");
+#endif
     testing::InitGoogleTest(&argc, argv);
     QString error;
     if (!viloris::register_report_fonts(&error)) {
