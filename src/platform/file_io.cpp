@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include "platform/read_to_end.h"
+
 #include <QSaveFile>
 
 namespace viloris {
@@ -22,6 +24,15 @@ bool write_all(QIODevice &device, QByteArrayView bytes)
 }
 
 } // namespace
+
+FileReadResult platform_detail::read_error(int sys_errno)
+{
+    FileReadResult result;
+    result.status = FileReadResult::Status::IoError;
+    result.sys_errno = sys_errno;
+    result.sys_error = system_error_text(sys_errno);
+    return result;
+}
 
 WriteOutcome write_file_atomically(const QString &path, QByteArrayView bytes)
 {

@@ -1,9 +1,9 @@
 #include "platform/file_io.h"
+#include "platform/read_to_end.h"
 #include "platform/standard_streams.h"
 
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,15 +13,6 @@
 namespace viloris {
 
 namespace {
-
-FileReadResult io_error(int err)
-{
-    FileReadResult result;
-    result.status = FileReadResult::Status::IoError;
-    result.sys_errno = err;
-    result.sys_error = system_error_text(err);
-    return result;
-}
 
 // Closes the descriptor on every way out of the read.
 class FileDescriptor {
@@ -57,34 +48,21 @@ FileReadResult read_whole_file(const QString &path, qsizetype max_bytes)
     // It has no effect on regular files and directories.
     const FileDescriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
-        return io_error(errno);
-
-    FileReadResult result;
-    constexpr qsizetype chunk = 64 * 1024;
-    // Room for the whole file and the final empty read, so a regular file is
-    // read without reallocating.
+        return platform_detail::read_error(errno);
     struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0)
-        result.bytes.reserve(std::min<qsizetype>(info.st_size, max_bytes) + chunk);
-    while (true) {
-        if (result.bytes.size() > max_bytes) {
-            result.bytes.clear();
-            result.status = FileReadResult::Status::TooLarge;
-            return result;
-        }
-        const qsizetype old_size = result.bytes.size();
-        result.bytes.resize(old_size + chunk);
-        const ssize_t n = ::read(fd.get(), result.bytes.data() + old_size, static_cast<size_t>(chunk));
-        if (n < 0 && errno == EINTR) {
-            result.bytes.resize(old_size);
-            continue;
-        }
-        if (n < 0)
-            return io_error(errno);
-        result.bytes.resize(old_size + n);
-        if (n == 0)
-            return result;
-    }
+    const qsizetype size = ::fstat(fd.get(), &info) == 0 ? info.st_size : 0;
+    return platform_detail::read_to_end(
+        size, max_bytes, [&fd](char *buffer, qsizetype capacity, int &sys_errno) {
+            while (true) {
+                const ssize_t n = ::read(fd.get(), buffer, static_cast<size_t>(capacity));
+                if (n >= 0)
+                    return static_cast<qint64>(n);
+                if (errno != EINTR) {
+                    sys_errno = errno;
+                    return qint64(-1);
+                }
+            }
+        });
 }
 
 std::optional<QString> file_name_refusal(QStringView)

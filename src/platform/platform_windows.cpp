@@ -1,4 +1,5 @@
 #include "platform/file_io.h"
+#include "platform/read_to_end.h"
 #include "platform/standard_streams.h"
 
 #include <QDir>
@@ -21,15 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace viloris {
 
 namespace {
-
-FileReadResult io_error(DWORD err)
-{
-    FileReadResult result;
-    result.status = FileReadResult::Status::IoError;
-    result.sys_errno = static_cast<int>(err);
-    result.sys_error = system_error_text(static_cast<int>(err));
-    return result;
-}
 
 // Closes the handle on every way out of the read.
 class FileHandle {
@@ -125,33 +117,24 @@ FileReadResult read_whole_file(const QString &path, qsizetype max_bytes)
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE)
-        return io_error(::GetLastError());
+        return platform_detail::read_error(static_cast<int>(::GetLastError()));
 
-    FileReadResult result;
     // A console, a printer port, NUL or a pipe could block or hand out bytes
     // forever; only files on a disk are read, anything else reads as empty.
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
-        return result;
+        return FileReadResult{};
 
-    constexpr qsizetype chunk = 64 * 1024;
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0)
-        result.bytes.reserve(std::min<qsizetype>(size.QuadPart, max_bytes) + chunk);
-    while (true) {
-        if (result.bytes.size() > max_bytes) {
-            result.bytes.clear();
-            result.status = FileReadResult::Status::TooLarge;
-            return result;
-        }
-        const qsizetype old_size = result.bytes.size();
-        result.bytes.resize(old_size + chunk);
-        DWORD n = 0;
-        if (!::ReadFile(file.get(), result.bytes.data() + old_size, static_cast<DWORD>(chunk), &n, nullptr))
-            return io_error(::GetLastError());
-        result.bytes.resize(old_size + static_cast<qsizetype>(n));
-        if (n == 0)
-            return result;
-    }
+    const qsizetype size_hint = ::GetFileSizeEx(file.get(), &size) ? size.QuadPart : 0;
+    return platform_detail::read_to_end(
+        size_hint, max_bytes, [&file](char *buffer, qsizetype capacity, int &sys_errno) {
+            DWORD n = 0;
+            if (!::ReadFile(file.get(), buffer, static_cast<DWORD>(capacity), &n, nullptr)) {
+                sys_errno = static_cast<int>(::GetLastError());
+                return qint64(-1);
+            }
+            return static_cast<qint64>(n);
+        });
 }
 
 std::optional<QString> file_name_refusal(QStringView path)
