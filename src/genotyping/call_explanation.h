@@ -75,8 +75,8 @@ struct RuleTrial {
 
 struct CallExplanation {
     QString well;
-    QString target; // canonical key
-    QString sample; // of the first FAM reading, as the call was filed
+    QString target;    // canonical key
+    QString sample;    // of the first FAM reading, as the call was filed
     WellSignal signal; // the first readings, as used
     bool ntc = false;
     int rfu_fraction = 0; // f of the target; 0 for the no-template control

@@ -2,6 +2,7 @@
 
 #include "catalogue/assay_catalogue.h"
 #include "catalogue/genotype_vocabulary.h"
+#include "genotyping/call_explanation.h"
 
 #include <cmath>
 #include <set>
@@ -10,62 +11,143 @@ namespace viloris {
 
 namespace {
 
-bool cq_in_window(double cq)
+bool holds(Relation relation, double value, double limit)
 {
-    return cq >= CQ_MIN && cq <= CQ_MAX;
+    switch (relation) {
+    case Relation::AtLeast:
+        return value >= limit;
+    case Relation::Above:
+        return value > limit;
+    case Relation::Below:
+        return value < limit;
+    case Relation::AtMost:
+        return value <= limit;
+    }
+    return false;
+}
+
+// The rules are written once, below, against a recorder. Calling uses the
+// recorder that only compares, which the compiler reduces to the bare
+// comparisons; explaining uses the one that writes down every comparison.
+// So an explanation is the call's own evaluation, never a second copy.
+struct CompareOnly {
+    void begin(CallRule) {}
+    bool check(CallCondition, Relation relation, double value, double limit)
+    {
+        return holds(relation, value, limit);
+    }
+    void formed_ratio(double) {}
+    bool end(bool held) { return held; }
+};
+
+class Recorder {
+public:
+    explicit Recorder(CallExplanation &out)
+        : out_(out)
+    {
+    }
+
+    void begin(CallRule rule) { trial_ = RuleTrial{rule, false, {}}; }
+    bool check(CallCondition condition, Relation relation, double value, double limit)
+    {
+        const bool passed = holds(relation, value, limit);
+        trial_.checks.append(ConditionCheck{condition, relation, value, limit, passed});
+        return passed;
+    }
+    void formed_ratio(double ratio) { out_.ratio = ratio; }
+    bool end(bool held)
+    {
+        trial_.held = held;
+        out_.trials.append(trial_);
+        if (held)
+            out_.deciding_rule = trial_.rule;
+        return held;
+    }
+
+private:
+    CallExplanation &out_;
+    RuleTrial trial_;
+};
+
+template <typename Rec> bool cq_in_window(Rec &rec, CallCondition min, CallCondition max, double cq)
+{
+    return rec.check(min, Relation::AtLeast, cq, CQ_MIN) && rec.check(max, Relation::AtMost, cq, CQ_MAX);
 }
 
 // The conditions are tested in this order and stop at the first that fails,
 // so the ratio is formed only once both floors passed: the divisor is never
-// zero.
-bool is_heterozygote(const WellSignal &s)
+// zero. The window is lopsided: exactly 2 passes, exactly 0.5 does not.
+template <typename Rec> bool is_heterozygote(const WellSignal &s, Rec &rec)
 {
-    if (!(s.fam_rfu >= RFU_FLOOR))
-        return false;
-    if (!(s.hex_rfu >= RFU_FLOOR))
-        return false;
+    rec.begin(CallRule::Heterozygote);
+    if (!rec.check(CallCondition::FamRfuFloor, Relation::AtLeast, s.fam_rfu, RFU_FLOOR) ||
+        !rec.check(CallCondition::HexRfuFloor, Relation::AtLeast, s.hex_rfu, RFU_FLOOR))
+        return rec.end(false);
     const double ratio = s.fam_rfu / s.hex_rfu;
-    // Lopsided window: exactly 2 passes, exactly 0.5 does not.
-    if (!(ratio > RATIO_MIN_EXCLUSIVE && ratio <= RATIO_MAX_INCLUSIVE))
-        return false;
-    if (!cq_in_window(s.fam_cq) || !cq_in_window(s.hex_cq))
-        return false;
-    return std::abs(s.hex_cq - s.fam_cq) < CQ_DIFF_MAX_EXCLUSIVE;
+    rec.formed_ratio(ratio);
+    return rec.end(rec.check(CallCondition::RatioAboveMin, Relation::Above, ratio, RATIO_MIN_EXCLUSIVE) &&
+                   rec.check(CallCondition::RatioAtMostMax, Relation::AtMost, ratio, RATIO_MAX_INCLUSIVE) &&
+                   cq_in_window(rec, CallCondition::FamCqMin, CallCondition::FamCqMax, s.fam_cq) &&
+                   cq_in_window(rec, CallCondition::HexCqMin, CallCondition::HexCqMax, s.hex_cq) &&
+                   rec.check(CallCondition::CqDifference, Relation::Below, std::abs(s.hex_cq - s.fam_cq),
+                             CQ_DIFF_MAX_EXCLUSIVE));
 }
 
 // A homozygote needs only the dominant channel in range; the other channel's
 // Cq may be anything, 255 from an empty cell included.
-bool is_homozygote(double dominant_rfu, double other_rfu, double dominant_cq, int rfu_fraction)
+template <typename Rec> bool is_allele1_homozygote(const WellSignal &s, int rfu_fraction, Rec &rec)
 {
-    return dominant_rfu > other_rfu && dominant_rfu >= RFU_FLOOR && other_rfu < dominant_rfu / rfu_fraction &&
-           cq_in_window(dominant_cq);
+    rec.begin(CallRule::Allele1Homozygote);
+    return rec.end(
+        rec.check(CallCondition::FamAboveHex, Relation::Above, s.fam_rfu, s.hex_rfu) &&
+        rec.check(CallCondition::FamRfuFloor, Relation::AtLeast, s.fam_rfu, RFU_FLOOR) &&
+        rec.check(CallCondition::HexBelowFamFraction, Relation::Below, s.hex_rfu, s.fam_rfu / rfu_fraction) &&
+        cq_in_window(rec, CallCondition::FamCqMin, CallCondition::FamCqMax, s.fam_cq));
 }
 
-} // namespace
+template <typename Rec> bool is_allele2_homozygote(const WellSignal &s, int rfu_fraction, Rec &rec)
+{
+    rec.begin(CallRule::Allele2Homozygote);
+    return rec.end(
+        rec.check(CallCondition::HexAboveFam, Relation::Above, s.hex_rfu, s.fam_rfu) &&
+        rec.check(CallCondition::HexRfuFloor, Relation::AtLeast, s.hex_rfu, RFU_FLOOR) &&
+        rec.check(CallCondition::FamBelowHexFraction, Relation::Below, s.fam_rfu, s.hex_rfu / rfu_fraction) &&
+        cq_in_window(rec, CallCondition::HexCqMin, CallCondition::HexCqMax, s.hex_cq));
+}
 
-QString call_genotype(const QString &target, const WellSignal &s)
+template <typename Rec> QString genotype_call(const QString &target, const WellSignal &s, Rec &rec)
 {
     const int f = targets_param_dict().value(target);
-    if (is_heterozygote(s))
+    if (is_heterozygote(s, rec))
         return etalon_text(HETEROZYGOTE, target);
-    if (is_homozygote(s.fam_rfu, s.hex_rfu, s.fam_cq, f))
+    if (is_allele1_homozygote(s, f, rec))
         return etalon_text(ALLELE_1, target);
-    if (is_homozygote(s.hex_rfu, s.fam_rfu, s.hex_cq, f))
+    if (is_allele2_homozygote(s, f, rec))
         return etalon_text(ALLELE_2, target);
     return QC_FAILURE;
 }
 
-QString call_ntc(const WellSignal &s)
+// Both channels are compared even when the first already amplified, so that
+// an explanation names every channel that did; the call is the same either
+// way, since the comparisons have no effect of their own.
+template <typename Rec> QString ntc_call(const WellSignal &s, Rec &rec)
 {
-    if (s.hex_cq >= NTC_CQ_FLOOR && s.fam_cq >= NTC_CQ_FLOOR)
-        return QC_FAILURE;
-    return QC_GENE_DEF;
+    rec.begin(CallRule::NtcNoAmplification);
+    const bool hex_quiet = rec.check(CallCondition::NtcHexCqFloor, Relation::AtLeast, s.hex_cq, NTC_CQ_FLOOR);
+    const bool fam_quiet = rec.check(CallCondition::NtcFamCqFloor, Relation::AtLeast, s.fam_cq, NTC_CQ_FLOOR);
+    return rec.end(hex_quiet && fam_quiet) ? QC_FAILURE : QC_GENE_DEF;
 }
 
-StatusEvent compute_result(RunState &state)
+bool is_ntc_sample(const QString &sample)
 {
-    // The union of the well ids of both channels, in code-point order, so A10
-    // comes before A2 and calls accumulate per sample in that order.
+    return to_upper(sample) == NTC;
+}
+
+// Every well of the run with its first FAM and first HEX reading, in
+// code-point order of the well ids (the union of both channels), so A10 comes
+// before A2 and calls accumulate per sample in that order.
+template <typename Visit> void for_each_well(const RunState &state, Visit visit)
+{
     std::set<QString, CodePointLess> wells;
     for (const auto &[well, readings] : state.d_fam)
         wells.insert(well);
@@ -82,19 +164,88 @@ StatusEvent compute_result(RunState &state)
             Q_ASSERT_X(false, "compute_result", "every well has a FAM and a HEX reading");
             continue;
         }
-        const ChannelReading &first_fam = fam->second.first();
-        const ChannelReading &first_hex = hex->second.first();
-        const QString &target = first_fam.target;
-        const QString &sample = first_fam.sample;
-        const WellSignal signal{first_fam.rfu, first_hex.rfu, first_fam.cq, first_hex.cq};
+        visit(well, fam->second.first(), hex->second.first());
+    }
+}
 
-        const QString call = to_upper(sample) == NTC ? call_ntc(signal) : call_genotype(target, signal);
+WellSignal signal_of(const ChannelReading &fam, const ChannelReading &hex)
+{
+    return WellSignal{fam.rfu, hex.rfu, fam.cq, hex.cq};
+}
+
+} // namespace
+
+QString call_genotype(const QString &target, const WellSignal &signal)
+{
+    CompareOnly rec;
+    return genotype_call(target, signal, rec);
+}
+
+QString call_ntc(const WellSignal &signal)
+{
+    CompareOnly rec;
+    return ntc_call(signal, rec);
+}
+
+CallExplanation explain_genotype(const QString &target, const WellSignal &signal)
+{
+    CallExplanation out;
+    out.target = target;
+    out.signal = signal;
+    out.rfu_fraction = targets_param_dict().value(target);
+    out.cq_difference = std::abs(signal.hex_cq - signal.fam_cq);
+    Recorder rec(out);
+    out.call = genotype_call(target, signal, rec);
+    return out;
+}
+
+CallExplanation explain_ntc(const WellSignal &signal)
+{
+    CallExplanation out;
+    out.target.clear();
+    out.signal = signal;
+    out.ntc = true;
+    out.cq_difference = std::abs(signal.hex_cq - signal.fam_cq);
+    Recorder rec(out);
+    out.call = ntc_call(signal, rec);
+    return out;
+}
+
+StatusEvent compute_result(RunState &state)
+{
+    for_each_well(state, [&state](const QString &well, const ChannelReading &fam, const ChannelReading &hex) {
+        const QString &target = fam.target;
+        const QString &sample = fam.sample;
+        const WellSignal signal = signal_of(fam, hex);
+        const QString call = is_ntc_sample(sample) ? call_ntc(signal) : call_genotype(target, signal);
         state.d_res[well].append(call);
 
         SampleCalls &store = is_control_sample(sample) ? state.total_qc_sample_dict : state.total_sample_dict;
         store[sample][target].append(call);
-    }
+    });
     return StatusEvent{};
+}
+
+bool run_was_genotyped(const RunState &state)
+{
+    return !state.d_res.empty();
+}
+
+CallExplanations explain_calls(const RunState &state)
+{
+    CallExplanations out;
+    if (!run_was_genotyped(state))
+        return out;
+    for_each_well(state, [&out](const QString &well, const ChannelReading &fam, const ChannelReading &hex) {
+        const WellSignal signal = signal_of(fam, hex);
+        CallExplanation explanation =
+            is_ntc_sample(fam.sample) ? explain_ntc(signal) : explain_genotype(fam.target, signal);
+        explanation.well = well;
+        explanation.target = fam.target;
+        explanation.sample = fam.sample;
+        out.emplace(well, std::move(explanation));
+    });
+    return out;
 }
 
 } // namespace viloris

@@ -1,0 +1,206 @@
+#include "genotyping/call_explanation.h"
+
+#include "catalogue/genotype_vocabulary.h"
+
+#include <QLocale>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace viloris {
+
+namespace {
+
+struct ConditionWords {
+    QString id;
+    // What is compared, as a person reads it.
+    QString quantity;
+    // The limit, when it is another reading rather than a fixed number.
+    enum class Limit { Number, OtherRfu, FractionOfOtherRfu } limit;
+    QString other; // the other reading's name for OtherRfu and FractionOfOtherRfu
+};
+
+const ConditionWords &words_of(CallCondition condition)
+{
+    using L = ConditionWords::Limit;
+    static const ConditionWords table[] = {
+        {u"fam_rfu_floor"_s, u"RFU FAM"_s, L::Number, {}},
+        {u"hex_rfu_floor"_s, u"RFU HEX"_s, L::Number, {}},
+        {u"ratio_above_min"_s, u"RFU FAM / RFU HEX"_s, L::Number, {}},
+        {u"ratio_at_most_max"_s, u"RFU FAM / RFU HEX"_s, L::Number, {}},
+        {u"fam_cq_min"_s, u"Cq FAM"_s, L::Number, {}},
+        {u"fam_cq_max"_s, u"Cq FAM"_s, L::Number, {}},
+        {u"hex_cq_min"_s, u"Cq HEX"_s, L::Number, {}},
+        {u"hex_cq_max"_s, u"Cq HEX"_s, L::Number, {}},
+        {u"cq_difference"_s, u"|ΔCq|"_s, L::Number, {}},
+        {u"fam_above_hex"_s, u"RFU FAM"_s, L::OtherRfu, u"RFU HEX"_s},
+        {u"hex_below_fam_fraction"_s, u"RFU HEX"_s, L::FractionOfOtherRfu, u"RFU FAM"_s},
+        {u"hex_above_fam"_s, u"RFU HEX"_s, L::OtherRfu, u"RFU FAM"_s},
+        {u"fam_below_hex_fraction"_s, u"RFU FAM"_s, L::FractionOfOtherRfu, u"RFU HEX"_s},
+        {u"ntc_hex_cq_floor"_s, u"Cq HEX"_s, L::Number, {}},
+        {u"ntc_fam_cq_floor"_s, u"Cq FAM"_s, L::Number, {}},
+    };
+    static_assert(std::size(table) == static_cast<std::size_t>(CallCondition::NtcFamCqFloor) + 1);
+    return table[static_cast<std::size_t>(condition)];
+}
+
+struct RuleWords {
+    QString id;
+    QString name;
+};
+
+const RuleWords &words_of(CallRule rule)
+{
+    static const RuleWords table[] = {
+        {u"heterozygote"_s, u"гетерозигота"_s},
+        {u"allele1_homozygote"_s, u"гомозигота по аллелю 1"_s},
+        {u"allele2_homozygote"_s, u"гомозигота по аллелю 2"_s},
+        {u"ntc_no_amplification"_s, u"NTC без амплификации"_s},
+    };
+    static_assert(std::size(table) == static_cast<std::size_t>(CallRule::NtcNoAmplification) + 1);
+    return table[static_cast<std::size_t>(rule)];
+}
+
+// The relation as it held, and as it failed.
+QString relation_words(Relation relation, bool passed)
+{
+    switch (relation) {
+    case Relation::AtLeast:
+        return passed ? u"не меньше"_s : u"меньше"_s;
+    case Relation::Above:
+        return passed ? u"больше"_s : u"не больше"_s;
+    case Relation::Below:
+        return passed ? u"меньше"_s : u"не меньше"_s;
+    case Relation::AtMost:
+        return passed ? u"не больше"_s : u"больше"_s;
+    }
+    return {};
+}
+
+QString limit_words(const ConditionCheck &check, const CallExplanation &explanation)
+{
+    const ConditionWords &words = words_of(check.condition);
+    switch (words.limit) {
+    case ConditionWords::Limit::Number:
+        return format_number(check.limit);
+    case ConditionWords::Limit::OtherRfu:
+        return words.other + u' ' + format_number(check.limit);
+    case ConditionWords::Limit::FractionOfOtherRfu:
+        return u"%1 / %2 = %3"_s.arg(words.other, QString::number(explanation.rfu_fraction),
+                                     format_number(check.limit));
+    }
+    return {};
+}
+
+QString check_words(const ConditionCheck &check, const CallExplanation &explanation)
+{
+    return u"%1 %2 %3 %4"_s.arg(words_of(check.condition).quantity, format_number(check.value),
+                                relation_words(check.relation, check.passed),
+                                limit_words(check, explanation));
+}
+
+QString trial_line(const RuleTrial &trial, const CallExplanation &explanation)
+{
+    QStringList shown;
+    for (const ConditionCheck &check : trial.checks) {
+        // A rule that held is shown whole; one that failed by what failed.
+        if (trial.held || !check.passed)
+            shown.append(check_words(check, explanation));
+    }
+    if (trial.rule == CallRule::NtcNoAmplification)
+        return (trial.held ? u"NTC — нет амплификации: "_s : u"NTC — амплификация: "_s) + shown.join(u", "_s);
+    return u"%1 — %2: %3"_s.arg(words_of(trial.rule).name, trial.held ? u"да"_s : u"нет"_s,
+                                shown.join(u", "_s));
+}
+
+QString outcome_line(const CallExplanation &explanation)
+{
+    if (explanation.ntc) {
+        return explanation.deciding_rule ? u"итог: %1 — ожидаемый результат NTC"_s.arg(explanation.call)
+                                         : u"итог: %1 — в NTC есть амплификация"_s.arg(explanation.call);
+    }
+    if (!explanation.deciding_rule)
+        return u"итог: %1 — ни одно правило не выполнено"_s.arg(explanation.call);
+    return u"итог: %1 — %2"_s.arg(explanation.call, words_of(*explanation.deciding_rule).name);
+}
+
+bool is_cq_condition(CallCondition condition)
+{
+    switch (condition) {
+    case CallCondition::FamCqMin:
+    case CallCondition::FamCqMax:
+    case CallCondition::HexCqMin:
+    case CallCondition::HexCqMax:
+    case CallCondition::CqDifference:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<ConditionCheck> RuleTrial::first_failed() const
+{
+    for (const ConditionCheck &check : checks) {
+        if (!check.passed)
+            return check;
+    }
+    return std::nullopt;
+}
+
+bool failed_only_on_cq(const CallExplanation &explanation)
+{
+    if (explanation.ntc || explanation.deciding_rule)
+        return false;
+    // The RFU and ratio conditions of each rule come before its Cq
+    // conditions, so a rule that stopped on a Cq condition had its readings
+    // inside its region.
+    for (const RuleTrial &trial : explanation.trials) {
+        const std::optional<ConditionCheck> failed = trial.first_failed();
+        if (failed && is_cq_condition(failed->condition))
+            return true;
+    }
+    return false;
+}
+
+QString rule_id(CallRule rule)
+{
+    return words_of(rule).id;
+}
+
+QString condition_id(CallCondition condition)
+{
+    return words_of(condition).id;
+}
+
+QString relation_symbol(Relation relation)
+{
+    switch (relation) {
+    case Relation::AtLeast:
+        return u">="_s;
+    case Relation::Above:
+        return u">"_s;
+    case Relation::Below:
+        return u"<"_s;
+    case Relation::AtMost:
+        return u"<="_s;
+    }
+    return {};
+}
+
+QString format_number(double value)
+{
+    // The C locale: a dot, no group separators, whatever the system's locale.
+    return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
+}
+
+QStringList explanation_lines(const CallExplanation &explanation)
+{
+    QStringList lines;
+    for (const RuleTrial &trial : explanation.trials)
+        lines.append(trial_line(trial, explanation));
+    lines.append(outcome_line(explanation));
+    return lines;
+}
+
+} // namespace viloris
