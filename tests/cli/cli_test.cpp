@@ -170,6 +170,62 @@ TEST(CliAnalyzeJson, InputOutputFailureIsReportedWithTheBoxText)
     EXPECT_TRUE(run.err.contains(u"Ошибка ввода/вывода (2)"_s));
 }
 
+// --explain adds one key at the end and changes nothing before it; every
+// explained call is the call the object already gives for the well.
+TEST(CliAnalyzeJson, ExplainAddsTheCallsKeyAndNothingElse)
+{
+    for (const char *name : {"cli_passing.txt", "cli_partial.txt", "cli_failing.txt"}) {
+        SCOPED_TRACE(name);
+        const CliRun plain = run_cli({u"analyze"_s, fixture(name), u"--json"_s});
+        const CliRun explained = run_cli({u"analyze"_s, fixture(name), u"--json"_s, u"--explain"_s});
+        EXPECT_EQ(explained.status, plain.status);
+        ASSERT_TRUE(plain.out.endsWith("}\n"));
+        const QByteArray before = plain.out.first(plain.out.size() - 2);
+        ASSERT_TRUE(explained.out.startsWith(QByteArray(before + ",\"calls\":{")));
+
+        const QJsonObject object = json_of(explained);
+        EXPECT_EQ(object.keys().size(), json_of(plain).keys().size() + 1);
+        const QJsonObject wells = object[u"wells"_s].toObject();
+        const QJsonObject calls = object[u"calls"_s].toObject();
+        EXPECT_EQ(calls.keys(), wells.keys());
+        for (const QString &well : wells.keys()) {
+            const QJsonObject call = calls[well].toObject();
+            EXPECT_EQ(call[u"call"_s].toString(), wells[well].toString()) << well.toStdString();
+            const QJsonArray trials = call[u"trials"_s].toArray();
+            ASSERT_FALSE(trials.isEmpty());
+            // The rule named as deciding is the last one tried, and it held.
+            if (!call[u"rule"_s].isNull()) {
+                EXPECT_EQ(trials.last()[u"rule"_s], call[u"rule"_s]);
+                EXPECT_TRUE(trials.last()[u"held"_s].toBool());
+            }
+        }
+    }
+}
+
+TEST(CliAnalyzeJson, ExplainsAnAmplifiedNtcAndAnAllele1Control)
+{
+    const QJsonObject calls =
+        json_of(run_cli({u"analyze"_s, fixture("cli_partial.txt"), u"--json"_s, u"--explain"_s}))[u"calls"_s]
+            .toObject();
+    // A01: PKO-1 with HEX read as NaN (RFU 118.2); A04: the NTC.
+    const QJsonObject pko = calls[u"A01"_s].toObject();
+    EXPECT_EQ(pko[u"rule"_s].toString(), u"allele1_homozygote"_s);
+    EXPECT_EQ(pko[u"hex_cq"_s].toDouble(), 255.0);
+    EXPECT_TRUE(pko[u"ratio"_s].isNull());
+    const QJsonObject failed = pko[u"trials"_s][0][u"checks"_s][1].toObject();
+    EXPECT_EQ(failed[u"condition"_s].toString(), u"hex_rfu_floor"_s);
+    EXPECT_EQ(failed[u"value"_s].toDouble(), 118.2);
+    EXPECT_EQ(failed[u"relation"_s].toString(), u">="_s);
+    EXPECT_EQ(failed[u"passed"_s].toBool(), false);
+    EXPECT_EQ(strings(pko[u"text"_s]).first(), u"гетерозигота — нет: RFU HEX 118.2 меньше 200"_s);
+
+    const QJsonObject ntc = calls[u"A04"_s].toObject();
+    EXPECT_TRUE(ntc[u"ntc"_s].toBool());
+    EXPECT_TRUE(ntc[u"rfu_fraction"_s].isNull());
+    EXPECT_EQ(ntc[u"rule"_s].toString(), u"ntc_no_amplification"_s);
+    EXPECT_EQ(ntc[u"call"_s].toString(), u"\u041D/\u041E"_s);
+}
+
 TEST(CliAnalyzeText, PrintsPanesAroundTheControlTable)
 {
     const CliRun run = run_cli({u"analyze"_s, fixture("cli_partial.txt")});
@@ -295,7 +351,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"report"_s, u"x.txt"_s, u"--operator"_s, u"A"_s, u"--date"_s, u"2026-12-01"_s}},
         // A report option on analyze is a mistake, not something to ignore.
         UsageCase{"option_of_other_command", {u"analyze"_s, u"x.txt"_s, u"--all-samples"_s, u"a.pdf"_s}},
-        UsageCase{"unknown_option", {u"analyze"_s, u"x.txt"_s, u"--xml"_s}}),
+        UsageCase{"unknown_option", {u"analyze"_s, u"x.txt"_s, u"--xml"_s}},
+        // Explanations exist only in the JSON object.
+        UsageCase{"explain_without_json", {u"analyze"_s, u"x.txt"_s, u"--explain"_s}},
+        UsageCase{"explain_on_report",
+                  {u"report"_s, u"x.txt"_s, u"--explain"_s, u"--operator"_s, u"A"_s, u"--date"_s,
+                   u"2026-12-01"_s, u"--all-samples"_s, u"a.pdf"_s}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(CliUsage, HelpExplainsExitStatuses)
