@@ -122,6 +122,11 @@ QByteArray analysis_json(const LoadResult &r, CallDetail detail)
     OrderedJson json;
     json.begin_object();
     json.key(u"file"_s).value(r.file);
+    json.key(u"export_sha256"_s);
+    if (s.export_sha256.isEmpty())
+        json.null();
+    else
+        json.value(QString::fromLatin1(s.export_sha256));
     json.key(u"last_error"_s).value(s.LAST_ERROR);
     json.key(u"io_error"_s);
     if (r.view.io_error())

@@ -70,12 +70,13 @@ TEST(CliAnalyzeJson, PassingRunGivesEveryKeyInItsOrder)
     const CliRun run = run_cli({u"analyze"_s, path, u"--json"_s});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QJsonObject j = json_of(run);
-    EXPECT_EQ(j.keys(), (QStringList{u"control_table"_s, u"controls"_s, u"file"_s, u"io_error"_s,
-                                     u"last_error"_s, u"protocol"_s, u"qc_pane"_s, u"samples"_s,
-                                     u"samples_pane"_s, u"targets"_s, u"wells"_s}));
+    EXPECT_EQ(j.keys(), (QStringList{u"control_table"_s, u"controls"_s, u"export_sha256"_s, u"file"_s,
+                                     u"io_error"_s, u"last_error"_s, u"protocol"_s, u"qc_pane"_s,
+                                     u"samples"_s, u"samples_pane"_s, u"targets"_s, u"wells"_s}));
     // Keys are written in the documented order, not alphabetically.
     const QByteArray &raw = run.out;
-    EXPECT_LT(raw.indexOf("\"file\""), raw.indexOf("\"last_error\""));
+    EXPECT_LT(raw.indexOf("\"file\""), raw.indexOf("\"export_sha256\""));
+    EXPECT_LT(raw.indexOf("\"export_sha256\""), raw.indexOf("\"last_error\""));
     EXPECT_LT(raw.indexOf("\"wells\""), raw.indexOf("\"samples\""));
     EXPECT_LT(raw.indexOf("\"CYP2C19*2\":0"), raw.indexOf("\"SLCO1B1T521C\":0"));
     // Not escaped to ASCII.
@@ -163,6 +164,7 @@ TEST(CliAnalyzeJson, InputOutputFailureIsReportedWithTheBoxText)
     EXPECT_EQ(j[u"io_error"_s].toString(), u"Ошибка ввода/вывода (2): No such file or directory"_s);
 #endif
     EXPECT_EQ(j[u"last_error"_s].toInt(), -1);
+    EXPECT_TRUE(j[u"export_sha256"_s].isNull());
     EXPECT_EQ(j[u"samples_pane"_s].toString(), u"Загружен файл "_s + missing + u"\n\n"_s);
     EXPECT_EQ(j[u"qc_pane"_s].toString(), QString());
     EXPECT_EQ(j[u"wells"_s].toObject(), QJsonObject());
