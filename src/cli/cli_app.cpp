@@ -1,6 +1,7 @@
 #include "cli/cli_app.h"
 
 #include "cli/analysis_output.h"
+#include "cli/verify_command.h"
 #include "import/load_pipeline.h"
 #include "platform/file_io.h"
 #include "report/protocol_writer.h"
@@ -32,7 +33,14 @@ Commands:
       buttons do, and writes the requested protocol(s). At least one of
       --all-samples and --per-sample is required.
 
-Exit status:
+  verify PROTOCOL.pdf EXPORT
+      Says whether the protocol was made from EXPORT: protocols carry the
+      SHA-256 of their export's bytes in their document information
+      (Keywords). Exit status 0 yes, 1 no, 2 cannot tell (a file cannot be
+      read, or the PDF's document information cannot be read or names no
+      checksum); the reason is printed.
+
+Exit status (analyze, report):
   0  the run passed quality control for at least one target (and every
      requested file was written)
   1  the load ended with any other status (no protocol may be written)
@@ -157,6 +165,13 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return EXIT_PASSED;
     }
     const QStringList positional = parser.positionalArguments();
+    if (positional.value(0) == u"verify"_s) {
+        if (positional.size() != 3 || !parser.optionNames().isEmpty()) {
+            err << u"usage: viloris-cli verify PROTOCOL.pdf EXPORT\n"_s;
+            return EXIT_USAGE;
+        }
+        return verify_protocol(positional[1], positional[2], out, err);
+    }
     Options o;
     o.command = positional.value(0);
     if (positional.size() != 2 || (o.command != u"analyze"_s && o.command != u"report"_s)) {
