@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
@@ -369,6 +370,107 @@ TEST(CliUsage, HelpExplainsExitStatuses)
     for (const QString &word :
          {u"analyze"_s, u"report"_s, u"--results-csv"_s, u"--per-sample"_s, u"Exit status"_s})
         EXPECT_TRUE(help.contains(word)) << word.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Protocols name their export by its checksum in the document information;
+// verify reads it back the way a PDF reader does. Each case: the protocol
+// (made from cli_passing.txt, then changed as the case says), the export to
+// check against, and the verdict.
+struct VerifyCase {
+    const char *name;
+    const char *protocol_change; // "", "truncate", "resave_compressed", "not_pdf", "missing"
+    const char *export_fixture;
+    int status;
+    QString message_part;
+};
+VILORIS_PRINT_CASE_NAME(VerifyCase)
+
+class CliVerify : public testing::TestWithParam<VerifyCase> {};
+
+TEST_P(CliVerify, AnswersYesNoOrCannotTell)
+{
+    const VerifyCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A file name with spaces, a semicolon and Cyrillic survives into the
+    // Keywords and back.
+    const QString export_copy = dir.filePath(u"план; прогон 1.txt"_s);
+    ASSERT_TRUE(QFile::copy(fixture("cli_passing.txt"), export_copy));
+    QString protocol = dir.filePath(u"protocol.pdf"_s);
+    const CliRun report = run_cli({u"report"_s, export_copy, u"--operator"_s, u"Иванова А. А."_s, u"--date"_s,
+                                   u"2026-12-01"_s, u"--all-samples"_s, protocol});
+    ASSERT_EQ(report.status, 0) << report.err.toStdString();
+
+    const QString change = QString::fromUtf8(c.protocol_change);
+    if (change == u"truncate"_s) {
+        QFile file(protocol);
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    } else if (change == u"resave_compressed"_s) {
+        const QString qpdf = QStandardPaths::findExecutable(u"qpdf"_s);
+        if (qpdf.isEmpty())
+            GTEST_SKIP() << "qpdf not installed";
+        const QString resaved = dir.filePath(u"resaved.pdf"_s);
+        ASSERT_EQ(QProcess::execute(qpdf, {u"--object-streams=generate"_s, protocol, resaved}), 0);
+        protocol = resaved;
+    } else if (change == u"not_pdf"_s) {
+        protocol = export_copy;
+    } else if (change == u"missing"_s) {
+        protocol = dir.filePath(u"absent.pdf"_s);
+    }
+    const QString export_path =
+        QString::fromUtf8(c.export_fixture) == u"copy"_s ? export_copy : fixture(c.export_fixture);
+    const CliRun run = run_cli({u"verify"_s, protocol, export_path});
+    EXPECT_EQ(run.status, c.status);
+    const QString said = QString::fromUtf8(run.out) + run.err;
+    EXPECT_TRUE(said.contains(c.message_part)) << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliVerify,
+    testing::Values(VerifyCase{"made_from_it", "", "copy", 0, u"yes: "_s},
+                    // The same bytes under another name are the same export.
+                    VerifyCase{"same_bytes_elsewhere", "", "cli_passing.txt", 0, u"yes: "_s},
+                    VerifyCase{"another_export", "", "cli_partial.txt", 1, u"план; прогон 1.txt"_s},
+                    VerifyCase{"damaged_protocol", "truncate", "copy", 2, u"cannot tell: "_s},
+                    VerifyCase{"resaved_with_object_streams", "resave_compressed", "copy", 2,
+                               u"compressed"_s},
+                    VerifyCase{"not_a_pdf", "not_pdf", "copy", 2, u"not a PDF"_s},
+                    VerifyCase{"protocol_missing", "missing", "copy", 2, u"cannot tell: "_s},
+                    VerifyCase{"export_missing", "", "no-such-export.txt", 2, u"cannot tell: "_s}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+// The information is added without touching a page: the protocol's text is
+// what it was, and the operator and date stand in Subject.
+TEST(CliReport, ProtocolsCarryOperatorDateAndExportInTheirInformation)
+{
+    const QString pdfinfo = QStandardPaths::findExecutable(u"pdfinfo"_s);
+    if (pdfinfo.isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdfinfo) not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString all = dir.filePath(u"a.pdf"_s);
+    const QString per = dir.filePath(u"p.pdf"_s);
+    ASSERT_EQ(run_cli({u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова А. А."_s,
+                       u"--date"_s, u"2026-12-01"_s, u"--all-samples"_s, all, u"--per-sample"_s, per})
+                  .status,
+              0);
+    for (const QString &pdf : {all, per}) {
+        QProcess info;
+        info.start(pdfinfo, {pdf});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        EXPECT_TRUE(
+            text.contains(u"Subject:         Оператор: Иванова А. А.; дата исследования: 2026-12-01\n"_s))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(u"Keywords:        cli_passing.txt; SHA-256 "
+                                  u"1c1dc2689d09d1f7f89441fa32551ed89bcd570b0c6556895b245a27988073d2\n"_s))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(u"Title:           Протокол\n"_s)) << text.toStdString();
+    }
 }
 
 } // namespace
