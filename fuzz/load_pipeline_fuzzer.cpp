@@ -3,8 +3,8 @@
 // the protocol sections. The first byte chooses the file name's extension,
 // and so the delimiter; the rest is the file.
 #include "import/load_pipeline.h"
+#include "protocol/protocol_model.h"
 #include "qc/control_table.h"
-#include "report/protocol_model.h"
 
 #include <QByteArray>
 #include <QString>

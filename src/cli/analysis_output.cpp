@@ -2,7 +2,7 @@
 
 #include "catalogue/assay_catalogue.h"
 #include "cli/ordered_json.h"
-#include "report/protocol_model.h"
+#include "protocol/protocol_model.h"
 
 #include <algorithm>
 
