@@ -34,7 +34,8 @@ inline QStringList realistic_names(int count)
                                      u"Александровна"_s, u"Владимировна"_s, u"Николаевна"_s};
     QStringList names;
     for (int i = 0; i < count; ++i)
-        names.append(u"%1 %2 %3 %4"_s.arg(surnames[i % 10], given[i % 8], patronymics[i % 6]).arg(1950 + i));
+        names.append(u"%1 %2 %3 %4"_s.arg(surnames[i % 10], given[i % 8], patronymics[i % 6],
+                                          QString::number(1950 + i)));
     return names;
 }
 
