@@ -3,7 +3,7 @@
 #include "catalogue/assay_catalogue.h"
 #include "cli/ordered_json.h"
 #include "genotyping/call_explanation.h"
-#include "report/protocol_model.h"
+#include "protocol/protocol_model.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/run_state.h"
-#include "cli/memory_view.h"
+#include "import/memory_load_view.h"
 #include "status/status_panes.h"
 
 #include <QByteArray>

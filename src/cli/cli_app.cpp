@@ -4,9 +4,9 @@
 #include "cli/verify_command.h"
 #include "import/load_pipeline.h"
 #include "platform/file_io.h"
+#include "protocol/save_rules.h"
 #include "report/protocol_writer.h"
 #include "report/report_fonts.h"
-#include "report/save_rules.h"
 
 #include <QCommandLineParser>
 
