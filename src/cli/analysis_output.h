@@ -34,4 +34,9 @@ QString analysis_text(const LoadResult &result);
 // no byte-order mark (the writer adds it).
 QString results_csv(const RunState &state);
 
+// The same for a batch: the header with a first column "file", and one
+// export's rows with its path in that column.
+QString results_csv_header_with_file();
+QString results_csv_rows_with_file(const RunState &state, const QString &file);
+
 } // namespace viloris
