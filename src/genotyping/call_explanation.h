@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <map>
 #include <optional>
@@ -65,7 +66,9 @@ struct ConditionCheck {
 struct RuleTrial {
     CallRule rule = CallRule::Heterozygote;
     bool held = false;
-    QList<ConditionCheck> checks;
+    // Held inline: a rule has at most nine conditions, and explaining a
+    // plate should not cost an allocation per rule.
+    QVarLengthArray<ConditionCheck, 9> checks;
 
     // The first failed condition; absent when the rule held.
     std::optional<ConditionCheck> first_failed() const;
@@ -89,7 +92,7 @@ struct CallExplanation {
     // for a sample, "О/Г" for the no-template control).
     std::optional<CallRule> deciding_rule;
     // Every rule tried, in order; the one that held is the last.
-    QList<RuleTrial> trials;
+    QVarLengthArray<RuleTrial, 3> trials;
 
     friend bool operator==(const CallExplanation &, const CallExplanation &) = default;
 };

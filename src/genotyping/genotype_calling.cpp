@@ -187,27 +187,34 @@ QString call_ntc(const WellSignal &signal)
     return ntc_call(signal, rec);
 }
 
+namespace {
+
+// Fills `out` in place: an explanation holds its trials inline, and a plate
+// of them is not worth copying.
+void explain_into(CallExplanation &out, bool ntc, const QString &target, const WellSignal &signal)
+{
+    out.target = target;
+    out.signal = signal;
+    out.ntc = ntc;
+    out.rfu_fraction = ntc ? 0 : targets_param_dict().value(target);
+    out.cq_difference = std::abs(signal.hex_cq - signal.fam_cq);
+    Recorder rec(out);
+    out.call = ntc ? ntc_call(signal, rec) : genotype_call(target, signal, rec);
+}
+
+} // namespace
+
 CallExplanation explain_genotype(const QString &target, const WellSignal &signal)
 {
     CallExplanation out;
-    out.target = target;
-    out.signal = signal;
-    out.rfu_fraction = targets_param_dict().value(target);
-    out.cq_difference = std::abs(signal.hex_cq - signal.fam_cq);
-    Recorder rec(out);
-    out.call = genotype_call(target, signal, rec);
+    explain_into(out, false, target, signal);
     return out;
 }
 
 CallExplanation explain_ntc(const WellSignal &signal)
 {
     CallExplanation out;
-    out.target.clear();
-    out.signal = signal;
-    out.ntc = true;
-    out.cq_difference = std::abs(signal.hex_cq - signal.fam_cq);
-    Recorder rec(out);
-    out.call = ntc_call(signal, rec);
+    explain_into(out, true, QString(), signal);
     return out;
 }
 
@@ -237,13 +244,11 @@ CallExplanations explain_calls(const RunState &state)
     if (!run_was_genotyped(state))
         return out;
     for_each_well(state, [&out](const QString &well, const ChannelReading &fam, const ChannelReading &hex) {
-        const WellSignal signal = signal_of(fam, hex);
-        CallExplanation explanation =
-            is_ntc_sample(fam.sample) ? explain_ntc(signal) : explain_genotype(fam.target, signal);
+        // The walk is in the map's own order, so each well goes in at the end.
+        CallExplanation &explanation = out.try_emplace(out.end(), well)->second;
         explanation.well = well;
-        explanation.target = fam.target;
         explanation.sample = fam.sample;
-        out.emplace(well, std::move(explanation));
+        explain_into(explanation, is_ntc_sample(fam.sample), fam.target, signal_of(fam, hex));
     });
     return out;
 }
