@@ -141,10 +141,10 @@ public:
     void operator()(const SceneRect &r) const
     {
         xml_.writeEmptyElement(u"rect"_s);
-        xml_.writeAttribute(u"x"_s, num(r.rect.x()));
-        xml_.writeAttribute(u"y"_s, num(r.rect.y()));
-        xml_.writeAttribute(u"width"_s, num(r.rect.width()));
-        xml_.writeAttribute(u"height"_s, num(r.rect.height()));
+        numbers({{u"x"_s, r.rect.x()},
+                 {u"y"_s, r.rect.y()},
+                 {u"width"_s, r.rect.width()},
+                 {u"height"_s, r.rect.height()}});
         fill(r.fill);
         stroke(r.stroke, r.stroke_width);
     }
@@ -152,10 +152,8 @@ public:
     void operator()(const SceneLine &l) const
     {
         xml_.writeEmptyElement(u"line"_s);
-        xml_.writeAttribute(u"x1"_s, num(l.line.x1()));
-        xml_.writeAttribute(u"y1"_s, num(l.line.y1()));
-        xml_.writeAttribute(u"x2"_s, num(l.line.x2()));
-        xml_.writeAttribute(u"y2"_s, num(l.line.y2()));
+        numbers(
+            {{u"x1"_s, l.line.x1()}, {u"y1"_s, l.line.y1()}, {u"x2"_s, l.line.x2()}, {u"y2"_s, l.line.y2()}});
         stroke(l.color, l.width);
         if (l.dashed)
             xml_.writeAttribute(u"stroke-dasharray"_s, num(6 * l.width) + u" "_s + num(4 * l.width));
@@ -166,9 +164,7 @@ public:
         const bool circle = m.shape == MarkerShape::Circle;
         xml_.writeStartElement(circle ? u"circle"_s : u"polygon"_s);
         if (circle) {
-            xml_.writeAttribute(u"cx"_s, num(m.center.x()));
-            xml_.writeAttribute(u"cy"_s, num(m.center.y()));
-            xml_.writeAttribute(u"r"_s, num(m.radius));
+            numbers({{u"cx"_s, m.center.x()}, {u"cy"_s, m.center.y()}, {u"r"_s, m.radius}});
         } else {
             QStringList points;
             for (const QPointF &c : marker_polygon(m))
@@ -188,8 +184,7 @@ public:
         if (t.backdrop)
             (*this)(SceneRect{backdrop_rect(t), BACKDROP, Qt::transparent, 0.0});
         xml_.writeStartElement(u"text"_s);
-        xml_.writeAttribute(u"x"_s, num(t.origin.x()));
-        xml_.writeAttribute(u"y"_s, num(t.origin.y()));
+        numbers({{u"x"_s, t.origin.x()}, {u"y"_s, t.origin.y()}});
         xml_.writeAttribute(u"font-size"_s, QString::number(t.size_px));
         if (t.bold)
             xml_.writeAttribute(u"font-weight"_s, u"bold"_s);
@@ -203,6 +198,12 @@ public:
     }
 
 private:
+    void numbers(std::initializer_list<std::pair<QString, double>> attributes) const
+    {
+        for (const auto &[name, value] : attributes)
+            xml_.writeAttribute(name, num(value));
+    }
+
     void fill(const QColor &c) const
     {
         if (c.alpha() == 0) {

@@ -3,7 +3,7 @@
 #include "qt_printers.h"
 #include "scripted_dialogs.h"
 
-#include "import/load_pipeline.h"
+#include "cli/memory_view.h"
 #include "status/status_panes.h"
 
 #include <QApplication>
@@ -33,19 +33,11 @@ const QString kSaveTitle = u"Сохранить изображение"_s;
 const QString kSaveFilter = u"Изображение PNG (*.png);;Изображение SVG (*.svg);;Документ PDF (*.pdf)"_s;
 const QString kErrorTitle = u"Сохранение изображения"_s;
 
-class NoView final : public LoadView {
-public:
-    void clear_entry_fields() override {}
-    void draw_clean_tblQC_v2() override {}
-    void draw_QC_result_table_v2(const RunState &) override {}
-    void show_io_error(const QString &) override {}
-};
-
 RunState loaded(const QString &fixture)
 {
     RunState state;
     MemoryPanes panes;
-    NoView view;
+    MemoryLoadView view;
     load_chosen_file(kDataDir + u"/"_s + fixture, state, panes, view);
     return state;
 }
