@@ -4,11 +4,17 @@
 #include "plot/plot_texts.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <vector>
 
 namespace viloris {
 
@@ -17,20 +23,32 @@ namespace {
 // A PDF page measures the scene's pixels at this many per inch.
 constexpr int PDF_RESOLUTION = 96;
 
-QByteArray png_bytes(const PlotScene &scene)
+// Qt's PNG "quality" that asks zlib for its fastest level: compressing takes
+// most of a PNG's time, and a plot (large flat areas) compresses about as
+// well at that level as at the default.
+constexpr int PNG_QUALITY_FASTEST = 80;
+
+// Opaque: the plot has a white background, and a PNG without an alpha
+// channel has a quarter less data to compress.
+QImage painted_image(const PlotScene &scene)
 {
-    QImage image(scene.size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(scene.size, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paint_plot_scene(painter, scene);
+    return image;
+}
+
+QByteArray png_of(const QImage &image)
+{
     if (image.isNull())
         return {};
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        paint_plot_scene(painter, scene);
-    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    if (!image.save(&buffer, "PNG", PNG_QUALITY_FASTEST))
         return {};
     return bytes;
 }
@@ -57,10 +75,49 @@ QByteArray pdf_bytes(const PlotScene &scene)
     return bytes;
 }
 
-bool size_allowed(QSize size)
+std::optional<WriteOutcome> size_refusal(QSize size)
 {
-    return size.width() >= MIN_IMAGE_SIZE.width() && size.height() >= MIN_IMAGE_SIZE.height() &&
-           size.width() <= MAX_IMAGE_SIZE.width() && size.height() <= MAX_IMAGE_SIZE.height();
+    if (size.width() >= MIN_IMAGE_SIZE.width() && size.height() >= MIN_IMAGE_SIZE.height() &&
+        size.width() <= MAX_IMAGE_SIZE.width() && size.height() <= MAX_IMAGE_SIZE.height())
+        return std::nullopt;
+    return WriteOutcome{false, PLOT_SIZE_REFUSED.arg(u"%1×%2"_s.arg(size.width()).arg(size.height()))};
+}
+
+PlotScene file_scene(const PlotModel &model, AxisScale scale, QSize size)
+{
+    return build_plot_scene(model, size, scale, file_scene_style(size));
+}
+
+WriteOutcome write_rendered(const QString &path, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {false, PLOT_RENDER_FAILED};
+    return write_file_atomically(path, bytes);
+}
+
+// The PNGs of several plots. Each is laid out and painted here, on the
+// calling thread, which owns the application's fonts; the compression, most
+// of the time, runs on a pool, one image per processor core. Images are made
+// a pool's worth at a time, so that a panel of eleven targets does not hold
+// eleven full-size images at once.
+std::vector<QByteArray> pngs_of(const QList<PlotModel> &models, AxisScale scale, QSize size)
+{
+    const qsizetype batch = std::max(1, QThread::idealThreadCount());
+    std::vector<QByteArray> out(size_t(models.size()));
+    for (qsizetype first = 0; first < models.size(); first += batch) {
+        const qsizetype end = std::min(models.size(), first + batch);
+        std::vector<QImage> images;
+        for (qsizetype i = first; i < end; ++i)
+            images.push_back(painted_image(file_scene(models[i], scale, size)));
+        QThreadPool pool;
+        for (qsizetype i = first; i < end; ++i) {
+            QByteArray &slot = out[size_t(i)];
+            const QImage &image = images[size_t(i - first)];
+            pool.start([&slot, &image] { slot = png_of(image); });
+        }
+        pool.waitForDone();
+    }
+    return out;
 }
 
 } // namespace
@@ -92,7 +149,7 @@ QByteArray render_plot_image(const PlotScene &scene, ImageFormat format)
 {
     switch (format) {
     case ImageFormat::Png:
-        return png_bytes(scene);
+        return png_of(painted_image(scene));
     case ImageFormat::Svg:
         return plot_scene_svg(scene);
     case ImageFormat::Pdf:
@@ -104,13 +161,34 @@ QByteArray render_plot_image(const PlotScene &scene, ImageFormat format)
 WriteOutcome save_plot_image(const PlotModel &model, const QString &path, ImageFormat format, AxisScale scale,
                              QSize size)
 {
-    if (!size_allowed(size))
-        return {false, PLOT_SIZE_REFUSED.arg(u"%1×%2"_s.arg(size.width()).arg(size.height()))};
-    const PlotScene scene = build_plot_scene(model, size, scale, file_scene_style(size));
-    const QByteArray bytes = render_plot_image(scene, format);
-    if (bytes.isEmpty())
-        return {false, PLOT_RENDER_FAILED};
-    return write_file_atomically(path, bytes);
+    if (const auto refused = size_refusal(size))
+        return *refused;
+    return write_rendered(path, render_plot_image(file_scene(model, scale, size), format));
+}
+
+QList<PlotImageFile> save_plot_images(const QList<PlotModel> &models, const QString &folder,
+                                      ImageFormat format, AxisScale scale, QSize size)
+{
+    QList<PlotImageFile> files;
+    for (const PlotModel &model : models) {
+        const QString name = plot_file_stem(model.target) + u"."_s + image_suffix(format);
+        files.append({model.target, QDir(folder).filePath(name), {}});
+    }
+    if (const auto refused = size_refusal(size)) {
+        for (PlotImageFile &file : files)
+            file.outcome = *refused;
+        return files;
+    }
+    std::vector<QByteArray> bytes;
+    if (format == ImageFormat::Png) {
+        bytes = pngs_of(models, scale, size);
+    } else {
+        for (const PlotModel &model : models)
+            bytes.push_back(render_plot_image(file_scene(model, scale, size), format));
+    }
+    for (qsizetype i = 0; i < files.size(); ++i)
+        files[i].outcome = write_rendered(files[i].path, bytes[size_t(i)]);
+    return files;
 }
 
 } // namespace viloris

@@ -130,6 +130,55 @@ TEST_F(PlotImageFiles, RefusedSizeAndFailedWriteLeaveNoFile)
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
+// Three targets: more than one batch of images on a machine of two cores.
+QList<PlotModel> three_models()
+{
+    QList<FixtureWell> wells = mixed_wells();
+    wells.append({u"C1"_s, u"F2G97A"_s, u"Иванова А.П."_s, 2000, 150, 25, NO_CQ});
+    wells.append({u"C2"_s, u"F2G97A"_s, u"Петров С.В."_s, 1400, 1300, 25, 26});
+    return build_plot_models(genotyped_run(wells));
+}
+
+TEST_F(PlotImageFiles, AllPlotsOfARunAreTheSameFilesAsSavedOneByOne)
+{
+    const QList<PlotModel> models = three_models();
+    ASSERT_EQ(models.size(), 3);
+    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Svg}) {
+        const QList<PlotImageFile> files =
+            save_plot_images(models, dir_.path(), format, AxisScale::Logarithmic, kSize);
+        ASSERT_EQ(files.size(), 3);
+        const QString suffix = u"."_s + image_suffix(format);
+        const QStringList stems = {u"CYP2C19_2"_s, u"F2_G97A"_s, u"SLCO1B1_T521C"_s};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(stems[i].toStdString());
+            EXPECT_EQ(files[i].target, models[i].target);
+            EXPECT_EQ(files[i].path, dir_.filePath(stems[i] + suffix));
+            EXPECT_TRUE(files[i].outcome.ok) << files[i].outcome.error.toStdString();
+            const QString single = dir_.filePath(u"single"_s + suffix);
+            ASSERT_TRUE(save_plot_image(models[i], single, format, AxisScale::Logarithmic, kSize).ok);
+            EXPECT_EQ(read_all(files[i].path), read_all(single));
+        }
+    }
+}
+
+TEST_F(PlotImageFiles, OneFileThatCannotBeWrittenLeavesTheOthersWritten)
+{
+    // A folder in the way of the first file.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(u"CYP2C19_2.png"_s));
+    const QList<PlotImageFile> files =
+        save_plot_images(three_models(), dir_.path(), ImageFormat::Png, AxisScale::Linear, kSize);
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_FALSE(files[0].outcome.ok);
+    EXPECT_FALSE(files[0].outcome.error.isEmpty());
+    EXPECT_TRUE(files[1].outcome.ok && files[2].outcome.ok);
+    EXPECT_EQ(QImage(files[2].path, "PNG").size(), kSize);
+
+    const QList<PlotImageFile> refused =
+        save_plot_images(three_models(), dir_.path(), ImageFormat::Png, AxisScale::Linear, QSize(100, 100));
+    for (const PlotImageFile &file : refused)
+        EXPECT_EQ(file.outcome.error, u"Недопустимый размер изображения 100×100 точек."_s);
+}
+
 TEST(PlotImageFormat, ChosenByTheSuffixInAnyCase)
 {
     const struct {
