@@ -7,6 +7,7 @@
 
 #include "catalogue/unicode_text.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -95,6 +96,12 @@ struct RunState {
     QString save_dir = u"./"_s;
     QString name_oper;
     QString date_exp;
+    // The export of the last load: its path as given, and the SHA-256 of the
+    // bytes that were analysed (lower-case hex), empty when they could not be
+    // read. Protocols carry both, so that a filed protocol can be traced to
+    // the export it was made from.
+    QString export_path;
+    QByteArray export_sha256;
 };
 
 // The per-target status, TARGET_NOT_ANALYZED for a target never met.

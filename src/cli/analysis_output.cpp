@@ -2,6 +2,7 @@
 
 #include "catalogue/assay_catalogue.h"
 #include "cli/ordered_json.h"
+#include "genotyping/call_explanation.h"
 #include "report/protocol_model.h"
 
 #include <algorithm>
@@ -44,6 +45,56 @@ void write_protocol(OrderedJson &json, const RunState &state)
     json.end_array();
 }
 
+void write_explanation(OrderedJson &json, const CallExplanation &e)
+{
+    json.begin_object();
+    json.key(u"target"_s).value(e.target);
+    json.key(u"sample"_s).value(e.sample);
+    json.key(u"ntc"_s).boolean(e.ntc);
+    json.key(u"fam_rfu"_s).real(e.signal.fam_rfu);
+    json.key(u"hex_rfu"_s).real(e.signal.hex_rfu);
+    json.key(u"fam_cq"_s).real(e.signal.fam_cq);
+    json.key(u"hex_cq"_s).real(e.signal.hex_cq);
+    json.key(u"rfu_fraction"_s);
+    if (e.ntc)
+        json.null();
+    else
+        json.value(e.rfu_fraction);
+    json.key(u"ratio"_s);
+    if (e.ratio)
+        json.real(*e.ratio);
+    else
+        json.null();
+    json.key(u"cq_difference"_s).real(e.cq_difference);
+    json.key(u"call"_s).value(e.call);
+    json.key(u"rule"_s);
+    if (e.deciding_rule)
+        json.value(rule_id(*e.deciding_rule));
+    else
+        json.null();
+    json.key(u"trials"_s).begin_array();
+    for (const RuleTrial &trial : e.trials) {
+        json.begin_object();
+        json.key(u"rule"_s).value(rule_id(trial.rule));
+        json.key(u"held"_s).boolean(trial.held);
+        json.key(u"checks"_s).begin_array();
+        for (const ConditionCheck &check : trial.checks) {
+            json.begin_object();
+            json.key(u"condition"_s).value(condition_id(check.condition));
+            json.key(u"value"_s).real(check.value);
+            json.key(u"relation"_s).value(relation_symbol(check.relation));
+            json.key(u"limit"_s).real(check.limit);
+            json.key(u"passed"_s).boolean(check.passed);
+            json.end_object();
+        }
+        json.end_array();
+        json.end_object();
+    }
+    json.end_array();
+    json.key(u"text"_s).string_array(explanation_lines(e));
+    json.end_object();
+}
+
 // Quotes a field when it holds a comma, a quote or a line break, doubling
 // the quotes inside.
 QString csv_field(const QString &text)
@@ -65,12 +116,17 @@ QString csv_row(const QStringList &fields)
 
 } // namespace
 
-QByteArray analysis_json(const LoadResult &r)
+QByteArray analysis_json(const LoadResult &r, CallDetail detail)
 {
     const RunState &s = r.state;
     OrderedJson json;
     json.begin_object();
     json.key(u"file"_s).value(r.file);
+    json.key(u"export_sha256"_s);
+    if (s.export_sha256.isEmpty())
+        json.null();
+    else
+        json.value(QString::fromLatin1(s.export_sha256));
     json.key(u"last_error"_s).value(s.LAST_ERROR);
     json.key(u"io_error"_s);
     if (r.view.io_error())
@@ -107,6 +163,14 @@ QByteArray analysis_json(const LoadResult &r)
 
     json.key(u"protocol"_s);
     write_protocol(json, s);
+    if (detail == CallDetail::Explained) {
+        json.key(u"calls"_s).begin_object();
+        for (const auto &[well, explanation] : explain_calls(s)) {
+            json.key(well);
+            write_explanation(json, explanation);
+        }
+        json.end_object();
+    }
     json.end_object();
     return json.bytes() + '\n';
 }

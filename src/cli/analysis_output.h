@@ -17,10 +17,13 @@ struct LoadResult {
     MemoryLoadView view;
 };
 
-// The machine-readable form: one JSON object with the keys file, last_error,
+// The machine-readable form: one JSON object with the keys file,
+// export_sha256 (null when the file could not be read), last_error,
 // io_error, samples_pane, qc_pane, targets, wells, samples, controls,
-// control_table and protocol.
-QByteArray analysis_json(const LoadResult &result);
+// control_table and protocol; with explanations, one key more at the end,
+// calls: well id -> why the well got its call.
+enum class CallDetail { Omitted, Explained };
+QByteArray analysis_json(const LoadResult &result, CallDetail detail = CallDetail::Omitted);
 
 // The form for a person: the samples pane, the control table as aligned
 // text, then the QC pane.

@@ -19,10 +19,12 @@ const QString kHelpText = uR"(Runs the analysis of the window's "Загрузи�
 and, for 'report', writes the protocols of the window's save buttons.
 
 Commands:
-  analyze EXPORT [--json] [--results-csv FILE]
+  analyze EXPORT [--json [--explain]] [--results-csv FILE]
       Loads EXPORT (encoding, delimiter from the extension, header, rows,
       genotyping, control analysis). Prints the samples pane, the control
       table and the QC pane; with --json one JSON object instead.
+      --explain adds the key "calls" to the object: for every well the
+      readings used, each rule tried with its conditions, and the call.
       --results-csv writes research_set,sample,target,genotype rows for every
       test sample and passing target (UTF-8 with BOM, RFC 4180 quoting).
   report EXPORT --operator NAME --date DATE [--all-samples FILE] [--per-sample FILE]
@@ -42,6 +44,7 @@ struct Options {
     QString command;
     QString export_path;
     bool json = false;
+    bool explain = false;
     QString results_csv;
     QString operator_name;
     QString date;
@@ -65,7 +68,7 @@ int analyze(const Options &o, QTextStream &out, QTextStream &err)
     const std::unique_ptr<LoadResult> r = load(o.export_path);
     if (o.json) {
         out.flush();
-        out << QString::fromUtf8(analysis_json(*r));
+        out << QString::fromUtf8(analysis_json(*r, o.explain ? CallDetail::Explained : CallDetail::Omitted));
     } else {
         out << analysis_text(*r);
     }
@@ -132,6 +135,8 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     parser.addPositionalArgument(u"EXPORT"_s, u"the instrument export file"_s);
     const QCommandLineOption help_option({u"h"_s, u"help"_s}, u"Shows this help."_s);
     const QCommandLineOption json_option(u"json"_s, u"analyze: print one JSON object."_s);
+    const QCommandLineOption explain_option(u"explain"_s,
+                                            u"analyze --json: add why every well got its call."_s);
     const QCommandLineOption csv_option(u"results-csv"_s, u"analyze: write the results in long form."_s,
                                         u"FILE"_s);
     const QCommandLineOption operator_option(u"operator"_s, u"report: the operator's name."_s, u"NAME"_s);
@@ -140,8 +145,8 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
                                         u"FILE"_s);
     const QCommandLineOption per_option(u"per-sample"_s, u"report: write the per-sample protocol."_s,
                                         u"FILE"_s);
-    parser.addOptions(
-        {help_option, json_option, csv_option, operator_option, date_option, all_option, per_option});
+    parser.addOptions({help_option, json_option, explain_option, csv_option, operator_option, date_option,
+                       all_option, per_option});
 
     if (!parser.parse(arguments)) {
         err << parser.errorText() << u'\n';
@@ -162,13 +167,18 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
     o.export_path = positional.value(1);
     o.json = parser.isSet(json_option);
+    o.explain = parser.isSet(explain_option);
+    if (o.explain && !o.json) {
+        err << u"viloris-cli: --explain goes with --json\n"_s;
+        return EXIT_USAGE;
+    }
     o.results_csv = parser.value(csv_option);
     o.operator_name = parser.value(operator_option);
     o.date = parser.value(date_option);
     o.all_samples = parser.value(all_option);
     o.per_sample = parser.value(per_option);
 
-    const bool analyze_only = o.json || parser.isSet(csv_option);
+    const bool analyze_only = o.json || o.explain || parser.isSet(csv_option);
     const bool report_only = parser.isSet(operator_option) || parser.isSet(date_option) ||
                              parser.isSet(all_option) || parser.isSet(per_option);
     if ((o.command == u"analyze"_s && report_only) || (o.command == u"report"_s && analyze_only)) {

@@ -2,6 +2,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
+
+#include <cmath>
 
 namespace viloris {
 
@@ -76,6 +79,22 @@ OrderedJson &OrderedJson::value(int number)
 {
     separate();
     out_ += QByteArray::number(number);
+    return *this;
+}
+
+OrderedJson &OrderedJson::real(double number)
+{
+    if (!std::isfinite(number))
+        return null();
+    separate();
+    out_ += QLocale::c().toString(number, 'f', QLocale::FloatingPointShortest).toLatin1();
+    return *this;
+}
+
+OrderedJson &OrderedJson::boolean(bool flag)
+{
+    separate();
+    out_ += flag ? "true" : "false";
     return *this;
 }
 

@@ -23,6 +23,10 @@ public:
 
     OrderedJson &value(const QString &text);
     OrderedJson &value(int number);
+    // The shortest digits that read back to the same double, never an
+    // exponent; null for infinities and NaN, which JSON cannot hold.
+    OrderedJson &real(double number);
+    OrderedJson &boolean(bool flag);
     OrderedJson &null();
     OrderedJson &string_array(const QStringList &texts);
 

@@ -203,4 +203,27 @@ QStringList explanation_lines(const CallExplanation &explanation)
     return lines;
 }
 
+QString explanation_summary(const CallExplanation &explanation)
+{
+    const WellSignal &signal = explanation.signal;
+    return u"%1, %2: RFU FAM %3, RFU HEX %4, Cq FAM %5, Cq HEX %6 → %7"_s.arg(
+        explanation.well, explanation.sample, format_number(signal.fam_rfu), format_number(signal.hex_rfu),
+        format_number(signal.fam_cq), format_number(signal.hex_cq), explanation.call);
+}
+
+QString sample_target_explanation_text(const CallExplanations &explanations, const QString &sample,
+                                       const QString &target)
+{
+    QStringList blocks;
+    for (const auto &[well, explanation] : explanations) {
+        if (explanation.sample != sample || explanation.target != target)
+            continue;
+        QString block = explanation_summary(explanation);
+        for (const QString &line : explanation_lines(explanation))
+            block += u"\n    "_s + line;
+        blocks.append(block);
+    }
+    return blocks.join(u"\n\n"_s);
+}
+
 } // namespace viloris

@@ -128,4 +128,14 @@ QString format_number(double value);
 // "гомозигота по аллелю 1 — нет: RFU HEX 150 не меньше RFU FAM / 5 = 120".
 QStringList explanation_lines(const CallExplanation &explanation);
 
+// One line of what was read and called, for example
+// "A01, PKO-1: RFU FAM 2481.6, RFU HEX 118.2, Cq FAM 24.53, Cq HEX 255 → *1/*1(GG)".
+QString explanation_summary(const CallExplanation &explanation);
+
+// The wells of one sample for one target, each as its summary followed by
+// its explanation lines indented, in walk order; empty when there are none.
+// The control table shows it over a control's cell.
+QString sample_target_explanation_text(const CallExplanations &explanations, const QString &sample,
+                                       const QString &target);
+
 } // namespace viloris

@@ -1,5 +1,7 @@
 #include "ui/control_table_widget.h"
 
+#include "catalogue/genotype_vocabulary.h"
+#include "genotyping/call_explanation.h"
 #include "qc/control_table.h"
 
 #include <QFontMetrics>
@@ -84,7 +86,20 @@ ControlTableWidget *make_filled_control_table(const RunState &state, QWidget *pa
     QList<int> widths = {LABEL_COLUMN_WIDTH_FILLED};
     for (const QString &target : control_table_targets(state))
         widths.append(columns_width_for_qc_table().value(target));
-    return new ControlTableWidget(filled_control_table_rows(state), widths, parent);
+    auto *table = new ControlTableWidget(filled_control_table_rows(state), widths, parent);
+    // Hovering a control's cell shows the control's wells for that target and
+    // why each got its call; the table's text stays as it is.
+    const CallExplanations explanations = explain_calls(state);
+    const QStringList targets = control_table_targets(state);
+    for (int row = 1; row < table->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = table->topLevelItem(row);
+        const QString control = QC_LIST().value(row - 1);
+        for (qsizetype column = 0; column < targets.size(); ++column) {
+            item->setToolTip(int(column) + 1,
+                             sample_target_explanation_text(explanations, control, targets[column]));
+        }
+    }
+    return table;
 }
 
 } // namespace viloris

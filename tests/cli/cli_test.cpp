@@ -70,12 +70,13 @@ TEST(CliAnalyzeJson, PassingRunGivesEveryKeyInItsOrder)
     const CliRun run = run_cli({u"analyze"_s, path, u"--json"_s});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     const QJsonObject j = json_of(run);
-    EXPECT_EQ(j.keys(), (QStringList{u"control_table"_s, u"controls"_s, u"file"_s, u"io_error"_s,
-                                     u"last_error"_s, u"protocol"_s, u"qc_pane"_s, u"samples"_s,
-                                     u"samples_pane"_s, u"targets"_s, u"wells"_s}));
+    EXPECT_EQ(j.keys(), (QStringList{u"control_table"_s, u"controls"_s, u"export_sha256"_s, u"file"_s,
+                                     u"io_error"_s, u"last_error"_s, u"protocol"_s, u"qc_pane"_s,
+                                     u"samples"_s, u"samples_pane"_s, u"targets"_s, u"wells"_s}));
     // Keys are written in the documented order, not alphabetically.
     const QByteArray &raw = run.out;
-    EXPECT_LT(raw.indexOf("\"file\""), raw.indexOf("\"last_error\""));
+    EXPECT_LT(raw.indexOf("\"file\""), raw.indexOf("\"export_sha256\""));
+    EXPECT_LT(raw.indexOf("\"export_sha256\""), raw.indexOf("\"last_error\""));
     EXPECT_LT(raw.indexOf("\"wells\""), raw.indexOf("\"samples\""));
     EXPECT_LT(raw.indexOf("\"CYP2C19*2\":0"), raw.indexOf("\"SLCO1B1T521C\":0"));
     // Not escaped to ASCII.
@@ -163,11 +164,68 @@ TEST(CliAnalyzeJson, InputOutputFailureIsReportedWithTheBoxText)
     EXPECT_EQ(j[u"io_error"_s].toString(), u"Ошибка ввода/вывода (2): No such file or directory"_s);
 #endif
     EXPECT_EQ(j[u"last_error"_s].toInt(), -1);
+    EXPECT_TRUE(j[u"export_sha256"_s].isNull());
     EXPECT_EQ(j[u"samples_pane"_s].toString(), u"Загружен файл "_s + missing + u"\n\n"_s);
     EXPECT_EQ(j[u"qc_pane"_s].toString(), QString());
     EXPECT_EQ(j[u"wells"_s].toObject(), QJsonObject());
     EXPECT_EQ(strings(j[u"control_table"_s][0]), (QStringList{u"Контрольный\nобразец"_s, QString()}));
     EXPECT_TRUE(run.err.contains(u"Ошибка ввода/вывода (2)"_s));
+}
+
+// --explain adds one key at the end and changes nothing before it; every
+// explained call is the call the object already gives for the well.
+TEST(CliAnalyzeJson, ExplainAddsTheCallsKeyAndNothingElse)
+{
+    for (const char *name : {"cli_passing.txt", "cli_partial.txt", "cli_failing.txt"}) {
+        SCOPED_TRACE(name);
+        const CliRun plain = run_cli({u"analyze"_s, fixture(name), u"--json"_s});
+        const CliRun explained = run_cli({u"analyze"_s, fixture(name), u"--json"_s, u"--explain"_s});
+        EXPECT_EQ(explained.status, plain.status);
+        ASSERT_TRUE(plain.out.endsWith("}\n"));
+        const QByteArray before = plain.out.first(plain.out.size() - 2);
+        ASSERT_TRUE(explained.out.startsWith(QByteArray(before + ",\"calls\":{")));
+
+        const QJsonObject object = json_of(explained);
+        EXPECT_EQ(object.keys().size(), json_of(plain).keys().size() + 1);
+        const QJsonObject wells = object[u"wells"_s].toObject();
+        const QJsonObject calls = object[u"calls"_s].toObject();
+        EXPECT_EQ(calls.keys(), wells.keys());
+        for (const QString &well : wells.keys()) {
+            const QJsonObject call = calls[well].toObject();
+            EXPECT_EQ(call[u"call"_s].toString(), wells[well].toString()) << well.toStdString();
+            const QJsonArray trials = call[u"trials"_s].toArray();
+            ASSERT_FALSE(trials.isEmpty());
+            // The rule named as deciding is the last one tried, and it held.
+            if (!call[u"rule"_s].isNull()) {
+                EXPECT_EQ(trials.last()[u"rule"_s], call[u"rule"_s]);
+                EXPECT_TRUE(trials.last()[u"held"_s].toBool());
+            }
+        }
+    }
+}
+
+TEST(CliAnalyzeJson, ExplainsAnAmplifiedNtcAndAnAllele1Control)
+{
+    const QJsonObject calls =
+        json_of(run_cli({u"analyze"_s, fixture("cli_partial.txt"), u"--json"_s, u"--explain"_s}))[u"calls"_s]
+            .toObject();
+    // A01: PKO-1 with HEX read as NaN (RFU 118.2); A04: the NTC.
+    const QJsonObject pko = calls[u"A01"_s].toObject();
+    EXPECT_EQ(pko[u"rule"_s].toString(), u"allele1_homozygote"_s);
+    EXPECT_EQ(pko[u"hex_cq"_s].toDouble(), 255.0);
+    EXPECT_TRUE(pko[u"ratio"_s].isNull());
+    const QJsonObject failed = pko[u"trials"_s][0][u"checks"_s][1].toObject();
+    EXPECT_EQ(failed[u"condition"_s].toString(), u"hex_rfu_floor"_s);
+    EXPECT_EQ(failed[u"value"_s].toDouble(), 118.2);
+    EXPECT_EQ(failed[u"relation"_s].toString(), u">="_s);
+    EXPECT_EQ(failed[u"passed"_s].toBool(), false);
+    EXPECT_EQ(strings(pko[u"text"_s]).first(), u"гетерозигота — нет: RFU HEX 118.2 меньше 200"_s);
+
+    const QJsonObject ntc = calls[u"A04"_s].toObject();
+    EXPECT_TRUE(ntc[u"ntc"_s].toBool());
+    EXPECT_TRUE(ntc[u"rfu_fraction"_s].isNull());
+    EXPECT_EQ(ntc[u"rule"_s].toString(), u"ntc_no_amplification"_s);
+    EXPECT_EQ(ntc[u"call"_s].toString(), u"\u041D/\u041E"_s);
 }
 
 TEST(CliAnalyzeText, PrintsPanesAroundTheControlTable)
@@ -295,7 +353,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {u"report"_s, u"x.txt"_s, u"--operator"_s, u"A"_s, u"--date"_s, u"2026-12-01"_s}},
         // A report option on analyze is a mistake, not something to ignore.
         UsageCase{"option_of_other_command", {u"analyze"_s, u"x.txt"_s, u"--all-samples"_s, u"a.pdf"_s}},
-        UsageCase{"unknown_option", {u"analyze"_s, u"x.txt"_s, u"--xml"_s}}),
+        UsageCase{"unknown_option", {u"analyze"_s, u"x.txt"_s, u"--xml"_s}},
+        // Explanations exist only in the JSON object.
+        UsageCase{"explain_without_json", {u"analyze"_s, u"x.txt"_s, u"--explain"_s}},
+        UsageCase{"explain_on_report",
+                  {u"report"_s, u"x.txt"_s, u"--explain"_s, u"--operator"_s, u"A"_s, u"--date"_s,
+                   u"2026-12-01"_s, u"--all-samples"_s, u"a.pdf"_s}}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(CliUsage, HelpExplainsExitStatuses)

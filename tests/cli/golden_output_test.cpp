@@ -14,6 +14,14 @@
 //
 //   build/src/cli/viloris-cli analyze EXPORT        > tests/data/golden/CASE.txt
 //   build/src/cli/viloris-cli analyze EXPORT --json > tests/data/golden/CASE.json
+//   build/src/cli/viloris-cli analyze EXPORT --results-csv tests/data/golden/CASE.csv
+//
+// and, for the runs that pass, the protocols' text as pdftotext lays it out:
+//
+//   build/src/cli/viloris-cli report EXPORT --operator "Иванова А. А."
+//       --date 2026-12-01 --all-samples /tmp/a.pdf --per-sample /tmp/p.pdf   (one line)
+//   pdftotext -layout -enc UTF-8 /tmp/a.pdf tests/data/golden/CASE.all-samples.txt
+//   pdftotext -layout -enc UTF-8 /tmp/p.pdf tests/data/golden/CASE.per-sample.txt
 //
 // (EXPORT as written in the case, relative to the root) and read the diff
 // before committing it: every changed line is a change that the laboratory
@@ -26,8 +34,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <string>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,11 +58,11 @@ struct Output {
     QByteArray out;
 };
 
-Output analyze(const QString &export_path, const QStringList &options)
+Output run_in_root(const QString &program, const QStringList &arguments)
 {
     QProcess p;
-    p.setProgram(QStringLiteral(VILORIS_CLI_PATH));
-    p.setArguments(QStringList{u"analyze"_s, export_path} + options);
+    p.setProgram(program);
+    p.setArguments(arguments);
     p.setWorkingDirectory(kSourceDir);
     // None of these outputs holds a system text, but the locale is fixed all
     // the same so that the files cannot depend on the machine's language.
@@ -61,6 +72,18 @@ Output analyze(const QString &export_path, const QStringList &options)
     p.start();
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), p.readAllStandardOutput()};
+}
+
+Output analyze(const QString &export_path, const QStringList &options)
+{
+    return run_in_root(QStringLiteral(VILORIS_CLI_PATH), QStringList{u"analyze"_s, export_path} + options);
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
 }
 
 QByteArray golden(const char *name, const char *extension)
@@ -88,6 +111,45 @@ TEST_P(GoldenOutput, JsonIsTheGoldenFile)
     const Output run = analyze(QString::fromUtf8(c.export_path), {u"--json"_s});
     EXPECT_EQ(run.status, c.exit_status);
     EXPECT_EQ(QString::fromUtf8(run.out), QString::fromUtf8(golden(c.name, ".json")));
+}
+
+TEST_P(GoldenOutput, ResultsCsvIsTheGoldenFile)
+{
+    const GoldenCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.filePath(u"results.csv"_s);
+    const Output run = analyze(QString::fromUtf8(c.export_path), {u"--results-csv"_s, csv});
+    EXPECT_EQ(run.status, c.exit_status);
+    EXPECT_EQ(QString::fromUtf8(read_file(csv)), QString::fromUtf8(golden(c.name, ".csv")));
+}
+
+// The protocols' words, in pdftotext's layout of the pages: any change of a
+// printed text, of a line or page break, or of the order of rows shows here.
+TEST_P(GoldenOutput, ProtocolTextIsTheGoldenFile)
+{
+    const GoldenCase &c = GetParam();
+    if (c.exit_status != 0)
+        GTEST_SKIP() << "no protocol for a run that did not pass";
+    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext) not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString all_samples = dir.filePath(u"a.pdf"_s);
+    const QString per_sample = dir.filePath(u"p.pdf"_s);
+    const Output run = run_in_root(QStringLiteral(VILORIS_CLI_PATH),
+                                   {u"report"_s, QString::fromUtf8(c.export_path), u"--operator"_s,
+                                    u"Иванова А. А."_s, u"--date"_s, u"2026-12-01"_s, u"--all-samples"_s,
+                                    all_samples, u"--per-sample"_s, per_sample});
+    ASSERT_EQ(run.status, 0);
+    for (const auto &[pdf, extension] :
+         {std::pair{all_samples, ".all-samples.txt"}, std::pair{per_sample, ".per-sample.txt"}}) {
+        SCOPED_TRACE(extension);
+        const QString text = pdf + u".txt"_s;
+        ASSERT_EQ(run_in_root(pdftotext, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, pdf, text}).status, 0);
+        EXPECT_EQ(QString::fromUtf8(read_file(text)), QString::fromUtf8(golden(c.name, extension)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, GoldenOutput,

@@ -344,6 +344,36 @@ TEST(ExplainCalls, StatesTheCallOfEveryWellOfGeneratedPlates)
     }
 }
 
+TEST(ExplainCalls, GathersASampleTargetsWellsInWalkOrder)
+{
+    RunState state;
+    const auto add = [&state](const QString &well, const QString &target, const QString &sample,
+                              double fam_rfu, double hex_rfu) {
+        state.d_fam[well].append(ChannelReading{target, sample, 25, fam_rfu});
+        state.d_hex[well].append(ChannelReading{target, sample, 255, hex_rfu});
+    };
+    add(u"B1"_s, C2, u"PKO-1"_s, 2481.6, 118.2);
+    add(u"A10"_s, C2, u"PKO-1"_s, 600, 150);
+    add(u"A2"_s, SL, u"PKO-1"_s, 900, 0); // another target
+    add(u"A3"_s, C2, u"PKO-2"_s, 900, 0); // another control
+    compute_result(state);
+
+    EXPECT_EQ(sample_target_explanation_text(explain_calls(state), u"PKO-1"_s, C2),
+              u"A10, PKO-1: RFU FAM 600, RFU HEX 150, Cq FAM 25, Cq HEX 255 → Н/О\n"
+              u"    гетерозигота — нет: RFU HEX 150 меньше 200\n"
+              u"    гомозигота по аллелю 1 — нет: RFU HEX 150 не меньше RFU FAM / 5 = 120\n"
+              u"    гомозигота по аллелю 2 — нет: RFU HEX 150 не больше RFU FAM 600\n"
+              u"    итог: Н/О — ни одно правило не выполнено\n"
+              u"\n"
+              u"B1, PKO-1: RFU FAM 2481.6, RFU HEX 118.2, Cq FAM 25, Cq HEX 255 → *1/*1(GG)\n"
+              u"    гетерозигота — нет: RFU HEX 118.2 меньше 200\n"
+              u"    гомозигота по аллелю 1 — да: RFU FAM 2481.6 больше RFU HEX 118.2, RFU FAM 2481.6 не "
+              u"меньше 200, "
+              u"RFU HEX 118.2 меньше RFU FAM / 5 = 496.32, Cq FAM 25 не меньше 19, Cq FAM 25 не больше 36\n"
+              u"    итог: *1/*1(GG) — гомозигота по аллелю 1"_s);
+    EXPECT_TRUE(sample_target_explanation_text(explain_calls(state), u"PKO-3"_s, C2).isEmpty());
+}
+
 TEST(ExplainCalls, IsEmptyWhenTheLoadStoppedBeforeGenotyping)
 {
     RunState state;

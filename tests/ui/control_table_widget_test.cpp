@@ -115,6 +115,33 @@ TEST(ControlTableWidgetTest, FilledFormHasFixedTargetColumnsInColumnOrder)
     EXPECT_EQ(table.columnWidth(2), 100) << "the last column does not stretch; the rest stays blank";
 }
 
+// Hovering a control's cell shows that control's wells for the target with
+// their explanations; a control without wells for the target shows nothing.
+TEST(ControlTableWidgetTest, ControlCellsExplainTheirWellsOnHover)
+{
+    RunState state = passed_run({kCyp2, kSlco});
+    const auto add = [&state](const QString &well, const QString &target, const QString &sample,
+                              double fam_rfu, double hex_rfu) {
+        state.d_fam[well].append(ChannelReading{target, sample, 25, fam_rfu});
+        state.d_hex[well].append(ChannelReading{target, sample, 25, hex_rfu});
+    };
+    add(u"A01"_s, kCyp2, u"PKO-1"_s, 2481.6, 118.2);
+    add(u"A02"_s, kCyp2, u"PKO-1"_s, 600, 150);
+    add(u"A03"_s, kSlco, u"NTC"_s, 0, 0);
+    state.d_res = {{u"A01"_s, {}}, {u"A02"_s, {}}, {u"A03"_s, {}}}; // genotyped
+    Hosted hosted(make_filled_control_table(state), 600);
+    const ControlTableWidget &table = *hosted.table;
+
+    const QString pko1_cyp2 = table.topLevelItem(1)->toolTip(1);
+    EXPECT_TRUE(pko1_cyp2.startsWith(u"A01, PKO-1: RFU FAM 2481.6"_s)) << pko1_cyp2.toStdString();
+    EXPECT_TRUE(pko1_cyp2.contains(u"\n\nA02, PKO-1: RFU FAM 600, RFU HEX 150"_s));
+    EXPECT_TRUE(
+        pko1_cyp2.contains(u"гомозигота по аллелю 1 — нет: RFU HEX 150 не меньше RFU FAM / 5 = 120"_s));
+    EXPECT_TRUE(table.topLevelItem(4)->toolTip(2).startsWith(u"A03, NTC:"_s));
+    EXPECT_TRUE(table.topLevelItem(2)->toolTip(1).isEmpty());
+    EXPECT_TRUE(table.topLevelItem(1)->toolTip(0).isEmpty()) << "the label column explains nothing";
+}
+
 TEST(ControlTableWidgetTest, AllElevenTargetsTakeTheirWidthsFromTheTable)
 {
     const QStringList all = {u"CYP2C19*2"_s, u"CYP2C19*3"_s, u"CYP2C19*17"_s,  u"CES1\u042133\u0410"_s,

@@ -1,0 +1,608 @@
+#include "pdf/pdf_document_info.h"
+
+#include <QSet>
+#include <QStringDecoder>
+
+#include <map>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace viloris {
+
+namespace {
+
+// A parsed PDF value: only what the information dictionary and the trailer
+// need. Strings keep their raw bytes; text is decoded where it is used.
+struct PdfValue {
+    enum class Kind { Null, Boolean, Number, String, Name, Array, Dictionary, Reference } kind = Kind::Null;
+    QByteArray bytes; // String and Name; Number as written
+    int object = 0;   // Reference
+    int generation = 0;
+    QList<PdfValue> items;                          // Array
+    QList<std::pair<QByteArray, PdfValue>> entries; // Dictionary, in file order
+
+    const PdfValue *find(const QByteArray &key) const
+    {
+        for (const auto &[name, value] : entries) {
+            if (name == key)
+                return &value;
+        }
+        return nullptr;
+    }
+};
+
+struct ParseError {
+    QString reason;
+};
+
+bool is_white(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool is_delimiter(char c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+           c == '/' || c == '%';
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A reader of PDF tokens and objects over the whole file. Every read is
+// bounded by the file's end and the nesting depth, so a damaged or hostile
+// file ends in a ParseError, never in a crash or a hang.
+class Parser {
+public:
+    explicit Parser(const QByteArray &data)
+        : data_(data)
+    {
+    }
+
+    qsizetype pos() const { return pos_; }
+    void seek(qsizetype pos) { pos_ = pos; }
+    bool at_end() const { return pos_ >= data_.size(); }
+
+    void skip_white()
+    {
+        while (pos_ < data_.size()) {
+            const char c = data_[pos_];
+            if (is_white(c)) {
+                ++pos_;
+            } else if (c == '%') {
+                while (pos_ < data_.size() && data_[pos_] != '\n' && data_[pos_] != '\r')
+                    ++pos_;
+            } else {
+                break;
+            }
+        }
+    }
+
+    // The keyword or number at the position, without consuming it.
+    QByteArray peek_word()
+    {
+        skip_white();
+        qsizetype end = pos_;
+        while (end < data_.size() && !is_white(data_[end]) && !is_delimiter(data_[end]))
+            ++end;
+        return data_.mid(pos_, end - pos_);
+    }
+
+    bool accept_word(const QByteArray &word)
+    {
+        if (peek_word() != word)
+            return false;
+        pos_ += word.size();
+        return true;
+    }
+
+    std::optional<qint64> read_integer()
+    {
+        const QByteArray word = peek_word();
+        if (word.isEmpty() || word.size() > 18)
+            return std::nullopt;
+        for (const char c : word) {
+            if (!is_digit(c))
+                return std::nullopt;
+        }
+        pos_ += word.size();
+        return word.toLongLong();
+    }
+
+    std::variant<PdfValue, ParseError> read_value(int depth = 0)
+    {
+        if (depth > 32)
+            return ParseError{u"objects nested too deeply"_s};
+        skip_white();
+        if (at_end())
+            return ParseError{u"the file ends inside an object"_s};
+        const char c = data_[pos_];
+        if (c == '/')
+            return read_name();
+        if (c == '(')
+            return read_literal_string();
+        if (c == '<') {
+            if (pos_ + 1 < data_.size() && data_[pos_ + 1] == '<')
+                return read_dictionary(depth);
+            return read_hex_string();
+        }
+        if (c == '[')
+            return read_array(depth);
+        if (is_digit(c) || c == '-' || c == '+' || c == '.')
+            return read_number_or_reference();
+        const QByteArray word = peek_word();
+        if (word == "true" || word == "false" || word == "null") {
+            pos_ += word.size();
+            PdfValue value;
+            value.kind = word == "null" ? PdfValue::Kind::Null : PdfValue::Kind::Boolean;
+            value.bytes = word;
+            return value;
+        }
+        return ParseError{u"unexpected bytes at offset %1"_s.arg(pos_)};
+    }
+
+private:
+    PdfValue read_name()
+    {
+        ++pos_; // the slash
+        PdfValue value;
+        value.kind = PdfValue::Kind::Name;
+        while (pos_ < data_.size() && !is_white(data_[pos_]) && !is_delimiter(data_[pos_])) {
+            const char c = data_[pos_++];
+            if (c == '#' && pos_ + 1 < data_.size() && hex_digit(data_[pos_]) >= 0 &&
+                hex_digit(data_[pos_ + 1]) >= 0) {
+                value.bytes.append(char(hex_digit(data_[pos_]) * 16 + hex_digit(data_[pos_ + 1])));
+                pos_ += 2;
+            } else {
+                value.bytes.append(c);
+            }
+        }
+        return value;
+    }
+
+    std::variant<PdfValue, ParseError> read_literal_string()
+    {
+        ++pos_; // the opening parenthesis
+        PdfValue value;
+        value.kind = PdfValue::Kind::String;
+        int open = 1;
+        while (pos_ < data_.size()) {
+            const char c = data_[pos_++];
+            if (c == '(') {
+                ++open;
+            } else if (c == ')') {
+                if (--open == 0)
+                    return value;
+            } else if (c == '\\') {
+                if (pos_ >= data_.size())
+                    break;
+                const char e = data_[pos_++];
+                switch (e) {
+                case 'n':
+                    value.bytes.append('\n');
+                    continue;
+                case 'r':
+                    value.bytes.append('\r');
+                    continue;
+                case 't':
+                    value.bytes.append('\t');
+                    continue;
+                case 'b':
+                    value.bytes.append('\b');
+                    continue;
+                case 'f':
+                    value.bytes.append('\f');
+                    continue;
+                case '\r':
+                    // A backslash before a line end joins the lines.
+                    if (pos_ < data_.size() && data_[pos_] == '\n')
+                        ++pos_;
+                    continue;
+                case '\n':
+                    continue;
+                default:
+                    break;
+                }
+                if (e >= '0' && e <= '7') {
+                    int code = e - '0';
+                    for (int k = 0; k < 2 && pos_ < data_.size() && data_[pos_] >= '0' && data_[pos_] <= '7';
+                         ++k)
+                        code = code * 8 + (data_[pos_++] - '0');
+                    value.bytes.append(char(code & 0xFF));
+                    continue;
+                }
+                value.bytes.append(e); // \( \) \\ and any other escaped byte
+                continue;
+            }
+            value.bytes.append(c);
+        }
+        return ParseError{u"a string is not closed"_s};
+    }
+
+    std::variant<PdfValue, ParseError> read_hex_string()
+    {
+        ++pos_; // '<'
+        PdfValue value;
+        value.kind = PdfValue::Kind::String;
+        int high = -1;
+        while (pos_ < data_.size()) {
+            const char c = data_[pos_++];
+            if (c == '>') {
+                if (high >= 0)
+                    value.bytes.append(char(high * 16)); // an odd digit count ends in 0
+                return value;
+            }
+            if (is_white(c))
+                continue;
+            const int digit = hex_digit(c);
+            if (digit < 0)
+                return ParseError{u"a hex string holds a byte that is not a hex digit"_s};
+            if (high < 0) {
+                high = digit;
+            } else {
+                value.bytes.append(char(high * 16 + digit));
+                high = -1;
+            }
+        }
+        return ParseError{u"a hex string is not closed"_s};
+    }
+
+    std::variant<PdfValue, ParseError> read_array(int depth)
+    {
+        ++pos_; // '['
+        PdfValue value;
+        value.kind = PdfValue::Kind::Array;
+        for (;;) {
+            skip_white();
+            if (at_end())
+                return ParseError{u"an array is not closed"_s};
+            if (data_[pos_] == ']') {
+                ++pos_;
+                return value;
+            }
+            auto item = read_value(depth + 1);
+            if (auto *error = std::get_if<ParseError>(&item))
+                return *error;
+            value.items.append(std::get<PdfValue>(std::move(item)));
+        }
+    }
+
+    std::variant<PdfValue, ParseError> read_dictionary(int depth)
+    {
+        pos_ += 2; // "<<"
+        PdfValue value;
+        value.kind = PdfValue::Kind::Dictionary;
+        for (;;) {
+            skip_white();
+            if (pos_ + 1 >= data_.size())
+                return ParseError{u"a dictionary is not closed"_s};
+            if (data_[pos_] == '>' && data_[pos_ + 1] == '>') {
+                pos_ += 2;
+                return value;
+            }
+            if (data_[pos_] != '/')
+                return ParseError{u"a dictionary key is not a name at offset %1"_s.arg(pos_)};
+            const QByteArray key = read_name().bytes;
+            auto item = read_value(depth + 1);
+            if (auto *error = std::get_if<ParseError>(&item))
+                return *error;
+            value.entries.append({key, std::get<PdfValue>(std::move(item))});
+        }
+    }
+
+    std::variant<PdfValue, ParseError> read_number_or_reference()
+    {
+        const qsizetype start = pos_;
+        qsizetype end = pos_;
+        while (end < data_.size() &&
+               (is_digit(data_[end]) || data_[end] == '-' || data_[end] == '+' || data_[end] == '.'))
+            ++end;
+        PdfValue value;
+        value.kind = PdfValue::Kind::Number;
+        value.bytes = data_.mid(start, end - start);
+        pos_ = end;
+        // "12 0 R" is a reference: two whole numbers and the letter R.
+        const qsizetype after_first = pos_;
+        if (const std::optional<qint64> generation = read_integer()) {
+            if (accept_word("R")) {
+                bool ok = false;
+                const int object = value.bytes.toInt(&ok);
+                if (ok && object > 0 && *generation <= 65535) {
+                    value.kind = PdfValue::Kind::Reference;
+                    value.object = object;
+                    value.generation = int(*generation);
+                    return value;
+                }
+            }
+        }
+        pos_ = after_first;
+        return value;
+    }
+
+    const QByteArray &data_;
+    qsizetype pos_ = 0;
+};
+
+// Text of a PDF text string: UTF-16BE after its byte-order mark, UTF-8 after
+// its own mark, else PDFDocEncoding, read here as Latin-1 (the two differ
+// only in a few typographic marks that no protocol writes).
+QString decode_text(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(QStringDecoder::Utf16BE);
+        return decoder.decode(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray encode_text(const QString &text)
+{
+    QByteArray out("\xFE\xFF");
+    for (const QChar unit : text) {
+        out.append(char(unit.unicode() >> 8));
+        out.append(char(unit.unicode() & 0xFF));
+    }
+    return out;
+}
+
+QByteArray serialize(const PdfValue &value)
+{
+    switch (value.kind) {
+    case PdfValue::Kind::Null:
+    case PdfValue::Kind::Boolean:
+    case PdfValue::Kind::Number:
+        return value.kind == PdfValue::Kind::Null ? QByteArray("null") : value.bytes;
+    case PdfValue::Kind::String:
+        return '<' + value.bytes.toHex() + '>';
+    case PdfValue::Kind::Name: {
+        QByteArray out("/");
+        for (const char c : value.bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x21 || byte > 0x7E || is_delimiter(c) || c == '#')
+                out += '#' + QByteArray(1, c).toHex();
+            else
+                out += c;
+        }
+        return out;
+    }
+    case PdfValue::Kind::Array: {
+        QByteArray out("[");
+        for (const PdfValue &item : value.items)
+            out += serialize(item) + ' ';
+        return out + ']';
+    }
+    case PdfValue::Kind::Dictionary: {
+        QByteArray out("<<\n");
+        for (const auto &[key, item] : value.entries) {
+            PdfValue name;
+            name.kind = PdfValue::Kind::Name;
+            name.bytes = key;
+            out += serialize(name) + ' ' + serialize(item) + '\n';
+        }
+        return out + ">>";
+    }
+    case PdfValue::Kind::Reference:
+        return QByteArray::number(value.object) + ' ' + QByteArray::number(value.generation) + " R";
+    }
+    return {};
+}
+
+// What the reader learns from the cross-reference sections.
+struct DocumentStructure {
+    std::map<int, qint64> offsets; // object number -> offset, newest section first
+    PdfValue trailer;              // the newest trailer
+    qint64 last_xref = 0;
+    PdfValue info; // the information dictionary
+    PdfValue info_reference;
+};
+
+std::variant<DocumentStructure, PdfInfoFailure> read_structure(const QByteArray &pdf)
+{
+    if (!pdf.startsWith("%PDF-"))
+        return PdfInfoFailure{u"not a PDF file (no %PDF- header)"_s};
+    // A reader looks for the last startxref near the end of the file.
+    const qsizetype tail = std::max<qsizetype>(0, pdf.size() - 2048);
+    const qsizetype startxref = pdf.lastIndexOf("startxref");
+    if (startxref < tail)
+        return PdfInfoFailure{u"damaged PDF: no startxref at the end of the file"_s};
+    Parser parser(pdf);
+    parser.seek(startxref + 9);
+    const std::optional<qint64> first_xref = parser.read_integer();
+    if (!first_xref || *first_xref >= pdf.size())
+        return PdfInfoFailure{u"damaged PDF: startxref does not point into the file"_s};
+
+    DocumentStructure structure;
+    structure.last_xref = *first_xref;
+    QSet<qint64> seen;
+    std::optional<qint64> section = first_xref;
+    bool newest = true;
+    while (section) {
+        if (seen.contains(*section) || seen.size() > 1000)
+            return PdfInfoFailure{u"damaged PDF: the cross-reference sections form a loop"_s};
+        seen.insert(*section);
+        if (*section < 0 || *section >= pdf.size())
+            return PdfInfoFailure{u"damaged PDF: a cross-reference offset lies outside the file"_s};
+        parser.seek(*section);
+        if (!parser.accept_word("xref")) {
+            // "N G obj" here is a cross-reference stream: the objects may sit
+            // in compressed object streams, which this reader does not open.
+            if (parser.read_integer() && parser.read_integer() && parser.accept_word("obj"))
+                return PdfInfoFailure{
+                    u"the PDF keeps its cross-references in a compressed stream (re-saved by another "
+                    u"program?); its document information cannot be read this way"_s};
+            return PdfInfoFailure{u"damaged PDF: no cross-reference table at offset %1"_s.arg(*section)};
+        }
+        while (!parser.accept_word("trailer")) {
+            const std::optional<qint64> first = parser.read_integer();
+            const std::optional<qint64> count = parser.read_integer();
+            if (!first || !count || *first > 10'000'000 || *count > 10'000'000)
+                return PdfInfoFailure{u"damaged PDF: a cross-reference table cannot be read"_s};
+            for (qint64 k = 0; k < *count; ++k) {
+                const std::optional<qint64> offset = parser.read_integer();
+                const std::optional<qint64> generation = parser.read_integer();
+                const QByteArray type = parser.peek_word();
+                if (!offset || !generation || (type != "n" && type != "f"))
+                    return PdfInfoFailure{u"damaged PDF: a cross-reference entry cannot be read"_s};
+                parser.accept_word(type);
+                // The newest section defines an object; older ones only
+                // fill in what it leaves out.
+                if (type == "n")
+                    structure.offsets.emplace(int(*first + k), *offset);
+                else
+                    structure.offsets.emplace(int(*first + k), -1);
+            }
+        }
+        auto trailer = parser.read_value();
+        if (auto *error = std::get_if<ParseError>(&trailer))
+            return PdfInfoFailure{u"damaged PDF: the trailer cannot be read (%1)"_s.arg(error->reason)};
+        const PdfValue dictionary = std::get<PdfValue>(std::move(trailer));
+        if (dictionary.kind != PdfValue::Kind::Dictionary)
+            return PdfInfoFailure{u"damaged PDF: the trailer is not a dictionary"_s};
+        if (newest)
+            structure.trailer = dictionary;
+        newest = false;
+        const PdfValue *previous = dictionary.find("Prev");
+        section.reset();
+        if (previous && previous->kind == PdfValue::Kind::Number) {
+            bool ok = false;
+            section = previous->bytes.toLongLong(&ok);
+            if (!ok)
+                return PdfInfoFailure{u"damaged PDF: /Prev is not an offset"_s};
+        }
+    }
+
+    if (structure.trailer.find("Encrypt"))
+        return PdfInfoFailure{u"the PDF is encrypted; its document information cannot be read"_s};
+    const PdfValue *info = structure.trailer.find("Info");
+    if (!info || info->kind != PdfValue::Kind::Reference)
+        return PdfInfoFailure{u"the PDF has no document information"_s};
+    structure.info_reference = *info;
+    const auto at = structure.offsets.find(info->object);
+    if (at == structure.offsets.end() || at->second < 0 || at->second >= pdf.size())
+        return PdfInfoFailure{u"damaged PDF: the document information object is not in the file"_s};
+    parser.seek(at->second);
+    const std::optional<qint64> number = parser.read_integer();
+    const std::optional<qint64> generation = parser.read_integer();
+    if (number != info->object || generation != info->generation || !parser.accept_word("obj"))
+        return PdfInfoFailure{u"damaged PDF: the document information object is not where the table says"_s};
+    auto value = parser.read_value();
+    if (auto *error = std::get_if<ParseError>(&value))
+        return PdfInfoFailure{
+            u"damaged PDF: the document information cannot be read (%1)"_s.arg(error->reason)};
+    structure.info = std::get<PdfValue>(std::move(value));
+    if (structure.info.kind != PdfValue::Kind::Dictionary)
+        return PdfInfoFailure{u"damaged PDF: the document information is not a dictionary"_s};
+    return structure;
+}
+
+} // namespace
+
+std::variant<PdfInfoEntries, PdfInfoFailure> read_pdf_document_info(const QByteArray &pdf)
+{
+    auto structure = read_structure(pdf);
+    if (auto *failure = std::get_if<PdfInfoFailure>(&structure))
+        return *failure;
+    PdfInfoEntries entries;
+    for (const auto &[key, value] : std::get<DocumentStructure>(structure).info.entries) {
+        if (value.kind == PdfValue::Kind::String)
+            entries.append({key, decode_text(value.bytes)});
+    }
+    return entries;
+}
+
+std::optional<QString> pdf_info_value(const PdfInfoEntries &entries, const QByteArray &name)
+{
+    for (const auto &[key, value] : entries) {
+        if (key == name)
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::variant<QByteArray, PdfInfoFailure> with_pdf_document_info(const QByteArray &pdf,
+                                                                const PdfInfoEntries &additions)
+{
+    auto read = read_structure(pdf);
+    if (auto *failure = std::get_if<PdfInfoFailure>(&read))
+        return *failure;
+    const DocumentStructure &structure = std::get<DocumentStructure>(read);
+
+    PdfValue info = structure.info;
+    for (const auto &[key, text] : additions) {
+        PdfValue string;
+        string.kind = PdfValue::Kind::String;
+        string.bytes = encode_text(text);
+        auto existing = std::find_if(info.entries.begin(), info.entries.end(),
+                                     [&key](const auto &entry) { return entry.first == key; });
+        if (existing != info.entries.end())
+            existing->second = string;
+        else
+            info.entries.append({key, string});
+    }
+
+    // The update: the information object again, under its own number, a
+    // cross-reference section naming only it, and a trailer that points
+    // back to the previous section.
+    QByteArray out = pdf;
+    if (!out.endsWith('\n'))
+        out += '\n';
+    const qint64 object_offset = out.size();
+    const PdfValue &reference = structure.info_reference;
+    out += QByteArray::number(reference.object) + ' ' + QByteArray::number(reference.generation) + " obj\n" +
+           serialize(info) + "\nendobj\n";
+    const qint64 xref_offset = out.size();
+    out += "xref\n" + QByteArray::number(reference.object) + " 1\n" +
+           QByteArray::number(object_offset).rightJustified(10, '0') + ' ' +
+           QByteArray::number(reference.generation).rightJustified(5, '0') + " n \n";
+    PdfValue trailer;
+    trailer.kind = PdfValue::Kind::Dictionary;
+    for (const char *key : {"Size", "Root", "ID"}) {
+        if (const PdfValue *value = structure.trailer.find(key))
+            trailer.entries.append({key, *value});
+    }
+    trailer.entries.append({"Info", reference});
+    PdfValue previous;
+    previous.kind = PdfValue::Kind::Number;
+    previous.bytes = QByteArray::number(structure.last_xref);
+    trailer.entries.append({"Prev", previous});
+    out += "trailer\n" + serialize(trailer) + "\nstartxref\n" + QByteArray::number(xref_offset) + "\n%%EOF\n";
+    return out;
+}
+
+QString export_trace_keywords(const QString &export_file_name, const QByteArray &sha256_hex)
+{
+    return export_file_name + u"; SHA-256 "_s + QString::fromLatin1(sha256_hex);
+}
+
+std::optional<QByteArray> sha256_of_trace_keywords(const QString &keywords)
+{
+    static const QString marker = u"; SHA-256 "_s;
+    constexpr qsizetype digits = 64;
+    if (keywords.size() < marker.size() + digits)
+        return std::nullopt;
+    const QStringView tail = QStringView(keywords).right(digits);
+    if (QStringView(keywords).chopped(digits).right(marker.size()) != marker)
+        return std::nullopt;
+    for (const QChar c : tail) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
+            return std::nullopt;
+    }
+    return tail.toLatin1();
+}
+
+} // namespace viloris

@@ -1,0 +1,54 @@
+#pragma once
+
+// The document information of a PDF file (Title, Subject, Keywords, ...),
+// read the way a PDF reader finds it: the last startxref, the
+// cross-reference tables back through /Prev, the trailer's /Info reference,
+// and that object's dictionary. Nothing searches the bytes for a pattern, so
+// a text that merely appears inside a page or a font is never taken for the
+// document's information.
+//
+// Protocols carry the export they were made from in their information, added
+// after the document is written as an incremental update: a newer version of
+// the information object with its own cross-reference section, the way PDF
+// editors change a file without rewriting it. The pages are not touched.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace viloris {
+
+// Entry name (without the slash) -> text, in the dictionary's order. Only
+// text entries are listed; dates stay in their PDF form ("D:2026...").
+using PdfInfoEntries = QList<std::pair<QByteArray, QString>>;
+
+struct PdfInfoFailure {
+    QString reason; // why the information could not be read, for a person
+};
+
+// The document information, or why it cannot be read: not a PDF, damaged, a
+// cross-reference stream (files re-saved with compressed object streams),
+// encrypted, or without an information dictionary.
+std::variant<PdfInfoEntries, PdfInfoFailure> read_pdf_document_info(const QByteArray &pdf);
+
+// The value of one entry, if present.
+std::optional<QString> pdf_info_value(const PdfInfoEntries &entries, const QByteArray &name);
+
+// `pdf` with its information extended by `additions` (entries of the same
+// name are replaced, the others kept) as an incremental update. Fails, with
+// the reason, when `pdf`'s information cannot be read as above.
+std::variant<QByteArray, PdfInfoFailure> with_pdf_document_info(const QByteArray &pdf,
+                                                                const PdfInfoEntries &additions);
+
+// The Keywords text that ties a protocol to its export: the export's file
+// name, then "; SHA-256 " and the 64 lower-case hex digits of the SHA-256 of
+// its bytes. The checksum comes last, so that any file name reads back.
+QString export_trace_keywords(const QString &export_file_name, const QByteArray &sha256_hex);
+// The checksum of such a Keywords text; absent when the text has none.
+std::optional<QByteArray> sha256_of_trace_keywords(const QString &keywords);
+
+} // namespace viloris

@@ -1,0 +1,189 @@
+#include "pdf/pdf_document_info.h"
+
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace viloris;
+
+namespace {
+
+// A small PDF built the way writers build one: numbered objects, a
+// cross-reference table of their offsets, a trailer and startxref. Object 1
+// is the information dictionary unless `trailer` says otherwise.
+QByteArray make_pdf(const QList<QByteArray> &objects,
+                    const QByteArray &trailer = "/Size %SIZE /Root 2 0 R /Info 1 0 R")
+{
+    QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    QList<qsizetype> offsets;
+    for (qsizetype k = 0; k < objects.size(); ++k) {
+        offsets.append(out.size());
+        out += QByteArray::number(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    QByteArray dictionary = trailer;
+    dictionary.replace("%SIZE", QByteArray::number(objects.size() + 1));
+    out += "trailer\n<< " + dictionary + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+const QByteArray kCatalog = "<< /Type /Catalog /Pages 3 0 R >>";
+const QByteArray kPages = "<< /Type /Pages /Kids [] /Count 0 >>";
+
+PdfInfoEntries info_of(const QByteArray &pdf)
+{
+    auto read = read_pdf_document_info(pdf);
+    if (auto *failure = std::get_if<PdfInfoFailure>(&read)) {
+        ADD_FAILURE() << failure->reason.toStdString();
+        return {};
+    }
+    return std::get<PdfInfoEntries>(read);
+}
+
+TEST(ReadPdfDocumentInfo, DecodesLiteralHexAndUnicodeStrings)
+{
+    // Title as Qt writes it (UTF-16BE with its mark inside a literal string,
+    // escaped), Author with nested parentheses and an octal escape, Subject as
+    // a hex string; a number entry is not a text and is left out.
+    const QByteArray info = "<< /Title (\xFE\xFF\\000P\\004\\036) /Author (Lab (main) \\101\\\\) "
+                            "/Subject <FEFF041F> /Trapped /False /Count 3 /CreationDate (D:20261216) >>";
+    const PdfInfoEntries entries = info_of(make_pdf({info, kCatalog, kPages}));
+    EXPECT_EQ(pdf_info_value(entries, "Title"), u"P\u041E"_s);
+    EXPECT_EQ(pdf_info_value(entries, "Author"), u"Lab (main) A\\"_s);
+    EXPECT_EQ(pdf_info_value(entries, "Subject"), u"П"_s);
+    EXPECT_EQ(pdf_info_value(entries, "CreationDate"), u"D:20261216"_s);
+    EXPECT_FALSE(pdf_info_value(entries, "Count"));
+    EXPECT_FALSE(pdf_info_value(entries, "Keywords"));
+}
+
+// The information is found through the trailer, never by a search: a page
+// that shows "/Keywords (...)" in its content says nothing about the file.
+TEST(ReadPdfDocumentInfo, IgnoresLookAlikeTextOutsideTheInformationObject)
+{
+    const QByteArray page = "<< /Length 44 >>\nstream\n/Keywords (x.txt; SHA-256 0000) Tj\nendstream";
+    const PdfInfoEntries entries = info_of(make_pdf({"<< /Title (Protocol) >>", kCatalog, kPages, page}));
+    EXPECT_FALSE(pdf_info_value(entries, "Keywords"));
+    EXPECT_EQ(pdf_info_value(entries, "Title"), u"Protocol"_s);
+}
+
+struct UnreadableCase {
+    const char *name;
+    QByteArray pdf;
+    QString reason_part;
+};
+VILORIS_PRINT_CASE_NAME(UnreadableCase)
+
+class UnreadablePdf : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadablePdf, SaysWhy)
+{
+    auto read = read_pdf_document_info(GetParam().pdf);
+    ASSERT_TRUE(std::holds_alternative<PdfInfoFailure>(read));
+    const QString reason = std::get<PdfInfoFailure>(read).reason;
+    EXPECT_TRUE(reason.contains(GetParam().reason_part)) << reason.toStdString();
+}
+
+QByteArray valid()
+{
+    return make_pdf({"<< /Title (T) >>", kCatalog, kPages});
+}
+
+QByteArray with_startxref(QByteArray pdf, const QByteArray &offset)
+{
+    const qsizetype at = pdf.lastIndexOf("startxref\n") + 10;
+    return pdf.left(at) + offset + "\n%%EOF\n";
+}
+
+// A cross-reference stream where the table should be, as programs write
+// that re-save a file with compressed object streams.
+QByteArray xref_stream()
+{
+    QByteArray pdf = "%PDF-1.5\n";
+    const qsizetype at = pdf.size();
+    pdf +=
+        "7 0 obj\n<< /Type /XRef /Size 8 /W [1 2 1] /Filter /FlateDecode /Length 0 >>\nstream\n\nendstream\n"
+        "endobj\nstartxref\n" +
+        QByteArray::number(at) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray prev_loop()
+{
+    QByteArray pdf = valid();
+    const qsizetype xref = pdf.lastIndexOf("xref\n0 ");
+    return make_pdf({"<< /Title (T) >>", kCatalog, kPages},
+                    "/Size %SIZE /Root 2 0 R /Info 1 0 R /Prev " + QByteArray::number(xref));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadablePdf,
+    testing::Values(
+        UnreadableCase{"not_a_pdf", "Well\tFluor\tTarget\n", u"not a PDF"_s},
+        UnreadableCase{"empty", "", u"not a PDF"_s},
+        UnreadableCase{"truncated", valid().left(valid().size() - 40), u"startxref"_s},
+        UnreadableCase{"startxref_outside", with_startxref(valid(), "999999"), u"startxref"_s},
+        UnreadableCase{"startxref_at_an_object", with_startxref(valid(), "9"), u"compressed"_s},
+        UnreadableCase{"startxref_at_nothing", with_startxref(valid(), "3"), u"damaged"_s},
+        UnreadableCase{"cross_reference_stream", xref_stream(), u"compressed"_s},
+        UnreadableCase{"no_information", make_pdf({kCatalog, kCatalog}, "/Size %SIZE /Root 1 0 R"),
+                       u"no document information"_s},
+        UnreadableCase{
+            "encrypted",
+            make_pdf({"<< /Title (x) >>", kCatalog}, "/Size %SIZE /Root 2 0 R /Info 1 0 R /Encrypt 2 0 R"),
+            u"encrypted"_s},
+        UnreadableCase{"information_not_a_dictionary", make_pdf({"(text)", kCatalog}), u"not a dictionary"_s},
+        UnreadableCase{"information_object_missing",
+                       make_pdf({kCatalog}, "/Size %SIZE /Root 1 0 R /Info 9 0 R"), u"not in the file"_s},
+        UnreadableCase{"unclosed_string", make_pdf({"<< /Title (never closed >>", kCatalog}), u"damaged"_s},
+        UnreadableCase{"prev_loop", prev_loop(), u"loop"_s}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+TEST(WithPdfDocumentInfo, AddsEntriesAsAnUpdateThatReadersFind)
+{
+    const QByteArray original = make_pdf({"<< /Title (Протокол) /Producer (Qt) >>", kCatalog, kPages});
+    auto updated = with_pdf_document_info(
+        original, {{"Subject", u"Оператор: Иванова А. А.; дата исследования: 2026-12-01"_s},
+                   {"Keywords", u"план (1).txt; SHA-256 ab"_s}});
+    ASSERT_TRUE(std::holds_alternative<QByteArray>(updated));
+    const QByteArray pdf = std::get<QByteArray>(updated);
+    // The original bytes stay as they are; the update only follows them.
+    EXPECT_TRUE(pdf.startsWith(original));
+    const PdfInfoEntries entries = info_of(pdf);
+    EXPECT_EQ(pdf_info_value(entries, "Producer"), u"Qt"_s);
+    EXPECT_EQ(pdf_info_value(entries, "Subject"),
+              u"Оператор: Иванова А. А.; дата исследования: 2026-12-01"_s);
+    EXPECT_EQ(pdf_info_value(entries, "Keywords"), u"план (1).txt; SHA-256 ab"_s);
+
+    // A second update replaces the entry of the same name and keeps the rest.
+    auto again = with_pdf_document_info(pdf, {{"Keywords", u"other"_s}});
+    ASSERT_TRUE(std::holds_alternative<QByteArray>(again));
+    const PdfInfoEntries second = info_of(std::get<QByteArray>(again));
+    EXPECT_EQ(pdf_info_value(second, "Keywords"), u"other"_s);
+    EXPECT_EQ(pdf_info_value(second, "Subject"), pdf_info_value(entries, "Subject"));
+    EXPECT_EQ(second.size(), entries.size());
+}
+
+TEST(WithPdfDocumentInfo, RefusesWhatItCannotRead)
+{
+    auto updated = with_pdf_document_info(xref_stream(), {{"Keywords", u"x"_s}});
+    ASSERT_TRUE(std::holds_alternative<PdfInfoFailure>(updated));
+}
+
+TEST(TraceKeywords, CarryTheChecksumOfAnyFileName)
+{
+    const QByteArray sha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    for (const QString &name : {u"run.txt"_s, u"план; SHA-256 1.txt"_s, u""_s}) {
+        const QString keywords = export_trace_keywords(name, sha);
+        EXPECT_EQ(sha256_of_trace_keywords(keywords), sha) << keywords.toStdString();
+    }
+    EXPECT_FALSE(sha256_of_trace_keywords(u"run.txt"_s));
+    EXPECT_FALSE(sha256_of_trace_keywords(u"run.txt; SHA-256 "_s + QString::fromLatin1(sha).toUpper()));
+    EXPECT_FALSE(sha256_of_trace_keywords(u"run.txt; SHA-256 "_s + QString::fromLatin1(sha).chopped(1)));
+    EXPECT_FALSE(sha256_of_trace_keywords(u"run.txt, SHA-256 "_s + QString::fromLatin1(sha)));
+}
+
+} // namespace
