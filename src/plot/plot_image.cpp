@@ -2,6 +2,7 @@
 
 #include "plot/plot_painter.h"
 #include "plot/plot_texts.h"
+#include "plot/png_encoder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -10,11 +11,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QThread>
-#include <QThreadPool>
-
-#include <algorithm>
-#include <vector>
 
 namespace viloris {
 
@@ -23,34 +19,18 @@ namespace {
 // A PDF page measures the scene's pixels at this many per inch.
 constexpr int PDF_RESOLUTION = 96;
 
-// Qt's PNG "quality" that asks zlib for its fastest level: compressing takes
-// most of a PNG's time, and a plot (large flat areas) compresses about as
-// well at that level as at the default.
-constexpr int PNG_QUALITY_FASTEST = 80;
-
-// Opaque: the plot has a white background, and a PNG without an alpha
-// channel has a quarter less data to compress.
+// Opaque: the plot has a white background.
 QImage painted_image(const PlotScene &scene)
 {
     QImage image(scene.size, QImage::Format_RGB32);
     if (image.isNull())
         return image;
     image.fill(Qt::white);
-    QPainter painter(&image);
-    paint_plot_scene(painter, scene);
+    {
+        QPainter painter(&image);
+        paint_plot_scene(painter, scene);
+    }
     return image;
-}
-
-QByteArray png_of(const QImage &image)
-{
-    if (image.isNull())
-        return {};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG", PNG_QUALITY_FASTEST))
-        return {};
-    return bytes;
 }
 
 QByteArray pdf_bytes(const PlotScene &scene)
@@ -61,7 +41,7 @@ QByteArray pdf_bytes(const PlotScene &scene)
     {
         QPdfWriter writer(&buffer);
         writer.setTitle(scene.title);
-        writer.setCreator(u"ПО Вилорис"_s);
+        writer.setCreator(PLOT_PDF_CREATOR);
         writer.setResolution(PDF_RESOLUTION);
         const QSizeF points = QSizeF(scene.size) * 72.0 / PDF_RESOLUTION;
         writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
@@ -95,31 +75,6 @@ WriteOutcome write_rendered(const QString &path, const QByteArray &bytes)
     return write_file_atomically(path, bytes);
 }
 
-// The PNGs of several plots. Each is laid out and painted here, on the
-// calling thread, which owns the application's fonts; the compression, most
-// of the time, runs on a pool, one image per processor core. Images are made
-// a pool's worth at a time, so that a panel of eleven targets does not hold
-// eleven full-size images at once.
-std::vector<QByteArray> pngs_of(const QList<PlotModel> &models, AxisScale scale, QSize size)
-{
-    const qsizetype batch = std::max(1, QThread::idealThreadCount());
-    std::vector<QByteArray> out(size_t(models.size()));
-    for (qsizetype first = 0; first < models.size(); first += batch) {
-        const qsizetype end = std::min(models.size(), first + batch);
-        std::vector<QImage> images;
-        for (qsizetype i = first; i < end; ++i)
-            images.push_back(painted_image(file_scene(models[i], scale, size)));
-        QThreadPool pool;
-        for (qsizetype i = first; i < end; ++i) {
-            QByteArray &slot = out[size_t(i)];
-            const QImage &image = images[size_t(i - first)];
-            pool.start([&slot, &image] { slot = png_of(image); });
-        }
-        pool.waitForDone();
-    }
-    return out;
-}
-
 } // namespace
 
 std::optional<ImageFormat> image_format_for_path(const QString &path)
@@ -149,7 +104,7 @@ QByteArray render_plot_image(const PlotScene &scene, ImageFormat format)
 {
     switch (format) {
     case ImageFormat::Png:
-        return png_of(painted_image(scene));
+        return encode_png(painted_image(scene));
     case ImageFormat::Svg:
         return plot_scene_svg(scene);
     case ImageFormat::Pdf:
@@ -179,15 +134,9 @@ QList<PlotImageFile> save_plot_images(const QList<PlotModel> &models, const QStr
             file.outcome = *refused;
         return files;
     }
-    std::vector<QByteArray> bytes;
-    if (format == ImageFormat::Png) {
-        bytes = pngs_of(models, scale, size);
-    } else {
-        for (const PlotModel &model : models)
-            bytes.push_back(render_plot_image(file_scene(model, scale, size), format));
-    }
     for (qsizetype i = 0; i < files.size(); ++i)
-        files[i].outcome = write_rendered(files[i].path, bytes[size_t(i)]);
+        files[i].outcome =
+            write_rendered(files[i].path, render_plot_image(file_scene(models[i], scale, size), format));
     return files;
 }
 

@@ -53,9 +53,8 @@ struct PlotImageFile {
 
 // The plots of `models` (build_plot_models) as files in `folder`, one per
 // model in their order, each named plot_file_stem(target) + "." + the
-// format's suffix and written as save_plot_image writes one: a file that
-// fails leaves the others written. The same images as one by one, made
-// faster: PNGs are compressed several at once, one per processor core.
+// format's suffix and written as save_plot_image writes one; a file that
+// fails leaves the others written.
 QList<PlotImageFile> save_plot_images(const QList<PlotModel> &models, const QString &folder,
                                       ImageFormat format, AxisScale scale, QSize size = DEFAULT_IMAGE_SIZE);
 

@@ -35,6 +35,9 @@ inline const QString PLOT_DETAILS_CALL = u"Результат: %1"_s;
 // A Cq the instrument did not determine (read as 255).
 inline const QString PLOT_DETAILS_NO_CQ = u"нет"_s;
 
+// The program named as the creator of a PDF.
+inline const QString PLOT_PDF_CREATOR = u"ПО Вилорис"_s;
+
 // Saving. %1 the size as "W×H".
 inline const QString PLOT_SIZE_REFUSED = u"Недопустимый размер изображения %1 точек."_s;
 inline const QString PLOT_RENDER_FAILED = u"Изображение не удалось построить в памяти."_s;
