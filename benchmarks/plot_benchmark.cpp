@@ -1,8 +1,7 @@
 // The allelic-discrimination plots of a full plate after a load: every
 // plotted target's plot built from the run, and saved as PNG files of the
 // default size in the protocols' font, all targets at once as a batch writes
-// them and one as the plot window saves it. The batch compresses on several
-// threads, so its figure is wall-clock time.
+// them and one as the plot window saves it.
 
 #include "plate_exports.h"
 
@@ -90,10 +89,8 @@ void save_one_plot_png(benchmark::State &bench)
 
 BENCHMARK_CAPTURE(build_plots, one_set, &one_set_plate)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(build_plots, four_sets, &four_set_plate)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(save_all_plots_png, one_set, &one_set_plate)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(save_all_plots_png, four_sets, &four_set_plate)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(save_all_plots_png, one_set, &one_set_plate)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(save_all_plots_png, four_sets, &four_set_plate)->Unit(benchmark::kMillisecond);
 BENCHMARK(save_one_plot_png)->Unit(benchmark::kMillisecond);
 
 } // namespace viloris::bench
