@@ -55,9 +55,13 @@ struct Tick {
     QString label; // empty for a minor tick: grid only
 };
 
+// As many decimals as the step has, so 0.25 steps read 0.25, 0.5, 0.75.
 QString tick_label(double value, double step)
 {
-    const int decimals = step >= 1.0 ? 0 : int(std::ceil(-std::log10(step)));
+    int decimals = 0;
+    for (double scaled = step; decimals < 6 && std::abs(scaled - std::round(scaled)) > 1e-9 * scaled;
+         scaled *= 10)
+        ++decimals;
     QString text = QString::number(value, 'f', decimals);
     // A typographic minus: the hyphen is too short to read as a sign.
     if (text.startsWith(u'-'))
