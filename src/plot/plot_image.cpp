@@ -57,7 +57,7 @@ QByteArray pdf_bytes(const PlotScene &scene)
 
 std::optional<WriteOutcome> size_refusal(QSize size)
 {
-    if (size.width() >= MIN_IMAGE_SIZE.width() && size.height() >= MIN_IMAGE_SIZE.height() &&
+    if (size.width() >= SMALLEST_PLOT_SIZE.width() && size.height() >= SMALLEST_PLOT_SIZE.height() &&
         size.width() <= MAX_IMAGE_SIZE.width() && size.height() <= MAX_IMAGE_SIZE.height())
         return std::nullopt;
     return WriteOutcome{false, PLOT_SIZE_REFUSED.arg(u"%1×%2"_s.arg(size.width()).arg(size.height()))};

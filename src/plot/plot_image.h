@@ -20,9 +20,8 @@ enum class ImageFormat { Png, Svg, Pdf };
 // for PNG and SVG; a PDF page of that many pixels at 96 per inch (a 1200×800
 // image is a 317.5×211.7 mm page, about A4 landscape).
 inline constexpr QSize DEFAULT_IMAGE_SIZE{1200, 800};
-// Sizes outside these are refused: smaller leaves no room for the plot,
-// larger would take more memory than a PNG is worth.
-inline constexpr QSize MIN_IMAGE_SIZE{300, 200};
+// Sizes outside SMALLEST_PLOT_SIZE and this are refused: smaller would
+// crowd the labels, larger would take more memory than a PNG is worth.
 inline constexpr QSize MAX_IMAGE_SIZE{10000, 10000};
 
 // The format a file name's suffix names, in any letter case: ".png", ".svg",

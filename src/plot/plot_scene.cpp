@@ -69,11 +69,11 @@ QString tick_label(double value, double step)
     return text;
 }
 
-// Steps of 1, 2, 2.5 and 5 times a power of ten, as many as fit.
+// The smallest step of 1, 2, 2.5 or 5 times a power of ten that keeps the
+// ticks `spacing` pixels apart.
 QList<Tick> linear_ticks(double lo, double hi, double pixels, double spacing)
 {
-    const int wanted = std::max(2, int(pixels / spacing));
-    const double raw = (hi - lo) / wanted;
+    const double raw = (hi - lo) * spacing / std::max(pixels, spacing);
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     const double norm = raw / magnitude;
     const double step = (norm <= 1.0   ? 1.0
@@ -204,8 +204,9 @@ struct Obstacles {
     }
 };
 
-// The cheapest candidate inside `bounds`, the earliest of equals; the first
-// candidate when none fits inside.
+// The cheapest candidate inside `bounds`, the earliest of equals. When none
+// fits (a canvas below the smallest size, a very large font), the first
+// candidate moved inside as far as it goes.
 QRectF place_box(const QList<QRectF> &candidates, const QRectF &bounds, const Obstacles &obstacles)
 {
     std::optional<QRectF> best;
@@ -219,7 +220,14 @@ QRectF place_box(const QList<QRectF> &candidates, const QRectF &bounds, const Ob
             best_cost = cost;
         }
     }
-    return best.value_or(candidates.first());
+    if (best)
+        return *best;
+    QRectF moved = candidates.first();
+    moved.moveLeft(
+        std::clamp(moved.left(), bounds.left(), std::max(bounds.left(), bounds.right() - moved.width())));
+    moved.moveTop(
+        std::clamp(moved.top(), bounds.top(), std::max(bounds.top(), bounds.bottom() - moved.height())));
+    return moved;
 }
 
 MarkerShape shape_of(const QString &control)

@@ -35,6 +35,11 @@ struct SceneStyle {
     int font_px = 13; // the size of tick labels and legend text
 };
 
+// The smallest canvas the layout is made for: at the window's usual font
+// (about 13 px) and at the files' font its labels keep apart. Smaller
+// canvases still get a scene, with labels that may run into each other.
+inline constexpr QSize SMALLEST_PLOT_SIZE{600, 400};
+
 // The application's default font, for the window.
 SceneStyle window_scene_style();
 // The protocols' font for image files, its size grown with the image so a

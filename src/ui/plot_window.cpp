@@ -23,7 +23,7 @@ PlotCanvas::PlotCanvas(PlotModel model, QWidget *parent)
     : QWidget(parent)
     , model_(std::move(model))
 {
-    setMinimumSize(480, 320);
+    setMinimumSize(SMALLEST_PLOT_SIZE);
 }
 
 void PlotCanvas::set_scale(AxisScale scale)

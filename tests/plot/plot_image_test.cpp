@@ -114,7 +114,7 @@ TEST_F(PlotImageFiles, PdfIsOnePageOfTheImagesSizeAt96PerInch)
 TEST_F(PlotImageFiles, RefusedSizeAndFailedWriteLeaveNoFile)
 {
     const QString path = dir_.filePath(u"plot.png"_s);
-    for (const QSize size : {QSize(299, 600), QSize(900, 199), QSize(10001, 600), QSize(0, 0)}) {
+    for (const QSize size : {QSize(599, 600), QSize(900, 399), QSize(10001, 600), QSize(0, 0)}) {
         const WriteOutcome outcome =
             save_plot_image(mixed_model(), path, ImageFormat::Png, AxisScale::Linear, size);
         EXPECT_FALSE(outcome.ok);

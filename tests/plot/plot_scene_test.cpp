@@ -14,7 +14,8 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using namespace viloris::test;
 
-const SceneStyle kStyle{{u"DejaVu Sans"_s}, 13};
+// The window's usual size of text, in the face the test program loads.
+const SceneStyle kStyle{{u"Carlito"_s}, 13};
 const QSize kSize(1000, 700);
 
 PlotModel model_of(const QList<FixtureWell> &wells, const QString &target)
@@ -85,15 +86,26 @@ TEST_P(PlotSceneOnBothScales, PointsOnABoundaryLieOnItsDrawnLine)
     }
 }
 
+// From the smallest canvas to a large one, in the window's font and in the
+// files' font, which grows with the image.
+QList<std::pair<QSize, SceneStyle>> canvases()
+{
+    QList<std::pair<QSize, SceneStyle>> out;
+    for (const QSize size : {SMALLEST_PLOT_SIZE, QSize(1000, 700), QSize(2400, 1600)}) {
+        out.append({size, kStyle});
+        out.append({size, file_scene_style(size)});
+    }
+    return out;
+}
+
 // Labels over labels cannot be read: no two of the boundary and control
-// labels overlap, and each stays inside the plot, from a small canvas to a
-// large one.
+// labels overlap, and each stays inside the plot.
 TEST_P(PlotSceneOnBothScales, LabelsInsideThePlotAndApart)
 {
-    for (const QSize size : {QSize(480, 320), QSize(1000, 700), QSize(2400, 1600)}) {
+    for (const auto &[size, style] : canvases()) {
         for (const QString &target : {C2, SL}) {
             const PlotScene scene =
-                build_plot_scene(model_of(mixed_wells(), target), size, GetParam(), kStyle);
+                build_plot_scene(model_of(mixed_wells(), target), size, GetParam(), style);
             QList<QRectF> boxes;
             for (const SceneText &t : items_of<SceneText>(scene)) {
                 if (t.backdrop)
@@ -102,9 +114,11 @@ TEST_P(PlotSceneOnBothScales, LabelsInsideThePlotAndApart)
             // Six boundaries and the four controls.
             ASSERT_EQ(boxes.size(), 10);
             for (qsizetype i = 0; i < boxes.size(); ++i) {
-                EXPECT_TRUE(scene.plot_area.contains(boxes[i])) << size.width() << " " << i;
+                EXPECT_TRUE(scene.plot_area.contains(boxes[i]))
+                    << size.width() << " " << style.font_px << " " << i;
                 for (qsizetype j = i + 1; j < boxes.size(); ++j)
-                    EXPECT_FALSE(boxes[i].intersects(boxes[j])) << size.width() << " " << i << " " << j;
+                    EXPECT_FALSE(boxes[i].intersects(boxes[j]))
+                        << size.width() << " " << style.font_px << " " << i << " " << j;
             }
         }
     }
@@ -112,21 +126,23 @@ TEST_P(PlotSceneOnBothScales, LabelsInsideThePlotAndApart)
 
 TEST_P(PlotSceneOnBothScales, TickLabelsDoNotRunIntoEachOther)
 {
-    for (const QSize size : {QSize(480, 320), QSize(1000, 700), QSize(2400, 1600)}) {
-        const PlotScene scene = build_plot_scene(model_of(mixed_wells(), C2), size, GetParam(), kStyle);
+    const PlotModel model = model_of(mixed_wells(), C2);
+    for (const auto &[size, style] : canvases()) {
+        const PlotScene scene = build_plot_scene(model, size, GetParam(), style);
         QList<QRectF> below;
         QList<QRectF> left;
         for (const SceneText &t : items_of<SceneText>(scene)) {
-            if (t.box.top() > scene.plot_area.bottom() && t.box.bottom() < scene.size.height() - 20)
+            if (t.box.top() > scene.plot_area.bottom() && t.text != model.x_label)
                 below.append(t.box);
             if (t.box.right() < scene.plot_area.left() && t.rotation == 0.0)
                 left.append(t.box);
         }
-        EXPECT_GE(below.size(), 3) << size.width();
-        EXPECT_GE(left.size(), 3) << size.width();
+        EXPECT_GE(below.size(), 3) << size.width() << " " << style.font_px;
+        EXPECT_GE(left.size(), 3) << size.width() << " " << style.font_px;
         for (const QList<QRectF> &labels : {below, left}) {
             for (qsizetype i = 1; i < labels.size(); ++i)
-                EXPECT_FALSE(labels[i - 1].intersects(labels[i])) << size.width() << " " << i;
+                EXPECT_FALSE(labels[i - 1].intersects(labels[i]))
+                    << size.width() << " " << style.font_px << " " << i;
         }
     }
 }
