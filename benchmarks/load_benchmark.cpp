@@ -5,7 +5,7 @@
 #include "plate_exports.h"
 
 #include "import/load_pipeline.h"
-#include "qc/control_table.h"
+#include "import/memory_load_view.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,18 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace viloris::bench {
 
 namespace {
-
-// The window's part of a load without widgets: the control table's rows as
-// the window would draw them.
-class TableView final : public LoadView {
-public:
-    void clear_entry_fields() override {}
-    void draw_clean_tblQC_v2() override { rows = empty_control_table_rows(); }
-    void draw_QC_result_table_v2(const RunState &state) override { rows = filled_control_table_rows(state); }
-    void show_io_error(const QString &) override {}
-
-    QList<QStringList> rows;
-};
 
 // Every target of the plate passed: otherwise the figure would measure an
 // early exit.
@@ -49,10 +37,10 @@ void load_from_memory(benchmark::State &bench, Instrument instrument, const Plat
     const QString path = u"/runs/"_s + export_file_name(instrument);
     RunState state;
     MemoryPanes panes;
-    TableView view;
+    MemoryLoadView view;
     for (auto _ : bench) {
         load_export_bytes(path, bytes, state, panes, view);
-        benchmark::DoNotOptimize(view.rows.data());
+        benchmark::DoNotOptimize(view.control_table().data());
     }
     if (!all_passed(state))
         bench.SkipWithError("the plate did not pass control analysis");
@@ -72,10 +60,10 @@ void load_from_file(benchmark::State &bench)
     }
     RunState state;
     MemoryPanes panes;
-    TableView view;
+    MemoryLoadView view;
     for (auto _ : bench) {
         load_chosen_file(path, state, panes, view);
-        benchmark::DoNotOptimize(view.rows.data());
+        benchmark::DoNotOptimize(view.control_table().data());
     }
     if (!all_passed(state))
         bench.SkipWithError("the plate did not pass control analysis");

@@ -5,7 +5,7 @@
 
 #include "plate_exports.h"
 
-#include "cli/memory_view.h"
+#include "import/memory_load_view.h"
 #include "plot/plot_image.h"
 
 #include <QFileInfo>

@@ -5,6 +5,7 @@
 #include "plate_exports.h"
 
 #include "import/load_pipeline.h"
+#include "import/memory_load_view.h"
 #include "report/protocol_writer.h"
 
 #include <QFileInfo>
@@ -21,19 +22,11 @@ namespace {
 const QString OPERATOR = u"Сидорова А.А."_s;
 const QString DATE = u"2026-12-15"_s;
 
-class SilentView final : public LoadView {
-public:
-    void clear_entry_fields() override {}
-    void draw_clean_tblQC_v2() override {}
-    void draw_QC_result_table_v2(const RunState &) override {}
-    void show_io_error(const QString &) override {}
-};
-
 RunState loaded_run(const PlateLayout &plate)
 {
     RunState state;
     MemoryPanes panes;
-    SilentView view;
+    MemoryLoadView view;
     load_export_bytes(u"/runs/plate.csv"_s, export_bytes(Instrument::Abi7500, plate), state, panes, view);
     return state;
 }

@@ -3,30 +3,14 @@
 // the protocol sections. The first byte chooses the file name's extension,
 // and so the delimiter; the rest is the file.
 #include "import/load_pipeline.h"
-#include "qc/control_table.h"
-#include "report/protocol_model.h"
+#include "import/memory_load_view.h"
+#include "protocol/protocol_model.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-class FuzzView final : public viloris::LoadView {
-public:
-    void clear_entry_fields() override {}
-    void draw_clean_tblQC_v2() override { rows = viloris::empty_control_table_rows(); }
-    void draw_QC_result_table_v2(const viloris::RunState &state) override
-    {
-        rows = viloris::filled_control_table_rows(state);
-    }
-    void show_io_error(const QString &) override { __builtin_trap(); } // bytes never fail to "open"
-    QList<QStringList> rows;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -39,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     viloris::RunState state;
     viloris::MemoryPanes panes;
-    FuzzView view;
+    viloris::MemoryLoadView view;
     viloris::load_export_bytes(path, bytes, state, panes, view);
+
+    if (view.io_error())
+        __builtin_trap(); // bytes never fail to "open"
 
     if (state.LAST_ERROR == viloris::SUCCESS) {
         const auto sections = viloris::protocol_sections(state);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/run_state.h"
-#include "cli/memory_view.h"
+#include "import/memory_load_view.h"
 #include "status/status_panes.h"
 
 #include <QByteArray>
@@ -33,5 +33,10 @@ QString analysis_text(const LoadResult &result);
 // row per test sample and passing target; RFC 4180 quoting, CRLF line ends,
 // no byte-order mark (the writer adds it).
 QString results_csv(const RunState &state);
+
+// The same for a batch: the header with a first column "file", and one
+// export's rows with its path in that column.
+QString results_csv_header_with_file();
+QString results_csv_rows_with_file(const RunState &state, const QString &file);
 
 } // namespace viloris

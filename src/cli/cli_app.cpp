@@ -1,57 +1,94 @@
 #include "cli/cli_app.h"
 
 #include "cli/analysis_output.h"
+#include "cli/verify_command.h"
 #include "import/load_pipeline.h"
 #include "platform/file_io.h"
+#include "platform/standard_streams.h"
+#include "protocol/save_rules.h"
 #include "report/protocol_writer.h"
 #include "report/report_fonts.h"
-#include "report/save_rules.h"
 
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace viloris {
 
 namespace {
 
-const QString kHelpText = uR"(Runs the analysis of the window's "Загрузить данные" on an instrument export
+const QString kHelpText = uR"(Runs the analysis of the window's "Загрузить данные" on instrument exports
 and, for 'report', writes the protocols of the window's save buttons.
 
 Commands:
-  analyze EXPORT [--json [--explain]] [--results-csv FILE]
-      Loads EXPORT (encoding, delimiter from the extension, header, rows,
-      genotyping, control analysis). Prints the samples pane, the control
-      table and the QC pane; with --json one JSON object instead.
+  analyze EXPORT... [--json [--explain]] [--results-csv FILE]
+      Loads each EXPORT (encoding, delimiter from the extension, header,
+      rows, genotyping, control analysis). Prints the samples pane, the
+      control table and the QC pane; with --json one JSON object instead.
       --explain adds the key "calls" to the object: for every well the
       readings used, each rule tried with its conditions, and the call.
       --results-csv writes research_set,sample,target,genotype rows for every
       test sample and passing target (UTF-8 with BOM, RFC 4180 quoting).
+      With several exports: each export's text follows a line "==> EXPORT
+      <==" (a blank line between exports); --json prints JSON Lines, one
+      object per export in the order given; --results-csv writes one file
+      whose first column is the export's path, "file".
   report EXPORT --operator NAME --date DATE [--all-samples FILE] [--per-sample FILE]
       Loads EXPORT, checks the run, the operator and the date as the save
       buttons do, and writes the requested protocol(s). At least one of
       --all-samples and --per-sample is required.
+  report EXPORT... --operator NAME --date DATE --out-dir DIR
+         [--kind all-samples|per-sample|both] [--overwrite]
+      Checks the operator and the date, then for each EXPORT whose run
+      passed writes its protocols into DIR as NAME.all-samples.pdf and
+      NAME.per-sample.pdf (NAME: the export's file name without its last
+      extension; --kind both is the default). An export whose run did not
+      pass, or that cannot be read, is named on stderr with the reason and
+      skipped; the others go on. An existing protocol is not replaced unless
+      --overwrite is given, and two exports of one batch never write the
+      same file.
+  verify PROTOCOL.pdf EXPORT
+      Says whether the protocol was made from EXPORT: protocols carry the
+      SHA-256 of their export's bytes in their document information
+      (Keywords). Exit status 0 yes, 1 no, 2 cannot tell (a file cannot be
+      read, or the PDF's document information cannot be read or names no
+      checksum); the reason is printed.
 
-Exit status:
+When standard error is a terminal, a batch of more than three exports shows
+its progress there; in a pipe or a file nothing extra is printed.
+
+Exit status (analyze, report):
   0  the run passed quality control for at least one target (and every
      requested file was written)
   1  the load ended with any other status (no protocol may be written)
   2  usage error, input/output failure on EXPORT, or an empty operator or
      date, or a malformed date
-  3  a requested output file could not be written (nothing partial is left))"_s;
+  3  a requested output file could not be written (nothing partial is left)
+  With several exports, the highest status of any export: 3 over 2 over 1
+  over 0.)"_s;
+
+const QString kUsage = u"usage: viloris-cli analyze EXPORT [--json] [--results-csv FILE]\n"
+                       u"       viloris-cli report EXPORT --operator NAME --date DATE [--all-samples FILE] "
+                       u"[--per-sample FILE]\n"_s;
+
+enum class ProtocolKinds { AllSamples, PerSample, Both };
 
 struct Options {
     QString command;
-    QString export_path;
+    QStringList exports;
     bool json = false;
     bool explain = false;
     QString results_csv;
     QString operator_name;
     QString date;
-    bool operator_given = false;
-    bool date_given = false;
     QString all_samples;
     QString per_sample;
+    QString out_dir;
+    ProtocolKinds kinds = ProtocolKinds::Both;
+    bool overwrite = false;
 };
 
 std::unique_ptr<LoadResult> load(const QString &path)
@@ -63,37 +100,106 @@ std::unique_ptr<LoadResult> load(const QString &path)
     return result;
 }
 
+// "export N of M" on a terminal's standard error, rewritten in place, and
+// wiped before any other message so that the two never share a line.
+class Progress {
+public:
+    Progress(qsizetype total, QTextStream &err)
+        : total_(total)
+        , err_(err)
+        , shown_(total > 3 && standard_error_is_terminal())
+    {
+    }
+    ~Progress() { clear(); }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
+    void step(qsizetype index)
+    {
+        if (!shown_)
+            return;
+        line_ = u"export %1 of %2"_s.arg(index + 1).arg(total_);
+        err_ << u'\r' << line_;
+        err_.flush();
+    }
+    // Called before anything else is written to standard error.
+    void clear()
+    {
+        if (!shown_ || line_.isEmpty())
+            return;
+        err_ << u'\r' << QString(line_.size(), u' ') << u'\r';
+        err_.flush();
+        line_.clear();
+    }
+
+private:
+    qsizetype total_;
+    QTextStream &err_;
+    bool shown_;
+    QString line_;
+};
+
 int analyze(const Options &o, QTextStream &out, QTextStream &err)
 {
-    const std::unique_ptr<LoadResult> r = load(o.export_path);
-    if (o.json) {
+    const bool batch = o.exports.size() > 1;
+    const CallDetail detail = o.explain ? CallDetail::Explained : CallDetail::Omitted;
+    QString csv;
+    int status = EXIT_PASSED;
+    Progress progress(o.exports.size(), err);
+    for (qsizetype index = 0; index < o.exports.size(); ++index) {
+        progress.step(index);
+        const QString &path = o.exports[index];
+        const std::unique_ptr<LoadResult> r = load(path);
+        if (o.json) {
+            out << QString::fromUtf8(analysis_json(*r, detail));
+        } else {
+            if (batch)
+                out << (index == 0 ? QString() : u"\n"_s) << u"==> "_s << path << u" <==\n"_s;
+            out << analysis_text(*r);
+        }
+        // What a person reads goes out before a message about it.
         out.flush();
-        out << QString::fromUtf8(analysis_json(*r, o.explain ? CallDetail::Explained : CallDetail::Omitted));
-    } else {
-        out << analysis_text(*r);
+        int export_status = r->state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
+        if (r->view.io_error()) {
+            progress.clear();
+            err << r->view.io_error().value() << u'\n';
+            export_status = EXIT_USAGE;
+        }
+        if (!o.results_csv.isEmpty())
+            csv += batch ? results_csv_rows_with_file(r->state, path) : results_csv(r->state);
+        status = std::max(status, export_status);
     }
-    if (r->view.io_error()) {
-        err << r->view.io_error().value() << u'\n';
-        return EXIT_USAGE;
-    }
+    progress.clear();
     if (!o.results_csv.isEmpty()) {
-        const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + results_csv(r->state).toUtf8();
+        if (batch)
+            csv = results_csv_header_with_file() + csv;
+        const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
         const WriteOutcome outcome = write_file_atomically(o.results_csv, bytes);
         if (!outcome.ok) {
             err << o.results_csv << u": "_s << outcome.error << u'\n';
             return EXIT_WRITE_FAILED;
         }
     }
-    return r->state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
+    return status;
 }
 
-int report(const Options &o, QTextStream &out, QTextStream &err)
+bool register_fonts_or_say(QTextStream &err)
+{
+    QString font_error;
+    if (register_report_fonts(&font_error))
+        return true;
+    err << font_error << u'\n';
+    return false;
+}
+
+// The one-export form with named files, exactly as it always was.
+int report_to_files(const Options &o, QTextStream &out, QTextStream &err)
 {
     if (o.all_samples.isEmpty() && o.per_sample.isEmpty()) {
-        err << u"report: give --all-samples FILE and/or --per-sample FILE\n"_s;
+        err << u"report: give --all-samples FILE and/or --per-sample FILE, or --out-dir DIR\n"_s;
         return EXIT_USAGE;
     }
-    std::unique_ptr<LoadResult> r = load(o.export_path);
+    std::unique_ptr<LoadResult> r = load(o.exports.first());
     if (r->view.io_error()) {
         err << r->view.io_error().value() << u'\n';
         return EXIT_USAGE;
@@ -103,11 +209,8 @@ int report(const Options &o, QTextStream &out, QTextStream &err)
         err << save_refusal_text(refusal) << u'\n';
         return refusal == SaveRefusal::RunNotPassed ? EXIT_NOT_PASSED : EXIT_USAGE;
     }
-    QString font_error;
-    if (!register_report_fonts(&font_error)) {
-        err << font_error << u'\n';
+    if (!register_fonts_or_say(err))
         return EXIT_WRITE_FAILED;
-    }
     int status = EXIT_PASSED;
     const auto write = [&](const QString &path, auto writer) {
         if (path.isEmpty())
@@ -123,6 +226,95 @@ int report(const Options &o, QTextStream &out, QTextStream &err)
     write(o.all_samples, write_result_to_pdf);
     write(o.per_sample, write_result_by_sample_to_pdf);
     return status;
+}
+
+// The batch form: protocols named after their exports in one folder.
+int report_to_folder(const Options &o, QTextStream &out, QTextStream &err)
+{
+    // The operator and the date are the same for every export: a refusal
+    // stops the batch before anything is loaded.
+    RunState probe;
+    probe.LAST_ERROR = SUCCESS;
+    const SaveRefusal refusal = check_save_request(probe, o.operator_name, o.date);
+    if (refusal != SaveRefusal::None) {
+        err << save_refusal_text(refusal) << u'\n';
+        return EXIT_USAGE;
+    }
+    if (!QFileInfo(o.out_dir).isDir()) {
+        err << o.out_dir << u": no such folder\n"_s;
+        return EXIT_USAGE;
+    }
+    if (!register_fonts_or_say(err))
+        return EXIT_WRITE_FAILED;
+
+    struct Kind {
+        ProtocolKinds kind;
+        QString suffix;
+        WriteOutcome (*writer)(const RunState &, const QString &, const QString &, const QString &);
+    };
+    const Kind kinds[] = {{ProtocolKinds::AllSamples, u".all-samples.pdf"_s, write_result_to_pdf},
+                          {ProtocolKinds::PerSample, u".per-sample.pdf"_s, write_result_by_sample_to_pdf}};
+    const QDir folder(o.out_dir);
+    // Names are compared as the file system would: without regard to case
+    // on Windows, where RUN.txt and run.txt would make the same protocol.
+    const Qt::CaseSensitivity case_sensitivity =
+#ifdef Q_OS_WIN
+        Qt::CaseInsensitive;
+#else
+        Qt::CaseSensitive;
+#endif
+    QStringList written_in_batch;
+    int status = EXIT_PASSED;
+    Progress progress(o.exports.size(), err);
+    for (qsizetype index = 0; index < o.exports.size(); ++index) {
+        progress.step(index);
+        const QString &path = o.exports[index];
+        std::unique_ptr<LoadResult> r = load(path);
+        if (r->view.io_error()) {
+            progress.clear();
+            err << path << u": skipped: "_s << r->view.io_error().value() << u'\n';
+            status = std::max(status, EXIT_USAGE);
+            continue;
+        }
+        if (check_save_request(r->state, o.operator_name, o.date) != SaveRefusal::None) {
+            progress.clear();
+            err << path << u": skipped: "_s << save_refusal_text(SaveRefusal::RunNotPassed) << u'\n';
+            status = std::max(status, EXIT_NOT_PASSED);
+            continue;
+        }
+        const QString stem = QFileInfo(path).completeBaseName();
+        for (const Kind &kind : kinds) {
+            if (o.kinds != ProtocolKinds::Both && o.kinds != kind.kind)
+                continue;
+            const QString target = folder.filePath(stem + kind.suffix);
+            const auto say = [&](const QString &why) {
+                progress.clear();
+                err << path << u": "_s << target << u": "_s << why << u'\n';
+                status = std::max(status, EXIT_WRITE_FAILED);
+            };
+            if (written_in_batch.contains(target, case_sensitivity)) {
+                say(u"not written: an earlier export of this batch wrote a protocol of that name"_s);
+                continue;
+            }
+            if (!o.overwrite && QFileInfo::exists(target)) {
+                say(u"not written: the file exists (give --overwrite to replace it)"_s);
+                continue;
+            }
+            const WriteOutcome outcome = kind.writer(r->state, target, r->state.name_oper, r->state.date_exp);
+            if (!outcome.ok) {
+                say(outcome.error);
+                continue;
+            }
+            written_in_batch.append(target);
+            out << target << u'\n';
+        }
+    }
+    return status;
+}
+
+int report(const Options &o, QTextStream &out, QTextStream &err)
+{
+    return o.out_dir.isEmpty() ? report_to_files(o, out, err) : report_to_folder(o, out, err);
 }
 
 } // namespace
@@ -145,8 +337,14 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
                                         u"FILE"_s);
     const QCommandLineOption per_option(u"per-sample"_s, u"report: write the per-sample protocol."_s,
                                         u"FILE"_s);
+    const QCommandLineOption out_dir_option(u"out-dir"_s, u"report: write the protocols into this folder."_s,
+                                            u"DIR"_s);
+    const QCommandLineOption kind_option(u"kind"_s, u"report --out-dir: all-samples, per-sample or both."_s,
+                                         u"KIND"_s);
+    const QCommandLineOption overwrite_option(u"overwrite"_s,
+                                              u"report --out-dir: replace protocols that exist."_s);
     parser.addOptions({help_option, json_option, explain_option, csv_option, operator_option, date_option,
-                       all_option, per_option});
+                       all_option, per_option, out_dir_option, kind_option, overwrite_option});
 
     if (!parser.parse(arguments)) {
         err << parser.errorText() << u'\n';
@@ -157,15 +355,20 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return EXIT_PASSED;
     }
     const QStringList positional = parser.positionalArguments();
+    if (positional.value(0) == u"verify"_s) {
+        if (positional.size() != 3 || !parser.optionNames().isEmpty()) {
+            err << u"usage: viloris-cli verify PROTOCOL.pdf EXPORT\n"_s;
+            return EXIT_USAGE;
+        }
+        return verify_protocol(positional[1], positional[2], out, err);
+    }
     Options o;
     o.command = positional.value(0);
-    if (positional.size() != 2 || (o.command != u"analyze"_s && o.command != u"report"_s)) {
-        err << u"usage: viloris-cli analyze EXPORT [--json] [--results-csv FILE]\n"
-               u"       viloris-cli report EXPORT --operator NAME --date DATE [--all-samples FILE] "
-               u"[--per-sample FILE]\n"_s;
+    o.exports = positional.mid(1);
+    if (o.exports.isEmpty() || (o.command != u"analyze"_s && o.command != u"report"_s)) {
+        err << kUsage;
         return EXIT_USAGE;
     }
-    o.export_path = positional.value(1);
     o.json = parser.isSet(json_option);
     o.explain = parser.isSet(explain_option);
     if (o.explain && !o.json) {
@@ -177,13 +380,43 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     o.date = parser.value(date_option);
     o.all_samples = parser.value(all_option);
     o.per_sample = parser.value(per_option);
+    o.out_dir = parser.value(out_dir_option);
+    o.overwrite = parser.isSet(overwrite_option);
+    if (parser.isSet(kind_option)) {
+        const QString kind = parser.value(kind_option);
+        if (kind == u"all-samples"_s) {
+            o.kinds = ProtocolKinds::AllSamples;
+        } else if (kind == u"per-sample"_s) {
+            o.kinds = ProtocolKinds::PerSample;
+        } else if (kind != u"both"_s) {
+            err << u"viloris-cli: --kind is all-samples, per-sample or both\n"_s;
+            return EXIT_USAGE;
+        }
+    }
 
     const bool analyze_only = o.json || o.explain || parser.isSet(csv_option);
     const bool report_only = parser.isSet(operator_option) || parser.isSet(date_option) ||
-                             parser.isSet(all_option) || parser.isSet(per_option);
+                             parser.isSet(all_option) || parser.isSet(per_option) ||
+                             parser.isSet(out_dir_option) || parser.isSet(kind_option) ||
+                             parser.isSet(overwrite_option);
     if ((o.command == u"analyze"_s && report_only) || (o.command == u"report"_s && analyze_only)) {
         err << u"viloris-cli: an option does not belong to the command '"_s << o.command << u"'\n"_s;
         return EXIT_USAGE;
+    }
+    if (o.command == u"report"_s) {
+        const bool to_files = parser.isSet(all_option) || parser.isSet(per_option);
+        if (to_files && parser.isSet(out_dir_option)) {
+            err << u"viloris-cli: report writes either named files or into --out-dir, not both\n"_s;
+            return EXIT_USAGE;
+        }
+        if ((parser.isSet(kind_option) || o.overwrite) && !parser.isSet(out_dir_option)) {
+            err << u"viloris-cli: --kind and --overwrite go with --out-dir\n"_s;
+            return EXIT_USAGE;
+        }
+        if (o.out_dir.isEmpty() && o.exports.size() > 1) {
+            err << u"viloris-cli: several exports are reported into a folder: give --out-dir DIR\n"_s;
+            return EXIT_USAGE;
+        }
     }
     return o.command == u"analyze"_s ? analyze(o, out, err) : report(o, out, err);
 }

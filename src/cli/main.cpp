@@ -1,12 +1,16 @@
-// viloris-cli entry: a GUI application object without a window, because the
-// protocol writers lay out text with the report fonts.
+// viloris-cli entry. Only the commands that draw (report) need a GUI
+// application object, for the report fonts and the PDF painter; analysis and
+// verification run on a core application and start faster without one.
 #include "cli/cli_app.h"
 #include "platform/standard_streams.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -19,6 +23,18 @@ void quiet_message_handler(QtMsgType type, const QMessageLogContext &, const QSt
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
+// The command is the first argument that is no option. Anything else (help,
+// a mistake) gets the GUI application, which can do everything.
+bool needs_gui(int argc, char *argv[])
+{
+    for (int index = 1; index < argc; ++index) {
+        if (argv[index][0] == '-')
+            continue;
+        return std::strcmp(argv[index], "analyze") != 0 && std::strcmp(argv[index], "verify") != 0;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -27,11 +43,13 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quiet_message_handler);
-    QGuiApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = needs_gui(argc, argv)
+                                                      ? std::make_unique<QGuiApplication>(argc, argv)
+                                                      : std::make_unique<QCoreApplication>(argc, argv);
     viloris::use_utf8_binary_standard_streams();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const int status = viloris::run_cli(QGuiApplication::arguments(), out, err);
+    const int status = viloris::run_cli(QCoreApplication::arguments(), out, err);
     out.flush();
     err.flush();
     return status;

@@ -24,7 +24,7 @@ QString io_error_text(const FileReadResult &read)
     // The system gives both a number and a text for every failure of open
     // and read; the fallback only guards a platform that gives no text.
     const QString text = read.sys_error.isEmpty() ? u"неизвестная ошибка"_s : read.sys_error;
-    return u"Ошибка ввода/вывода (%1): %2"_s.arg(read.sys_errno).arg(text);
+    return u"Ошибка ввода/вывода (%1): %2"_s.arg(QString::number(read.sys_errno), text);
 }
 
 void report_load_error(StatusPanes &panes)

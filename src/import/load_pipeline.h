@@ -13,7 +13,8 @@
 namespace viloris {
 
 // What the load shows besides the status panes. The window implements it;
-// tests and the command line fake it.
+// MemoryLoadView (memory_load_view.h) keeps it in memory where there is no
+// window.
 class LoadView {
 public:
     virtual ~LoadView() = default;

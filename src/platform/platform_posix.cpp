@@ -79,4 +79,9 @@ bool is_bare_drive(QStringView)
 
 void use_utf8_binary_standard_streams() {}
 
+bool standard_error_is_terminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 } // namespace viloris

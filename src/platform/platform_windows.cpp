@@ -172,4 +172,9 @@ void use_utf8_binary_standard_streams()
     ::SetConsoleOutputCP(CP_UTF8);
 }
 
+bool standard_error_is_terminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
+
 } // namespace viloris

@@ -12,4 +12,8 @@ namespace viloris {
 // Does nothing on Linux.
 void use_utf8_binary_standard_streams();
 
+// True when standard error is a terminal (a console on Windows) rather than
+// a pipe or a file: only then does a long batch show its progress there.
+bool standard_error_is_terminal();
+
 } // namespace viloris

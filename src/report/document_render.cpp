@@ -530,7 +530,8 @@ bool print_document(const ElementList &el, QIODevice &device)
     return painter.end();
 }
 
-WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path)
+WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path,
+                                   const PdfInfoEntries &information)
 {
     // A protocol set in a fallback face would look finished and be wrong;
     // without the report fonts nothing is written.
@@ -543,7 +544,12 @@ WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path)
     pdf.open(QIODevice::WriteOnly);
     if (!print_document(el, pdf))
         return {false, u"не удалось сформировать PDF-документ"_s};
-    return write_file_atomically(path, pdf.data());
+    if (information.isEmpty())
+        return write_file_atomically(path, pdf.data());
+    auto with_information = with_pdf_document_info(pdf.data(), information);
+    if (const auto *failure = std::get_if<PdfInfoFailure>(&with_information))
+        return {false, u"не удалось сформировать PDF-документ: "_s + failure->reason};
+    return write_file_atomically(path, std::get<QByteArray>(with_information));
 }
 
 } // namespace viloris

@@ -5,6 +5,7 @@
 // 72 dpi, so one device unit is one point and the lengths of the element list
 // are taken as they stand.
 
+#include "pdf/pdf_document_info.h"
 #include "report/protocol_writer.h"
 #include "report/report_document.h"
 
@@ -73,7 +74,9 @@ bool print_document(const ElementList &el, QIODevice &device);
 
 // Writes `el` to `path` through write_file_atomically: the file appears whole or not at
 // all, and an existing file of that name is replaced only by a complete
-// protocol. On failure returns the system's reason.
-WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path);
+// protocol. `information` is added to the document information (Subject,
+// Keywords), which no page shows. On failure returns the system's reason.
+WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path,
+                                   const PdfInfoEntries &information = {});
 
 } // namespace viloris

@@ -51,13 +51,13 @@ QString title_text(const QString &rs, const QStringList &success_targets)
     }
     const bool many = success_targets.size() > 1;
     if (rs == CYP2C19)
-        return variant_text(rs, many ? MANY : SINGLE).replace(u"{0}"_s, names);
+        return variant_text(rs, many ? MANY : SINGLE).arg(names);
 
     // VKORC: CYP2C9*2 and CYP2C9*3 share a gene; the title names each gene
     // once, and several variants of one gene read "в гене", not "в генах".
     genes.removeDuplicates();
     const QString variant = !many ? SINGLE : genes.size() == 1 ? M_SINGLE : MANY;
-    return variant_text(rs, variant).replace(u"{0}"_s, names).replace(u"{1}"_s, genes.join(u", "_s));
+    return variant_text(rs, variant).arg(names, genes.join(u", "_s));
 }
 
 QString quality_control_line(const QStringList &success_targets)
@@ -82,8 +82,8 @@ const QHash<QString, TitleTemplate> &titles_for_report_by_sets()
         {SLCO, u"анализа полиморфизма <i>\u0441.521T>C</i> в гене человека <i>SLCO1B1</i>"_s},
         {CYP2C19,
          QHash<QString, QString>{
-             {MANY, u"анализа аллельных вариантов <i>{0}</i> в гене человека <i>CYP2C19</i>"_s},
-             {SINGLE, u"анализа аллельного варианта <i>{0}</i> в гене человека <i>CYP2C19</i>"_s},
+             {MANY, u"анализа аллельных вариантов <i>%1</i> в гене человека <i>CYP2C19</i>"_s},
+             {SINGLE, u"анализа аллельного варианта <i>%1</i> в гене человека <i>CYP2C19</i>"_s},
          }},
         {CES1, u"анализа полиморфизма <i>c(-33)a</i> в гене человека <i>CES1</i>"_s},
         {F2F5,
@@ -96,9 +96,9 @@ const QHash<QString, TitleTemplate> &titles_for_report_by_sets()
          }},
         {VKORC,
          QHash<QString, QString>{
-             {MANY, u"анализа аллельных вариантов <i>{0}</i> в генах человека <i>{1}</i>"_s},
-             {SINGLE, u"анализа аллельного варианта <i>{0}</i> в гене человека <i>{1}</i>"_s},
-             {M_SINGLE, u"анализа аллельных вариантов <i>{0}</i> в гене человека <i>{1}</i>"_s},
+             {MANY, u"анализа аллельных вариантов <i>%1</i> в генах человека <i>%2</i>"_s},
+             {SINGLE, u"анализа аллельного варианта <i>%1</i> в гене человека <i>%2</i>"_s},
+             {M_SINGLE, u"анализа аллельных вариантов <i>%1</i> в гене человека <i>%2</i>"_s},
          }},
     };
     return titles;

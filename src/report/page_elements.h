@@ -25,8 +25,8 @@ namespace viloris {
 inline constexpr int PROTOCOL_HEADER_ROWS = 8;
 
 // Research set key -> its one title text, or variant key ("MANY", "SINGLE",
-// "M-SINGLE", "F2F5", "F2", "F5") -> title text. Titles are mark-up; "{0}"
-// and "{1}" stand for the target names and the gene names.
+// "M-SINGLE", "F2F5", "F2", "F5") -> title text. Titles are mark-up; "%1"
+// and "%2" stand for the target names and the gene names.
 using TitleTemplate = std::variant<QString, QHash<QString, QString>>;
 const QHash<QString, TitleTemplate> &titles_for_report_by_sets();
 

@@ -1,9 +1,11 @@
 #include "report/protocol_writer.h"
 
+#include "protocol/protocol_model.h"
 #include "report/document_render.h"
 #include "report/page_elements.h"
-#include "report/protocol_model.h"
 #include "report/report_fonts.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -107,15 +109,27 @@ ElementList build_result_by_sample_document(const RunState &state, const QString
     return el;
 }
 
+PdfInfoEntries protocol_information(const RunState &state, const QString &operator_name, const QString &date)
+{
+    PdfInfoEntries information = {
+        {"Subject", u"Оператор: %1; дата исследования: %2"_s.arg(operator_name, date)}};
+    if (!state.export_sha256.isEmpty()) {
+        information.append({"Keywords", export_trace_keywords(QFileInfo(state.export_path).fileName(),
+                                                              state.export_sha256)});
+    }
+    return information;
+}
+
 WriteOutcome write_result_to_pdf(const RunState &state, const QString &f, const QString &o, const QString &d)
 {
-    return write_document_to_pdf(build_result_document(state, o, d), f);
+    return write_document_to_pdf(build_result_document(state, o, d), f, protocol_information(state, o, d));
 }
 
 WriteOutcome write_result_by_sample_to_pdf(const RunState &state, const QString &f, const QString &o,
                                            const QString &d)
 {
-    return write_document_to_pdf(build_result_by_sample_document(state, o, d), f);
+    return write_document_to_pdf(build_result_by_sample_document(state, o, d), f,
+                                 protocol_information(state, o, d));
 }
 
 } // namespace viloris

@@ -4,6 +4,7 @@
 // the whole document in memory and write the file in one step.
 
 #include "catalogue/run_state.h"
+#include "pdf/pdf_document_info.h"
 #include "platform/file_io.h"
 #include "report/report_document.h"
 
@@ -24,6 +25,12 @@ WriteOutcome write_result_to_pdf(const RunState &state, const QString &f, const 
 // One page per research set and test sample.
 WriteOutcome write_result_by_sample_to_pdf(const RunState &state, const QString &f, const QString &o,
                                            const QString &d);
+
+// What both protocols add to their document information, without changing a
+// printed character: Subject, the operator and the study date; Keywords, the
+// export's file name and the SHA-256 of its bytes (when the run was loaded
+// from an export), so that a filed protocol can be traced to its export.
+PdfInfoEntries protocol_information(const RunState &state, const QString &operator_name, const QString &date);
 
 // The element lists the two writers lay out. Each section starts on a new
 // page; a page break stands only between pages, never first or last. A run

@@ -92,8 +92,7 @@ MainWindow::~MainWindow() = default;
 
 QString MainWindow::msgAboutProgram()
 {
-    const QString version_line =
-        QString(ABOUT_VERSION_TEMPLATE).replace(u"{0}"_s, version).replace(u"{1}"_s, version_date);
+    const QString version_line = ABOUT_VERSION_TEMPLATE.arg(version, version_date);
     return WINDOW_TITLE + u'\n' + version_line + u'\n' + ABOUT_MAKER_NOTICE + u'\n';
 }
 

@@ -1,6 +1,6 @@
 #include "ui/save_commands.h"
 
-#include "report/save_rules.h"
+#include "protocol/save_rules.h"
 #include "ui/window_texts.h"
 
 namespace viloris {

@@ -43,7 +43,7 @@ inline const QString LOAD_ERROR_TITLE = u"Открытие файла"_s;
 
 // The about box.
 inline const QString ABOUT_TITLE = u"О программе"_s;
-inline const QString ABOUT_VERSION_TEMPLATE = u"Версия {0} от {1}"_s;
+inline const QString ABOUT_VERSION_TEMPLATE = u"Версия %1 от %2"_s;
 inline const QString ABOUT_MAKER_NOTICE = u"© Вилорис, 2018. Все права защищены."_s;
 
 // The save commands (their refusal texts live with the save rules).

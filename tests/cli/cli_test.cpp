@@ -13,7 +13,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,7 +28,7 @@ struct CliRun {
     QString err;
 };
 
-CliRun run_cli(const QStringList &args)
+CliRun run_cli(const QStringList &args, const QList<std::pair<QString, QString>> &extra_environment = {})
 {
     QProcess p;
     p.setProgram(QStringLiteral(VILORIS_CLI_PATH));
@@ -33,6 +36,8 @@ CliRun run_cli(const QStringList &args)
     // The expected system error texts are the C locale's.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"LC_ALL"_s, u"C"_s);
+    for (const auto &[name, value] : extra_environment)
+        env.insert(name, value);
     p.setProcessEnvironment(env);
     p.start();
     EXPECT_TRUE(p.waitForFinished(60000));
@@ -370,5 +375,325 @@ TEST(CliUsage, HelpExplainsExitStatuses)
          {u"analyze"_s, u"report"_s, u"--results-csv"_s, u"--per-sample"_s, u"Exit status"_s})
         EXPECT_TRUE(help.contains(word)) << word.toStdString();
 }
+
+} // namespace
+
+namespace {
+
+// Protocols name their export by its checksum in the document information;
+// verify reads it back the way a PDF reader does. Each case: the protocol
+// (made from cli_passing.txt, then changed as the case says), the export to
+// check against, and the verdict.
+struct VerifyCase {
+    const char *name;
+    const char *protocol_change; // "", "truncate", "resave_compressed", "not_pdf", "missing"
+    const char *export_fixture;
+    int status;
+    QString message_part;
+};
+VILORIS_PRINT_CASE_NAME(VerifyCase)
+
+class CliVerify : public testing::TestWithParam<VerifyCase> {};
+
+TEST_P(CliVerify, AnswersYesNoOrCannotTell)
+{
+    const VerifyCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A file name with spaces, a semicolon and Cyrillic survives into the
+    // Keywords and back.
+    const QString export_copy = dir.filePath(u"план; прогон 1.txt"_s);
+    ASSERT_TRUE(QFile::copy(fixture("cli_passing.txt"), export_copy));
+    QString protocol = dir.filePath(u"protocol.pdf"_s);
+    const CliRun report = run_cli({u"report"_s, export_copy, u"--operator"_s, u"Иванова А. А."_s, u"--date"_s,
+                                   u"2026-12-01"_s, u"--all-samples"_s, protocol});
+    ASSERT_EQ(report.status, 0) << report.err.toStdString();
+
+    const QString change = QString::fromUtf8(c.protocol_change);
+    if (change == u"truncate"_s) {
+        QFile file(protocol);
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    } else if (change == u"resave_compressed"_s) {
+        const QString qpdf = QStandardPaths::findExecutable(u"qpdf"_s);
+        if (qpdf.isEmpty())
+            GTEST_SKIP() << "qpdf not installed";
+        const QString resaved = dir.filePath(u"resaved.pdf"_s);
+        ASSERT_EQ(QProcess::execute(qpdf, {u"--object-streams=generate"_s, protocol, resaved}), 0);
+        protocol = resaved;
+    } else if (change == u"not_pdf"_s) {
+        protocol = export_copy;
+    } else if (change == u"missing"_s) {
+        protocol = dir.filePath(u"absent.pdf"_s);
+    }
+    const QString export_path =
+        QString::fromUtf8(c.export_fixture) == u"copy"_s ? export_copy : fixture(c.export_fixture);
+    const CliRun run = run_cli({u"verify"_s, protocol, export_path});
+    EXPECT_EQ(run.status, c.status);
+    const QString said = QString::fromUtf8(run.out) + run.err;
+    EXPECT_TRUE(said.contains(c.message_part)) << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliVerify,
+    testing::Values(VerifyCase{"made_from_it", "", "copy", 0, u"yes: "_s},
+                    // The same bytes under another name are the same export.
+                    VerifyCase{"same_bytes_elsewhere", "", "cli_passing.txt", 0, u"yes: "_s},
+                    VerifyCase{"another_export", "", "cli_partial.txt", 1, u"план; прогон 1.txt"_s},
+                    VerifyCase{"damaged_protocol", "truncate", "copy", 2, u"cannot tell: "_s},
+                    VerifyCase{"resaved_with_object_streams", "resave_compressed", "copy", 2,
+                               u"compressed"_s},
+                    VerifyCase{"not_a_pdf", "not_pdf", "copy", 2, u"not a PDF"_s},
+                    VerifyCase{"protocol_missing", "missing", "copy", 2, u"cannot tell: "_s},
+                    VerifyCase{"export_missing", "", "no-such-export.txt", 2, u"cannot tell: "_s}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+// The information is added without touching a page: the protocol's text is
+// what it was, and the operator and date stand in Subject.
+TEST(CliReport, ProtocolsCarryOperatorDateAndExportInTheirInformation)
+{
+    const QString pdfinfo = QStandardPaths::findExecutable(u"pdfinfo"_s);
+    if (pdfinfo.isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdfinfo) not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString all = dir.filePath(u"a.pdf"_s);
+    const QString per = dir.filePath(u"p.pdf"_s);
+    ASSERT_EQ(run_cli({u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова А. А."_s,
+                       u"--date"_s, u"2026-12-01"_s, u"--all-samples"_s, all, u"--per-sample"_s, per})
+                  .status,
+              0);
+    for (const QString &pdf : {all, per}) {
+        QProcess info;
+        info.start(pdfinfo, {pdf});
+        ASSERT_TRUE(info.waitForFinished(30000));
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        EXPECT_TRUE(
+            text.contains(u"Subject:         Оператор: Иванова А. А.; дата исследования: 2026-12-01\n"_s))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(u"Keywords:        cli_passing.txt; SHA-256 "
+                                  u"1c1dc2689d09d1f7f89441fa32551ed89bcd570b0c6556895b245a27988073d2\n"_s))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(u"Title:           Протокол\n"_s)) << text.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Several exports in one process: each export's output is exactly what it
+// gives alone.
+TEST(CliBatch, JsonLinesEqualTheOneExportObjects)
+{
+    const QStringList exports = {fixture("cli_passing.txt"), fixture("cli_failing.txt"),
+                                 fixture("cli_partial.txt")};
+    const CliRun batch = run_cli(QStringList{u"analyze"_s} + exports + QStringList{u"--json"_s});
+    EXPECT_EQ(batch.status, 1) << "the worst of 0, 1 and 0";
+    EXPECT_TRUE(batch.err.isEmpty()) << batch.err.toStdString();
+    QList<QByteArray> lines = batch.out.split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.takeLast().isEmpty());
+    for (qsizetype k = 0; k < exports.size(); ++k) {
+        const CliRun one = run_cli({u"analyze"_s, exports[k], u"--json"_s});
+        EXPECT_EQ(lines[k] + '\n', one.out) << k;
+    }
+}
+
+TEST(CliBatch, TextNamesEachExportBeforeItsResult)
+{
+    const QString missing = QDir::tempPath() + u"/viloris-no-such-export.txt"_s;
+    const QStringList exports = {fixture("cli_partial.txt"), missing, fixture("cli_passing.txt")};
+    const CliRun batch = run_cli(QStringList{u"analyze"_s} + exports);
+    EXPECT_EQ(batch.status, 2) << "an unreadable export is the worst";
+    QString expected;
+    for (qsizetype k = 0; k < exports.size(); ++k) {
+        const CliRun one = run_cli({u"analyze"_s, exports[k]});
+        expected +=
+            (k ? u"\n"_s : QString()) + u"==> "_s + exports[k] + u" <==\n"_s + QString::fromUtf8(one.out);
+    }
+    EXPECT_EQ(QString::fromUtf8(batch.out), expected);
+    EXPECT_TRUE(batch.err.contains(u"Ошибка ввода/вывода (2)"_s)) << batch.err.toStdString();
+}
+
+TEST(CliBatch, ResultsCsvHasAFileColumn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.filePath(u"results.csv"_s);
+    const QString failing = fixture("cli_failing.txt");
+    const QString passing = fixture("cli_passing.txt");
+    const CliRun run = run_cli({u"analyze"_s, failing, passing, u"--results-csv"_s, csv});
+    EXPECT_EQ(run.status, 1);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u"\r\n"_s);
+    ASSERT_EQ(lines.size(), 10) << "header, the failing run's no rows, 4 samples x 2 targets, final empty";
+    EXPECT_EQ(lines[0], u"file,research_set,sample,target,genotype"_s);
+    EXPECT_EQ(lines[1], passing + u",CYP2C19,\"Petrov, P.\",CYP2C19*2,*1/*2(GA)"_s);
+    EXPECT_EQ(lines[5], passing + u",SLCO,\"Petrov, P.\",SLCO1B1 T521C,CC"_s);
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+};
+
+QStringList report_batch(const QStringList &exports, const QString &out_dir, const QStringList &extra = {})
+{
+    return QStringList{u"report"_s} + exports + QStringList{u"--operator"_s, u"Иванова А. А."_s, u"--date"_s,
+                                                            u"2026-12-01"_s, u"--out-dir"_s,     out_dir} +
+           extra;
+}
+
+TEST(CliBatchReport, WritesPassingExportsAndNamesTheOthers)
+{
+    Folder out;
+    ASSERT_TRUE(out.dir.isValid());
+    const QString missing = QDir::tempPath() + u"/viloris-no-such-export.txt"_s;
+    const CliRun run = run_cli(
+        report_batch({fixture("cli_failing.txt"), missing, fixture("cli_passing.txt")}, out.dir.path()));
+    EXPECT_EQ(run.status, 2) << "failing 1, unreadable 2, passing 0";
+    EXPECT_EQ(out.files(), (QStringList{u"cli_passing.all-samples.pdf"_s, u"cli_passing.per-sample.pdf"_s}));
+    EXPECT_EQ(QString::fromUtf8(run.out), out.path(u"cli_passing.all-samples.pdf"_s) + u"\n"_s +
+                                              out.path(u"cli_passing.per-sample.pdf"_s) + u"\n"_s);
+    EXPECT_TRUE(
+        run.err.contains(fixture("cli_failing.txt") + u": skipped: Не прошел контроль качества ПЦР"_s))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(missing + u": skipped: Ошибка ввода/вывода (2)"_s)) << run.err.toStdString();
+    // Each protocol names its own export.
+    const CliRun verify =
+        run_cli({u"verify"_s, out.path(u"cli_passing.per-sample.pdf"_s), fixture("cli_passing.txt")});
+    EXPECT_EQ(verify.status, 0);
+}
+
+TEST(CliBatchReport, NeverReplacesAProtocolWithoutOverwrite)
+{
+    Folder out;
+    ASSERT_TRUE(out.dir.isValid());
+    const QString existing = out.path(u"cli_passing.all-samples.pdf"_s);
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a protocol filed yesterday");
+    }
+    const CliRun kept = run_cli(report_batch({fixture("cli_passing.txt")}, out.dir.path()));
+    EXPECT_EQ(kept.status, 3);
+    EXPECT_TRUE(kept.err.contains(u"--overwrite"_s)) << kept.err.toStdString();
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "a protocol filed yesterday");
+    file.close();
+    // The other kind was written all the same.
+    EXPECT_TRUE(QFileInfo::exists(out.path(u"cli_passing.per-sample.pdf"_s)));
+
+    const CliRun replaced =
+        run_cli(report_batch({fixture("cli_passing.txt")}, out.dir.path(), {u"--overwrite"_s}));
+    EXPECT_EQ(replaced.status, 0) << replaced.err.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF-"));
+}
+
+// Two exports of one name from two folders would make the same protocol
+// names: the second is refused even with --overwrite, which would otherwise
+// lose the first one's protocol without a word.
+TEST(CliBatchReport, TwoExportsNeverWriteTheSameFile)
+{
+    Folder in;
+    Folder out;
+    ASSERT_TRUE(in.dir.isValid() && out.dir.isValid());
+    ASSERT_TRUE(QDir(in.dir.path()).mkpath(u"a"_s) && QDir(in.dir.path()).mkpath(u"b"_s));
+    ASSERT_TRUE(QFile::copy(fixture("cli_passing.txt"), in.path(u"a/run.txt"_s)));
+    ASSERT_TRUE(QFile::copy(fixture("cli_partial.txt"), in.path(u"b/run.txt"_s)));
+    const CliRun run =
+        run_cli(report_batch({in.path(u"a/run.txt"_s), in.path(u"b/run.txt"_s)}, out.dir.path(),
+                             {u"--overwrite"_s, u"--kind"_s, u"all-samples"_s}));
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(out.files(), (QStringList{u"run.all-samples.pdf"_s}));
+    EXPECT_TRUE(run.err.contains(in.path(u"b/run.txt"_s) + u": "_s)) << run.err.toStdString();
+    EXPECT_EQ(run_cli({u"verify"_s, out.path(u"run.all-samples.pdf"_s), in.path(u"a/run.txt"_s)}).status, 0);
+}
+
+struct BatchUsageCase {
+    const char *name;
+    QStringList args;
+};
+VILORIS_PRINT_CASE_NAME(BatchUsageCase)
+
+class CliBatchUsage : public testing::TestWithParam<BatchUsageCase> {};
+
+TEST_P(CliBatchUsage, ExitsTwoAndWritesNothing)
+{
+    Folder out;
+    ASSERT_TRUE(out.dir.isValid());
+    QStringList args = GetParam().args;
+    args.replaceInStrings(u"OUT"_s, out.dir.path());
+    args.replaceInStrings(u"PASSING"_s, fixture("cli_passing.txt"));
+    const CliRun run = run_cli(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_FALSE(run.err.isEmpty());
+    EXPECT_TRUE(out.files().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBatchUsage,
+    testing::Values(
+        BatchUsageCase{"several_exports_without_folder",
+                       {u"report"_s, u"PASSING"_s, u"PASSING"_s, u"--operator"_s, u"A"_s, u"--date"_s,
+                        u"2026-12-01"_s, u"--all-samples"_s, u"OUT/a.pdf"_s}},
+        BatchUsageCase{"files_and_folder",
+                       report_batch({u"PASSING"_s}, u"OUT"_s, {u"--all-samples"_s, u"OUT/a.pdf"_s})},
+        BatchUsageCase{"unknown_kind", report_batch({u"PASSING"_s}, u"OUT"_s, {u"--kind"_s, u"summary"_s})},
+        BatchUsageCase{"overwrite_without_folder",
+                       {u"report"_s, u"PASSING"_s, u"--operator"_s, u"A"_s, u"--date"_s, u"2026-12-01"_s,
+                        u"--all-samples"_s, u"OUT/a.pdf"_s, u"--overwrite"_s}},
+        BatchUsageCase{"folder_missing", report_batch({u"PASSING"_s}, u"OUT/none"_s)},
+        BatchUsageCase{"malformed_date",
+                       {u"report"_s, u"PASSING"_s, u"--operator"_s, u"A"_s, u"--date"_s, u"01.12.2026"_s,
+                        u"--out-dir"_s, u"OUT"_s}},
+        BatchUsageCase{"folder_option_on_analyze", {u"analyze"_s, u"PASSING"_s, u"--out-dir"_s, u"OUT"_s}}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+// Analysis and verification need no GUI: they run where no platform plugin
+// could start (the named one does not exist), which a GUI application would
+// refuse with an abort.
+TEST(CliBatch, AnalyzeAndVerifyStartNoGuiApplication)
+{
+    const QList<std::pair<QString, QString>> no_platform = {{u"QT_QPA_PLATFORM"_s, u"no-such-platform"_s}};
+    EXPECT_EQ(run_cli({u"analyze"_s, fixture("cli_passing.txt"), u"--json"_s}, no_platform).status, 0);
+    EXPECT_EQ(
+        run_cli({u"verify"_s, fixture("cli_passing.txt"), fixture("cli_passing.txt")}, no_platform).status,
+        2);
+    EXPECT_NE(run_cli({u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"A"_s, u"--date"_s,
+                       u"2026-12-01"_s, u"--all-samples"_s, QDir::tempPath() + u"/viloris-never.pdf"_s},
+                      no_platform)
+                  .status,
+              0)
+        << "report draws, so it does need the platform";
+    EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + u"/viloris-never.pdf"_s));
+}
+
+#ifndef _WIN32
+// A long batch shows "export N of M" on a terminal; the tests above, whose
+// standard error is a pipe, show that it prints nothing extra there.
+TEST(CliBatch, ShowsProgressOnATerminalOnly)
+{
+    const QString script = QStandardPaths::findExecutable(u"script"_s);
+    if (script.isEmpty())
+        GTEST_SKIP() << "script (util-linux) not installed";
+    QString command = QStringLiteral(VILORIS_CLI_PATH) + u" analyze"_s;
+    for (int k = 0; k < 4; ++k)
+        command += u' ' + fixture("cli_passing.txt");
+    command += u" --json >/dev/null"_s;
+    QProcess p;
+    p.start(script, {u"-qec"_s, command, u"/dev/null"_s});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString terminal = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(terminal.contains(u"export 4 of 4"_s)) << terminal.toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+}
+#endif
 
 } // namespace

@@ -12,10 +12,9 @@ using namespace viloris;
 namespace {
 
 // The tests keep their own copies of the texts.
-const QString kEmptySample =
-    u"Данные об анализируемых образцах внесены некорректно: для {0} внесите названия "
-    u"анализируемых образцов в ПЦР-файле в поле «Имя пробы» (Sample Name) согласно "
-    u"инструкции по применению.\n\n"_s;
+const QString kEmptySample = u"Данные об анализируемых образцах внесены некорректно: для %1 внесите названия "
+                             u"анализируемых образцов в ПЦР-файле в поле «Имя пробы» (Sample Name) согласно "
+                             u"инструкции по применению.\n\n"_s;
 const QString kSixFields =
     u"\"Лунка\" (Well), \"Флуорофор\" (Fluorophore/Reporter), \"Имя пробы\" (Sample Name), "
     u"\"Имя мишени\" (Target Name), \"Cq\"/\"Cт\", \"Конечные ОЕФ\" (End RFU)"_s;
@@ -131,16 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
         // reading goes on to success.
         ReaderCase{"empty_sample_whole_well",
                    kCsvHeader + kGoodWell + u"A2,FAM,CES1,,25,1\nA2,HEX,CES1,,25,1\n"_s, u',', ev(0),
-                   QString(kEmptySample).replace(u"{0}"_s, u"\"CES1 c(-33)a\""_s)},
+                   kEmptySample.arg(u"\"CES1 c(-33)a\""_s)},
         // Event 14 first, then the per-well check finds the half well.
         ReaderCase{"empty_sample_half_well",
                    kCsvHeader + u"A2,FAM,F5,,25,1\nA2,HEX,F5,S2,25,1\n"_s + kGoodWell, u',',
-                   ev(1116, {}, u"A2"_s), QString(kEmptySample).replace(u"{0}"_s, u"\"F5 G1601A\""_s)},
-        ReaderCase{
-            "empty_samples_in_column_order",
-            kCsvHeader + kGoodWell + u"B1,FAM,SLCO,,25,1\nB2,HEX,CYP2C19*3,,25,1\nB3,FAM,F2,,1,1\n"_s, u',',
-            ev(0),
-            QString(kEmptySample).replace(u"{0}"_s, u"\"CYP2C19*3\", \"F2 G97A\", \"SLCO1B1 T521C\""_s)},
+                   ev(1116, {}, u"A2"_s), kEmptySample.arg(u"\"F5 G1601A\""_s)},
+        ReaderCase{"empty_samples_in_column_order",
+                   kCsvHeader + kGoodWell + u"B1,FAM,SLCO,,25,1\nB2,HEX,CYP2C19*3,,25,1\nB3,FAM,F2,,1,1\n"_s,
+                   u',', ev(0), kEmptySample.arg(u"\"CYP2C19*3\", \"F2 G97A\", \"SLCO1B1 T521C\""_s)},
         ReaderCase{"leading_zero_is_another_well",
                    kCsvHeader + u"A1,HEX,F2,S1,25,1\nA01,FAM,F2,S1,25,1\n"_s,
                    u',',

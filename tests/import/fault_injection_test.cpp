@@ -5,6 +5,8 @@
 // the peak resident set, time is never asserted.
 
 #include "import/load_pipeline.h"
+#include "import/memory_load_view.h"
+#include "qc/control_table.h"
 
 #include "expected_texts.h"
 #include "qt_printers.h"
@@ -45,19 +47,12 @@ QString loaded(const QString &path)
     return u"Загружен файл "_s + path + u"\n\n"_s;
 }
 
-// Records what the load asks of the window.
-class RecordingView final : public LoadView {
-public:
-    void clear_entry_fields() override { log.append(u"clear_entry_fields"_s); }
-    void draw_clean_tblQC_v2() override { log.append(u"draw_clean_tblQC_v2"_s); }
-    void draw_QC_result_table_v2(const RunState &) override { log.append(u"draw_QC_result_table_v2"_s); }
-    void show_io_error(const QString &text) override { log.append(u"Открытие файла: "_s + text); }
-
-    QStringList log;
-};
-
-const QStringList kResetLog = {u"draw_clean_tblQC_v2"_s, u"clear_entry_fields"_s};
-const QStringList kFilledLog = kResetLog + QStringList{u"draw_QC_result_table_v2"_s};
+// Whether the window would show the filled control table: the load reached
+// control analysis.
+bool table_filled(const MemoryLoadView &view)
+{
+    return view.control_table() != empty_control_table_rows();
+}
 
 QByteArray fixture_bytes(const char *name)
 {
@@ -149,7 +144,7 @@ TEST_P(BigInput, EndsWithTheExactTextsInBoundedMemory)
     }
     RunState state;
     MemoryPanes panes;
-    RecordingView view;
+    MemoryLoadView view;
     const std::optional<qint64> before = reset_peak_memory();
 
     load_chosen_file(path, state, panes, view);
@@ -163,7 +158,8 @@ TEST_P(BigInput, EndsWithTheExactTextsInBoundedMemory)
     EXPECT_EQ(state.LAST_ERROR, c.last_error);
     EXPECT_EQ(panes.text(Pane::Samples), loaded(path) + c.samples_after_loaded);
     EXPECT_EQ(panes.text(Pane::Qc), c.qc);
-    EXPECT_EQ(view.log, c.table_filled ? kFilledLog : kResetLog);
+    EXPECT_EQ(table_filled(view), c.table_filled);
+    EXPECT_FALSE(view.io_error().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,14 +218,15 @@ TEST(BigInput, BytesInMemoryBeyondTheLimitAreRefusedLikeAFile)
         byte = static_cast<char>(random() & 0xFF);
     RunState state;
     MemoryPanes panes;
-    RecordingView view;
+    MemoryLoadView view;
 
     load_export_bytes(u"/runs/run.csv"_s, std::move(bytes), state, panes, view);
 
     EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
     EXPECT_EQ(panes.text(Pane::Samples), loaded(u"/runs/run.csv"_s) + kLoadError);
     EXPECT_EQ(panes.text(Pane::Qc), kQcFailed);
-    EXPECT_EQ(view.log, kResetLog);
+    EXPECT_FALSE(table_filled(view));
+    EXPECT_FALSE(view.io_error().has_value());
 }
 
 // NUL bytes are characters of both encodings: they reach the reader as
@@ -254,7 +251,7 @@ TEST_P(NulBytes, AreOrdinaryCharacters)
     const QString path = u"/runs/"_s + QString::fromUtf8(c.file_name);
     RunState state;
     MemoryPanes panes;
-    RecordingView view;
+    MemoryLoadView view;
 
     load_export_bytes(path, c.bytes, state, panes, view);
 
@@ -325,7 +322,7 @@ TEST(NulBytesInASampleName, StayInTheName)
     const QByteArray name = "Иванова" + NUL + " А.С.";
     RunState state;
     MemoryPanes panes;
-    RecordingView view;
+    MemoryLoadView view;
 
     load_export_bytes(u"/runs/run.csv"_s, abi_with_sample(name), state, panes, view);
 
@@ -373,16 +370,18 @@ TEST_P(VanishedFile, ShowsTheBoxAndDiscardsThePreviousRun)
     const std::optional<QByteArray> seen = testing_support::run_without_root([&]() -> QByteArray {
         RunState state;
         MemoryPanes panes;
-        RecordingView view;
+        MemoryLoadView view;
         load_chosen_file(good, state, panes, view);
         const int first = state.LAST_ERROR;
-        view.log.clear();
+        const bool first_filled = table_filled(view);
         load_chosen_file(path, state, panes, view);
         const QStringList observed = {QString::number(first),
+                                      QString::number(first_filled),
                                       QString::number(state.LAST_ERROR),
                                       panes.text(Pane::Samples),
                                       panes.text(Pane::Qc),
-                                      view.log.join(u'|'),
+                                      QString::number(table_filled(view)),
+                                      u"Открытие файла: "_s + view.io_error().value_or(u"(no box)"_s),
                                       QString::number(state.d_fam.size() + state.total_sample_dict.size()),
                                       state.load_dir};
         return observed.join(u"\n--\n"_s).toUtf8();
@@ -391,14 +390,15 @@ TEST_P(VanishedFile, ShowsTheBoxAndDiscardsThePreviousRun)
     ::chmod(QFile::encodeName(dir.filePath(u"runs"_s)).constData(), 0755);
     ASSERT_TRUE(seen.has_value());
     const QString folder = path.left(path.lastIndexOf(u'/'));
-    const QStringList expected = {
-        QString::number(SUCCESS),
-        QString::number(NOT_YET_ANALYZED),
-        loaded(path),
-        QString(),
-        (kResetLog + QStringList{u"Открытие файла: "_s + GetParam().box_text}).join(u'|'),
-        u"0"_s,
-        folder};
+    const QStringList expected = {QString::number(SUCCESS),
+                                  QString::number(true),
+                                  QString::number(NOT_YET_ANALYZED),
+                                  loaded(path),
+                                  QString(),
+                                  QString::number(false),
+                                  u"Открытие файла: "_s + GetParam().box_text,
+                                  u"0"_s,
+                                  folder};
     EXPECT_EQ(QString::fromUtf8(*seen), expected.join(u"\n--\n"_s));
 }
 

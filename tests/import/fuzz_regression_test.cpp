@@ -3,6 +3,7 @@
 // name and so the delimiter, the rest is the file. Every input must end in a
 // defined state; the ones named below must end exactly as stated.
 #include "import/load_pipeline.h"
+#include "import/memory_load_view.h"
 #include "qc/control_table.h"
 
 #include "qt_printers.h"
@@ -18,16 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace viloris;
 
 namespace {
-
-class RecordingView final : public LoadView {
-public:
-    void clear_entry_fields() override {}
-    void draw_clean_tblQC_v2() override { rows = empty_control_table_rows(); }
-    void draw_QC_result_table_v2(const RunState &state) override { rows = filled_control_table_rows(state); }
-    void show_io_error(const QString &text) override { io_error = text; }
-    QList<QStringList> rows;
-    QString io_error;
-};
 
 // What each kept input must give.
 const std::map<QString, int> kExpectedStatus = {
@@ -66,17 +57,15 @@ TEST(FuzzRegressions, EveryKeptInputEndsInADefinedState)
             continue;
         RunState state;
         MemoryPanes panes;
-        RecordingView view;
+        MemoryLoadView view;
         load_export_bytes(names[static_cast<unsigned char>(data[0]) % 4], data.mid(1), state, panes, view);
 
         EXPECT_EQ(panes.writes_while_read_only(), 0);
-        EXPECT_TRUE(view.io_error.isEmpty());
+        EXPECT_FALSE(view.io_error().has_value());
         EXPECT_TRUE(panes.read_only(Pane::Samples) && panes.read_only(Pane::Qc));
         // The filled table exactly when the load reached control analysis.
         const bool analysed = state.LAST_ERROR == SUCCESS || state.LAST_ERROR == QC_SAMPLE_ALL_TARGET_ERROR;
-        EXPECT_EQ(view.rows.value(0).size() > 2 ||
-                      (analysed && view.rows.value(0).size() == 2 && !view.rows[0][1].isEmpty()),
-                  analysed);
+        EXPECT_EQ(view.control_table() != empty_control_table_rows(), analysed);
         if (state.LAST_ERROR == SUCCESS) {
             EXPECT_TRUE(panes.text(Pane::Qc).startsWith(u"Контроль качества ПЦР"_s));
         }

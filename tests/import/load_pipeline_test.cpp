@@ -32,33 +32,32 @@ const QString kTargetEmpty =
     u"ПЦР-файле в поле «Имя мишени» (Target Name) согласно инструкции по применению.\n\n"_s;
 const QString kWrongTarget =
     u"Данные об анализируемых образцах внесены некорректно: в поле «Имя мишени» (Target "
-    u"Name) указано {0} по одному из каналов. Внесите названия Мишеней в ПЦР-файле согласно "
+    u"Name) указано %1 по одному из каналов. Внесите названия Мишеней в ПЦР-файле согласно "
     u"инструкции по применению.\n\n"_s;
 const QString kWellTargets =
     u"Данные об анализируемых образцах внесены некорректно: в поле «Имя мишени» (Target "
     u"name) указаны разные Мишени. Внесите названия Мишеней в ПЦР-файле в поле «Имя "
     u"мишени» (Target name) согласно инструкции по применению.\n\n"_s;
-const QString kEmptySample =
-    u"Данные об анализируемых образцах внесены некорректно: для {0} внесите названия "
-    u"анализируемых образцов в ПЦР-файле в поле «Имя пробы» (Sample Name) согласно "
-    u"инструкции по применению.\n\n"_s;
-const QString kQcPassed = u"Контроль качества ПЦР пройден по Мишеням: {}.\n\n"_s;
-const QString kQcPartly = u"Контроль качества ПЦР НЕ пройден по Мишеням: {}.\n\n"_s;
+const QString kEmptySample = u"Данные об анализируемых образцах внесены некорректно: для %1 внесите названия "
+                             u"анализируемых образцов в ПЦР-файле в поле «Имя пробы» (Sample Name) согласно "
+                             u"инструкции по применению.\n\n"_s;
+const QString kQcPassed = u"Контроль качества ПЦР пройден по Мишеням: %1.\n\n"_s;
+const QString kQcPartly = u"Контроль качества ПЦР НЕ пройден по Мишеням: %1.\n\n"_s;
 const QString kQcAllFailedEnd =
     u"Контроль качества ПЦР не пройден.\nУбедитесь, что загружен верный файл.\n"_s;
 const QString kPkoRange =
-    u"Контроль качества по\u202FМишени {1} не пройден. Значения для {0} выходят за пределы "
+    u"Контроль качества по\u202FМишени %2 не пройден. Значения для %1 выходят за пределы "
     u"допустимого диапазона.\n\n"_s;
 const QString kControlAbsent =
-    u"Данные о контрольном образце {0} внесены некорректно: внесите названия контрольных "
-    u"образцов в ПЦР-файле в поле «Имя пробы» (Sample Name) по Мишени {1} согласно "
+    u"Данные о контрольном образце %1 внесены некорректно: внесите названия контрольных "
+    u"образцов в ПЦР-файле в поле «Имя пробы» (Sample Name) по Мишени %2 согласно "
     u"инструкции по применению.\n\n"_s;
 
-QString with(QString text, const QString &first, const QString &second = {})
+QString with(const QString &text, const QString &first, const QString &second = {})
 {
-    if (text.contains(u"{}"_s))
-        return text.replace(u"{}"_s, first);
-    return text.replace(u"{0}"_s, first).replace(u"{1}"_s, second);
+    if (text.contains(u"%2"_s))
+        return text.arg(first, second);
+    return text.arg(first);
 }
 
 QString loaded(const QString &path)
@@ -80,8 +79,8 @@ public:
     void clear_entry_fields() override { log.append(u"clear_entry_fields"_s); }
     void draw_clean_tblQC_v2() override
     {
-        log.append(
-            u"draw_clean_tblQC_v2 LAST_ERROR=%1 wells=%2"_s.arg(state_.LAST_ERROR).arg(state_.d_fam.size()));
+        log.append(u"draw_clean_tblQC_v2 LAST_ERROR=%1 wells=%2"_s.arg(QString::number(state_.LAST_ERROR),
+                                                                       QString::number(state_.d_fam.size())));
     }
     void draw_QC_result_table_v2(const RunState &state) override
     {
@@ -419,7 +418,7 @@ TEST(LoadIoFailuresOnWindows, ShowTheBoxWithTheSystemsNumberAndText)
         FakeView view(state);
         load_chosen_file(c.path, state, panes, view);
         const QString box =
-            u"Ошибка ввода/вывода (%1): %2"_s.arg(c.error).arg(system_error_text(int(c.error)));
+            u"Ошибка ввода/вывода (%1): %2"_s.arg(QString::number(c.error), system_error_text(int(c.error)));
         EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
         EXPECT_EQ(panes.text(Pane::Samples), loaded(c.path));
         EXPECT_EQ(view.log.last(), u"Открытие файла: "_s + box);

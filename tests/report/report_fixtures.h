@@ -1,10 +1,9 @@
 #pragma once
 
-// Hand-built runs and small readers of protocol element lists, shared by the
-// report tests.
+// Sample names that wrap and small readers of protocol element lists, shared
+// by the report tests; the hand-built runs come from the protocol tests.
 
-#include "catalogue/assay_catalogue.h"
-#include "catalogue/run_state.h"
+#include "protocol/run_builder.h"
 #include "report/document_render.h"
 #include "report/report_document.h"
 
@@ -19,21 +18,6 @@
 namespace viloris::test {
 
 using namespace Qt::Literals::StringLiterals;
-
-// Canonical target keys the report tests use (the CES1 key with Cyrillic Es and A).
-inline const QString C19_2 = u"CYP2C19*2"_s;
-inline const QString C19_3 = u"CYP2C19*3"_s;
-inline const QString C19_17 = u"CYP2C19*17"_s;
-inline const QString CES1_KEY = u"CES1\u042133\u0410"_s;
-inline const QString SLCO_KEY = u"SLCO1B1T521C"_s;
-
-// Test names of a parameter table: each row's `name`.
-struct CaseName {
-    template <typename Case> std::string operator()(const testing::TestParamInfo<Case> &row) const
-    {
-        return row.param.name;
-    }
-};
 
 // Sample names as a laboratory writes them, surname, given name, patronymic
 // and year of birth: "Смирнова Анна Петровна 1950", "Кузнецова Мария
@@ -50,7 +34,8 @@ inline QStringList realistic_names(int count)
                                      u"Александровна"_s, u"Владимировна"_s, u"Николаевна"_s};
     QStringList names;
     for (int i = 0; i < count; ++i)
-        names.append(u"%1 %2 %3 %4"_s.arg(surnames[i % 10], given[i % 8], patronymics[i % 6]).arg(1950 + i));
+        names.append(u"%1 %2 %3 %4"_s.arg(surnames[i % 10], given[i % 8], patronymics[i % 6],
+                                          QString::number(1950 + i)));
     return names;
 }
 
@@ -62,54 +47,6 @@ inline QStringList double_barrelled_names(int count)
         names.append(u"Константинопольская-Преображенская "_s + name.section(u' ', 1));
     return names;
 }
-
-// A run state filled the way the load and control analysis leave it.
-class RunBuilder {
-public:
-    // A target met in the export, with its status after control analysis.
-    RunBuilder &target(const QString &key, int status = TARGET_SUCCESS)
-    {
-        state_.target_results_success_dict[key] = status;
-        state_.target_set.insert(key);
-        state_.loaded_research_sets.insert(targets_by_set_dict().value(key));
-        return *this;
-    }
-
-    RunBuilder &calls(const QString &sample, const QString &target, const QStringList &calls)
-    {
-        state_.total_sample_dict[sample][target] = calls;
-        return *this;
-    }
-
-    // Samples "S01", "S02", ... each with one call for the target.
-    RunBuilder &numbered_samples(int count, const QString &target, const QString &call)
-    {
-        for (int i = 1; i <= count; ++i)
-            calls(u"S%1"_s.arg(i, 2, 10, QChar(u'0')), target, {call});
-        return *this;
-    }
-
-    RunBuilder &control(const QString &name, const QString &target, const QStringList &calls)
-    {
-        state_.total_qc_sample_dict[name][target] = calls;
-        return *this;
-    }
-
-    // Each sample with one call for each of the targets.
-    RunBuilder &samples(const QStringList &names, const QStringList &targets, const QString &call)
-    {
-        for (const QString &name : names) {
-            for (const QString &target : targets)
-                calls(name, target, {call});
-        }
-        return *this;
-    }
-
-    const RunState &state() const { return state_; }
-
-private:
-    RunState state_;
-};
 
 // The text of a cell: a paragraph's mark-up or the plain text.
 inline QString cell_text(const TableCell &cell)

@@ -57,6 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MessageCase{
             "file_loaded", ev(9, u"/data/run {1}.txt"_s), u"Загружен файл /data/run {1}.txt\n\n"_s, {}},
+        // A field's own placeholders are text: a file name may hold "%1".
+        MessageCase{"file_name_with_placeholders",
+                    ev(9, u"/data/run %1 %2.txt"_s),
+                    u"Загружен файл /data/run %1 %2.txt\n\n"_s,
+                    {}},
         MessageCase{"load_error", ev(13),
                     u"Ошибка чтения и/или разбора файла данных.\nНеверный формат файла данных.\n\n"_s,
                     kQcFailed},
@@ -112,6 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ev(44, {}, {}, {}, u"\"PKO-1\""_s, u"\"CES1 c(-33)a\""_s),
                     u"Контроль качества по Мишени \"CES1 c(-33)a\" не пройден. Неверно определен генотип "
                     u"\"PKO-1\".\n\n"_s,
+                    {}},
+        // Two fields filled in one pass: the first field's "%2" is not taken
+        // for the second placeholder, nor the second field's "%1" for the first.
+        MessageCase{"wrong_genotype_fields_with_placeholders",
+                    ev(44, {}, {}, {}, u"\"PKO-%2\""_s, u"\"%1\""_s),
+                    u"Контроль качества по Мишени \"%1\" не пройден. Неверно определен генотип "
+                    u"\"PKO-%2\".\n\n"_s,
                     {}},
         // A narrow no-break space between "по" and "Мишени".
         MessageCase{"out_of_range",

@@ -3,7 +3,7 @@
 #include "qt_printers.h"
 #include "scripted_dialogs.h"
 
-#include "cli/memory_view.h"
+#include "import/memory_load_view.h"
 #include "status/status_panes.h"
 
 #include <QApplication>

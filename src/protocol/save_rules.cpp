@@ -1,4 +1,4 @@
-#include "report/save_rules.h"
+#include "protocol/save_rules.h"
 
 #include "catalogue/unicode_text.h"
 

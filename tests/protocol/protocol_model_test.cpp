@@ -1,6 +1,6 @@
-#include "report/protocol_model.h"
+#include "protocol/protocol_model.h"
 
-#include "report_fixtures.h"
+#include "run_builder.h"
 
 #include "qt_printers.h"
 

@@ -1,4 +1,4 @@
-#include "report/protocol_model.h"
+#include "protocol/protocol_model.h"
 
 #include "catalogue/assay_catalogue.h"
 #include "catalogue/genotype_vocabulary.h"

@@ -1,0 +1,76 @@
+#include "cli/verify_command.h"
+
+#include "pdf/pdf_document_info.h"
+#include "platform/file_io.h"
+
+#include <QCryptographicHash>
+
+#include <variant>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace viloris {
+
+namespace {
+
+// A protocol is a few hundred kilobytes; the limit only keeps a mistaken
+// argument (a disk image, say) from being read whole.
+constexpr qsizetype MAX_PROTOCOL_BYTES = 256 * 1024 * 1024;
+constexpr qsizetype MAX_EXPORT_BYTES = 256 * 1024 * 1024;
+
+std::optional<QByteArray> read_or_explain(const QString &path, qsizetype limit, QTextStream &err)
+{
+    FileReadResult read = read_whole_file(path, limit);
+    switch (read.status) {
+    case FileReadResult::Status::Ok:
+        return std::move(read.bytes);
+    case FileReadResult::Status::IoError:
+        err << u"cannot tell: "_s << path << u": "_s << read.sys_error << u" ("_s << read.sys_errno
+            << u")\n"_s;
+        return std::nullopt;
+    case FileReadResult::Status::TooLarge:
+        err << u"cannot tell: "_s << path << u": the file is too large\n"_s;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int verify_protocol(const QString &protocol_path, const QString &export_path, QTextStream &out,
+                    QTextStream &err)
+{
+    const std::optional<QByteArray> protocol = read_or_explain(protocol_path, MAX_PROTOCOL_BYTES, err);
+    if (!protocol)
+        return VERIFY_CANNOT_TELL;
+    const std::optional<QByteArray> export_bytes = read_or_explain(export_path, MAX_EXPORT_BYTES, err);
+    if (!export_bytes)
+        return VERIFY_CANNOT_TELL;
+
+    const auto info = read_pdf_document_info(*protocol);
+    if (const auto *failure = std::get_if<PdfInfoFailure>(&info)) {
+        err << u"cannot tell: "_s << protocol_path << u": "_s << failure->reason << u'\n';
+        return VERIFY_CANNOT_TELL;
+    }
+    const std::optional<QString> keywords = pdf_info_value(std::get<PdfInfoEntries>(info), "Keywords");
+    const std::optional<QByteArray> recorded = keywords ? sha256_of_trace_keywords(*keywords) : std::nullopt;
+    if (!recorded) {
+        err << u"cannot tell: "_s << protocol_path
+            << u": the document information names no export checksum (not a protocol of this program, or "
+               u"written before protocols carried one)\n"_s;
+        return VERIFY_CANNOT_TELL;
+    }
+
+    const QByteArray actual = QCryptographicHash::hash(*export_bytes, QCryptographicHash::Sha256).toHex();
+    if (actual == *recorded) {
+        out << u"yes: "_s << protocol_path << u" was made from "_s << export_path << u" (SHA-256 "_s
+            << QString::fromLatin1(actual) << u")\n"_s;
+        return VERIFY_MADE_FROM;
+    }
+    out << u"no: "_s << protocol_path << u" was made from an export with SHA-256 "_s
+        << QString::fromLatin1(*recorded) << u" ("_s << keywords->chopped(recorded->size() + 10) << u"); "_s
+        << export_path << u" has SHA-256 "_s << QString::fromLatin1(actual) << u'\n';
+    return VERIFY_NOT_MADE_FROM;
+}
+
+} // namespace viloris
