@@ -1,6 +1,8 @@
 #include "plot/plot_scene.h"
 
 #include "catalogue/genotype_vocabulary.h"
+#include "plot/label_placement.h"
+#include "plot/plot_axes.h"
 #include "plot/plot_texts.h"
 
 #include <QFontInfo>
@@ -34,92 +36,6 @@ const QColor LEGEND_FRAME(0xa0, 0xa0, 0xa0);
 const QColor BACKGROUND(Qt::white);
 const QColor NONE(Qt::transparent);
 
-// One axis: the data range onto a span of pixels. On the logarithmic scale
-// a value at or below the range's start sits on the start.
-struct Axis {
-    double lo = 0.0;
-    double hi = 1.0;
-    bool log = false;
-    double p0 = 0.0; // pixel of lo
-    double p1 = 1.0; // pixel of hi
-
-    double scaled(double v) const { return log ? std::log10(std::max(v, lo)) : v; }
-    double to_px(double v) const
-    {
-        return p0 + (scaled(v) - scaled(lo)) / (scaled(hi) - scaled(lo)) * (p1 - p0);
-    }
-};
-
-struct Tick {
-    double value = 0.0;
-    QString label; // empty for a minor tick: grid only
-};
-
-// As many decimals as the step has, so 0.25 steps read 0.25, 0.5, 0.75.
-QString tick_label(double value, double step)
-{
-    int decimals = 0;
-    for (double scaled = step; decimals < 6 && std::abs(scaled - std::round(scaled)) > 1e-9 * scaled;
-         scaled *= 10)
-        ++decimals;
-    QString text = QString::number(value, 'f', decimals);
-    // A typographic minus: the hyphen is too short to read as a sign.
-    if (text.startsWith(u'-'))
-        text.replace(0, 1, QChar(0x2212));
-    return text;
-}
-
-// The smallest step of 1, 2, 2.5 or 5 times a power of ten that keeps the
-// ticks `spacing` pixels apart.
-QList<Tick> linear_ticks(double lo, double hi, double pixels, double spacing)
-{
-    const double raw = (hi - lo) * spacing / std::max(pixels, spacing);
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    const double norm = raw / magnitude;
-    const double step = (norm <= 1.0   ? 1.0
-                         : norm <= 2.0 ? 2.0
-                         : norm <= 2.5 ? 2.5
-                         : norm <= 5.0 ? 5.0
-                                       : 10.0) *
-                        magnitude;
-    QList<Tick> ticks;
-    // Counted in whole steps, so that the values do not drift from adding.
-    for (double k = std::ceil(lo / step); k * step <= hi; ++k) {
-        const double v = k == 0.0 ? 0.0 : k * step; // no "-0"
-        ticks.append({v, tick_label(v, step)});
-    }
-    return ticks;
-}
-
-// Every power of ten labelled, the multiples 2 to 9 as grid; where a decade
-// is wide enough for three labels, 2 and 5 are labelled as well.
-QList<Tick> log_ticks(double lo, double hi, double pixels, double spacing)
-{
-    QList<Tick> ticks;
-    const int first = int(std::floor(std::log10(lo)));
-    const int last = int(std::ceil(std::log10(hi)));
-    const bool wide_decades = pixels / (std::log10(hi) - std::log10(lo)) >= 2.5 * spacing;
-    for (int d = first; d <= last; ++d) {
-        const double decade = std::pow(10.0, d);
-        for (int m = 1; m <= 9; ++m) {
-            const double v = m * decade;
-            if (v < lo * (1 - 1e-9) || v > hi * (1 + 1e-9))
-                continue;
-            const bool labelled = m == 1 || (wide_decades && (m == 2 || m == 5));
-            ticks.append({v, labelled ? tick_label(v, std::min(decade, 1.0)) : QString()});
-        }
-    }
-    return ticks;
-}
-
-// Ticks about `spacing` pixels apart or wider.
-QList<Tick> axis_ticks(const Axis &axis, double pixels, double spacing)
-{
-    if (axis.log)
-        return log_ticks(axis.lo, axis.hi, pixels, spacing);
-    return linear_ticks(axis.lo, axis.hi, pixels, spacing);
-}
-
 // The smallest positive value the logarithmic axis must show: the points'
 // readings and the starts of the boundaries.
 double log_axis_start(const PlotModel &model, double PlotPoint::*reading, qreal (QPointF::*coord)() const)
@@ -138,96 +54,9 @@ double log_axis_start(const PlotModel &model, double PlotPoint::*reading, qreal 
     return std::max(LOG_FLOOR, std::pow(10.0, std::floor(std::log10(smallest))));
 }
 
-// The part of the ray from `from` through `to` (and on past it) that lies in
-// the box, by Liang and Barsky's clipping; absent when the ray misses it.
-std::optional<QLineF> clip_ray(QPointF from, QPointF to, double x0, double x1, double y0, double y1)
-{
-    const double dx = to.x() - from.x();
-    const double dy = to.y() - from.y();
-    double t0 = 0.0;
-    double t1 = std::numeric_limits<double>::infinity();
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {from.x() - x0, x1 - from.x(), from.y() - y0, y1 - from.y()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0)
-                return std::nullopt;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-    }
-    if (t0 > t1 || !std::isfinite(t1))
-        return std::nullopt;
-    return QLineF(from.x() + t0 * dx, from.y() + t0 * dy, from.x() + t1 * dx, from.y() + t1 * dy);
-}
-
 QRectF marker_bounds(const SceneMarker &m)
 {
     return {m.center.x() - m.radius, m.center.y() - m.radius, 2 * m.radius, 2 * m.radius};
-}
-
-int count_hits(const QRectF &box, const QList<QRectF> &others)
-{
-    return int(
-        std::count_if(others.begin(), others.end(), [&](const QRectF &o) { return box.intersects(o); }));
-}
-
-bool crosses(const QRectF &box, const QLineF &line)
-{
-    if (box.contains(line.p1()) || box.contains(line.p2()))
-        return true;
-    const QLineF edges[] = {{box.topLeft(), box.topRight()},
-                            {box.topRight(), box.bottomRight()},
-                            {box.bottomRight(), box.bottomLeft()},
-                            {box.bottomLeft(), box.topLeft()}};
-    return std::any_of(std::begin(edges), std::end(edges), [&](const QLineF &e) {
-        return line.intersects(e, nullptr) == QLineF::BoundedIntersection;
-    });
-}
-
-// What a label must keep clear of, worst first: other labels (text over
-// text cannot be read), markers (a hidden point is a lost result), lines.
-struct Obstacles {
-    QList<QRectF> labels;
-    QList<QRectF> markers;
-    QList<QLineF> lines;
-
-    int cost(const QRectF &box) const
-    {
-        const int lines_crossed =
-            int(std::count_if(lines.begin(), lines.end(), [&](const QLineF &l) { return crosses(box, l); }));
-        return 10000 * count_hits(box, labels) + 100 * count_hits(box, markers) + lines_crossed;
-    }
-};
-
-// The cheapest candidate inside `bounds`, the earliest of equals. When none
-// fits (a canvas below the smallest size, a very large font), the first
-// candidate moved inside as far as it goes.
-QRectF place_box(const QList<QRectF> &candidates, const QRectF &bounds, const Obstacles &obstacles)
-{
-    std::optional<QRectF> best;
-    int best_cost = 0;
-    for (const QRectF &c : candidates) {
-        if (!bounds.contains(c))
-            continue;
-        const int cost = obstacles.cost(c);
-        if (!best || cost < best_cost) {
-            best = c;
-            best_cost = cost;
-        }
-    }
-    if (best)
-        return *best;
-    QRectF moved = candidates.first();
-    moved.moveLeft(
-        std::clamp(moved.left(), bounds.left(), std::max(bounds.left(), bounds.right() - moved.width())));
-    moved.moveTop(
-        std::clamp(moved.top(), bounds.top(), std::max(bounds.top(), bounds.bottom() - moved.height())));
-    return moved;
 }
 
 MarkerShape shape_of(const QString &control)
@@ -376,7 +205,7 @@ private:
         y_ticks_ = axis_ticks(y_, plot_h, style_.font_px * 3.5);
 
         double widest_tick = 0.0;
-        for (const Tick &t : y_ticks_)
+        for (const AxisTick &t : y_ticks_)
             widest_tick = std::max(widest_tick, small_fm.horizontalAdvance(t.label));
         const double left = pad_ + text_fm.height() + pad_ * 0.5 + widest_tick + 3 + TICK_LENGTH;
         legend_width_ = legend_width(legend);
@@ -396,11 +225,11 @@ private:
     void add_grid()
     {
         const QRectF &a = scene_.plot_area;
-        for (const Tick &t : x_ticks_) {
+        for (const AxisTick &t : x_ticks_) {
             const double px = x_.to_px(t.value);
             add(SceneLine{{px, a.top(), px, a.bottom()}, t.label.isEmpty() ? GRID_MINOR : GRID, 1.0, false});
         }
-        for (const Tick &t : y_ticks_) {
+        for (const AxisTick &t : y_ticks_) {
             const double py = y_.to_px(t.value);
             add(SceneLine{{a.left(), py, a.right(), py}, t.label.isEmpty() ? GRID_MINOR : GRID, 1.0, false});
         }
@@ -463,7 +292,7 @@ private:
     {
         const QRectF &a = scene_.plot_area;
         const QFontMetricsF small_fm(small_);
-        for (const Tick &t : x_ticks_) {
+        for (const AxisTick &t : x_ticks_) {
             if (t.label.isEmpty())
                 continue;
             const double px = x_.to_px(t.value);
@@ -472,7 +301,7 @@ private:
             const QPointF origin(px - w / 2, a.bottom() + TICK_LENGTH + 3 + small_fm.ascent());
             add(text_at(t.label, origin, small_, small_px_, false));
         }
-        for (const Tick &t : y_ticks_) {
+        for (const AxisTick &t : y_ticks_) {
             if (t.label.isEmpty())
                 continue;
             const double py = y_.to_px(t.value);
@@ -597,10 +426,10 @@ private:
     double pad_;
     double radius_;
     double legend_width_ = 0.0;
-    Axis x_;
-    Axis y_;
-    QList<Tick> x_ticks_;
-    QList<Tick> y_ticks_;
+    PlotAxis x_;
+    PlotAxis y_;
+    QList<AxisTick> x_ticks_;
+    QList<AxisTick> y_ticks_;
     QList<SceneMarker> markers_; // of the points, in model order
     QList<QLineF> segments_;     // of model_.lines in pixels; null where cut away
     Obstacles obstacles_;
