@@ -1,0 +1,211 @@
+#include "plot/plot_model.h"
+
+#include "catalogue/assay_catalogue.h"
+#include "catalogue/genotype_vocabulary.h"
+#include "plot/plot_texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace viloris {
+
+namespace {
+
+// What the reader stores for a Cq cell the instrument left undetermined.
+constexpr double NO_CQ = 255.0;
+
+// Room around the outermost point or boundary start, as a share of the span.
+constexpr double RANGE_MARGIN = 0.06;
+
+PlotPoint point_of(const CallExplanation &e)
+{
+    PlotPoint p;
+    p.well = e.well;
+    p.sample = e.sample;
+    p.fam_rfu = e.signal.fam_rfu;
+    p.hex_rfu = e.signal.hex_rfu;
+    p.fam_cq = e.signal.fam_cq;
+    p.hex_cq = e.signal.hex_cq;
+    p.call = e.call;
+    p.call_class = call_class_of(e);
+    if (e.ntc)
+        p.control = NTC;
+    else if (is_control_sample(e.sample))
+        p.control = e.sample;
+    p.hollow = failed_only_on_cq(e);
+    p.explanation = explanation_lines(e);
+    return p;
+}
+
+// Where each ratio boundary starts: on the RFU floor that bounds its rule's
+// region. The heterozygote needs both channels at 200, so its sides start
+// where they cross the other channel's floor; a homozygote needs only its
+// own channel at 200.
+QPointF ratio_line_start(BoundaryKind kind, int f)
+{
+    switch (kind) {
+    case BoundaryKind::HetLower:
+        return {RATIO_MAX_INCLUSIVE * RFU_FLOOR, RFU_FLOOR};
+    case BoundaryKind::HetUpper:
+        return {RFU_FLOOR, RFU_FLOOR / RATIO_MIN_EXCLUSIVE};
+    case BoundaryKind::Allele1Limit:
+        return {RFU_FLOOR, RFU_FLOOR / f};
+    case BoundaryKind::Allele2Limit:
+        return {RFU_FLOOR / f, RFU_FLOOR};
+    case BoundaryKind::FamFloor:
+    case BoundaryKind::HexFloor:
+        break;
+    }
+    Q_UNREACHABLE();
+}
+
+struct Extent {
+    double lo = 0.0;
+    double hi = 0.0;
+    void take(double v)
+    {
+        // A value the export could not hold as a number has no place on the
+        // plot and must not stretch the axes.
+        if (!std::isfinite(v))
+            return;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    AxisRange with_margin() const
+    {
+        const double m = (hi - lo) * RANGE_MARGIN;
+        return {lo - m, hi + m};
+    }
+};
+
+QList<BoundaryLine> boundary_lines(int f, const AxisRange &x, const AxisRange &y)
+{
+    QList<BoundaryLine> lines = {
+        {BoundaryKind::FamFloor, {RFU_FLOOR, y.min}, {RFU_FLOOR, y.max}, PLOT_LINE_FAM_FLOOR},
+        {BoundaryKind::HexFloor, {x.min, RFU_FLOOR}, {x.max, RFU_FLOOR}, PLOT_LINE_HEX_FLOOR},
+    };
+    const struct {
+        BoundaryKind kind;
+        QString label;
+    } rays[] = {
+        {BoundaryKind::HetLower, PLOT_LINE_HET_LOWER},
+        {BoundaryKind::HetUpper, PLOT_LINE_HET_UPPER},
+        {BoundaryKind::Allele1Limit, PLOT_LINE_ALLELE_1_LIMIT.arg(f)},
+        {BoundaryKind::Allele2Limit, PLOT_LINE_ALLELE_2_LIMIT.arg(f)},
+    };
+    for (const auto &ray : rays) {
+        // Every ratio boundary runs through the origin: HEX = slope · FAM.
+        const QPointF start = ratio_line_start(ray.kind, f);
+        const double slope = start.y() / start.x();
+        if (start.x() > x.max || start.y() > y.max)
+            continue;
+        const double end_x = std::min(x.max, y.max / slope);
+        lines.append({ray.kind, start, {end_x, end_x * slope}, ray.label});
+    }
+    return lines;
+}
+
+QString cq_text(double cq)
+{
+    return cq == NO_CQ ? PLOT_DETAILS_NO_CQ : format_number(cq);
+}
+
+} // namespace
+
+CallClass call_class_of(const CallExplanation &explanation)
+{
+    if (!explanation.deciding_rule)
+        return explanation.ntc ? CallClass::NtcGenotype : CallClass::NoCall;
+    switch (*explanation.deciding_rule) {
+    case CallRule::Heterozygote:
+        return CallClass::Heterozygote;
+    case CallRule::Allele1Homozygote:
+        return CallClass::Allele1;
+    case CallRule::Allele2Homozygote:
+        return CallClass::Allele2;
+    case CallRule::NtcNoAmplification:
+        return CallClass::NoCall;
+    }
+    Q_UNREACHABLE();
+}
+
+QStringList plottable_targets(const CallExplanations &explanations)
+{
+    std::set<QString> called;
+    for (const auto &[well, explanation] : explanations)
+        called.insert(explanation.target);
+    return get_sorted_target_list(called).value_or(QStringList());
+}
+
+PlotModel build_plot_model(const CallExplanations &explanations, const QString &target)
+{
+    PlotModel model;
+    model.target = target;
+    model.title = targets_names_for_qc_table().value(target, target);
+    model.rfu_fraction = targets_param_dict().value(target);
+    model.x_label = PLOT_X_LABEL;
+    model.y_label = PLOT_Y_LABEL;
+    for (const auto &[well, explanation] : explanations) {
+        if (explanation.target == target)
+            model.points.append(point_of(explanation));
+    }
+
+    Extent x;
+    Extent y;
+    // The het wedge's lower side starts furthest out on FAM, its upper side
+    // on HEX: the ranges reach both, so every boundary shows even on a plate
+    // where nothing amplified.
+    x.take(RATIO_MAX_INCLUSIVE * RFU_FLOOR);
+    y.take(RFU_FLOOR / RATIO_MIN_EXCLUSIVE);
+    for (const PlotPoint &p : model.points) {
+        x.take(p.fam_rfu);
+        y.take(p.hex_rfu);
+    }
+    model.x_range = x.with_margin();
+    model.y_range = y.with_margin();
+    model.lines = boundary_lines(model.rfu_fraction, model.x_range, model.y_range);
+
+    model.legend = {
+        {CallClass::Allele1, etalon_text(ALLELE_1, target)},
+        {CallClass::Heterozygote, etalon_text(HETEROZYGOTE, target)},
+        {CallClass::Allele2, etalon_text(ALLELE_2, target)},
+        {CallClass::NoCall, QC_FAILURE},
+        {CallClass::NtcGenotype, QC_GENE_DEF},
+    };
+    return model;
+}
+
+QList<PlotModel> build_plot_models(const RunState &state)
+{
+    const CallExplanations explanations = explain_calls(state);
+    QList<PlotModel> models;
+    for (const QString &target : plottable_targets(explanations))
+        models.append(build_plot_model(explanations, target));
+    return models;
+}
+
+QStringList point_details(const PlotPoint &point)
+{
+    QStringList lines = {
+        PLOT_DETAILS_WELL.arg(point.well, point.sample),
+        PLOT_DETAILS_RFU.arg(format_number(point.fam_rfu), format_number(point.hex_rfu)),
+        PLOT_DETAILS_CQ.arg(cq_text(point.fam_cq), cq_text(point.hex_cq)),
+        PLOT_DETAILS_CALL.arg(point.call),
+    };
+    lines.append(point.explanation);
+    return lines;
+}
+
+QString plot_file_stem(const QString &target)
+{
+    QString stem = targets_names_for_qc_table().value(target, target);
+    static const QString forbidden = u"<>:\"/\\|?*"_s;
+    for (QChar &c : stem) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || forbidden.contains(c))
+            c = u'_';
+    }
+    return stem;
+}
+
+} // namespace viloris
