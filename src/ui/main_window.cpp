@@ -1,6 +1,8 @@
 #include "ui/main_window.h"
 
+#include "genotyping/call_explanation.h"
 #include "ui/control_table_widget.h"
+#include "ui/plot_window.h"
 #include "ui/release_button.h"
 #include "ui/save_commands.h"
 #include "ui/status_pane.h"
@@ -167,9 +169,11 @@ void MainWindow::create_menu()
 {
     QMenuBar *bar = menuBar();
     QAction *load = bar->addAction(MENU_LOAD);
+    QAction *plot = bar->addAction(MENU_PLOT);
     QAction *about = bar->addAction(MENU_ABOUT);
     QAction *exit = bar->addAction(MENU_EXIT);
     connect(load, &QAction::triggered, this, &MainWindow::load_file);
+    connect(plot, &QAction::triggered, this, &MainWindow::show_plot);
     connect(about, &QAction::triggered, this, &MainWindow::about_programm);
     connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
 }
@@ -180,6 +184,22 @@ void MainWindow::load_file()
     if (path.isEmpty())
         return;
     load_chosen_file(path, state_, *this, *this);
+    if (plot_window_)
+        plot_window_->show_run(state_);
+}
+
+void MainWindow::show_plot()
+{
+    if (!run_was_genotyped(state_)) {
+        dialogs_->information(MENU_PLOT, PLOT_NOTHING_TO_PLOT);
+        return;
+    }
+    if (!plot_window_)
+        plot_window_ = new PlotWindow(*dialogs_, this);
+    plot_window_->show_run(state_);
+    plot_window_->show();
+    plot_window_->raise();
+    plot_window_->activateWindow();
 }
 
 void MainWindow::about_programm()

@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace viloris {
 
 class ControlTableWidget;
+class PlotWindow;
 class ReleaseButton;
 class StatusPaneText;
 
@@ -35,8 +36,14 @@ public:
     MainWindow(RunState &state, QSize screen, Dialogs *dialogs = nullptr);
     ~MainWindow() override;
 
+    // The plot window, once "График" has opened it.
+    PlotWindow *plot_window() const { return plot_window_; }
+
     // Menu commands.
     void load_file();
+    // "График": the plot window of the loaded run, or a box saying there is
+    // nothing to plot. Once open, the window follows every load.
+    void show_plot();
     void about_programm();
     // The save buttons' commands, run on the release of the left button.
     void on_save_all_result();
@@ -77,6 +84,7 @@ private:
     ControlTableWidget *tblQC = nullptr;
     ReleaseButton *by_sample_button_ = nullptr;
     ReleaseButton *all_button_ = nullptr;
+    PlotWindow *plot_window_ = nullptr; // made on first use, owned by the window
 };
 
 } // namespace viloris

@@ -33,6 +33,7 @@ inline const QString BUTTON_ALL = u"Результаты по всем обра�
 
 // Menu bar.
 inline const QString MENU_LOAD = u"Загрузить данные"_s;
+inline const QString MENU_PLOT = u"График"_s;
 inline const QString MENU_ABOUT = u"О программе"_s;
 inline const QString MENU_EXIT = u"Выход"_s;
 
@@ -40,6 +41,11 @@ inline const QString MENU_EXIT = u"Выход"_s;
 inline const QString LOAD_DIALOG_TITLE = u"Выберите файл"_s;
 inline const QString LOAD_DIALOG_FILTER = u"Файлы данных (*.txt)"_s;
 inline const QString LOAD_ERROR_TITLE = u"Открытие файла"_s;
+
+// The plot command's box when no load has reached genotyping.
+inline const QString PLOT_NOTHING_TO_PLOT =
+    u"Нет данных для графика: загрузите файл данных. График строится, когда загрузка доходит до "
+    u"определения генотипов."_s;
 
 // The about box.
 inline const QString ABOUT_TITLE = u"О программе"_s;

@@ -3,6 +3,7 @@
 #include "qt_printers.h"
 #include "scripted_dialogs.h"
 #include "ui/control_table_widget.h"
+#include "ui/plot_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -172,14 +173,49 @@ TEST_F(MainWindowTest, StartsWithTitleSizePlaceAndEmptyState)
     EXPECT_TRUE(dialogs.calls.isEmpty());
 }
 
-TEST_F(MainWindowTest, MenuBarHoldsThreeCommandsDirectly)
+TEST_F(MainWindowTest, MenuBarHoldsItsCommandsDirectly)
 {
     QStringList texts;
     for (QAction *action : window->menuBar()->actions()) {
         texts.append(action->text());
         EXPECT_EQ(action->menu(), nullptr) << "no drop-down menu: " << action->text().toStdString();
     }
-    EXPECT_EQ(texts, (QStringList{u"Загрузить данные"_s, u"О программе"_s, u"Выход"_s}));
+    EXPECT_EQ(texts, (QStringList{u"Загрузить данные"_s, u"График"_s, u"О программе"_s, u"Выход"_s}));
+}
+
+// "График" before any load, or after a load that stopped before genotyping,
+// says there is nothing to plot; after a load it opens the plot window,
+// which then follows every load.
+TEST_F(MainWindowTest, PlotCommandOpensTheWindowThatFollowsEachLoad)
+{
+    menu_command(u"График"_s)->trigger();
+    settle();
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].kind, u"information"_s);
+    EXPECT_EQ(dialogs.calls[0].title, u"График"_s);
+    EXPECT_TRUE(dialogs.calls[0].detail.startsWith(u"Нет данных для графика"_s));
+    EXPECT_EQ(window->plot_window(), nullptr);
+
+    load(kPassing);
+    dialogs.calls.clear();
+    menu_command(u"График"_s)->trigger();
+    settle();
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    PlotWindow *plot = window->plot_window();
+    ASSERT_NE(plot, nullptr);
+    EXPECT_TRUE(plot->isVisible());
+    EXPECT_TRUE(plot->isWindow()) << "a window of its own beside the main window";
+    EXPECT_FALSE(plot->isModal());
+    ASSERT_EQ(plot->tabs()->count(), 2);
+    EXPECT_EQ(plot->tabs()->tabText(0), u"CYP2C19*2"_s);
+    EXPECT_EQ(plot->tabs()->tabText(1), u"SLCO1B1 T521C"_s);
+
+    // A load that stops in the reader leaves nothing to plot, in the open
+    // window too.
+    load(kDataDir + u"/cli_reader_stops.txt"_s);
+    EXPECT_EQ(plot->tabs()->count(), 0);
+    load(kPassing);
+    EXPECT_EQ(plot->tabs()->count(), 2);
 }
 
 TEST_F(MainWindowTest, LoadThroughTheMenuFillsPanesAndTableAndEmptiesTheFields)

@@ -52,7 +52,7 @@ TEST(StartUpTest, RegisteredFontsGiveTheFinishedWindow)
     EXPECT_EQ(window->windowTitle(), u"ПО Вилорис"_s);
     // A screen smaller than the window puts it partly off the screen.
     EXPECT_EQ(window->pos(), QPoint(-100, -70));
-    EXPECT_EQ(window->menuBar()->actions().size(), 3);
+    EXPECT_EQ(window->menuBar()->actions().size(), 4);
 }
 
 } // namespace
