@@ -2,9 +2,12 @@
 
 #include "cli/analysis_output.h"
 #include "cli/verify_command.h"
+#include "genotyping/call_explanation.h"
 #include "import/load_pipeline.h"
 #include "platform/file_io.h"
 #include "platform/standard_streams.h"
+#include "plot/plot_image.h"
+#include "plot/plot_model.h"
 #include "protocol/save_rules.h"
 #include "report/protocol_writer.h"
 #include "report/report_fonts.h"
@@ -50,6 +53,13 @@ Commands:
       skipped; the others go on. An existing protocol is not replaced unless
       --overwrite is given, and two exports of one batch never write the
       same file.
+  plot EXPORT --out DIR [--format png|svg|pdf]
+      Loads EXPORT and writes one allelic-discrimination plot per loaded
+      target into DIR (an existing folder), named after the target's display
+      name (CYP2C19*2 -> CYP2C19_2.png); png is the default format. Plots are
+      written whether or not the run passed quality control, and none when
+      the load stopped before genotyping. An existing image of the same name
+      is replaced. Exit status as for analyze.
   verify PROTOCOL.pdf EXPORT
       Says whether the protocol was made from EXPORT: protocols carry the
       SHA-256 of their export's bytes in their document information
@@ -89,6 +99,7 @@ struct Options {
     QString out_dir;
     ProtocolKinds kinds = ProtocolKinds::Both;
     bool overwrite = false;
+    QString format = u"png"_s;
 };
 
 std::unique_ptr<LoadResult> load(const QString &path)
@@ -312,6 +323,46 @@ int report_to_folder(const Options &o, QTextStream &out, QTextStream &err)
     return status;
 }
 
+int plot(const Options &o, QTextStream &out, QTextStream &err)
+{
+    if (o.exports.size() != 1) {
+        err << u"usage: viloris-cli plot EXPORT --out DIR [--format png|svg|pdf]\n"_s;
+        return EXIT_USAGE;
+    }
+    const std::optional<ImageFormat> format = image_format_for_path(u"plot."_s + o.format);
+    if (!format || o.format != o.format.toLower()) {
+        err << u"viloris-cli: --format is png, svg or pdf\n"_s;
+        return EXIT_USAGE;
+    }
+    if (!QFileInfo(o.out_dir).isDir()) {
+        err << o.out_dir << u": no such folder\n"_s;
+        return EXIT_USAGE;
+    }
+    const std::unique_ptr<LoadResult> r = load(o.exports.first());
+    if (r->view.io_error()) {
+        err << r->view.io_error().value() << u'\n';
+        return EXIT_USAGE;
+    }
+    int status = r->state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
+    if (!run_was_genotyped(r->state)) {
+        err << o.exports.first() << u": nothing to plot: the load stopped before genotyping\n"_s;
+        return status;
+    }
+    // The images are set in the protocols' font, whatever the system has.
+    if (!register_fonts_or_say(err))
+        return EXIT_WRITE_FAILED;
+    for (const PlotImageFile &file :
+         save_plot_images(build_plot_models(r->state), o.out_dir, *format, AxisScale::Linear)) {
+        if (!file.outcome.ok) {
+            err << file.path << u": "_s << file.outcome.error << u'\n';
+            status = EXIT_WRITE_FAILED;
+            continue;
+        }
+        out << file.path << u'\n';
+    }
+    return status;
+}
+
 int report(const Options &o, QTextStream &out, QTextStream &err)
 {
     return o.out_dir.isEmpty() ? report_to_files(o, out, err) : report_to_folder(o, out, err);
@@ -341,10 +392,13 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
                                             u"DIR"_s);
     const QCommandLineOption kind_option(u"kind"_s, u"report --out-dir: all-samples, per-sample or both."_s,
                                          u"KIND"_s);
+    const QCommandLineOption plot_out_option(u"out"_s, u"plot: the folder for the images."_s, u"DIR"_s);
+    const QCommandLineOption format_option(u"format"_s, u"plot: png, svg or pdf."_s, u"FORMAT"_s);
     const QCommandLineOption overwrite_option(u"overwrite"_s,
                                               u"report --out-dir: replace protocols that exist."_s);
     parser.addOptions({help_option, json_option, explain_option, csv_option, operator_option, date_option,
-                       all_option, per_option, out_dir_option, kind_option, overwrite_option});
+                       all_option, per_option, out_dir_option, kind_option, overwrite_option, plot_out_option,
+                       format_option});
 
     if (!parser.parse(arguments)) {
         err << parser.errorText() << u'\n';
@@ -365,8 +419,30 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     Options o;
     o.command = positional.value(0);
     o.exports = positional.mid(1);
-    if (o.exports.isEmpty() || (o.command != u"analyze"_s && o.command != u"report"_s)) {
+    if (o.exports.isEmpty() ||
+        (o.command != u"analyze"_s && o.command != u"report"_s && o.command != u"plot"_s)) {
         err << kUsage;
+        return EXIT_USAGE;
+    }
+    if (o.command == u"plot"_s) {
+        const QStringList own = {u"out"_s, u"format"_s};
+        for (const QString &name : parser.optionNames()) {
+            if (!own.contains(name)) {
+                err << u"viloris-cli: an option does not belong to the command 'plot'\n"_s;
+                return EXIT_USAGE;
+            }
+        }
+        if (!parser.isSet(plot_out_option)) {
+            err << u"usage: viloris-cli plot EXPORT --out DIR [--format png|svg|pdf]\n"_s;
+            return EXIT_USAGE;
+        }
+        o.out_dir = parser.value(plot_out_option);
+        if (parser.isSet(format_option))
+            o.format = parser.value(format_option);
+        return plot(o, out, err);
+    }
+    if (parser.isSet(plot_out_option) || parser.isSet(format_option)) {
+        err << u"viloris-cli: an option does not belong to the command '"_s << o.command << u"'\n"_s;
         return EXIT_USAGE;
     }
     o.json = parser.isSet(json_option);

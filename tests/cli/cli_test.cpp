@@ -697,3 +697,81 @@ TEST(CliBatch, ShowsProgressOnATerminalOnly)
 #endif
 
 } // namespace
+
+namespace {
+
+// Plots are written whether or not the run passed (a failed run is when the
+// operator needs them most), none when the load stopped before genotyping;
+// exit statuses as analyze.
+struct PlotCase {
+    const char *name;
+    QStringList args; // OUT stands for the output folder
+    int status;
+    QStringList files;
+};
+VILORIS_PRINT_CASE_NAME(PlotCase)
+
+class CliPlot : public testing::TestWithParam<PlotCase> {};
+
+TEST_P(CliPlot, WritesOneImagePerLoadedTarget)
+{
+    const PlotCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList args = c.args;
+    args.replaceInStrings(u"OUT"_s, dir.path());
+    const CliRun run = run_cli(args);
+    EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), c.files);
+    QString expected_out;
+    for (const QString &file : c.files)
+        expected_out += dir.filePath(file) + u'\n';
+    EXPECT_EQ(QString::fromUtf8(run.out), expected_out);
+    for (const QString &file : c.files) {
+        QFile image(dir.filePath(file));
+        ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+        const QByteArray head = image.read(8);
+        if (file.endsWith(u".png"_s))
+            EXPECT_EQ(head, QByteArray("\x89PNG\r\n\x1A\n", 8)) << file.toStdString();
+        else if (file.endsWith(u".pdf"_s))
+            EXPECT_TRUE(head.startsWith("%PDF-")) << file.toStdString();
+        else
+            EXPECT_TRUE(head.startsWith("<?xml") || head.startsWith("<svg")) << file.toStdString();
+    }
+}
+
+const QString kPlotPassing = QStringLiteral(VILORIS_TEST_DATA_DIR "/cli_passing.txt");
+const QString kPlotFailing = QStringLiteral(VILORIS_TEST_DATA_DIR "/cli_failing.txt");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliPlot,
+    testing::Values(
+        PlotCase{"passing_png",
+                 {u"plot"_s, kPlotPassing, u"--out"_s, u"OUT"_s},
+                 0,
+                 {u"CYP2C19_2.png"_s, u"SLCO1B1_T521C.png"_s}},
+        PlotCase{"passing_pdf",
+                 {u"plot"_s, kPlotPassing, u"--out"_s, u"OUT"_s, u"--format"_s, u"pdf"_s},
+                 0,
+                 {u"CYP2C19_2.pdf"_s, u"SLCO1B1_T521C.pdf"_s}},
+        PlotCase{"failing_run_still_plotted",
+                 {u"plot"_s, kPlotFailing, u"--out"_s, u"OUT"_s, u"--format"_s, u"svg"_s},
+                 1,
+                 {u"F2_G97A.svg"_s}},
+        PlotCase{
+            "stopped_before_genotyping",
+            {u"plot"_s, QStringLiteral(VILORIS_TEST_DATA_DIR "/cli_reader_stops.txt"), u"--out"_s, u"OUT"_s},
+            1,
+            {}},
+        PlotCase{"unreadable_export", {u"plot"_s, u"OUT/none.txt"_s, u"--out"_s, u"OUT"_s}, 2, {}},
+        PlotCase{"unknown_format",
+                 {u"plot"_s, kPlotPassing, u"--out"_s, u"OUT"_s, u"--format"_s, u"gif"_s},
+                 2,
+                 {}},
+        PlotCase{"missing_folder", {u"plot"_s, kPlotPassing, u"--out"_s, u"OUT/none"_s}, 2, {}},
+        PlotCase{"no_folder", {u"plot"_s, kPlotPassing}, 2, {}},
+        PlotCase{"option_of_analyze", {u"plot"_s, kPlotPassing, u"--out"_s, u"OUT"_s, u"--json"_s}, 2, {}},
+        PlotCase{"plot_option_on_analyze", {u"analyze"_s, kPlotPassing, u"--format"_s, u"png"_s}, 2, {}}),
+    [](const auto &p) { return std::string(p.param.name); });
+
+} // namespace
