@@ -60,42 +60,42 @@ std::unique_ptr<LoadResult> load(const QString &path)
     return result;
 }
 
-int analyze(const Options &o, QTextStream &out, QTextStream &err)
+int analyze(const Options &options, QTextStream &out, QTextStream &err)
 {
-    const std::unique_ptr<LoadResult> r = load(o.export_path);
-    if (o.json) {
+    const std::unique_ptr<LoadResult> result = load(options.export_path);
+    if (options.json) {
         out.flush();
-        out << QString::fromUtf8(analysis_json(*r));
+        out << QString::fromUtf8(analysis_json(*result));
     } else {
-        out << analysis_text(*r);
+        out << analysis_text(*result);
     }
-    if (r->view.io_error()) {
-        err << r->view.io_error().value() << u'\n';
+    if (result->view.io_error()) {
+        err << result->view.io_error().value() << u'\n';
         return EXIT_USAGE;
     }
-    if (!o.results_csv.isEmpty()) {
-        const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + results_csv(r->state).toUtf8();
-        const WriteOutcome outcome = write_file_atomically(o.results_csv, bytes);
+    if (!options.results_csv.isEmpty()) {
+        const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + results_csv(result->state).toUtf8();
+        const WriteOutcome outcome = write_file_atomically(options.results_csv, bytes);
         if (!outcome.ok) {
-            err << o.results_csv << u": "_s << outcome.error << u'\n';
+            err << options.results_csv << u": "_s << outcome.error << u'\n';
             return EXIT_WRITE_FAILED;
         }
     }
-    return r->state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
+    return result->state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
 }
 
-int report(const Options &o, QTextStream &out, QTextStream &err)
+int report(const Options &options, QTextStream &out, QTextStream &err)
 {
-    if (o.all_samples.isEmpty() && o.per_sample.isEmpty()) {
+    if (options.all_samples.isEmpty() && options.per_sample.isEmpty()) {
         err << u"report: give --all-samples FILE and/or --per-sample FILE\n"_s;
         return EXIT_USAGE;
     }
-    std::unique_ptr<LoadResult> r = load(o.export_path);
-    if (r->view.io_error()) {
-        err << r->view.io_error().value() << u'\n';
+    std::unique_ptr<LoadResult> result = load(options.export_path);
+    if (result->view.io_error()) {
+        err << result->view.io_error().value() << u'\n';
         return EXIT_USAGE;
     }
-    const SaveRefusal refusal = check_save_request(r->state, o.operator_name, o.date);
+    const SaveRefusal refusal = check_save_request(result->state, options.operator_name, options.date);
     if (refusal != SaveRefusal::None) {
         err << save_refusal_text(refusal) << u'\n';
         return refusal == SaveRefusal::RunNotPassed ? EXIT_NOT_PASSED : EXIT_USAGE;
@@ -109,7 +109,8 @@ int report(const Options &o, QTextStream &out, QTextStream &err)
     const auto write = [&](const QString &path, auto writer) {
         if (path.isEmpty())
             return;
-        const WriteOutcome outcome = writer(r->state, path, r->state.name_oper, r->state.date_exp);
+        const WriteOutcome outcome =
+            writer(result->state, path, result->state.name_oper, result->state.date_exp);
         if (!outcome.ok) {
             err << path << u": "_s << outcome.error << u'\n';
             status = EXIT_WRITE_FAILED;
@@ -117,8 +118,8 @@ int report(const Options &o, QTextStream &out, QTextStream &err)
         }
         out << path << u'\n';
     };
-    write(o.all_samples, write_result_to_pdf);
-    write(o.per_sample, write_result_by_sample_to_pdf);
+    write(options.all_samples, write_result_to_pdf);
+    write(options.per_sample, write_result_by_sample_to_pdf);
     return status;
 }
 
@@ -152,30 +153,31 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return EXIT_PASSED;
     }
     const QStringList positional = parser.positionalArguments();
-    Options o;
-    o.command = positional.value(0);
-    if (positional.size() != 2 || (o.command != u"analyze"_s && o.command != u"report"_s)) {
+    Options options;
+    options.command = positional.value(0);
+    if (positional.size() != 2 || (options.command != u"analyze"_s && options.command != u"report"_s)) {
         err << u"usage: viloris-cli analyze EXPORT [--json] [--results-csv FILE]\n"
                u"       viloris-cli report EXPORT --operator NAME --date DATE [--all-samples FILE] "
                u"[--per-sample FILE]\n"_s;
         return EXIT_USAGE;
     }
-    o.export_path = positional.value(1);
-    o.json = parser.isSet(json_option);
-    o.results_csv = parser.value(csv_option);
-    o.operator_name = parser.value(operator_option);
-    o.date = parser.value(date_option);
-    o.all_samples = parser.value(all_option);
-    o.per_sample = parser.value(per_option);
+    options.export_path = positional.value(1);
+    options.json = parser.isSet(json_option);
+    options.results_csv = parser.value(csv_option);
+    options.operator_name = parser.value(operator_option);
+    options.date = parser.value(date_option);
+    options.all_samples = parser.value(all_option);
+    options.per_sample = parser.value(per_option);
 
-    const bool analyze_only = o.json || parser.isSet(csv_option);
+    const bool analyze_only = options.json || parser.isSet(csv_option);
     const bool report_only = parser.isSet(operator_option) || parser.isSet(date_option) ||
                              parser.isSet(all_option) || parser.isSet(per_option);
-    if ((o.command == u"analyze"_s && report_only) || (o.command == u"report"_s && analyze_only)) {
-        err << u"viloris-cli: an option does not belong to the command '"_s << o.command << u"'\n"_s;
+    if ((options.command == u"analyze"_s && report_only) ||
+        (options.command == u"report"_s && analyze_only)) {
+        err << u"viloris-cli: an option does not belong to the command '"_s << options.command << u"'\n"_s;
         return EXIT_USAGE;
     }
-    return o.command == u"analyze"_s ? analyze(o, out, err) : report(o, out, err);
+    return options.command == u"analyze"_s ? analyze(options, out, err) : report(options, out, err);
 }
 
 } // namespace viloris

@@ -18,13 +18,13 @@ const QList<std::pair<QChar, QChar>> &repl_dict()
     return table;
 }
 
-QChar repl(QChar c)
+QChar repl(QChar character)
 {
     for (const auto &[cyrillic, latin] : repl_dict()) {
-        if (c == cyrillic)
+        if (character == cyrillic)
             return latin;
     }
-    return c;
+    return character;
 }
 
 QString clean_target_name(QStringView loaded_target)

@@ -356,9 +356,9 @@ qsizetype overflowing_table(const ElementList &page, const QTextDocument &docume
 std::unique_ptr<QTextDocument> lay_out_with_rows(const ElementList &before, const Table &table,
                                                  qsizetype rows)
 {
-    ElementList el = before;
-    el.append(table_part(table, table.repeat_rows, table.repeat_rows + rows));
-    return lay_out_document(el);
+    ElementList elements = before;
+    elements.append(table_part(table, table.repeat_rows, table.repeat_rows + rows));
+    return lay_out_document(elements);
 }
 
 struct FittingRows {
@@ -463,7 +463,7 @@ QSizeF protocol_page_body()
     return {mm_to_points(210 - 20 - 10), mm_to_points(297 - 10 - 10)};
 }
 
-std::unique_ptr<QTextDocument> lay_out_document(const ElementList &el)
+std::unique_ptr<QTextDocument> lay_out_document(const ElementList &elements)
 {
     // No layout paint device: with one, Qt scales every length of the
     // formats by the device's resolution over the screen's, so the widths
@@ -483,15 +483,15 @@ std::unique_ptr<QTextDocument> lay_out_document(const ElementList &el)
     document->setPageSize(protocol_page_body());
 
     DocumentBuilder builder(*document);
-    for (const ReportElement &element : el)
+    for (const ReportElement &element : elements)
         std::visit(builder, element);
     return document;
 }
 
-QList<ElementList> split_at_page_breaks(const ElementList &el)
+QList<ElementList> split_at_page_breaks(const ElementList &elements)
 {
     QList<ElementList> pages(1);
-    for (const ReportElement &element : el) {
+    for (const ReportElement &element : elements) {
         if (std::holds_alternative<PageBreak>(element))
             pages.append(ElementList());
         else
@@ -500,21 +500,21 @@ QList<ElementList> split_at_page_breaks(const ElementList &el)
     return pages;
 }
 
-std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &el)
+std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &elements)
 {
     Documents documents;
-    for (const ElementList &page : split_at_page_breaks(el)) {
+    for (const ElementList &page : split_at_page_breaks(elements)) {
         for (std::unique_ptr<QTextDocument> &document : lay_out_page(page))
             documents.push_back(std::move(document));
     }
     return documents;
 }
 
-bool print_document(const ElementList &el, QIODevice &device)
+bool print_document(const ElementList &elements, QIODevice &device)
 {
     QPdfWriter writer(&device);
     set_up_protocol_page(writer);
-    const std::vector<std::unique_ptr<QTextDocument>> documents = lay_out_pages(el);
+    const std::vector<std::unique_ptr<QTextDocument>> documents = lay_out_pages(elements);
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
@@ -530,7 +530,7 @@ bool print_document(const ElementList &el, QIODevice &device)
     return painter.end();
 }
 
-WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path)
+WriteOutcome write_document_to_pdf(const ElementList &elements, const QString &path)
 {
     // A protocol set in a fallback face would look finished and be wrong;
     // without the report fonts nothing is written.
@@ -541,7 +541,7 @@ WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path)
     // memory first and then written with every byte accounted for.
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
-    if (!print_document(el, pdf))
+    if (!print_document(elements, pdf))
         return {false, u"не удалось сформировать PDF-документ"_s};
     return write_file_atomically(path, pdf.data());
 }

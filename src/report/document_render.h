@@ -35,7 +35,7 @@ void set_up_protocol_page(QPdfWriter &writer);
 // The printable area of a protocol page in points (180 mm x 277 mm).
 QSizeF protocol_page_body();
 
-// Builds the document of `el`, measured in points, with pages of the
+// Builds the document of `elements`, measured in points, with pages of the
 // printable area of a protocol page: one document page per printed page. A page break
 // element makes the element after it start a new page. Paragraphs are set in
 // the family PDFFONTNAME from their mark-up, in normal weight only; table
@@ -44,13 +44,13 @@ QSizeF protocol_page_body();
 // page. A table that does not fit is continued by Qt, which may break a row
 // over two pages and repeats the header rows below the table's top margin;
 // lay_out_pages cuts such a table between rows instead.
-std::unique_ptr<QTextDocument> lay_out_document(const ElementList &el);
+std::unique_ptr<QTextDocument> lay_out_document(const ElementList &elements);
 
-// The elements of each page: `el` cut at its page breaks. An empty list
+// The elements of each page: `elements` cut at its page breaks. An empty list
 // gives one empty page.
-QList<ElementList> split_at_page_breaks(const ElementList &el);
+QList<ElementList> split_at_page_breaks(const ElementList &elements);
 
-// The documents of `el`, each printed from the top of a new page: one for
+// The documents of `elements`, each printed from the top of a new page: one for
 // each part of split_at_page_breaks, laid out by lay_out_document, or more
 // than one when a table of the part does not fit on its page. Such a table is
 // cut between rows: the rows that fit stay on the page, and the table goes on
@@ -65,15 +65,15 @@ QList<ElementList> split_at_page_breaks(const ElementList &el);
 // Qt draws a page of a document together with the first lines of the page
 // after it, clipped away on paper but left in the PDF as text; a document per
 // page keeps each page's PDF to its own content.
-std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &el);
+std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &elements);
 
-// Prints `el` as PDF into the open `device`, the pages of lay_out_pages one
+// Prints `elements` as PDF into the open `device`, the pages of lay_out_pages one
 // after another. False when the PDF engine cannot start on the device.
-bool print_document(const ElementList &el, QIODevice &device);
+bool print_document(const ElementList &elements, QIODevice &device);
 
-// Writes `el` to `path` through write_file_atomically: the file appears whole or not at
+// Writes `elements` to `path` through write_file_atomically: the file appears whole or not at
 // all, and an existing file of that name is replaced only by a complete
 // protocol. On failure returns the system's reason.
-WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path);
+WriteOutcome write_document_to_pdf(const ElementList &elements, const QString &path);
 
 } // namespace viloris

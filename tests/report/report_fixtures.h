@@ -64,10 +64,10 @@ inline QStringList row_texts(const TableRow &row)
     return texts;
 }
 
-inline QList<Table> tables_of(const ElementList &el)
+inline QList<Table> tables_of(const ElementList &elements)
 {
     QList<Table> tables;
-    for (const ReportElement &element : el) {
+    for (const ReportElement &element : elements) {
         if (const Table *table = std::get_if<Table>(&element))
             tables.append(*table);
     }
@@ -86,10 +86,10 @@ inline QStringList table_samples(const Table &table)
 // The page structure of an element list, one word per landmark: "title"
 // (the "Протокол" paragraph), "table:<sample names joined by ,>", "footer"
 // (the footer paragraph), "break". Spaces and the title text are left out.
-inline QStringList outline(const ElementList &el)
+inline QStringList outline(const ElementList &elements)
 {
     QStringList words;
-    for (const ReportElement &element : el) {
+    for (const ReportElement &element : elements) {
         if (const Paragraph *paragraph = std::get_if<Paragraph>(&element)) {
             if (paragraph->style == ParagraphStyle::Footer)
                 words.append(u"footer"_s);
@@ -105,12 +105,12 @@ inline QStringList outline(const ElementList &el)
 }
 
 // The title text of the first title block.
-inline QString first_title(const ElementList &el)
+inline QString first_title(const ElementList &elements)
 {
-    for (qsizetype i = 0; i + 2 < el.size(); ++i) {
-        const Paragraph *paragraph = std::get_if<Paragraph>(&el[i]);
+    for (qsizetype i = 0; i + 2 < elements.size(); ++i) {
+        const Paragraph *paragraph = std::get_if<Paragraph>(&elements[i]);
         if (paragraph && paragraph->markup == u"Протокол")
-            return std::get<Paragraph>(el[i + 2]).markup;
+            return std::get<Paragraph>(elements[i + 2]).markup;
     }
     return {};
 }
