@@ -1,8 +1,8 @@
 #include "report/protocol_writer.h"
 
 #include "protocol/protocol_model.h"
-#include "report/document_render.h"
 #include "report/page_elements.h"
+#include "report/pdf_output.h"
 #include "report/report_fonts.h"
 
 #include <cmath>

@@ -1,14 +1,16 @@
 #pragma once
 
-// Sample names that wrap and small readers of protocol element lists, shared
-// by the report tests; the hand-built runs come from the protocol tests.
+// Sample names that wrap and small readers of protocol element lists and of
+// laid-out documents, shared by the report tests; the hand-built runs come
+// from the protocol tests.
 
 #include "protocol/run_builder.h"
-#include "report/document_render.h"
 #include "report/report_document.h"
 
 #include <QStringList>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,26 @@ inline QString first_title(const ElementList &elements)
             return std::get<Paragraph>(elements[i + 2]).markup;
     }
     return {};
+}
+
+// The tables of a laid-out document, in document order.
+inline QList<QTextTable *> tables_in(const QTextDocument &document)
+{
+    QList<QTextTable *> tables;
+    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            tables.append(table);
+    }
+    return tables;
+}
+
+// The text of a cell as it prints (line breaks as U+2028).
+inline QString cell_text(const QTextTable &table, int row, int column)
+{
+    const QTextTableCell cell = table.cellAt(row, column);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
 }
 
 } // namespace viloris::test
