@@ -39,9 +39,10 @@ const QHash<QString, TitleTemplate> &titles_for_report_by_sets();
 // else "F2" or "F5".
 void draw_title(ElementList &elements, const QString &research_set, const QStringList &success_targets);
 
-// The eight header rows as mark-up texts: row 6 holds 1 + n cells, the others
-// 2. `operator_name` and `study_date` are escaped so that they print
-// exactly as typed, whatever mark-up characters they hold.
+// The eight header rows as mark-up texts: row 6 holds one cell and one per
+// target, the others two cells each. `operator_name` and `study_date` are
+// escaped so that they print exactly as typed, whatever mark-up characters
+// they hold.
 QList<QStringList> get_data_header(const QString &operator_name, const QString &study_date,
                                    const QStringList &success_targets);
 
