@@ -1,27 +1,23 @@
-// The program's start-up as main.cpp runs it, stopped at a chosen point so
-// that a whole process can be timed (hyperfine, /usr/bin/time) and its peak
-// memory read:
+// The program's start-up, the same functions main.cpp runs, stopped at a
+// chosen point so that a whole process can be timed (hyperfine,
+// /usr/bin/time) and its peak memory read:
 //   application  the QApplication and Qt's Russian texts only
 //   fonts        and the report font registration
-//   window       and the main window built, shown, exposed and painted once
+//   window       the whole start_program: the window built and shown, then
+//                exposed and painted once
 //   session EXPORT FOLDER
 //                the shown window loads EXPORT as the menu command does and
 //                saves both protocols into FOLDER, as a whole working session
-// Exits 0 when every step succeeded.
+// Exits 0 when every part succeeded.
 
 #include "catalogue/run_state.h"
 #include "import/load_pipeline.h"
 #include "report/protocol_writer.h"
 #include "report/report_fonts.h"
 #include "ui/start_up.h"
-#include "ui/window_placement.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QScreen>
-#include <QTranslator>
 #include <QWindow>
 
 #include <cstdio>
@@ -30,22 +26,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void install_russian_qt_texts(QApplication &app, QTranslator &translator)
+void wait_until_painted(viloris::MainWindow &window)
 {
-    if (translator.load(QLocale(QLocale::Russian), u"qtbase"_s, u"_"_s,
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(&translator);
-}
-
-QSize screen_size()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : viloris::MAIN_WINDOW_SIZE;
-}
-
-void show_and_paint(viloris::MainWindow &window)
-{
-    window.show();
     while (!window.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
@@ -59,11 +41,14 @@ int session(viloris::RunState &state, viloris::MainWindow &window, const QString
     if (state.LAST_ERROR != viloris::SUCCESS)
         return 3;
     const QDir out(folder);
-    const QString o = u"Сидорова А.А."_s;
-    const QString d = u"2026-12-15"_s;
-    if (!viloris::write_result_to_pdf(state, out.filePath(u"все образцы.pdf"_s), o, d).ok)
+    const QString operator_name = u"Сидорова А.А."_s;
+    const QString study_date = u"2026-12-15"_s;
+    if (!viloris::write_result_to_pdf(state, out.filePath(u"все образцы.pdf"_s), operator_name, study_date)
+             .ok)
         return 4;
-    if (!viloris::write_result_by_sample_to_pdf(state, out.filePath(u"по образцам.pdf"_s), o, d).ok)
+    if (!viloris::write_result_by_sample_to_pdf(state, out.filePath(u"по образцам.pdf"_s), operator_name,
+                                                study_date)
+             .ok)
         return 5;
     return 0;
 }
@@ -75,19 +60,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
-    QTranslator qt_texts;
-    install_russian_qt_texts(app, qt_texts);
     if (mode == u"application")
-        return 0;
+        return viloris::install_russian_qt_texts(app) ? 0 : 2;
     if (mode == u"fonts")
-        return viloris::register_report_fonts(nullptr) ? 0 : 2;
+        return viloris::install_russian_qt_texts(app) && viloris::register_report_fonts(nullptr) ? 0 : 2;
 
     viloris::RunState state;
-    const std::unique_ptr<viloris::MainWindow> root =
-        viloris::start_up(state, screen_size(), &viloris::register_report_fonts);
+    const std::unique_ptr<viloris::MainWindow> root = viloris::start_program(app, state);
     if (!root)
         return 2;
-    show_and_paint(*root);
+    wait_until_painted(*root);
     if (mode == u"window")
         return 0;
     if (mode == u"session" && args.size() == 4)

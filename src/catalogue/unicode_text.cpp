@@ -7,30 +7,30 @@ namespace viloris {
 namespace {
 // Moves surrogates above the rest of the BMP so that UTF-16 units compare in
 // code-point order (the classic fix-up: D800..DFFF -> above FFFF's units).
-char16_t fix_up(char16_t u) noexcept
+char16_t fix_up(char16_t unit) noexcept
 {
-    if (u >= 0xD800) {
-        if (u >= 0xE000)
-            return static_cast<char16_t>(u - 0x800);
-        return static_cast<char16_t>(u + 0x2000);
+    if (unit >= 0xD800) {
+        if (unit >= 0xE000)
+            return static_cast<char16_t>(unit - 0x800);
+        return static_cast<char16_t>(unit + 0x2000);
     }
-    return u;
+    return unit;
 }
 } // namespace
 
-int compare_code_points(QStringView a, QStringView b) noexcept
+int compare_code_points(QStringView left, QStringView right) noexcept
 {
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x == y)
+    const qsizetype common = std::min(left.size(), right.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t left_unit = left[i].unicode();
+        const char16_t right_unit = right[i].unicode();
+        if (left_unit == right_unit)
             continue;
-        return fix_up(x) < fix_up(y) ? -1 : 1;
+        return fix_up(left_unit) < fix_up(right_unit) ? -1 : 1;
     }
-    if (a.size() == b.size())
+    if (left.size() == right.size())
         return 0;
-    return a.size() < b.size() ? -1 : 1;
+    return left.size() < right.size() ? -1 : 1;
 }
 
 QString keep_alphanumerics(QStringView text)

@@ -9,15 +9,18 @@ namespace viloris {
 // UTF-16 units, which puts a letter outside the Basic Multilingual Plane
 // (a surrogate pair) before U+E000..U+FFFF; the lab's sort orders (wells,
 // sample names) are defined on code points.
-int compare_code_points(QStringView a, QStringView b) noexcept;
-inline bool code_point_less(QStringView a, QStringView b) noexcept
+int compare_code_points(QStringView left, QStringView right) noexcept;
+inline bool code_point_less(QStringView left, QStringView right) noexcept
 {
-    return compare_code_points(a, b) < 0;
+    return compare_code_points(left, right) < 0;
 }
 
 struct CodePointLess {
     using is_transparent = void;
-    bool operator()(QStringView a, QStringView b) const noexcept { return code_point_less(a, b); }
+    bool operator()(QStringView left, QStringView right) const noexcept
+    {
+        return code_point_less(left, right);
+    }
 };
 
 // Keeps only the code points that are letters or numbers in the Unicode

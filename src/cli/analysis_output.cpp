@@ -116,56 +116,56 @@ QString csv_row(const QStringList &fields)
 
 } // namespace
 
-QByteArray analysis_json(const LoadResult &r, CallDetail detail)
+QByteArray analysis_json(const LoadResult &result, CallDetail detail)
 {
-    const RunState &s = r.state;
+    const RunState &state = result.state;
     OrderedJson json;
     json.begin_object();
-    json.key(u"file"_s).value(r.file);
+    json.key(u"file"_s).value(result.file);
     json.key(u"export_sha256"_s);
-    if (s.export_sha256.isEmpty())
+    if (state.export_sha256.isEmpty())
         json.null();
     else
-        json.value(QString::fromLatin1(s.export_sha256));
-    json.key(u"last_error"_s).value(s.LAST_ERROR);
+        json.value(QString::fromLatin1(state.export_sha256));
+    json.key(u"last_error"_s).value(state.LAST_ERROR);
     json.key(u"io_error"_s);
-    if (r.view.io_error())
-        json.value(*r.view.io_error());
+    if (result.view.io_error())
+        json.value(*result.view.io_error());
     else
         json.null();
-    json.key(u"samples_pane"_s).value(r.panes.text(Pane::Samples));
-    json.key(u"qc_pane"_s).value(r.panes.text(Pane::Qc));
+    json.key(u"samples_pane"_s).value(result.panes.text(Pane::Samples));
+    json.key(u"qc_pane"_s).value(result.panes.text(Pane::Qc));
 
     json.key(u"targets"_s).begin_object();
     for (const QString &target : qc_table_columns_ordered_list()) {
-        const auto status = s.target_results_success_dict.find(target);
-        if (status != s.target_results_success_dict.end())
+        const auto status = state.target_results_success_dict.find(target);
+        if (status != state.target_results_success_dict.end())
             json.key(target).value(status->second);
     }
     json.end_object();
 
     json.key(u"wells"_s).begin_object();
-    for (const auto &[well, calls] : s.d_res) {
+    for (const auto &[well, calls] : state.d_res) {
         if (!calls.isEmpty())
             json.key(well).value(calls.first());
     }
     json.end_object();
 
     json.key(u"samples"_s);
-    write_sample_calls(json, s.total_sample_dict);
+    write_sample_calls(json, state.total_sample_dict);
     json.key(u"controls"_s);
-    write_sample_calls(json, s.total_qc_sample_dict);
+    write_sample_calls(json, state.total_qc_sample_dict);
 
     json.key(u"control_table"_s).begin_array();
-    for (const QStringList &row : r.view.control_table())
+    for (const QStringList &row : result.view.control_table())
         json.string_array(row);
     json.end_array();
 
     json.key(u"protocol"_s);
-    write_protocol(json, s);
+    write_protocol(json, state);
     if (detail == CallDetail::Explained) {
         json.key(u"calls"_s).begin_object();
-        for (const auto &[well, explanation] : explain_calls(s)) {
+        for (const auto &[well, explanation] : explain_calls(state)) {
             json.key(well);
             write_explanation(json, explanation);
         }
@@ -175,11 +175,11 @@ QByteArray analysis_json(const LoadResult &r, CallDetail detail)
     return json.bytes() + '\n';
 }
 
-QString analysis_text(const LoadResult &r)
+QString analysis_text(const LoadResult &result)
 {
     // Each cell is one or two lines; the table is printed line by line with
     // every column padded to its widest line.
-    const QList<QStringList> &rows = r.view.control_table();
+    const QList<QStringList> &rows = result.view.control_table();
     QList<qsizetype> widths;
     for (const QStringList &row : rows) {
         for (qsizetype c = 0; c < row.size(); ++c) {
@@ -200,7 +200,7 @@ QString analysis_text(const LoadResult &r)
             table += text.trimmed().isEmpty() ? QString() : text.trimmed() + u'\n';
         }
     }
-    return r.panes.text(Pane::Samples) + u"\n"_s + table + u"\n"_s + r.panes.text(Pane::Qc);
+    return result.panes.text(Pane::Samples) + u"\n"_s + table + u"\n"_s + result.panes.text(Pane::Qc);
 }
 
 namespace {

@@ -150,44 +150,44 @@ private:
     QString line_;
 };
 
-int analyze(const Options &o, QTextStream &out, QTextStream &err)
+int analyze(const Options &options, QTextStream &out, QTextStream &err)
 {
-    const bool batch = o.exports.size() > 1;
-    const CallDetail detail = o.explain ? CallDetail::Explained : CallDetail::Omitted;
+    const bool batch = options.exports.size() > 1;
+    const CallDetail detail = options.explain ? CallDetail::Explained : CallDetail::Omitted;
     QString csv;
     int status = EXIT_PASSED;
-    Progress progress(o.exports.size(), err);
-    for (qsizetype index = 0; index < o.exports.size(); ++index) {
+    Progress progress(options.exports.size(), err);
+    for (qsizetype index = 0; index < options.exports.size(); ++index) {
         progress.step(index);
-        const QString &path = o.exports[index];
-        const std::unique_ptr<LoadResult> r = load(path);
-        if (o.json) {
-            out << QString::fromUtf8(analysis_json(*r, detail));
+        const QString &path = options.exports[index];
+        const std::unique_ptr<LoadResult> result = load(path);
+        if (options.json) {
+            out << QString::fromUtf8(analysis_json(*result, detail));
         } else {
             if (batch)
                 out << (index == 0 ? QString() : u"\n"_s) << u"==> "_s << path << u" <==\n"_s;
-            out << analysis_text(*r);
+            out << analysis_text(*result);
         }
         // What a person reads goes out before a message about it.
         out.flush();
-        int export_status = r->state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
-        if (r->view.io_error()) {
+        int export_status = result->state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
+        if (result->view.io_error()) {
             progress.clear();
-            err << r->view.io_error().value() << u'\n';
+            err << result->view.io_error().value() << u'\n';
             export_status = EXIT_USAGE;
         }
-        if (!o.results_csv.isEmpty())
-            csv += batch ? results_csv_rows_with_file(r->state, path) : results_csv(r->state);
+        if (!options.results_csv.isEmpty())
+            csv += batch ? results_csv_rows_with_file(result->state, path) : results_csv(result->state);
         status = std::max(status, export_status);
     }
     progress.clear();
-    if (!o.results_csv.isEmpty()) {
+    if (!options.results_csv.isEmpty()) {
         if (batch)
             csv = results_csv_header_with_file() + csv;
         const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
-        const WriteOutcome outcome = write_file_atomically(o.results_csv, bytes);
+        const WriteOutcome outcome = write_file_atomically(options.results_csv, bytes);
         if (!outcome.ok) {
-            err << o.results_csv << u": "_s << outcome.error << u'\n';
+            err << options.results_csv << u": "_s << outcome.error << u'\n';
             return EXIT_WRITE_FAILED;
         }
     }
@@ -204,18 +204,18 @@ bool register_fonts_or_say(QTextStream &err)
 }
 
 // The one-export form with named files, exactly as it always was.
-int report_to_files(const Options &o, QTextStream &out, QTextStream &err)
+int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
 {
-    if (o.all_samples.isEmpty() && o.per_sample.isEmpty()) {
+    if (options.all_samples.isEmpty() && options.per_sample.isEmpty()) {
         err << u"report: give --all-samples FILE and/or --per-sample FILE, or --out-dir DIR\n"_s;
         return EXIT_USAGE;
     }
-    std::unique_ptr<LoadResult> r = load(o.exports.first());
-    if (r->view.io_error()) {
-        err << r->view.io_error().value() << u'\n';
+    std::unique_ptr<LoadResult> result = load(options.exports.first());
+    if (result->view.io_error()) {
+        err << result->view.io_error().value() << u'\n';
         return EXIT_USAGE;
     }
-    const SaveRefusal refusal = check_save_request(r->state, o.operator_name, o.date);
+    const SaveRefusal refusal = check_save_request(result->state, options.operator_name, options.date);
     if (refusal != SaveRefusal::None) {
         err << save_refusal_text(refusal) << u'\n';
         return refusal == SaveRefusal::RunNotPassed ? EXIT_NOT_PASSED : EXIT_USAGE;
@@ -226,7 +226,8 @@ int report_to_files(const Options &o, QTextStream &out, QTextStream &err)
     const auto write = [&](const QString &path, auto writer) {
         if (path.isEmpty())
             return;
-        const WriteOutcome outcome = writer(r->state, path, r->state.name_oper, r->state.date_exp);
+        const WriteOutcome outcome =
+            writer(result->state, path, result->state.name_oper, result->state.date_exp);
         if (!outcome.ok) {
             err << path << u": "_s << outcome.error << u'\n';
             status = EXIT_WRITE_FAILED;
@@ -234,25 +235,25 @@ int report_to_files(const Options &o, QTextStream &out, QTextStream &err)
         }
         out << path << u'\n';
     };
-    write(o.all_samples, write_result_to_pdf);
-    write(o.per_sample, write_result_by_sample_to_pdf);
+    write(options.all_samples, write_result_to_pdf);
+    write(options.per_sample, write_result_by_sample_to_pdf);
     return status;
 }
 
 // The batch form: protocols named after their exports in one folder.
-int report_to_folder(const Options &o, QTextStream &out, QTextStream &err)
+int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
 {
     // The operator and the date are the same for every export: a refusal
     // stops the batch before anything is loaded.
     RunState probe;
     probe.LAST_ERROR = SUCCESS;
-    const SaveRefusal refusal = check_save_request(probe, o.operator_name, o.date);
+    const SaveRefusal refusal = check_save_request(probe, options.operator_name, options.date);
     if (refusal != SaveRefusal::None) {
         err << save_refusal_text(refusal) << u'\n';
         return EXIT_USAGE;
     }
-    if (!QFileInfo(o.out_dir).isDir()) {
-        err << o.out_dir << u": no such folder\n"_s;
+    if (!QFileInfo(options.out_dir).isDir()) {
+        err << options.out_dir << u": no such folder\n"_s;
         return EXIT_USAGE;
     }
     if (!register_fonts_or_say(err))
@@ -265,7 +266,7 @@ int report_to_folder(const Options &o, QTextStream &out, QTextStream &err)
     };
     const Kind kinds[] = {{ProtocolKinds::AllSamples, u".all-samples.pdf"_s, write_result_to_pdf},
                           {ProtocolKinds::PerSample, u".per-sample.pdf"_s, write_result_by_sample_to_pdf}};
-    const QDir folder(o.out_dir);
+    const QDir folder(options.out_dir);
     // Names are compared as the file system would: without regard to case
     // on Windows, where RUN.txt and run.txt would make the same protocol.
     const Qt::CaseSensitivity case_sensitivity =
@@ -276,18 +277,18 @@ int report_to_folder(const Options &o, QTextStream &out, QTextStream &err)
 #endif
     QStringList written_in_batch;
     int status = EXIT_PASSED;
-    Progress progress(o.exports.size(), err);
-    for (qsizetype index = 0; index < o.exports.size(); ++index) {
+    Progress progress(options.exports.size(), err);
+    for (qsizetype index = 0; index < options.exports.size(); ++index) {
         progress.step(index);
-        const QString &path = o.exports[index];
-        std::unique_ptr<LoadResult> r = load(path);
-        if (r->view.io_error()) {
+        const QString &path = options.exports[index];
+        std::unique_ptr<LoadResult> result = load(path);
+        if (result->view.io_error()) {
             progress.clear();
-            err << path << u": skipped: "_s << r->view.io_error().value() << u'\n';
+            err << path << u": skipped: "_s << result->view.io_error().value() << u'\n';
             status = std::max(status, EXIT_USAGE);
             continue;
         }
-        if (check_save_request(r->state, o.operator_name, o.date) != SaveRefusal::None) {
+        if (check_save_request(result->state, options.operator_name, options.date) != SaveRefusal::None) {
             progress.clear();
             err << path << u": skipped: "_s << save_refusal_text(SaveRefusal::RunNotPassed) << u'\n';
             status = std::max(status, EXIT_NOT_PASSED);
@@ -295,7 +296,7 @@ int report_to_folder(const Options &o, QTextStream &out, QTextStream &err)
         }
         const QString stem = QFileInfo(path).completeBaseName();
         for (const Kind &kind : kinds) {
-            if (o.kinds != ProtocolKinds::Both && o.kinds != kind.kind)
+            if (options.kinds != ProtocolKinds::Both && options.kinds != kind.kind)
                 continue;
             const QString target = folder.filePath(stem + kind.suffix);
             const auto say = [&](const QString &why) {
@@ -307,11 +308,12 @@ int report_to_folder(const Options &o, QTextStream &out, QTextStream &err)
                 say(u"not written: an earlier export of this batch wrote a protocol of that name"_s);
                 continue;
             }
-            if (!o.overwrite && QFileInfo::exists(target)) {
+            if (!options.overwrite && QFileInfo::exists(target)) {
                 say(u"not written: the file exists (give --overwrite to replace it)"_s);
                 continue;
             }
-            const WriteOutcome outcome = kind.writer(r->state, target, r->state.name_oper, r->state.date_exp);
+            const WriteOutcome outcome =
+                kind.writer(result->state, target, result->state.name_oper, result->state.date_exp);
             if (!outcome.ok) {
                 say(outcome.error);
                 continue;
@@ -323,36 +325,36 @@ int report_to_folder(const Options &o, QTextStream &out, QTextStream &err)
     return status;
 }
 
-int plot(const Options &o, QTextStream &out, QTextStream &err)
+int plot(const Options &options, QTextStream &out, QTextStream &err)
 {
-    if (o.exports.size() != 1) {
+    if (options.exports.size() != 1) {
         err << u"usage: viloris-cli plot EXPORT --out DIR [--format png|svg|pdf]\n"_s;
         return EXIT_USAGE;
     }
-    const std::optional<ImageFormat> format = image_format_for_path(u"plot."_s + o.format);
-    if (!format || o.format != o.format.toLower()) {
+    const std::optional<ImageFormat> format = image_format_for_path(u"plot."_s + options.format);
+    if (!format || options.format != options.format.toLower()) {
         err << u"viloris-cli: --format is png, svg or pdf\n"_s;
         return EXIT_USAGE;
     }
-    if (!QFileInfo(o.out_dir).isDir()) {
-        err << o.out_dir << u": no such folder\n"_s;
+    if (!QFileInfo(options.out_dir).isDir()) {
+        err << options.out_dir << u": no such folder\n"_s;
         return EXIT_USAGE;
     }
-    const std::unique_ptr<LoadResult> r = load(o.exports.first());
-    if (r->view.io_error()) {
-        err << r->view.io_error().value() << u'\n';
+    const std::unique_ptr<LoadResult> result = load(options.exports.first());
+    if (result->view.io_error()) {
+        err << result->view.io_error().value() << u'\n';
         return EXIT_USAGE;
     }
-    int status = r->state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
-    if (!run_was_genotyped(r->state)) {
-        err << o.exports.first() << u": nothing to plot: the load stopped before genotyping\n"_s;
+    int status = result->state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
+    if (!run_was_genotyped(result->state)) {
+        err << options.exports.first() << u": nothing to plot: the load stopped before genotyping\n"_s;
         return status;
     }
     // The images are set in the protocols' font, whatever the system has.
     if (!register_fonts_or_say(err))
         return EXIT_WRITE_FAILED;
     for (const PlotImageFile &file :
-         save_plot_images(build_plot_models(r->state), o.out_dir, *format, AxisScale::Linear)) {
+         save_plot_images(build_plot_models(result->state), options.out_dir, *format, AxisScale::Linear)) {
         if (!file.outcome.ok) {
             err << file.path << u": "_s << file.outcome.error << u'\n';
             status = EXIT_WRITE_FAILED;
@@ -363,9 +365,10 @@ int plot(const Options &o, QTextStream &out, QTextStream &err)
     return status;
 }
 
-int report(const Options &o, QTextStream &out, QTextStream &err)
+int report(const Options &options, QTextStream &out, QTextStream &err)
 {
-    return o.out_dir.isEmpty() ? report_to_files(o, out, err) : report_to_folder(o, out, err);
+    return options.out_dir.isEmpty() ? report_to_files(options, out, err)
+                                     : report_to_folder(options, out, err);
 }
 
 } // namespace
@@ -416,15 +419,15 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         return verify_protocol(positional[1], positional[2], out, err);
     }
-    Options o;
-    o.command = positional.value(0);
-    o.exports = positional.mid(1);
-    if (o.exports.isEmpty() ||
-        (o.command != u"analyze"_s && o.command != u"report"_s && o.command != u"plot"_s)) {
+    Options options;
+    options.command = positional.value(0);
+    options.exports = positional.mid(1);
+    if (options.exports.isEmpty() ||
+        (options.command != u"analyze"_s && options.command != u"report"_s && options.command != u"plot"_s)) {
         err << kUsage;
         return EXIT_USAGE;
     }
-    if (o.command == u"plot"_s) {
+    if (options.command == u"plot"_s) {
         const QStringList own = {u"out"_s, u"format"_s};
         for (const QString &name : parser.optionNames()) {
             if (!own.contains(name)) {
@@ -436,65 +439,66 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
             err << u"usage: viloris-cli plot EXPORT --out DIR [--format png|svg|pdf]\n"_s;
             return EXIT_USAGE;
         }
-        o.out_dir = parser.value(plot_out_option);
+        options.out_dir = parser.value(plot_out_option);
         if (parser.isSet(format_option))
-            o.format = parser.value(format_option);
-        return plot(o, out, err);
+            options.format = parser.value(format_option);
+        return plot(options, out, err);
     }
     if (parser.isSet(plot_out_option) || parser.isSet(format_option)) {
-        err << u"viloris-cli: an option does not belong to the command '"_s << o.command << u"'\n"_s;
+        err << u"viloris-cli: an option does not belong to the command '"_s << options.command << u"'\n"_s;
         return EXIT_USAGE;
     }
-    o.json = parser.isSet(json_option);
-    o.explain = parser.isSet(explain_option);
-    if (o.explain && !o.json) {
+    options.json = parser.isSet(json_option);
+    options.explain = parser.isSet(explain_option);
+    if (options.explain && !options.json) {
         err << u"viloris-cli: --explain goes with --json\n"_s;
         return EXIT_USAGE;
     }
-    o.results_csv = parser.value(csv_option);
-    o.operator_name = parser.value(operator_option);
-    o.date = parser.value(date_option);
-    o.all_samples = parser.value(all_option);
-    o.per_sample = parser.value(per_option);
-    o.out_dir = parser.value(out_dir_option);
-    o.overwrite = parser.isSet(overwrite_option);
+    options.results_csv = parser.value(csv_option);
+    options.operator_name = parser.value(operator_option);
+    options.date = parser.value(date_option);
+    options.all_samples = parser.value(all_option);
+    options.per_sample = parser.value(per_option);
+    options.out_dir = parser.value(out_dir_option);
+    options.overwrite = parser.isSet(overwrite_option);
     if (parser.isSet(kind_option)) {
         const QString kind = parser.value(kind_option);
         if (kind == u"all-samples"_s) {
-            o.kinds = ProtocolKinds::AllSamples;
+            options.kinds = ProtocolKinds::AllSamples;
         } else if (kind == u"per-sample"_s) {
-            o.kinds = ProtocolKinds::PerSample;
+            options.kinds = ProtocolKinds::PerSample;
         } else if (kind != u"both"_s) {
             err << u"viloris-cli: --kind is all-samples, per-sample or both\n"_s;
             return EXIT_USAGE;
         }
     }
 
-    const bool analyze_only = o.json || o.explain || parser.isSet(csv_option);
+    const bool analyze_only = options.json || options.explain || parser.isSet(csv_option);
     const bool report_only = parser.isSet(operator_option) || parser.isSet(date_option) ||
                              parser.isSet(all_option) || parser.isSet(per_option) ||
                              parser.isSet(out_dir_option) || parser.isSet(kind_option) ||
                              parser.isSet(overwrite_option);
-    if ((o.command == u"analyze"_s && report_only) || (o.command == u"report"_s && analyze_only)) {
-        err << u"viloris-cli: an option does not belong to the command '"_s << o.command << u"'\n"_s;
+    if ((options.command == u"analyze"_s && report_only) ||
+        (options.command == u"report"_s && analyze_only)) {
+        err << u"viloris-cli: an option does not belong to the command '"_s << options.command << u"'\n"_s;
         return EXIT_USAGE;
     }
-    if (o.command == u"report"_s) {
+    if (options.command == u"report"_s) {
         const bool to_files = parser.isSet(all_option) || parser.isSet(per_option);
         if (to_files && parser.isSet(out_dir_option)) {
             err << u"viloris-cli: report writes either named files or into --out-dir, not both\n"_s;
             return EXIT_USAGE;
         }
-        if ((parser.isSet(kind_option) || o.overwrite) && !parser.isSet(out_dir_option)) {
+        if ((parser.isSet(kind_option) || options.overwrite) && !parser.isSet(out_dir_option)) {
             err << u"viloris-cli: --kind and --overwrite go with --out-dir\n"_s;
             return EXIT_USAGE;
         }
-        if (o.out_dir.isEmpty() && o.exports.size() > 1) {
+        if (options.out_dir.isEmpty() && options.exports.size() > 1) {
             err << u"viloris-cli: several exports are reported into a folder: give --out-dir DIR\n"_s;
             return EXIT_USAGE;
         }
     }
-    return o.command == u"analyze"_s ? analyze(o, out, err) : report(o, out, err);
+    return options.command == u"analyze"_s ? analyze(options, out, err) : report(options, out, err);
 }
 
 } // namespace viloris

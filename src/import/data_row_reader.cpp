@@ -97,66 +97,70 @@ void add_not_our_target(RowLoop &loop, const QString &text)
         loop.not_our_target_set.append(text);
 }
 
-// Steps 1 to 15 for one line after the header.
+// One line after the header. The checks run in the order below and the
+// first that fails decides: the line is skipped, or the load stops with its
+// event.
 RowOutcome read_row(QStringView line, QChar delimiter, const HeaderSearchResult &header, RowLoop &loop,
                     RunState &state)
 {
-    // 1. Without its line feed, split plainly; other cell counts are no rows.
+    // Without its line feed, split plainly; other cell counts are no rows.
     if (line.endsWith(u'\n'))
         line.chop(1);
     const qsizetype cell_count = line.count(delimiter) + 1;
     if (cell_count != header.HOW_MUCH_FIELDS)
         return RowOutcome::next();
-    // 2. The field texts. A position taken from an earlier candidate line may
+    // The field texts. A position taken from an earlier candidate line may
     // lie beyond the cells of this file's rows.
     if (!positions_fit(header.data_fields_position_dict, cell_count))
         return RowOutcome::format_failure();
     RowFields f = take_fields(line, delimiter, header.data_fields_position_dict);
-    // 3. The well test comes before the dye test: it applies to every row.
+    // The well test comes before the dye test: it applies to every row.
     if (!is_well_id(f.well))
         return RowOutcome::stop(WRONG_WELL_ID_READ_ERROR, f.well);
-    // 4. Dye test; a row of another dye is skipped untested.
+    // The dye test; a row of another dye is skipped untested.
     const QString dye = to_upper(f.dye);
     const bool is_fam = dye == FAM;
     if (!is_fam && dye != HEX)
         return RowOutcome::next();
     (is_fam ? loop.no_FAM : loop.no_HEX) = false;
-    // 5 and 6. Cq, then RFU.
+    // Cq, then RFU.
     const std::optional<double> cq = parse_reading(f.cq, CQ_DEFAULT);
     if (!cq)
         return RowOutcome::stop(WRONG_CQ_READED_ERROR, f.well);
     const std::optional<double> rfu = parse_reading(f.rfu, RFU_DEFAULT);
     if (!rfu)
         return RowOutcome::stop(WRONG_RFU_READED_ERROR, f.well);
-    // 7. An empty target name.
+    // An empty target name stops the load.
     if (f.target.isEmpty())
         return RowOutcome::stop(TARGET_NAME_EMPTY_ERROR, to_upper(f.well));
-    // 8. The target.
+    // A target name that matches no target is remembered for the end
+    // checks, and the row is skipped.
     const std::optional<QString> target = search_target(f.target);
     if (!target) {
         add_not_our_target(loop, f.target);
         return RowOutcome::next();
     }
-    // 9 to 11 come before the sample test, so a target whose rows all lack a
-    // sample name is still part of the run.
+    // The research set, the status and the target set are recorded before
+    // the sample test, so a target whose rows all lack a sample name is
+    // still part of the run.
     state.loaded_research_sets.insert(targets_by_set_dict().value(*target));
     state.target_results_success_dict.try_emplace(*target, TARGET_NOT_ANALYZED);
     state.target_set.insert(*target);
-    // 12. No sample name: the target fails on load for good, no reading.
+    // No sample name: the target fails on load for good, no reading.
     if (f.sample.isEmpty()) {
         state.empty_sample_target_set.insert(*target);
         state.target_results_success_dict[*target] = TARGET_FAILED_ON_LOAD;
         return RowOutcome::next();
     }
-    // 13. Only a target not yet analysed becomes a success.
+    // Only a target not yet analysed becomes a success.
     int &status = state.target_results_success_dict[*target];
     if (status == TARGET_NOT_ANALYZED)
         status = TARGET_SUCCESS;
-    // 14. Control names are folded to upper case, nothing else is.
+    // Control names are folded to upper case, nothing else is.
     const QString upper_sample = to_upper(f.sample);
     if (etalon_sample_set().contains(upper_sample))
         f.sample = upper_sample;
-    // 15. Filed under the channel the dye test found.
+    // Filed under the channel the dye test found.
     WellReadings &channel = is_fam ? state.d_fam : state.d_hex;
     channel[f.well].append(ChannelReading{*target, f.sample, *cq, *rfu});
     return RowOutcome::next();
@@ -165,17 +169,17 @@ RowOutcome read_row(QStringView line, QChar delimiter, const HeaderSearchResult 
 // After the last line, in this order.
 ReaderResult end_checks(const RowLoop &loop, RunState &state, StatusPanes &panes)
 {
-    // 1. A row counts for its channel once it passed the dye test.
+    // A row counts for its channel once it passed the dye test.
     if (loop.no_FAM || loop.no_HEX)
         return {StatusEvent{NO_CHANNEL_FOUND_ERROR, {}, {}, {}, {}, {}}, false};
-    // 2. Unrecognised target names, quoted, joined without a space.
+    // Unrecognised target names, quoted, joined without a space.
     if (!loop.not_our_target_set.isEmpty()) {
         StatusEvent event;
         event.error = WRONG_TARGET_FOUND_ERROR;
         event.targets = quote_and_join(loop.not_our_target_set, u","_s);
         return {event, false};
     }
-    // 3. Empty sample names are reported at once and do not stop the load.
+    // Empty sample names are reported at once and do not stop the load.
     if (!state.empty_sample_target_set.empty()) {
         StatusEvent event;
         event.error = SAMPLE_NAME_EMPTY_ERROR;
@@ -183,7 +187,7 @@ ReaderResult end_checks(const RowLoop &loop, RunState &state, StatusPanes &panes
         event.targets = quoted_target_names(targets);
         output_error_message(event, panes);
     }
-    // 4. The per-well check decides.
+    // The per-well check decides.
     return {check_loaded_data(state), false};
 }
 

@@ -145,17 +145,18 @@ HeaderSearchResult find_header(ExportLines &lines, QChar delimiter)
 {
     HeaderSearchResult result;
     while (const std::optional<QString> raw = lines.next_line()) {
-        // 1. Vertical tabs go before anything else.
+        // Vertical tabs go before anything else, so that they never split
+        // or spoil a cell.
         QString line = *raw;
         line.remove(QChar(u'\v'));
-        // 2 and 3. Plain split, no quoting rules; too few cells, no header.
+        // A plain split, no quoting rules; a line of too few cells is no header.
         const qsizetype cell_count = line.count(delimiter) + 1;
         if (cell_count < MIN_HEADER_CELLS)
             continue;
-        // 4 and 5. Cleaned cells; only a line with a marker is a candidate.
+        // Only a line whose cleaned cells hold a marker is a candidate.
         if (!holds_marker(line, delimiter))
             continue;
-        // 6. Left to right, so the rightmost alias of a field wins. Positions
+        // Left to right, so the rightmost alias of a field wins. Positions
         // from earlier candidate lines stay unless this line locates the
         // field again.
         qsizetype index = 0;
@@ -164,10 +165,10 @@ HeaderSearchResult find_header(ExportLines &lines, QChar delimiter)
                 position_ref(result.data_fields_position_dict, *field) = index;
             ++index;
         }
-        // 7. A field still missing: a later candidate line may supply it.
+        // A field still missing: a later candidate line may supply it.
         if (!all_located(result.data_fields_position_dict))
             continue;
-        // 8. The header.
+        // Every field located: this line is the header.
         result.found = true;
         result.HOW_MUCH_FIELDS = cell_count;
         return result;

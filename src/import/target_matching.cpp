@@ -18,27 +18,27 @@ const QList<std::pair<QChar, QChar>> &repl_dict()
     return table;
 }
 
-QChar repl(QChar c)
+QChar repl(QChar character)
 {
     for (const auto &[cyrillic, latin] : repl_dict()) {
-        if (c == cyrillic)
+        if (character == cyrillic)
             return latin;
     }
-    return c;
+    return character;
 }
 
 QString clean_target_name(QStringView loaded_target)
 {
-    // 1. Look-alikes. All seventeen letters are in the Basic Multilingual
+    // Look-alikes first. All seventeen letters are in the Basic Multilingual
     // Plane, so a surrogate unit never equals one and passes unchanged.
     QString replaced;
     replaced.reserve(loaded_target.size());
     for (const QChar c : loaded_target)
         replaced.append(repl(c));
-    // 2 and 3. Letters and digits of any script only; the underscore is a
+    // Letters and digits of any script only; the underscore is a
     // connector punctuation and goes with the rest.
     const QString alphanumeric = keep_alphanumerics(replaced);
-    // 4. Upper case, after the replacement.
+    // Upper case last, after the replacement.
     return to_upper(alphanumeric);
 }
 

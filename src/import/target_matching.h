@@ -20,7 +20,7 @@ const QList<std::pair<QChar, QChar>> &repl_dict();
 
 // The replacement of one character: its repl_dict entry, or the character
 // itself when it has none.
-QChar repl(QChar c);
+QChar repl(QChar character);
 
 // The name as it is compared with the match keys: look-alikes replaced,
 // everything that is not a Unicode letter or digit removed (underscores and

@@ -30,34 +30,34 @@ QStringList target_genes(const QStringList &targets)
     return genes;
 }
 
-QString variant_text(const QString &rs, const QString &variant)
+QString variant_text(const QString &research_set, const QString &variant)
 {
-    return std::get<QHash<QString, QString>>(titles_for_report_by_sets().value(rs)).value(variant);
+    return std::get<QHash<QString, QString>>(titles_for_report_by_sets().value(research_set)).value(variant);
 }
 
 // The title mark-up of a research set for its passing targets.
-QString title_text(const QString &rs, const QStringList &success_targets)
+QString title_text(const QString &research_set, const QStringList &success_targets)
 {
-    const TitleTemplate &entry = titles_for_report_by_sets().value(rs);
+    const TitleTemplate &entry = titles_for_report_by_sets().value(research_set);
     if (const QString *single = std::get_if<QString>(&entry))
         return *single;
 
     const QString names = target_display_names(success_targets).join(u", "_s);
     QStringList genes = target_genes(success_targets);
-    if (rs == F2F5) {
+    if (research_set == F2F5) {
         if (genes.contains(F2_GENE) && genes.contains(F5_GENE))
-            return variant_text(rs, F2F5);
-        return variant_text(rs, genes.contains(F2_GENE) ? F2_GENE : F5_GENE);
+            return variant_text(research_set, F2F5);
+        return variant_text(research_set, genes.contains(F2_GENE) ? F2_GENE : F5_GENE);
     }
     const bool many = success_targets.size() > 1;
-    if (rs == CYP2C19)
-        return variant_text(rs, many ? MANY : SINGLE).arg(names);
+    if (research_set == CYP2C19)
+        return variant_text(research_set, many ? MANY : SINGLE).arg(names);
 
     // VKORC: CYP2C9*2 and CYP2C9*3 share a gene; the title names each gene
     // once, and several variants of one gene read "в гене", not "в генах".
     genes.removeDuplicates();
     const QString variant = !many ? SINGLE : genes.size() == 1 ? M_SINGLE : MANY;
-    return variant_text(rs, variant).arg(names, genes.join(u", "_s));
+    return variant_text(research_set, variant).arg(names, genes.join(u", "_s));
 }
 
 QString quality_control_line(const QStringList &success_targets)
@@ -104,24 +104,25 @@ const QHash<QString, TitleTemplate> &titles_for_report_by_sets()
     return titles;
 }
 
-void draw_title(ElementList &el, const QString &rs, const QStringList &success_targets)
+void draw_title(ElementList &elements, const QString &research_set, const QStringList &success_targets)
 {
     Q_ASSERT_X(!success_targets.isEmpty(), "draw_title", "a title block needs at least one passing target");
-    el.append(Paragraph{u"Протокол"_s, ParagraphStyle::Title});
-    el.append(VerticalSpace{mm_to_points(2)});
-    el.append(Paragraph{title_text(rs, success_targets), ParagraphStyle::Title});
-    el.append(VerticalSpace{mm_to_points(10)});
+    elements.append(Paragraph{u"Протокол"_s, ParagraphStyle::Title});
+    elements.append(VerticalSpace{mm_to_points(2)});
+    elements.append(Paragraph{title_text(research_set, success_targets), ParagraphStyle::Title});
+    elements.append(VerticalSpace{mm_to_points(10)});
 }
 
-QList<QStringList> get_data_header(const QString &o, const QString &d, const QStringList &success_targets)
+QList<QStringList> get_data_header(const QString &operator_name, const QString &study_date,
+                                   const QStringList &success_targets)
 {
     // Header cells are mark-up; escaping keeps a name such as "Smith <lab>"
     // or "R&D" printing as typed instead of being read as tags.
     QStringList target_row = {QString()};
     target_row.append(target_display_names(success_targets));
     return {
-        {u"Оператор :"_s, o.toHtmlEscaped()},
-        {u"Дата исследования :"_s, d.toHtmlEscaped()},
+        {u"Оператор :"_s, operator_name.toHtmlEscaped()},
+        {u"Дата исследования :"_s, study_date.toHtmlEscaped()},
         {quality_control_line(success_targets), QString()},
         {QString(), QString()},
         {u" <br />Результаты исследования:"_s, QString()},
@@ -131,11 +132,11 @@ QList<QStringList> get_data_header(const QString &o, const QString &d, const QSt
     };
 }
 
-void draw_table_header(QList<TableRow> &data, const QString &o, const QString &d,
+void draw_table_header(QList<TableRow> &data, const QString &operator_name, const QString &study_date,
                        const QStringList &success_targets)
 {
     const qsizetype width = 1 + success_targets.size();
-    for (QStringList texts : get_data_header(o, d, success_targets)) {
+    for (QStringList texts : get_data_header(operator_name, study_date, success_targets)) {
         while (texts.size() < width)
             texts.append(QString());
         TableRow row;
@@ -163,10 +164,10 @@ QList<TableStyleCommand> get_data_table_style(int num_targets, const QString &fo
     };
 }
 
-void draw_footer(ElementList &el)
+void draw_footer(ElementList &elements)
 {
-    el.append(VerticalSpace{mm_to_points(5)});
-    el.append(
+    elements.append(VerticalSpace{mm_to_points(5)});
+    elements.append(
         Paragraph{u"Если в образцах ОКВ (отрицательный контрольный образец выделения) определен генотип, то "
                   u"результаты генотипирования исследуемых образцов недействительны из-за контаминации ОКВ, "
                   u"произошедшей во время выделения ДНК."_s,

@@ -30,23 +30,25 @@ inline constexpr int PROTOCOL_HEADER_ROWS = 8;
 using TitleTemplate = std::variant<QString, QHash<QString, QString>>;
 const QHash<QString, TitleTemplate> &titles_for_report_by_sets();
 
-// Appends the title block of research set `rs`: "Протокол", a 2 mm space,
+// Appends the title block of `research_set`: "Протокол", a 2 mm space,
 // the title chosen by which targets passed, a 10 mm space. `success_targets`
 // are the passing targets of the set in the set's own order, never empty.
 // CYP2C19 and VKORC take the "SINGLE" text for one target and "MANY" for
 // more; VKORC names each gene once, and takes "M-SINGLE" ("в гене") when
 // several targets of one gene pass. F2F5 takes "F2F5" when both genes pass,
 // else "F2" or "F5".
-void draw_title(ElementList &el, const QString &rs, const QStringList &success_targets);
+void draw_title(ElementList &elements, const QString &research_set, const QStringList &success_targets);
 
-// The eight header rows as mark-up texts: row 6 holds 1 + n cells, the others
-// 2. The operator name `o` and the date `d` are escaped so that they print
-// exactly as typed, whatever mark-up characters they hold.
-QList<QStringList> get_data_header(const QString &o, const QString &d, const QStringList &success_targets);
+// The eight header rows as mark-up texts: row 6 holds one cell and one per
+// target, the others two cells each. `operator_name` and `study_date` are
+// escaped so that they print exactly as typed, whatever mark-up characters
+// they hold.
+QList<QStringList> get_data_header(const QString &operator_name, const QString &study_date,
+                                   const QStringList &success_targets);
 
 // Appends the eight header rows to `data`, each filled with empty cells to
 // 1 + n cells and every cell a paragraph in the header-cell style.
-void draw_table_header(QList<TableRow> &data, const QString &o, const QString &d,
+void draw_table_header(QList<TableRow> &data, const QString &operator_name, const QString &study_date,
                        const QStringList &success_targets);
 
 // The eleven style operations of a protocol table with `num_targets` target
@@ -56,6 +58,6 @@ void draw_table_header(QList<TableRow> &data, const QString &o, const QString &d
 QList<TableStyleCommand> get_data_table_style(int num_targets, const QString &fontname);
 
 // Appends a 5 mm space and the footer paragraph.
-void draw_footer(ElementList &el);
+void draw_footer(ElementList &elements);
 
 } // namespace viloris

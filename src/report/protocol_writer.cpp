@@ -1,8 +1,8 @@
 #include "report/protocol_writer.h"
 
 #include "protocol/protocol_model.h"
-#include "report/document_render.h"
 #include "report/page_elements.h"
+#include "report/pdf_output.h"
 #include "report/report_fonts.h"
 
 #include <QFileInfo>
@@ -30,40 +30,41 @@ Table protocol_table(const QList<TableRow> &data, const ProtocolSection &section
     return {data, get_data_table_style(n, PDFFONTNAME), protocol_column_widths(n), PROTOCOL_HEADER_ROWS};
 }
 
-QList<TableRow> fresh_header(const ProtocolSection &section, const QString &o, const QString &d)
+QList<TableRow> fresh_header(const ProtocolSection &section, const QString &operator_name,
+                             const QString &study_date)
 {
     QList<TableRow> data;
-    draw_table_header(data, o, d, section.targets);
+    draw_table_header(data, operator_name, study_date, section.targets);
     return data;
 }
 
-void close_table(ElementList &el, const QList<TableRow> &data, const ProtocolSection &section)
+void close_table(ElementList &elements, const QList<TableRow> &data, const ProtocolSection &section)
 {
-    el.append(protocol_table(data, section));
-    draw_footer(el);
+    elements.append(protocol_table(data, section));
+    draw_footer(elements);
 }
 
 // A section's samples cut into tables of 28, each with its own title block and
 // footer. A table is closed only when a further sample follows, so 28 samples
 // make one table and a section without samples still gets the header rows.
-void append_section_tables(ElementList &el, const ProtocolSection &section, const QString &o,
-                           const QString &d)
+void append_section_tables(ElementList &elements, const ProtocolSection &section,
+                           const QString &operator_name, const QString &study_date)
 {
-    draw_title(el, section.research_set, section.targets);
-    QList<TableRow> data = fresh_header(section, o, d);
+    draw_title(elements, section.research_set, section.targets);
+    QList<TableRow> data = fresh_header(section, operator_name, study_date);
     int samples_in_table = 0;
     for (const QStringList &row : section.rows) {
         if (samples_in_table == MAX_SAMPLES_PER_TABLE) {
-            close_table(el, data, section);
-            el.append(PageBreak{});
-            draw_title(el, section.research_set, section.targets);
-            data = fresh_header(section, o, d);
+            close_table(elements, data, section);
+            elements.append(PageBreak{});
+            draw_title(elements, section.research_set, section.targets);
+            data = fresh_header(section, operator_name, study_date);
             samples_in_table = 0;
         }
         data.append(sample_row(row));
         ++samples_in_table;
     }
-    close_table(el, data, section);
+    close_table(elements, data, section);
 }
 
 } // namespace
@@ -78,35 +79,37 @@ QList<double> protocol_column_widths(int num_targets)
     return widths;
 }
 
-ElementList build_result_document(const RunState &state, const QString &o, const QString &d)
+ElementList build_result_document(const RunState &state, const QString &operator_name,
+                                  const QString &study_date)
 {
-    ElementList el;
+    ElementList elements;
     bool first_section = true;
     for (const ProtocolSection &section : protocol_sections(state)) {
         if (!first_section)
-            el.append(PageBreak{});
+            elements.append(PageBreak{});
         first_section = false;
-        append_section_tables(el, section, o, d);
+        append_section_tables(elements, section, operator_name, study_date);
     }
-    return el;
+    return elements;
 }
 
-ElementList build_result_by_sample_document(const RunState &state, const QString &o, const QString &d)
+ElementList build_result_by_sample_document(const RunState &state, const QString &operator_name,
+                                            const QString &study_date)
 {
-    ElementList el;
+    ElementList elements;
     bool first_page = true;
     for (const ProtocolSection &section : protocol_sections(state)) {
         for (const QStringList &row : section.rows) {
             if (!first_page)
-                el.append(PageBreak{});
+                elements.append(PageBreak{});
             first_page = false;
-            draw_title(el, section.research_set, section.targets);
-            QList<TableRow> data = fresh_header(section, o, d);
+            draw_title(elements, section.research_set, section.targets);
+            QList<TableRow> data = fresh_header(section, operator_name, study_date);
             data.append(sample_row(row));
-            close_table(el, data, section);
+            close_table(elements, data, section);
         }
     }
-    return el;
+    return elements;
 }
 
 PdfInfoEntries protocol_information(const RunState &state, const QString &operator_name, const QString &date)
@@ -120,16 +123,18 @@ PdfInfoEntries protocol_information(const RunState &state, const QString &operat
     return information;
 }
 
-WriteOutcome write_result_to_pdf(const RunState &state, const QString &f, const QString &o, const QString &d)
+WriteOutcome write_result_to_pdf(const RunState &state, const QString &path, const QString &operator_name,
+                                 const QString &study_date)
 {
-    return write_document_to_pdf(build_result_document(state, o, d), f, protocol_information(state, o, d));
+    return write_document_to_pdf(build_result_document(state, operator_name, study_date), path,
+                                 protocol_information(state, operator_name, study_date));
 }
 
-WriteOutcome write_result_by_sample_to_pdf(const RunState &state, const QString &f, const QString &o,
-                                           const QString &d)
+WriteOutcome write_result_by_sample_to_pdf(const RunState &state, const QString &path,
+                                           const QString &operator_name, const QString &study_date)
 {
-    return write_document_to_pdf(build_result_by_sample_document(state, o, d), f,
-                                 protocol_information(state, o, d));
+    return write_document_to_pdf(build_result_by_sample_document(state, operator_name, study_date), path,
+                                 protocol_information(state, operator_name, study_date));
 }
 
 } // namespace viloris

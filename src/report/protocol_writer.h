@@ -18,13 +18,15 @@ namespace viloris {
 inline constexpr int MAX_SAMPLES_PER_TABLE = 28;
 
 // All test samples of each research set, in tables of at most 28 samples.
-// `f` the path to write, `o` the operator name, `d` the study date. A failed
-// write leaves no partial file and keeps an existing file of that name.
-WriteOutcome write_result_to_pdf(const RunState &state, const QString &f, const QString &o, const QString &d);
+// Written to `path`, with `operator_name` and `study_date` in every table's
+// header rows. A failed write leaves no partial file and keeps an existing
+// file of that name.
+WriteOutcome write_result_to_pdf(const RunState &state, const QString &path, const QString &operator_name,
+                                 const QString &study_date);
 
 // One page per research set and test sample.
-WriteOutcome write_result_by_sample_to_pdf(const RunState &state, const QString &f, const QString &o,
-                                           const QString &d);
+WriteOutcome write_result_by_sample_to_pdf(const RunState &state, const QString &path,
+                                           const QString &operator_name, const QString &study_date);
 
 // What both protocols add to their document information, without changing a
 // printed character: Subject, the operator and the study date; Keywords, the
@@ -35,8 +37,10 @@ PdfInfoEntries protocol_information(const RunState &state, const QString &operat
 // The element lists the two writers lay out. Each section starts on a new
 // page; a page break stands only between pages, never first or last. A run
 // without test samples gives the per-sample protocol an empty list.
-ElementList build_result_document(const RunState &state, const QString &o, const QString &d);
-ElementList build_result_by_sample_document(const RunState &state, const QString &o, const QString &d);
+ElementList build_result_document(const RunState &state, const QString &operator_name,
+                                  const QString &study_date);
+ElementList build_result_by_sample_document(const RunState &state, const QString &operator_name,
+                                            const QString &study_date);
 
 // Column widths in points for `num_targets` (1 to 4) target columns: 42 mm
 // for the sample names, then (180 mm - 42 mm) / n rounded down to whole

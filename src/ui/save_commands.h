@@ -10,8 +10,8 @@
 
 namespace viloris {
 
-using ProtocolWriter = WriteOutcome (*)(const RunState &state, const QString &f, const QString &o,
-                                        const QString &d);
+using ProtocolWriter = WriteOutcome (*)(const RunState &state, const QString &path,
+                                        const QString &operator_name, const QString &study_date);
 
 // One save command, for the text of the operator field and of the date
 // field. In order, the first failing test decides:

@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's start-up up to the event loop, kept apart from main() so
-// that its refusal to start can be tested.
+// that its refusal to start can be tested and the start-up probe of the
+// benchmarks runs the very same code.
 
 #include "catalogue/run_state.h"
 #include "ui/dialogs.h"
@@ -11,9 +12,24 @@
 
 #include <memory>
 
+class QApplication;
+class QCoreApplication;
+class QTranslator;
+
 namespace viloris {
 
 using FontRegistration = bool (*)(QString *error);
+
+// Installs Qt's own texts (file dialogs, "Отмена") in Russian into `app`,
+// whatever the system's language: every text of the program is Russian. The
+// translation is the copy compiled into the program, so nothing is read from
+// disk. Returns the installed translator, owned by `app`, or null when the
+// translation cannot be loaded and Qt keeps its English texts.
+QTranslator *install_russian_qt_texts(QCoreApplication &app);
+
+// The size of the primary screen; without a screen (a broken display set-up)
+// the window is placed as if the screen were its own size.
+QSize primary_screen_size();
 
 // Registers the report fonts, then builds the window for `state` on a
 // screen of `screen` pixels (title, size and place, layout, menu). When the
@@ -23,5 +39,11 @@ using FontRegistration = bool (*)(QString *error);
 // means the real Qt boxes.
 std::unique_ptr<MainWindow> start_up(RunState &state, QSize screen, FontRegistration register_fonts,
                                      Dialogs *dialogs = nullptr);
+
+// The whole start-up of the program, in its order: Qt's Russian texts, the
+// report fonts and the window for `state` on the primary screen (start_up),
+// the window shown. Returns the shown window, or null when the program must
+// not start (the error box has then been shown).
+std::unique_ptr<MainWindow> start_program(QApplication &app, RunState &state);
 
 } // namespace viloris

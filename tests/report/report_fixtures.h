@@ -1,14 +1,16 @@
 #pragma once
 
-// Sample names that wrap and small readers of protocol element lists, shared
-// by the report tests; the hand-built runs come from the protocol tests.
+// Sample names that wrap and small readers of protocol element lists and of
+// laid-out documents, shared by the report tests; the hand-built runs come
+// from the protocol tests.
 
 #include "protocol/run_builder.h"
-#include "report/document_render.h"
 #include "report/report_document.h"
 
 #include <QStringList>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -64,10 +66,10 @@ inline QStringList row_texts(const TableRow &row)
     return texts;
 }
 
-inline QList<Table> tables_of(const ElementList &el)
+inline QList<Table> tables_of(const ElementList &elements)
 {
     QList<Table> tables;
-    for (const ReportElement &element : el) {
+    for (const ReportElement &element : elements) {
         if (const Table *table = std::get_if<Table>(&element))
             tables.append(*table);
     }
@@ -86,10 +88,10 @@ inline QStringList table_samples(const Table &table)
 // The page structure of an element list, one word per landmark: "title"
 // (the "Протокол" paragraph), "table:<sample names joined by ,>", "footer"
 // (the footer paragraph), "break". Spaces and the title text are left out.
-inline QStringList outline(const ElementList &el)
+inline QStringList outline(const ElementList &elements)
 {
     QStringList words;
-    for (const ReportElement &element : el) {
+    for (const ReportElement &element : elements) {
         if (const Paragraph *paragraph = std::get_if<Paragraph>(&element)) {
             if (paragraph->style == ParagraphStyle::Footer)
                 words.append(u"footer"_s);
@@ -105,14 +107,34 @@ inline QStringList outline(const ElementList &el)
 }
 
 // The title text of the first title block.
-inline QString first_title(const ElementList &el)
+inline QString first_title(const ElementList &elements)
 {
-    for (qsizetype i = 0; i + 2 < el.size(); ++i) {
-        const Paragraph *paragraph = std::get_if<Paragraph>(&el[i]);
+    for (qsizetype i = 0; i + 2 < elements.size(); ++i) {
+        const Paragraph *paragraph = std::get_if<Paragraph>(&elements[i]);
         if (paragraph && paragraph->markup == u"Протокол")
-            return std::get<Paragraph>(el[i + 2]).markup;
+            return std::get<Paragraph>(elements[i + 2]).markup;
     }
     return {};
+}
+
+// The tables of a laid-out document, in document order.
+inline QList<QTextTable *> tables_in(const QTextDocument &document)
+{
+    QList<QTextTable *> tables;
+    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            tables.append(table);
+    }
+    return tables;
+}
+
+// The text of a cell as it prints (line breaks as U+2028).
+inline QString cell_text(const QTextTable &table, int row, int column)
+{
+    const QTextTableCell cell = table.cellAt(row, column);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
 }
 
 } // namespace viloris::test

@@ -3,7 +3,11 @@
 #include "qt_printers.h"
 #include "scripted_dialogs.h"
 
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +57,22 @@ TEST(StartUpTest, RegisteredFontsGiveTheFinishedWindow)
     // A screen smaller than the window puts it partly off the screen.
     EXPECT_EQ(window->pos(), QPoint(-100, -70));
     EXPECT_EQ(window->menuBar()->actions().size(), 4);
+}
+
+// The translation compiled into the program reaches the buttons Qt draws
+// itself (file dialogs, message boxes).
+TEST(StartUpTest, QtsOwnButtonsSpeakRussian)
+{
+    QTranslator *translator = install_russian_qt_texts(*QCoreApplication::instance());
+    ASSERT_NE(translator, nullptr) << "Qt's Russian texts are not compiled in";
+    const QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
+    const QString open = buttons.button(QDialogButtonBox::Open)->text();
+    const QString cancel = buttons.button(QDialogButtonBox::Cancel)->text();
+    // The other window tests compare against Qt's untranslated texts.
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    EXPECT_EQ(open, u"Открыть"_s);
+    EXPECT_EQ(cancel, u"Отмена"_s);
 }
 
 } // namespace

@@ -1,18 +1,10 @@
-#include "report/document_render.h"
+#include "report/document_layout.h"
 
 #include "report/markup_text.h"
 #include "report/report_fonts.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QBuffer>
-#include <QPageLayout>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextTable>
-
-#include <algorithm>
 
 namespace viloris {
 
@@ -23,12 +15,6 @@ namespace {
 constexpr double CELL_PADDING_LEFT_RIGHT = 3;
 constexpr double CELL_PADDING_TOP_BOTTOM = 2.5;
 constexpr double PLAIN_CELL_LEADING = 12;
-
-QPageLayout protocol_page_layout()
-{
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 10, 10, 10),
-                       QPageLayout::Millimeter);
-}
 
 // Font sizes are set in pixels of the document, which are points: a size in
 // points would be converted at the screen's resolution and make the layout
@@ -236,11 +222,12 @@ void fill_cells(QTextTable &table, const Table &model, const QList<QList<CellPla
 // Qt also keeps a table's margins on every page it continues the table onto:
 // the repeated header rows start the top margin below the top of the page,
 // and the rows end the bottom margin above its end. The space under a title
-// block is the top margin of its table, which is one reason why lay_out_page
-// cuts a table that does not fit instead of leaving it to Qt. The space stays
-// inside the table's frame all the same: Qt draws a frame from a whole-point
-// position, so the same space as an empty block before the table would move
-// the table and the footer of every protocol page by a fraction of a point.
+// block is the top margin of its table, which is one reason why lay_out_pages
+// (pagination.h) cuts a table that does not fit instead of leaving it to Qt.
+// The space stays inside the table's frame all the same: Qt draws a frame
+// from a whole-point position, so the same space as an empty block before
+// the table would move the table and the footer of every protocol page by a
+// fraction of a point.
 class DocumentBuilder {
 public:
     explicit DocumentBuilder(QTextDocument &document)
@@ -315,146 +302,7 @@ private:
     QTextTable *last_table_ = nullptr;
 };
 
-using Documents = std::vector<std::unique_ptr<QTextDocument>>;
-
-// Whether the rows of `table` all print on the first page of `document`.
-// Qt moves a row that does not fit, the table's bottom margin (the space
-// after it) counted, to the next page, or breaks it there; either way the
-// text of the table's last row then ends below the first page.
-bool table_on_first_page(const QTextDocument &document, const QTextTable &table)
-{
-    const QAbstractTextDocumentLayout *layout = document.documentLayout();
-    for (int c = 0; c < table.columns(); ++c) {
-        const QTextBlock block = table.cellAt(table.rows() - 1, c).lastCursorPosition().block();
-        if (layout->blockBoundingRect(block).bottom() > document.pageSize().height())
-            return false;
-    }
-    return true;
-}
-
-// The element index of the first table of `page` whose rows do not all print
-// on the first page of `document`, the layout of `page`; -1 when there is
-// none.
-qsizetype overflowing_table(const ElementList &page, const QTextDocument &document)
-{
-    // The builder makes a frame for each table and for nothing else.
-    const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
-    qsizetype frame = 0;
-    for (qsizetype i = 0; i < page.size(); ++i) {
-        if (!std::holds_alternative<Table>(page[i]))
-            continue;
-        const auto *table = qobject_cast<const QTextTable *>(frames.value(frame++));
-        Q_ASSERT_X(table, "overflowing_table", "one frame per table");
-        if (table && !table_on_first_page(document, *table))
-            return i;
-    }
-    return -1;
-}
-
-// `before`, then the header rows of `table` with the first `rows` of its
-// other rows.
-std::unique_ptr<QTextDocument> lay_out_with_rows(const ElementList &before, const Table &table,
-                                                 qsizetype rows)
-{
-    ElementList el = before;
-    el.append(table_part(table, table.repeat_rows, table.repeat_rows + rows));
-    return lay_out_document(el);
-}
-
-struct FittingRows {
-    qsizetype rows = -1; // -1: not even the header rows fit
-    std::unique_ptr<QTextDocument> document;
-};
-
-// The most rows of `table` after its header rows, and fewer than all of them,
-// that fit on one page after `before`, with that page. Found by bisection:
-// a further row can only make the table longer. Nothing follows the table
-// in these documents, so the table fits when the document is one page long.
-FittingRows rows_that_fit(const ElementList &before, const Table &table)
-{
-    FittingRows best;
-    qsizetype low = 0;
-    qsizetype high = table.rows.size() - table.repeat_rows - 1;
-    while (low <= high) {
-        const qsizetype rows = low + (high - low) / 2;
-        std::unique_ptr<QTextDocument> document = lay_out_with_rows(before, table, rows);
-        if (document->pageCount() > 1) {
-            high = rows - 1;
-            continue;
-        }
-        best = {rows, std::move(document)};
-        low = rows + 1;
-    }
-    return best;
-}
-
-// The documents of one page's elements (no page breaks), each printed from
-// the top of a new page. Qt would continue a table that does not fit itself,
-// but it breaks a row wherever the page ends when one of the row's cells
-// still has a first line above the page's end, so a sample's genotype could
-// print on the page after the start of its name; and it repeats the header
-// rows below the table's top margin, which here is the 10 mm space under the
-// title block. So such a table is cut between rows instead: the rows that fit
-// stay, and the table goes on in a document of its own, which starts with the
-// header rows at the top of the page, followed by the rest of the rows and
-// the elements after the table.
-Documents lay_out_page(ElementList page)
-{
-    Documents documents;
-    for (;;) {
-        std::unique_ptr<QTextDocument> whole = lay_out_document(page);
-        const qsizetype at = whole->pageCount() > 1 ? overflowing_table(page, *whole) : -1;
-        if (at < 0) {
-            documents.push_back(std::move(whole));
-            return documents;
-        }
-        const Table table = std::get<Table>(page[at]);
-        const ElementList before = page.mid(0, at);
-        FittingRows first = rows_that_fit(before, table);
-        qsizetype kept = std::max<qsizetype>(first.rows, 0);
-        // With no row fitting under the header rows, the header rows stay
-        // alone after the elements before them and the rows go on on the next
-        // page. A row that does not fit even there is taller than a page can
-        // hold: it gets a document of its own, which Qt breaks over pages,
-        // the one case where a row is split.
-        if (kept == 0 && before.isEmpty())
-            kept = 1;
-        if (kept >= table.rows.size() - table.repeat_rows) {
-            documents.push_back(std::move(whole));
-            return documents;
-        }
-        if (first.rows != kept)
-            first.document = lay_out_with_rows(before, table, kept);
-        documents.push_back(std::move(first.document));
-        ElementList rest = {table_part(table, table.repeat_rows + kept, table.rows.size())};
-        rest.append(page.mid(at + 1));
-        page = std::move(rest);
-    }
-}
-
-void draw_page(QPainter &painter, QTextDocument &document, int index)
-{
-    const QSizeF body = document.pageSize();
-    const QRectF view(0, index * body.height(), body.width(), body.height());
-    painter.save();
-    painter.translate(0, -view.top());
-    painter.setClipRect(view);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = view;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    document.documentLayout()->draw(&painter, context);
-    painter.restore();
-}
-
 } // namespace
-
-void set_up_protocol_page(QPdfWriter &writer)
-{
-    writer.setResolution(72);
-    writer.setPageLayout(protocol_page_layout());
-    writer.setTitle(PROTOCOL_PDF_TITLE);
-    writer.setCreator(PROTOCOL_PDF_CREATOR);
-}
 
 QSizeF protocol_page_body()
 {
@@ -463,7 +311,7 @@ QSizeF protocol_page_body()
     return {mm_to_points(210 - 20 - 10), mm_to_points(297 - 10 - 10)};
 }
 
-std::unique_ptr<QTextDocument> lay_out_document(const ElementList &el)
+std::unique_ptr<QTextDocument> lay_out_document(const ElementList &elements)
 {
     // No layout paint device: with one, Qt scales every length of the
     // formats by the device's resolution over the screen's, so the widths
@@ -483,73 +331,9 @@ std::unique_ptr<QTextDocument> lay_out_document(const ElementList &el)
     document->setPageSize(protocol_page_body());
 
     DocumentBuilder builder(*document);
-    for (const ReportElement &element : el)
+    for (const ReportElement &element : elements)
         std::visit(builder, element);
     return document;
-}
-
-QList<ElementList> split_at_page_breaks(const ElementList &el)
-{
-    QList<ElementList> pages(1);
-    for (const ReportElement &element : el) {
-        if (std::holds_alternative<PageBreak>(element))
-            pages.append(ElementList());
-        else
-            pages.last().append(element);
-    }
-    return pages;
-}
-
-std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &el)
-{
-    Documents documents;
-    for (const ElementList &page : split_at_page_breaks(el)) {
-        for (std::unique_ptr<QTextDocument> &document : lay_out_page(page))
-            documents.push_back(std::move(document));
-    }
-    return documents;
-}
-
-bool print_document(const ElementList &el, QIODevice &device)
-{
-    QPdfWriter writer(&device);
-    set_up_protocol_page(writer);
-    const std::vector<std::unique_ptr<QTextDocument>> documents = lay_out_pages(el);
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    bool first_page = true;
-    for (const std::unique_ptr<QTextDocument> &document : documents) {
-        for (int index = 0; index < document->pageCount(); ++index) {
-            if (!first_page)
-                writer.newPage();
-            first_page = false;
-            draw_page(painter, *document, index);
-        }
-    }
-    return painter.end();
-}
-
-WriteOutcome write_document_to_pdf(const ElementList &el, const QString &path,
-                                   const PdfInfoEntries &information)
-{
-    // A protocol set in a fallback face would look finished and be wrong;
-    // without the report fonts nothing is written.
-    QString font_error;
-    if (!register_report_fonts(&font_error))
-        return {false, font_error};
-    // The PDF engine ignores what its device refuses; the document is made in
-    // memory first and then written with every byte accounted for.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    if (!print_document(el, pdf))
-        return {false, u"не удалось сформировать PDF-документ"_s};
-    if (information.isEmpty())
-        return write_file_atomically(path, pdf.data());
-    auto with_information = with_pdf_document_info(pdf.data(), information);
-    if (const auto *failure = std::get_if<PdfInfoFailure>(&with_information))
-        return {false, u"не удалось сформировать PDF-документ: "_s + failure->reason};
-    return write_file_atomically(path, std::get<QByteArray>(with_information));
 }
 
 } // namespace viloris

@@ -1,0 +1,40 @@
+#pragma once
+
+// Paints the laid-out pages of a protocol onto a PDF writer and writes the
+// file. The writer is set to 72 dpi, so one device unit is one point, the
+// unit the layout measures in.
+
+#include "pdf/pdf_document_info.h"
+#include "platform/file_io.h"
+#include "report/report_document.h"
+
+#include <QString>
+
+class QIODevice;
+class QPdfWriter;
+
+namespace viloris {
+
+using namespace Qt::Literals::StringLiterals;
+
+inline const QString PROTOCOL_PDF_TITLE = u"Протокол"_s;
+inline const QString PROTOCOL_PDF_CREATOR = u"ПО Вилорис 1.0"_s;
+
+// A4 portrait, margins left 20 mm, right 10 mm, top 10 mm, bottom 10 mm,
+// 72 dpi, and the document's title and creator.
+void set_up_protocol_page(QPdfWriter &writer);
+
+// Prints `elements` as PDF into the open `device`, the pages of
+// lay_out_pages one after another. False when the PDF engine cannot start on
+// the device.
+bool print_document(const ElementList &elements, QIODevice &device);
+
+// Writes `elements` to `path` through write_file_atomically: the file appears
+// whole or not at all, and an existing file of that name is replaced only by
+// a complete protocol. `information` is added to the document information
+// (Subject, Keywords), which no page shows. On failure returns the system's
+// reason.
+WriteOutcome write_document_to_pdf(const ElementList &elements, const QString &path,
+                                   const PdfInfoEntries &information = {});
+
+} // namespace viloris
