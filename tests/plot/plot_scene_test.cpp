@@ -183,7 +183,8 @@ TEST(PlotScene, MarkersCarryClassColourShapeAndOutline)
         EXPECT_TRUE(scene.plot_area.contains(m->center));
     }
     // The amplified NTC of the other target in reddish purple.
-    const PlotPoint &ntc = model_of(mixed_wells(), SL).points[3];
+    // A copy: the model is a temporary.
+    const PlotPoint ntc = model_of(mixed_wells(), SL).points[3];
     EXPECT_EQ(ntc.call_class, CallClass::NtcGenotype);
     EXPECT_EQ(call_class_color(ntc.call_class), QColor(0xCC, 0x79, 0xA7));
 
