@@ -45,35 +45,35 @@ void write_protocol(OrderedJson &json, const RunState &state)
     json.end_array();
 }
 
-void write_explanation(OrderedJson &json, const CallExplanation &e)
+void write_explanation(OrderedJson &json, const CallExplanation &explanation)
 {
     json.begin_object();
-    json.key(u"target"_s).value(e.target);
-    json.key(u"sample"_s).value(e.sample);
-    json.key(u"ntc"_s).boolean(e.ntc);
-    json.key(u"fam_rfu"_s).real(e.signal.fam_rfu);
-    json.key(u"hex_rfu"_s).real(e.signal.hex_rfu);
-    json.key(u"fam_cq"_s).real(e.signal.fam_cq);
-    json.key(u"hex_cq"_s).real(e.signal.hex_cq);
+    json.key(u"target"_s).value(explanation.target);
+    json.key(u"sample"_s).value(explanation.sample);
+    json.key(u"ntc"_s).boolean(explanation.ntc);
+    json.key(u"fam_rfu"_s).real(explanation.signal.fam_rfu);
+    json.key(u"hex_rfu"_s).real(explanation.signal.hex_rfu);
+    json.key(u"fam_cq"_s).real(explanation.signal.fam_cq);
+    json.key(u"hex_cq"_s).real(explanation.signal.hex_cq);
     json.key(u"rfu_fraction"_s);
-    if (e.ntc)
+    if (explanation.ntc)
         json.null();
     else
-        json.value(e.rfu_fraction);
+        json.value(explanation.rfu_fraction);
     json.key(u"ratio"_s);
-    if (e.ratio)
-        json.real(*e.ratio);
+    if (explanation.ratio)
+        json.real(*explanation.ratio);
     else
         json.null();
-    json.key(u"cq_difference"_s).real(e.cq_difference);
-    json.key(u"call"_s).value(e.call);
+    json.key(u"cq_difference"_s).real(explanation.cq_difference);
+    json.key(u"call"_s).value(explanation.call);
     json.key(u"rule"_s);
-    if (e.deciding_rule)
-        json.value(rule_id(*e.deciding_rule));
+    if (explanation.deciding_rule)
+        json.value(rule_id(*explanation.deciding_rule));
     else
         json.null();
     json.key(u"trials"_s).begin_array();
-    for (const RuleTrial &trial : e.trials) {
+    for (const RuleTrial &trial : explanation.trials) {
         json.begin_object();
         json.key(u"rule"_s).value(rule_id(trial.rule));
         json.key(u"held"_s).boolean(trial.held);
@@ -91,7 +91,7 @@ void write_explanation(OrderedJson &json, const CallExplanation &e)
         json.end_object();
     }
     json.end_array();
-    json.key(u"text"_s).string_array(explanation_lines(e));
+    json.key(u"text"_s).string_array(explanation_lines(explanation));
     json.end_object();
 }
 

@@ -129,7 +129,7 @@ public:
     {
         if (!shown_)
             return;
-        line_ = u"export %1 of %2"_s.arg(index + 1).arg(total_);
+        line_ = u"export %1 of %2"_s.arg(QString::number(index + 1), QString::number(total_));
         err_ << u'\r' << line_;
         err_.flush();
     }

@@ -112,10 +112,11 @@ ElementList build_result_by_sample_document(const RunState &state, const QString
     return elements;
 }
 
-PdfInfoEntries protocol_information(const RunState &state, const QString &operator_name, const QString &date)
+PdfInfoEntries protocol_information(const RunState &state, const QString &operator_name,
+                                    const QString &study_date)
 {
     PdfInfoEntries information = {
-        {"Subject", u"Оператор: %1; дата исследования: %2"_s.arg(operator_name, date)}};
+        {"Subject", u"Оператор: %1; дата исследования: %2"_s.arg(operator_name, study_date)}};
     if (!state.export_sha256.isEmpty()) {
         information.append({"Keywords", export_trace_keywords(QFileInfo(state.export_path).fileName(),
                                                               state.export_sha256)});

@@ -32,7 +32,8 @@ WriteOutcome write_result_by_sample_to_pdf(const RunState &state, const QString 
 // printed character: Subject, the operator and the study date; Keywords, the
 // export's file name and the SHA-256 of its bytes (when the run was loaded
 // from an export), so that a filed protocol can be traced to its export.
-PdfInfoEntries protocol_information(const RunState &state, const QString &operator_name, const QString &date);
+PdfInfoEntries protocol_information(const RunState &state, const QString &operator_name,
+                                    const QString &study_date);
 
 // The element lists the two writers lay out. Each section starts on a new
 // page; a page break stands only between pages, never first or last. A run
