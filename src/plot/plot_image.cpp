@@ -60,7 +60,8 @@ std::optional<WriteOutcome> size_refusal(QSize size)
     if (size.width() >= SMALLEST_PLOT_SIZE.width() && size.height() >= SMALLEST_PLOT_SIZE.height() &&
         size.width() <= MAX_IMAGE_SIZE.width() && size.height() <= MAX_IMAGE_SIZE.height())
         return std::nullopt;
-    return WriteOutcome{false, PLOT_SIZE_REFUSED.arg(u"%1×%2"_s.arg(size.width()).arg(size.height()))};
+    return WriteOutcome{false, PLOT_SIZE_REFUSED.arg(u"%1×%2"_s.arg(QString::number(size.width()),
+                                                                    QString::number(size.height())))};
 }
 
 PlotScene file_scene(const PlotModel &model, AxisScale scale, QSize size)

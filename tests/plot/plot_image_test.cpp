@@ -118,8 +118,8 @@ TEST_F(PlotImageFiles, RefusedSizeAndFailedWriteLeaveNoFile)
         const WriteOutcome outcome =
             save_plot_image(mixed_model(), path, ImageFormat::Png, AxisScale::Linear, size);
         EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.error,
-                  u"Недопустимый размер изображения %1×%2 точек."_s.arg(size.width()).arg(size.height()));
+        EXPECT_EQ(outcome.error, u"Недопустимый размер изображения %1×%2 точек."_s.arg(
+                                     QString::number(size.width()), QString::number(size.height())));
         EXPECT_FALSE(QFileInfo::exists(path));
     }
 
