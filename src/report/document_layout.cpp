@@ -10,12 +10,6 @@ namespace viloris {
 
 namespace {
 
-// Cell padding in points: enough to keep text off the grid lines, small
-// enough that a full table of 28 samples stays on one page.
-constexpr double CELL_PADDING_LEFT_RIGHT = 3;
-constexpr double CELL_PADDING_TOP_BOTTOM = 2.5;
-constexpr double PLAIN_CELL_LEADING = 12;
-
 // Font sizes are set in pixels of the document, which are points: a size in
 // points would be converted at the screen's resolution and make the layout
 // depend on the machine it runs on.

@@ -19,6 +19,13 @@ namespace viloris {
 // Font size in points of plain-text cells (the sample rows).
 inline constexpr int PLAIN_CELL_FONT_SIZE = 10;
 
+// Cell padding in points: enough to keep text off the grid lines, small
+// enough that a full table of 28 samples stays on one page.
+inline constexpr double CELL_PADDING_LEFT_RIGHT = 3;
+inline constexpr double CELL_PADDING_TOP_BOTTOM = 2.5;
+// Line height of plain-text cells: 10 on 12, like the header cells' 11 on 12.
+inline constexpr double PLAIN_CELL_LEADING = 12;
+
 // The printable area of a protocol page in points (180 mm x 277 mm): A4
 // portrait less the margins, left 20 mm, right 10 mm, top 10 mm, bottom 10 mm.
 QSizeF protocol_page_body();

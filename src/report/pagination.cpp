@@ -143,6 +143,65 @@ QList<ElementList> split_at_page_breaks(const ElementList &elements)
     return pages;
 }
 
+std::optional<QList<PageContent>> lay_out_page_contents(const ElementList &elements, TextShaper &shaper)
+{
+    QList<PageContent> contents;
+    for (ElementList part : split_at_page_breaks(elements)) {
+        for (;;) {
+            const std::optional<FlowLayout> whole = FlowLayout::lay_out(part, shaper);
+            if (!whole)
+                return std::nullopt;
+            const qsizetype at = whole->page_count() > 1 ? whole->overflowing_table() : -1;
+            if (at < 0) {
+                contents.append(whole->paint());
+                break;
+            }
+            // The same cut as lay_out_page makes: the most rows that fit
+            // after the elements before the table, found by bisection.
+            const Table table = std::get<Table>(part[at]);
+            const ElementList before = part.mid(0, at);
+            const auto with_rows = [&](qsizetype rows) {
+                ElementList piece = before;
+                piece.append(table_part(table, table.repeat_rows, table.repeat_rows + rows));
+                return FlowLayout::lay_out(piece, shaper);
+            };
+            qsizetype fitting = -1;
+            std::optional<FlowLayout> fitting_layout;
+            qsizetype low = 0;
+            qsizetype high = table.rows.size() - table.repeat_rows - 1;
+            while (low <= high) {
+                const qsizetype rows = low + (high - low) / 2;
+                std::optional<FlowLayout> layout = with_rows(rows);
+                if (!layout)
+                    return std::nullopt;
+                if (layout->page_count() > 1) {
+                    high = rows - 1;
+                    continue;
+                }
+                fitting = rows;
+                fitting_layout = std::move(layout);
+                low = rows + 1;
+            }
+            qsizetype kept = std::max<qsizetype>(fitting, 0);
+            if (kept == 0 && before.isEmpty())
+                kept = 1;
+            if (kept >= table.rows.size() - table.repeat_rows) {
+                contents.append(whole->paint());
+                break;
+            }
+            if (fitting != kept)
+                fitting_layout = with_rows(kept);
+            if (!fitting_layout)
+                return std::nullopt;
+            contents.append(fitting_layout->paint());
+            ElementList rest = {table_part(table, table.repeat_rows + kept, table.rows.size())};
+            rest.append(part.mid(at + 1));
+            part = std::move(rest);
+        }
+    }
+    return contents;
+}
+
 std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &elements)
 {
     Documents documents;

@@ -1,6 +1,7 @@
 #include "report/pdf_output.h"
 
 #include "report/pagination.h"
+#include "report/pdf_page_writer.h"
 #include "report/report_fonts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -63,6 +64,16 @@ bool print_document(const ElementList &elements, QIODevice &device)
     return painter.end();
 }
 
+std::optional<QByteArray> print_document_directly(const ElementList &elements)
+{
+    TextShaper shaper;
+    const std::optional<QList<PageContent>> pages = lay_out_page_contents(elements, shaper);
+    if (!pages)
+        return std::nullopt;
+    return write_pdf_pages(*pages, {PROTOCOL_PDF_TITLE, PROTOCOL_PDF_CREATOR, PROTOCOL_PDF_CREATOR,
+                                    QDateTime::currentDateTimeUtc()});
+}
+
 WriteOutcome write_document_to_pdf(const ElementList &elements, const QString &path,
                                    const PdfInfoEntries &information)
 {
@@ -73,13 +84,18 @@ WriteOutcome write_document_to_pdf(const ElementList &elements, const QString &p
         return {false, font_error};
     // The PDF engine ignores what its device refuses; the document is made in
     // memory first and then written with every byte accounted for.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
-    if (!print_document(elements, pdf))
-        return {false, u"не удалось сформировать PDF-документ"_s};
+    QByteArray pdf;
+    if (std::optional<QByteArray> direct = print_document_directly(elements)) {
+        pdf = std::move(*direct);
+    } else {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        if (!print_document(elements, buffer))
+            return {false, u"не удалось сформировать PDF-документ"_s};
+    }
     if (information.isEmpty())
-        return write_file_atomically(path, pdf.data());
-    auto with_information = with_pdf_document_info(pdf.data(), information);
+        return write_file_atomically(path, pdf);
+    auto with_information = with_pdf_document_info(pdf, information);
     if (const auto *failure = std::get_if<PdfInfoFailure>(&with_information))
         return {false, u"не удалось сформировать PDF-документ: "_s + failure->reason};
     return write_file_atomically(path, std::get<QByteArray>(with_information));

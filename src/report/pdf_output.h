@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QIODevice;
 class QPdfWriter;
 
@@ -24,10 +26,16 @@ inline const QString PROTOCOL_PDF_CREATOR = u"ПО Вилорис 1.0"_s;
 // 72 dpi, and the document's title and creator.
 void set_up_protocol_page(QPdfWriter &writer);
 
-// Prints `elements` as PDF into the open `device`, the pages of
-// lay_out_pages one after another. False when the PDF engine cannot start on
-// the device.
+// Prints `elements` as PDF into the open `device` through Qt's text
+// documents and PDF engine, the pages of lay_out_pages one after another.
+// False when the PDF engine cannot start on the device. This is the general
+// path: protocols take it only when the direct one below cannot show them.
 bool print_document(const ElementList &elements, QIODevice &device);
+
+// The PDF of `elements`, laid out by lay_out_page_contents and written by
+// write_pdf_pages: the same pages as print_document makes, several times
+// faster. Nothing when the elements or their faces need the general path.
+std::optional<QByteArray> print_document_directly(const ElementList &elements);
 
 // Writes `elements` to `path` through write_file_atomically: the file appears
 // whole or not at all, and an existing file of that name is replaced only by
