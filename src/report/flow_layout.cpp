@@ -809,7 +809,7 @@ QList<PageContent> FlowLayout::paint() const
             const QPointF origin(rect.left() + cell.pad_left.to_real(),
                                  rect.top() + (cell.pad_top + cell.vertical_offset).to_real());
             painter.lines(cell.block, cell.line_height, origin,
-                          layout_dy + table.row_positions[cell.row] + cell.pad_top);
+                          layout_dy + table.row_positions[cell.row] + cell.pad_top + cell.vertical_offset);
         };
 
         // The header rows again at the top of each further page the table

@@ -48,6 +48,27 @@ qsizetype overflowing_table(const ElementList &page, const QTextDocument &docume
     return -1;
 }
 
+// When a part's tables all fit on its page but what follows the last of
+// them does not (the footer under a table that fills the page), the text
+// document would print that table's bottom space and header rows again at
+// the top of the next page, and the footer over them. Instead the table's
+// last row goes on to the next page under the header rows, and the footer
+// follows it there. The index of that table, or -1 when the part ends
+// otherwise or the table has fewer than two rows to share.
+qsizetype table_to_share_with_footer(const ElementList &page)
+{
+    for (qsizetype i = page.size() - 1; i >= 0; --i) {
+        const Table *table = std::get_if<Table>(&page[i]);
+        if (!table)
+            continue;
+        const bool followed = std::any_of(page.cbegin() + i + 1, page.cend(), [](const ReportElement &element) {
+            return std::holds_alternative<Paragraph>(element);
+        });
+        return followed && table->rows.size() - table->repeat_rows >= 2 ? i : -1;
+    }
+    return -1;
+}
+
 // `before`, then the header rows of `table` with the first `rows` of its
 // other rows.
 std::unique_ptr<QTextDocument> lay_out_with_rows(const ElementList &before, const Table &table,
@@ -100,14 +121,21 @@ Documents lay_out_page(ElementList page)
     Documents documents;
     for (;;) {
         std::unique_ptr<QTextDocument> whole = lay_out_document(page);
-        const qsizetype at = whole->pageCount() > 1 ? overflowing_table(page, *whole) : -1;
+        qsizetype at = whole->pageCount() > 1 ? overflowing_table(page, *whole) : -1;
+        const bool share = whole->pageCount() > 1 && at < 0;
+        if (share)
+            at = table_to_share_with_footer(page);
         if (at < 0) {
             documents.push_back(std::move(whole));
             return documents;
         }
         const Table table = std::get<Table>(page[at]);
         const ElementList before = page.mid(0, at);
-        FittingRows first = rows_that_fit(before, table);
+        FittingRows first;
+        if (share)
+            first.rows = table.rows.size() - table.repeat_rows - 1;
+        else
+            first = rows_that_fit(before, table);
         qsizetype kept = std::max<qsizetype>(first.rows, 0);
         // With no row fitting under the header rows, the header rows stay
         // alone after the elements before them and the rows go on on the next
@@ -120,7 +148,7 @@ Documents lay_out_page(ElementList page)
             documents.push_back(std::move(whole));
             return documents;
         }
-        if (first.rows != kept)
+        if (first.rows != kept || !first.document)
             first.document = lay_out_with_rows(before, table, kept);
         documents.push_back(std::move(first.document));
         ElementList rest = {table_part(table, table.repeat_rows + kept, table.rows.size())};
@@ -151,7 +179,10 @@ std::optional<QList<PageContent>> lay_out_page_contents(const ElementList &eleme
             const std::optional<FlowLayout> whole = FlowLayout::lay_out(part, shaper);
             if (!whole)
                 return std::nullopt;
-            const qsizetype at = whole->page_count() > 1 ? whole->overflowing_table() : -1;
+            qsizetype at = whole->page_count() > 1 ? whole->overflowing_table() : -1;
+            const bool share = whole->page_count() > 1 && at < 0;
+            if (share)
+                at = table_to_share_with_footer(part);
             if (at < 0) {
                 contents.append(whole->paint());
                 break;
@@ -169,6 +200,10 @@ std::optional<QList<PageContent>> lay_out_page_contents(const ElementList &eleme
             std::optional<FlowLayout> fitting_layout;
             qsizetype low = 0;
             qsizetype high = table.rows.size() - table.repeat_rows - 1;
+            if (share) {
+                fitting = high;
+                low = high + 1;
+            }
             while (low <= high) {
                 const qsizetype rows = low + (high - low) / 2;
                 std::optional<FlowLayout> layout = with_rows(rows);
@@ -189,7 +224,7 @@ std::optional<QList<PageContent>> lay_out_page_contents(const ElementList &eleme
                 contents.append(whole->paint());
                 break;
             }
-            if (fitting != kept)
+            if (fitting != kept || !fitting_layout)
                 fitting_layout = with_rows(kept);
             if (!fitting_layout)
                 return std::nullopt;
