@@ -211,7 +211,7 @@ std::optional<Range> resolve(const TableStyleCommand &command, int rows, int col
 }
 
 // The cells of `model` with their spans, grid lines, alignment and texts.
-std::optional<PlacedTable> table_cells(const Table &model)
+std::optional<PlacedTable> table_cells(const Table &model, TextShaper &shaper)
 {
     PlacedTable table;
     table.rows = int(model.rows.size());
@@ -299,7 +299,7 @@ std::optional<PlacedTable> table_cells(const Table &model)
             cell.pad_right = padding(CELL_PADDING_LEFT_RIGHT) + Fixed::from_real(cell.edges.right);
             const TableCell &content = model.rows[r][c];
             if (const auto *paragraph = std::get_if<Paragraph>(&content)) {
-                cell.text = text_block_of(*paragraph);
+                cell.text = shaper.paragraph_block(*paragraph);
                 cell.line_height = Fixed::from_real(paragraph_style_spec(paragraph->style).leading);
             } else {
                 if (look.font != PDFFONTNAME)
@@ -577,7 +577,7 @@ std::optional<FlowLayout> FlowLayout::lay_out(const ElementList &elements, TextS
     bool block_before = false;
     for (const FlowItem &item : *items) {
         if (item.paragraph) {
-            const TextBlock text = text_block_of(*item.paragraph);
+            const TextBlock &text = shaper.paragraph_block(*item.paragraph);
             if (splits_into_blocks(text.text))
                 return std::nullopt;
             if (block_before)
@@ -588,7 +588,7 @@ std::optional<FlowLayout> FlowLayout::lay_out(const ElementList &elements, TextS
             block_before = true;
             continue;
         }
-        std::optional<PlacedTable> table = table_cells(*item.table);
+        std::optional<PlacedTable> table = table_cells(*item.table, shaper);
         if (!table)
             return std::nullopt;
         table->element = item.element;

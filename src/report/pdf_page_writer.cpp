@@ -6,13 +6,15 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QRawFont>
-#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <string>
+#include <vector>
+#include <memory>
 
 namespace viloris {
 
@@ -25,23 +27,33 @@ constexpr int PAGE_HEIGHT = 842;
 constexpr int BODY_LEFT = 57;
 constexpr int BODY_TOP = 28;
 
-void append_number(QByteArray &out, double value)
+// A length with at most four decimals and no trailing zeros: the layout's
+// positions are multiples of 1/64 point, which four decimals keep to within
+// 0.0001 pt.
+template <typename Buffer>
+void append_number(Buffer &out, double value)
 {
-    if (std::abs(value) < 0.00005)
-        value = 0;
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-    char *end = result.ptr;
-    if (std::find(buffer, end, '.') != end) {
-        while (end[-1] == '0')
-            --end;
-        if (end[-1] == '.')
-            --end;
+    long long units = static_cast<long long>(value * 10000 + (value < 0 ? -0.5 : 0.5));
+    char buffer[24];
+    char *end = buffer;
+    if (units < 0) {
+        *end++ = '-';
+        units = -units;
+    }
+    end = std::to_chars(end, buffer + sizeof buffer, units / 10000).ptr;
+    int fraction = int(units % 10000);
+    if (fraction != 0) {
+        *end++ = '.';
+        for (int digit = 1000; digit > 0 && fraction != 0; digit /= 10) {
+            *end++ = char('0' + fraction / digit);
+            fraction %= digit;
+        }
     }
     out.append(buffer, end - buffer);
 }
 
-void append_hex4(QByteArray &out, quint32 value)
+template <typename Buffer>
+void append_hex4(Buffer &out, quint32 value)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     const char text[4] = {digits[(value >> 12) & 15], digits[(value >> 8) & 15], digits[(value >> 4) & 15],
@@ -60,8 +72,10 @@ QByteArray text_string(const QString &text)
 
 QByteArray deflate(const QByteArray &data)
 {
-    // qCompress puts the length in four bytes before the zlib stream.
-    return qCompress(data, 6).mid(4);
+    // qCompress puts the length in four bytes before the zlib stream. The
+    // fastest level: page streams and font subsets are small, and the
+    // fastest level makes them nearly as small as the default.
+    return qCompress(data, 1).mid(4);
 }
 
 quint16 read16(const QByteArray &data, qsizetype offset)
@@ -75,12 +89,12 @@ quint32 read32(const QByteArray &data, qsizetype offset)
 }
 
 // The lowest code point of the Basic Multilingual Plane that the face's
-// Unicode character map gives each of `glyphs`.
-QHash<quint32, char16_t> code_points_of(const QByteArray &cmap, const QSet<quint32> &glyphs)
+// Unicode character map gives each glyph.
+QHash<quint32, char16_t> code_points_of(const QByteArray &cmap)
 {
     QHash<quint32, char16_t> codes;
     const auto note = [&](quint32 code, quint32 glyph) {
-        if (code > 0xFFFF || code == 0 || !glyphs.contains(glyph))
+        if (code > 0xFFFF || code == 0)
             return;
         auto found = codes.find(glyph);
         if (found == codes.end() || code < *found)
@@ -189,9 +203,42 @@ QByteArray postscript_name(const QByteArray &name_table)
     return clean.isEmpty() ? QByteArray("Font") : clean;
 }
 
+// What the writer reads of a face: its tables, the code point of each glyph
+// and its PostScript name. A face's data never changes, so it is read once
+// per thread and kept.
+struct FaceData {
+    QHash<QByteArray, QByteArray> tables;
+    QHash<quint32, char16_t> code_points;
+    QByteArray postscript_name;
+
+    QByteArray table(const char *tag) const { return tables.value(QByteArray(tag)); }
+};
+
+QString face_key(const QRawFont &face)
+{
+    return face.familyName() + u'\n' + face.styleName() + u'\n' + QString::number(face.weight()) + u'\n' +
+           QString::number(int(face.style()));
+}
+
+const FaceData &face_data(const QRawFont &face)
+{
+    thread_local QHash<QString, std::shared_ptr<const FaceData>> faces;
+    const QString key = face_key(face);
+    if (auto found = faces.constFind(key); found != faces.cend())
+        return **found;
+    auto data = std::make_shared<FaceData>();
+    for (const char *tag : {"head", "hhea", "maxp", "hmtx", "loca", "glyf", "OS/2", "name", "post", "cmap"})
+        data->tables.insert(QByteArray(tag), face.fontTable(tag));
+    data->code_points = code_points_of(data->table("cmap"));
+    data->postscript_name = postscript_name(data->table("name"));
+    return **faces.insert(key, std::move(data));
+}
+
 struct EmbeddedFont {
     QRawFont face;
-    QSet<quint32> glyphs;
+    const FaceData *data = nullptr;
+    std::vector<bool> used; // by glyph index
+    QList<quint32> glyphs;
     TrueTypeSubset subset;
     QByteArray resource; // "F1", ...
 };
@@ -313,11 +360,11 @@ double scaled(int units, int units_per_em)
 void write_font(PdfFile &pdf, int type0, const EmbeddedFont &font)
 {
     const TrueTypeSubset &subset = font.subset;
-    const QByteArray head = font.face.fontTable("head");
-    const QByteArray hhea = font.face.fontTable("hhea");
-    const QByteArray post = font.face.fontTable("post");
+    const QByteArray head = font.data->table("head");
+    const QByteArray hhea = font.data->table("hhea");
+    const QByteArray post = font.data->table("post");
     const int em = std::max(1, subset.units_per_em);
-    const QByteArray name = postscript_name(font.face.fontTable("name"));
+    const QByteArray &name = font.data->postscript_name;
 
     const int cid_font = pdf.reserve();
     const int descriptor = pdf.reserve();
@@ -364,24 +411,28 @@ void write_font(PdfFile &pdf, int type0, const EmbeddedFont &font)
     pdf.stream(font_file,
                " /Length1 " + QByteArray::number(subset.font.size()) + " /Filter /FlateDecode",
                deflate(subset.font));
-    const QHash<quint32, char16_t> codes = code_points_of(font.face.fontTable("cmap"), font.glyphs);
+    QHash<quint32, char16_t> codes;
+    for (quint32 glyph : font.glyphs) {
+        if (auto found = font.data->code_points.constFind(glyph); found != font.data->code_points.cend())
+            codes.insert(glyph, *found);
+    }
     pdf.stream(to_unicode, " /Filter /FlateDecode", deflate(to_unicode_map(codes, subset)));
 }
 
 // The text operators of one glyph run: its first glyph placed by the text
-// matrix, the others by the differences between their positions and the
-// advance widths the font declares.
-void append_run(QByteArray &content, const QGlyphRun &run, const EmbeddedFont &font)
+// matrix, each further glyph where the advance width the font declares puts
+// it, or moved by the difference where that is off by more than 0.004 pt.
+void append_run(std::string &content, const QGlyphRun &run, const EmbeddedFont &font)
 {
     const QList<quint32> glyphs = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     if (glyphs.isEmpty())
         return;
     const double size = run.rawFont().pixelSize();
-    const int em = std::max(1, font.subset.units_per_em);
+    const double scale = size / std::max(1, font.subset.units_per_em);
     content.append("BT /");
-    content.append(font.resource);
-    content.append(' ');
+    content.append(font.resource.constData(), font.resource.size());
+    content.push_back(' ');
     append_number(content, size);
     content.append(" Tf\n");
     qsizetype i = 0;
@@ -389,7 +440,7 @@ void append_run(QByteArray &content, const QGlyphRun &run, const EmbeddedFont &f
         const QPointF start = positions[i];
         content.append("1 0 0 -1 ");
         append_number(content, start.x());
-        content.append(' ');
+        content.push_back(' ');
         append_number(content, start.y());
         content.append(" Tm [<");
         double pen = start.x();
@@ -397,15 +448,18 @@ void append_run(QByteArray &content, const QGlyphRun &run, const EmbeddedFont &f
             if (std::abs(positions[i].y() - start.y()) > 1e-6)
                 break;
             const quint32 cid = font.subset.new_glyph.value(glyphs[i]);
-            const double gap = (pen - positions[i].x()) * 1000.0 / size;
-            if (std::abs(gap) > 0.001) {
-                content.append('>');
-                append_number(content, gap);
-                content.append('<');
+            const double off = pen - positions[i].x();
+            if (std::abs(off) > 0.004) {
+                content.push_back('>');
+                append_number(content, off * 1000.0 / size);
+                content.push_back('<');
+                pen = positions[i].x();
             }
             append_hex4(content, cid);
-            const int advance = qRound(scaled(font.subset.advances.value(qsizetype(cid)), em));
-            pen = positions[i].x() + advance * size / 1000.0;
+            // The declared width, in thousandths of the size, rounded as the
+            // font's width array has it.
+            const double declared = std::round(font.subset.advances.value(qsizetype(cid)) * scale * 1000.0 / size);
+            pen += declared * size / 1000.0;
         }
         content.append(">] TJ\n");
     }
@@ -428,22 +482,27 @@ std::optional<QByteArray> write_pdf_pages(const QList<PageContent> &pages, const
             if (same_face(fonts[i].face, face))
                 return i;
         }
-        fonts.append({face, {}, {}, "F" + QByteArray::number(fonts.size() + 1)});
+        fonts.append({face, &face_data(face), {}, {}, {}, "F" + QByteArray::number(fonts.size() + 1)});
         return fonts.size() - 1;
     };
     for (const PageContent &page : pages) {
         for (const PageItem &item : page.items) {
             if (const auto *run = std::get_if<QGlyphRun>(&item)) {
-                QSet<quint32> &glyphs = fonts[font_index(run->rawFont())].glyphs;
-                for (quint32 glyph : run->glyphIndexes())
-                    glyphs.insert(glyph);
+                EmbeddedFont &font = fonts[font_index(run->rawFont())];
+                for (quint32 glyph : run->glyphIndexes()) {
+                    if (glyph >= font.used.size())
+                        font.used.resize(glyph + 1, false);
+                    if (!font.used[glyph]) {
+                        font.used[glyph] = true;
+                        font.glyphs.append(glyph);
+                    }
+                }
             }
         }
     }
     for (EmbeddedFont &font : fonts) {
-        const QRawFont &face = font.face;
-        auto subset = subset_truetype([&face](const char *tag) { return face.fontTable(tag); },
-                                      QList<quint32>(font.glyphs.cbegin(), font.glyphs.cend()));
+        const FaceData &data = *font.data;
+        auto subset = subset_truetype([&data](const char *tag) { return data.table(tag); }, font.glyphs);
         if (!subset)
             return std::nullopt;
         font.subset = std::move(*subset);
@@ -479,16 +538,17 @@ std::optional<QByteArray> write_pdf_pages(const QList<PageContent> &pages, const
     for (const PageContent &page : pages) {
         const int page_object = pdf.reserve();
         const int content_object = pdf.reserve();
-        QByteArray content = "1 0 0 -1 " + QByteArray::number(BODY_LEFT) + ' ' +
-                             QByteArray::number(PAGE_HEIGHT - BODY_TOP) + " cm\n" + body_clip;
+        std::string content = "1 0 0 -1 " + std::to_string(BODY_LEFT) + ' ' +
+                              std::to_string(PAGE_HEIGHT - BODY_TOP) + " cm\n" + body_clip.toStdString();
+        content.reserve(8192);
         for (const PageItem &item : page.items) {
             if (const auto *rect = std::get_if<QRectF>(&item)) {
                 append_number(content, rect->x());
-                content.append(' ');
+                content.push_back(' ');
                 append_number(content, rect->y());
-                content.append(' ');
+                content.push_back(' ');
                 append_number(content, rect->width());
-                content.append(' ');
+                content.push_back(' ');
                 append_number(content, rect->height());
                 content.append(" re f\n");
                 continue;
@@ -496,7 +556,8 @@ std::optional<QByteArray> write_pdf_pages(const QList<PageContent> &pages, const
             const QGlyphRun &run = std::get<QGlyphRun>(item);
             append_run(content, run, fonts[font_index(run.rawFont())]);
         }
-        pdf.stream(content_object, " /Filter /FlateDecode", deflate(content));
+        pdf.stream(content_object, " /Filter /FlateDecode",
+                   deflate(QByteArray::fromRawData(content.data(), qsizetype(content.size()))));
         pdf.object(page_object, "<< /Type /Page /Parent " + ref(page_tree) + " /MediaBox [0 0 " +
                                     QByteArray::number(PAGE_WIDTH) + ' ' + QByteArray::number(PAGE_HEIGHT) +
                                     "] /Resources " + ref(resources) + " /Contents " + ref(content_object) +

@@ -111,10 +111,10 @@ void lay_out_lines(QTextLayout &layout, const TextBlock &text, Fixed width)
     layout.endLayout();
 }
 
-void set_up(QTextLayout &layout, const TextBlock &text)
+void set_up(QTextLayout &layout, const TextBlock &text, const QFont &font)
 {
     layout.setText(text.text);
-    layout.setFont(block_font(text.font_size));
+    layout.setFont(font);
     if (text.italic_ranges.isEmpty())
         return;
     QList<QTextLayout::FormatRange> formats;
@@ -153,6 +153,15 @@ TextBlock plain_text_block(const QString &text, int font_size)
     return {text, {}, font_size, Qt::AlignLeft};
 }
 
+const TextBlock &TextShaper::paragraph_block(const Paragraph &paragraph)
+{
+    const std::pair<QString, int> key{paragraph.markup, int(paragraph.style)};
+    auto found = paragraphs_.constFind(key);
+    if (found != paragraphs_.cend())
+        return *found;
+    return *paragraphs_.insert(key, text_block_of(paragraph));
+}
+
 const ShapedBlock &TextShaper::shape(const TextBlock &text, Fixed width)
 {
     Key key{text, width.value};
@@ -161,7 +170,7 @@ const ShapedBlock &TextShaper::shape(const TextBlock &text, Fixed width)
         return **found;
 
     QTextLayout layout;
-    set_up(layout, text);
+    set_up(layout, text, font(text.font_size));
     lay_out_lines(layout, text, width);
     auto shaped = std::make_shared<ShapedBlock>();
     for (int i = 0; i < layout.lineCount(); ++i) {
@@ -185,9 +194,22 @@ Fixed TextShaper::minimum_width(const TextBlock &text)
     if (found != minimum_widths_.cend())
         return *found;
     QTextLayout layout;
-    set_up(layout, text);
+    set_up(layout, text, font(text.font_size));
     lay_out_lines(layout, text, UNBOUNDED_WIDTH);
     return *minimum_widths_.insert(key, fixed_of(layout.minimumWidth()));
+}
+
+const QFont &TextShaper::font(int font_size)
+{
+    // The fonts outlive the shaper: a new font of the same description
+    // looks its faces up in the font database again (fontconfig's
+    // substitution included), which costs more than shaping a page of
+    // text. Fonts are not shared between threads.
+    thread_local QHash<int, QFont> fonts;
+    auto found = fonts.constFind(font_size);
+    if (found != fonts.cend())
+        return *found;
+    return *fonts.insert(font_size, block_font(font_size));
 }
 
 bool splits_into_blocks(const QString &text)

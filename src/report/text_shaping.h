@@ -13,6 +13,7 @@
 
 #include "report/report_document.h"
 
+#include <QFont>
 #include <QGlyphRun>
 #include <QHash>
 #include <QList>
@@ -90,6 +91,9 @@ struct ShapedBlock {
 
 class TextShaper {
 public:
+    // The text block of `paragraph`, its mark-up read once per document.
+    const TextBlock &paragraph_block(const Paragraph &paragraph);
+
     // `text` broken into lines of at most `width`.
     const ShapedBlock &shape(const TextBlock &text, Fixed width);
     // The narrowest width `text` can be set in without a word broken: what
@@ -103,6 +107,10 @@ private:
         friend bool operator==(const Key &, const Key &) = default;
     };
     friend size_t qHash(const Key &key, size_t seed);
+
+    static const QFont &font(int font_size);
+
+    QHash<std::pair<QString, int>, TextBlock> paragraphs_;
 
     QHash<Key, std::shared_ptr<ShapedBlock>> blocks_;
     QHash<Key, Fixed> minimum_widths_;

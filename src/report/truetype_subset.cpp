@@ -103,6 +103,49 @@ bool for_each_component(const QByteArray &glyph, Visit visit)
     }
 }
 
+constexpr quint16 WE_HAVE_INSTRUCTIONS = 0x0100;
+
+// A glyph without its hinting instructions: the embedded font carries no
+// hinting programs (PDF viewers do not hint), so the instructions would only
+// refer to functions that are not there.
+QByteArray without_instructions(QByteArray glyph)
+{
+    if (glyph.size() < 10)
+        return glyph;
+    const qint16 contours = qint16(read16(glyph, 0));
+    if (contours >= 0) {
+        const qsizetype length_at = 10 + 2 * qsizetype(contours);
+        if (length_at + 2 > glyph.size())
+            return glyph;
+        const quint16 length = read16(glyph, length_at);
+        if (length == 0 || length_at + 2 + length > glyph.size())
+            return glyph;
+        glyph.remove(length_at + 2, length);
+        write16(glyph, length_at, 0);
+        return glyph;
+    }
+    qsizetype end = -1;
+    qsizetype last_flags = -1;
+    bool instructions = false;
+    for_each_component(glyph, [&](qsizetype at) {
+        last_flags = at - 2;
+        const quint16 flags = read16(glyph, last_flags);
+        instructions = instructions || (flags & WE_HAVE_INSTRUCTIONS);
+        qsizetype next = at + 2 + ((flags & ARG_1_AND_2_ARE_WORDS) ? 4 : 2);
+        if (flags & WE_HAVE_A_SCALE)
+            next += 2;
+        else if (flags & WE_HAVE_AN_X_AND_Y_SCALE)
+            next += 4;
+        else if (flags & WE_HAVE_A_TWO_BY_TWO)
+            next += 8;
+        end = next;
+        write16(glyph, last_flags, flags & ~WE_HAVE_INSTRUCTIONS);
+    });
+    if (instructions && end > 0 && end <= glyph.size())
+        glyph.truncate(end);
+    return glyph;
+}
+
 quint32 table_checksum(const QByteArray &data)
 {
     quint32 sum = 0;
@@ -209,7 +252,7 @@ std::optional<TrueTypeSubset> subset_truetype(const FontTableReader &tables, con
     QByteArray new_hmtx;
     for (quint32 glyph : kept) {
         append32(new_loca, quint32(new_glyf.size()));
-        QByteArray data = source->glyph(glyph);
+        QByteArray data = without_instructions(source->glyph(glyph));
         for_each_component(data, [&](qsizetype at) {
             write16(data, at, quint16(subset.new_glyph.value(read16(data, at))));
         });
@@ -233,9 +276,10 @@ std::optional<TrueTypeSubset> subset_truetype(const FontTableReader &tables, con
     QMap<QByteArray, QByteArray> out = {
         {"head", head}, {"hhea", hhea}, {"maxp", maxp}, {"hmtx", new_hmtx}, {"loca", new_loca}, {"glyf", new_glyf},
     };
-    // Hinting programs and the naming and metric tables travel unchanged; the
-    // character map does not, the PDF maps its own codes to glyphs.
-    for (const char *tag : {"cvt ", "fpgm", "prep", "OS/2", "name"}) {
+    // The naming and metric tables travel unchanged; the hinting programs
+    // stay behind with the instructions, and the character map too, the PDF
+    // maps its own codes to glyphs.
+    for (const char *tag : {"OS/2", "name"}) {
         const QByteArray table = tables(tag);
         if (!table.isEmpty())
             out.insert(QByteArray(tag), table);
