@@ -8,6 +8,8 @@
 #include "import/memory_load_view.h"
 #include "report/protocol_writer.h"
 
+#include "catalogue/assay_catalogue.h"
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -60,7 +62,36 @@ void write_protocol(benchmark::State &bench, Writer writer, const PlateLayout &(
     bench.counters["pdf_kb"] = double(QFileInfo(path).size()) / 1024;
 }
 
+// One sample whose name is `range(0)` bytes of UTF-8, a full name and year
+// of birth over and over: only the name's layout grows with its length, and
+// the time should grow with it in proportion.
+void write_long_name(benchmark::State &bench)
+{
+    const QString unit = u"Смирнова Анна Петровна 1950 "_s;
+    QString name;
+    while (name.toUtf8().size() < bench.range(0))
+        name += unit;
+    name = QString::fromUtf8(name.toUtf8().left(bench.range(0))).trimmed();
+    RunState state;
+    state.target_results_success_dict[CYP2C19_2] = TARGET_SUCCESS;
+    state.target_set.insert(CYP2C19_2);
+    state.loaded_research_sets.insert(CYP2C19);
+    state.total_sample_dict[name][CYP2C19_2] = {u"*1/*1(GG)"_s};
+    state.total_sample_dict[u"B"_s][CYP2C19_2] = {u"*1/*2(GA)"_s};
+    state.LAST_ERROR = SUCCESS;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"протокол.pdf"_s);
+    for (auto _ : bench) {
+        const WriteOutcome outcome = write_result_to_pdf(state, path, OPERATOR, DATE);
+        if (!outcome.ok)
+            return bench.SkipWithError(outcome.error.toStdString().c_str());
+    }
+    bench.SetComplexityN(bench.range(0));
+}
+
 } // namespace
+
+BENCHMARK(write_long_name)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 BENCHMARK_CAPTURE(build_document, all_samples_one_set, &build_result_document, &one_set_plate)
     ->Unit(benchmark::kMillisecond);
