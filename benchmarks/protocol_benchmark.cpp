@@ -6,10 +6,13 @@
 
 #include "import/load_pipeline.h"
 #include "import/memory_load_view.h"
+#include "report/pdf_output.h"
 #include "report/protocol_writer.h"
+#include "report/report_fonts.h"
 
 #include "catalogue/assay_catalogue.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -62,6 +65,40 @@ void write_protocol(benchmark::State &bench, Writer writer, const PlateLayout &(
     bench.counters["pdf_kb"] = double(QFileInfo(path).size()) / 1024;
 }
 
+enum class Path { Qt, Direct };
+
+// The PDF of a protocol made in memory, without the file: by Qt's text
+// documents and PDF engine (the path protocols took before) and by the direct
+// layout and PDF writer, side by side in one program. The disk's durable
+// write, which write_protocol includes, is the same for both.
+void render_protocol(benchmark::State &bench, Builder builder, Path path)
+{
+    const RunState state = loaded_run(one_set_plate());
+    if (state.LAST_ERROR != SUCCESS)
+        return bench.SkipWithError("the plate did not pass control analysis");
+    QString error;
+    if (!register_report_fonts(&error))
+        return bench.SkipWithError(error.toStdString().c_str());
+    const ElementList elements = builder(state, OPERATOR, DATE);
+    qsizetype bytes = 0;
+    for (auto _ : bench) {
+        if (path == Path::Direct) {
+            const std::optional<QByteArray> pdf = print_document_directly(elements);
+            if (!pdf)
+                return bench.SkipWithError("the direct path declined the protocol");
+            bytes = pdf->size();
+            continue;
+        }
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        if (!print_document(elements, buffer))
+            return bench.SkipWithError("the PDF engine did not start");
+        bytes = pdf.size();
+    }
+    bench.counters["pdf_kb"] = double(bytes) / 1024;
+}
+
 // One sample whose name is `range(0)` bytes of UTF-8, a full name and year
 // of birth over and over: only the name's layout grows with its length, and
 // the time should grow with it in proportion.
@@ -90,6 +127,15 @@ void write_long_name(benchmark::State &bench)
 }
 
 } // namespace
+
+BENCHMARK_CAPTURE(render_protocol, all_samples_qt_path, &build_result_document, Path::Qt)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_protocol, all_samples_direct, &build_result_document, Path::Direct)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_protocol, per_sample_qt_path, &build_result_by_sample_document, Path::Qt)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_protocol, per_sample_direct, &build_result_by_sample_document, Path::Direct)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(write_long_name)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 

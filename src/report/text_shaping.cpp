@@ -3,6 +3,7 @@
 #include "report/markup_text.h"
 #include "report/report_fonts.h"
 
+#include <QCoreApplication>
 #include <QTextLayout>
 
 #include <climits>
@@ -199,17 +200,47 @@ Fixed TextShaper::minimum_width(const TextBlock &text)
     return *minimum_widths_.insert(key, fixed_of(layout.minimumWidth()));
 }
 
+namespace {
+
+// The report fonts of the running application, one per size. A new font of
+// the same description looks its faces up in the font database again
+// (fontconfig's substitution included), which costs more than shaping a
+// page of text; so the fonts are kept, and kept by the application, so that
+// they go before the font database does.
+class ApplicationFonts : public QObject {
+public:
+    using QObject::QObject;
+    QHash<int, QFont> fonts;
+};
+
+QHash<int, QFont> *application_fonts()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return nullptr;
+    for (QObject *child : application->children()) {
+        if (auto *kept = dynamic_cast<ApplicationFonts *>(child))
+            return &kept->fonts;
+    }
+    return &(new ApplicationFonts(application))->fonts;
+}
+
+} // namespace
+
 const QFont &TextShaper::font(int font_size)
 {
-    // The fonts outlive the shaper: a new font of the same description
-    // looks its faces up in the font database again (fontconfig's
-    // substitution included), which costs more than shaping a page of
-    // text. Fonts are not shared between threads.
-    thread_local QHash<int, QFont> fonts;
-    auto found = fonts.constFind(font_size);
-    if (found != fonts.cend())
+    auto found = fonts_.constFind(font_size);
+    if (found != fonts_.cend())
         return *found;
-    return *fonts.insert(font_size, block_font(font_size));
+    QFont font = block_font(font_size);
+    if (QHash<int, QFont> *kept = application_fonts()) {
+        auto known = kept->constFind(font_size);
+        if (known != kept->cend())
+            font = *known;
+        else
+            kept->insert(font_size, font);
+    }
+    return *fonts_.insert(font_size, font);
 }
 
 bool splits_into_blocks(const QString &text)

@@ -108,9 +108,10 @@ private:
     };
     friend size_t qHash(const Key &key, size_t seed);
 
-    static const QFont &font(int font_size);
+    const QFont &font(int font_size);
 
     QHash<std::pair<QString, int>, TextBlock> paragraphs_;
+    QHash<int, QFont> fonts_;
 
     QHash<Key, std::shared_ptr<ShapedBlock>> blocks_;
     QHash<Key, Fixed> minimum_widths_;
