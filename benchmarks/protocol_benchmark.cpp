@@ -137,7 +137,12 @@ BENCHMARK_CAPTURE(render_protocol, per_sample_qt_path, &build_result_by_sample_d
 BENCHMARK_CAPTURE(render_protocol, per_sample_direct, &build_result_by_sample_document, Path::Direct)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(write_long_name)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(write_long_name)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 BENCHMARK_CAPTURE(build_document, all_samples_one_set, &build_result_document, &one_set_plate)
     ->Unit(benchmark::kMillisecond);

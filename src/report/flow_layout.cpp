@@ -204,8 +204,9 @@ std::optional<Range> resolve(const TableStyleCommand &command, int rows, int col
     const auto row = [&](int r) { return r < 0 ? rows + r : r; };
     const Range range{row(command.from.row), column(command.from.column), row(command.to.row),
                       column(command.to.column)};
-    if (range.first_row < 0 || range.last_row >= rows || range.first_column < 0 || range.last_column >= columns ||
-        range.first_row > range.last_row || range.first_column > range.last_column)
+    if (range.first_row < 0 || range.last_row >= rows || range.first_column < 0 ||
+        range.last_column >= columns || range.first_row > range.last_row ||
+        range.first_column > range.last_column)
         return std::nullopt;
     return range;
 }
@@ -247,7 +248,7 @@ std::optional<PlacedTable> table_cells(const Table &model, TextShaper &shaper)
                     owner[r][c] = {range->first_row, range->first_column};
             }
             span[range->first_row][range->first_column] = {range->last_row - range->first_row + 1,
-                                                            range->last_column - range->first_column + 1};
+                                                           range->last_column - range->first_column + 1};
             continue;
         }
         for (int r = range->first_row; r <= range->last_row; ++r) {
@@ -379,7 +380,8 @@ public:
 
     void lay_out_table(PlacedTable &table, Fixed absolute_y)
     {
-        const Fixed effective_bottom_margin = table.top_margin; // the document layout counts the top margin here
+        const Fixed effective_bottom_margin =
+            table.top_margin; // the document layout counts the top margin here
         Fixed effective_top_margin = table.top_margin;
         const Fixed original_top_margin = effective_top_margin;
         table.heights = QList<Fixed>(table.rows);
@@ -436,8 +438,10 @@ public:
                         }
                     }
                     ++row_cells;
-                    const Fixed width = table.cell_width(c, cell.column_span) - cell.pad_left - cell.pad_right;
-                    lay_out_cell(table, cell, width, absolute_y, effective_top_margin, effective_bottom_margin);
+                    const Fixed width =
+                        table.cell_width(c, cell.column_span) - cell.pad_left - cell.pad_right;
+                    lay_out_cell(table, cell, width, absolute_y, effective_top_margin,
+                                 effective_bottom_margin);
                     const Fixed height = (cell.content_height + cell.pad_bottom + cell.pad_top).round();
                     if (cell.row_span > 1)
                         to_distribute[c] = height + drop_distance;
@@ -622,8 +626,8 @@ std::optional<FlowLayout> FlowLayout::lay_out(const ElementList &elements, TextS
         for (int c = 0; c < table->columns; ++c) {
             const Cell &cell = table->cell_at(last, c);
             const qsizetype line = cell.block.shaped->lines.size() - 1;
-            const Fixed bottom = table->y + table->row_positions[cell.row] + cell.vertical_offset + cell.pad_top +
-                                 line_top(cell.block, line, cell.line_height) +
+            const Fixed bottom = table->y + table->row_positions[cell.row] + cell.vertical_offset +
+                                 cell.pad_top + line_top(cell.block, line, cell.line_height) +
                                  cell.block.shaped->lines[line].height();
             if (bottom.to_real() > body.height()) {
                 layout.overflowing_table_ = table->element;
@@ -777,12 +781,12 @@ QList<PageContent> FlowLayout::paint() const
 
         const auto cell_rect = [&](const Cell &cell, double dy) {
             const int last_row = cell.row + cell.row_span - 1;
-            return QRectF(offset.x() + table.column_positions[cell.column].to_real(),
-                          dy + table.row_positions[cell.row].to_real(),
-                          table.cell_width(cell.column, cell.column_span).to_real(),
-                          (table.row_positions[last_row] + table.heights[last_row] -
-                           table.row_positions[cell.row])
-                              .to_real());
+            return QRectF(
+                offset.x() + table.column_positions[cell.column].to_real(),
+                dy + table.row_positions[cell.row].to_real(),
+                table.cell_width(cell.column, cell.column_span).to_real(),
+                (table.row_positions[last_row] + table.heights[last_row] - table.row_positions[cell.row])
+                    .to_real());
         };
         const auto draw_cell = [&](const Cell &cell, double dy, Fixed layout_dy, int only_page) {
             const QRectF rect = cell_rect(cell, dy);

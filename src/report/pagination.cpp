@@ -61,9 +61,10 @@ qsizetype table_to_share_with_footer(const ElementList &page)
         const Table *table = std::get_if<Table>(&page[i]);
         if (!table)
             continue;
-        const bool followed = std::any_of(page.cbegin() + i + 1, page.cend(), [](const ReportElement &element) {
-            return std::holds_alternative<Paragraph>(element);
-        });
+        const bool followed =
+            std::any_of(page.cbegin() + i + 1, page.cend(), [](const ReportElement &element) {
+                return std::holds_alternative<Paragraph>(element);
+            });
         return followed && table->rows.size() - table->repeat_rows >= 2 ? i : -1;
     }
     return -1;

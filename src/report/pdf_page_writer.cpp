@@ -12,9 +12,9 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 
 namespace viloris {
 
@@ -30,8 +30,7 @@ constexpr int BODY_TOP = 28;
 // A length with at most four decimals and no trailing zeros: the layout's
 // positions are multiples of 1/64 point, which four decimals keep to within
 // 0.0001 pt.
-template <typename Buffer>
-void append_number(Buffer &out, double value)
+template <typename Buffer> void append_number(Buffer &out, double value)
 {
     long long units = static_cast<long long>(value * 10000 + (value < 0 ? -0.5 : 0.5));
     char buffer[24];
@@ -52,8 +51,7 @@ void append_number(Buffer &out, double value)
     out.append(buffer, end - buffer);
 }
 
-template <typename Buffer>
-void append_hex4(Buffer &out, quint32 value)
+template <typename Buffer> void append_hex4(Buffer &out, quint32 value)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     const char text[4] = {digits[(value >> 12) & 15], digits[(value >> 8) & 15], digits[(value >> 4) & 15],
@@ -245,10 +243,7 @@ struct EmbeddedFont {
 
 class PdfFile {
 public:
-    PdfFile()
-    {
-        data_ = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    }
+    PdfFile() { data_ = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"; }
 
     int reserve()
     {
@@ -408,8 +403,7 @@ void write_font(PdfFile &pdf, int type0, const EmbeddedFont &font)
     body.append(" /FontFile2 " + ref(font_file) + " >>");
     pdf.object(descriptor, body);
 
-    pdf.stream(font_file,
-               " /Length1 " + QByteArray::number(subset.font.size()) + " /Filter /FlateDecode",
+    pdf.stream(font_file, " /Length1 " + QByteArray::number(subset.font.size()) + " /Filter /FlateDecode",
                deflate(subset.font));
     QHash<quint32, char16_t> codes;
     for (quint32 glyph : font.glyphs) {
@@ -458,7 +452,8 @@ void append_run(std::string &content, const QGlyphRun &run, const EmbeddedFont &
             append_hex4(content, cid);
             // The declared width, in thousandths of the size, rounded as the
             // font's width array has it.
-            const double declared = std::round(font.subset.advances.value(qsizetype(cid)) * scale * 1000.0 / size);
+            const double declared =
+                std::round(font.subset.advances.value(qsizetype(cid)) * scale * 1000.0 / size);
             pen += declared * size / 1000.0;
         }
         content.append(">] TJ\n");
@@ -474,8 +469,8 @@ std::optional<QByteArray> write_pdf_pages(const QList<PageContent> &pages, const
     QList<EmbeddedFont> fonts;
     // One embedded font per face, whatever sizes it is set in.
     const auto same_face = [](const QRawFont &a, const QRawFont &b) {
-        return a.familyName() == b.familyName() && a.styleName() == b.styleName() && a.weight() == b.weight() &&
-               a.style() == b.style();
+        return a.familyName() == b.familyName() && a.styleName() == b.styleName() &&
+               a.weight() == b.weight() && a.style() == b.style();
     };
     const auto font_index = [&fonts, &same_face](const QRawFont &face) {
         for (qsizetype i = 0; i < fonts.size(); ++i) {
@@ -518,10 +513,10 @@ std::optional<QByteArray> write_pdf_pages(const QList<PageContent> &pages, const
         font_objects.append(pdf.reserve());
 
     pdf.object(catalog, "<< /Type /Catalog /Pages " + ref(page_tree) + " >>");
-    QByteArray info_body = "<< /Title " + text_string(information.title) + " /Creator " +
-                           text_string(information.creator) + " /Producer " +
-                           text_string(information.producer) + " /CreationDate (D:" +
-                           information.created.toUTC().toString(u"yyyyMMddHHmmss").toLatin1() + "Z) >>";
+    QByteArray info_body =
+        "<< /Title " + text_string(information.title) + " /Creator " + text_string(information.creator) +
+        " /Producer " + text_string(information.producer) +
+        " /CreationDate (D:" + information.created.toUTC().toString(u"yyyyMMddHHmmss").toLatin1() + "Z) >>";
     pdf.object(info, info_body);
 
     QByteArray kids;
@@ -565,8 +560,8 @@ std::optional<QByteArray> write_pdf_pages(const QList<PageContent> &pages, const
         kids.append(ref(page_object));
         kids.append(' ');
     }
-    pdf.object(page_tree, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) +
-                              " >>");
+    pdf.object(page_tree,
+               "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>");
     QByteArray resource_body = "<< /ProcSet [/PDF /Text] /Font <<";
     for (qsizetype i = 0; i < fonts.size(); ++i)
         resource_body.append(" /" + fonts[i].resource + ' ' + ref(font_objects[i]));

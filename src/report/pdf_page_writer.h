@@ -31,6 +31,7 @@ struct PdfDocumentText {
 
 // The PDF of `pages`; nothing when a face cannot be embedded (one without
 // TrueType outlines, such as a CFF-based fallback face).
-std::optional<QByteArray> write_pdf_pages(const QList<PageContent> &pages, const PdfDocumentText &information);
+std::optional<QByteArray> write_pdf_pages(const QList<PageContent> &pages,
+                                          const PdfDocumentText &information);
 
 } // namespace viloris

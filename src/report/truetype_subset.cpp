@@ -80,8 +80,7 @@ std::optional<GlyphTable> read_glyph_table(const QByteArray &loca, const QByteAr
 
 // Walks the components of a composite glyph: `visit(offset of the glyph
 // index field)` for each. False when the record runs past the glyph's end.
-template <typename Visit>
-bool for_each_component(const QByteArray &glyph, Visit visit)
+template <typename Visit> bool for_each_component(const QByteArray &glyph, Visit visit)
 {
     if (glyph.size() < 10 || qint16(read16(glyph, 0)) >= 0)
         return true;
@@ -260,21 +259,22 @@ std::optional<TrueTypeSubset> subset_truetype(const FontTableReader &tables, con
         new_glyf.append(QByteArray((4 - data.size() % 4) % 4, '\0'));
         const int metric = std::min<int>(int(glyph), metrics - 1);
         const quint16 advance = read16(hmtx, metric * 4);
-        const quint16 bearing =
-            int(glyph) < metrics ? read16(hmtx, glyph * 4 + 2) : read16(hmtx, metrics * 4 + (glyph - metrics) * 2);
+        const quint16 bearing = int(glyph) < metrics ? read16(hmtx, glyph * 4 + 2)
+                                                     : read16(hmtx, metrics * 4 + (glyph - metrics) * 2);
         append16(new_hmtx, advance);
         append16(new_hmtx, bearing);
         subset.advances.append(advance);
     }
     append32(new_loca, quint32(new_glyf.size()));
 
-    write32(head, 8, 0);   // checkSumAdjustment, set over the whole file
-    write16(head, 50, 1);  // long loca offsets
+    write32(head, 8, 0);  // checkSumAdjustment, set over the whole file
+    write16(head, 50, 1); // long loca offsets
     write16(hhea, 34, quint16(kept.size()));
     write16(maxp, 4, quint16(kept.size()));
 
     QMap<QByteArray, QByteArray> out = {
-        {"head", head}, {"hhea", hhea}, {"maxp", maxp}, {"hmtx", new_hmtx}, {"loca", new_loca}, {"glyf", new_glyf},
+        {"head", head},     {"hhea", hhea},     {"maxp", maxp},
+        {"hmtx", new_hmtx}, {"loca", new_loca}, {"glyf", new_glyf},
     };
     // The naming and metric tables travel unchanged; the hinting programs
     // stay behind with the instructions, and the character map too, the PDF

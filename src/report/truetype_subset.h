@@ -20,9 +20,9 @@ namespace viloris {
 using FontTableReader = std::function<QByteArray(const char *tag)>;
 
 struct TrueTypeSubset {
-    QByteArray font;                     // a complete TrueType file
-    QHash<quint32, quint32> new_glyph;   // original glyph index -> glyph index in `font`
-    QList<quint16> advances;             // advance width of each glyph of `font`, in font units
+    QByteArray font;                   // a complete TrueType file
+    QHash<quint32, quint32> new_glyph; // original glyph index -> glyph index in `font`
+    QList<quint16> advances;           // advance width of each glyph of `font`, in font units
     int units_per_em = 0;
 };
 

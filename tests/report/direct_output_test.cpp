@@ -55,7 +55,8 @@ Extracted extract(const QByteArray &pdf, const QTemporaryDir &dir, const QString
     EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size());
     file.close();
     Extracted out;
-    const QString boxes = QString::fromUtf8(run_tool(u"pdftotext"_s, {u"-bbox-layout"_s, path, u"-"_s}).value());
+    const QString boxes =
+        QString::fromUtf8(run_tool(u"pdftotext"_s, {u"-bbox-layout"_s, path, u"-"_s}).value());
     static const QRegularExpression word_pattern(
         uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
     for (const QString &page : boxes.split(u"<page "_s).mid(1)) {
@@ -66,7 +67,9 @@ Extracted extract(const QByteArray &pdf, const QTemporaryDir &dir, const QString
         // pdftotext's reading order may follow the order of drawing where
         // the page leaves it open; the words are compared by place.
         std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) {
-            const auto key = [](const Word &w) { return std::tuple(std::lround(w.y_min * 10), std::lround(w.x_min * 10)); };
+            const auto key = [](const Word &w) {
+                return std::tuple(std::lround(w.y_min * 10), std::lround(w.x_min * 10));
+            };
             return key(a) < key(b);
         });
         out.pages.append(words);
@@ -127,7 +130,7 @@ void expect_same_pages(const ElementList &elements, const QString &what)
             const Word &a = found[i];
             const Word &b = expected[i];
             const double deviation = std::max({std::abs(a.x_min - b.x_min), std::abs(a.y_min - b.y_min),
-                                                std::abs(a.x_max - b.x_max), std::abs(a.y_max - b.y_max)});
+                                               std::abs(a.x_max - b.x_max), std::abs(a.y_max - b.y_max)});
             ASSERT_TRUE(a.text == b.text && deviation < 0.01)
                 << what.toStdString() << ", page " << page + 1 << ": " << describe(a).toStdString()
                 << " against " << describe(b).toStdString();
@@ -170,8 +173,9 @@ TEST_F(DirectOutput, ProtocolsMatchTheTextDocumentLayout)
 {
     const QStringList four = {CYP2C9_2, CYP2C9_3, VKORC1_2, CYP4F2_3};
     const QStringList cyp = {CYP2C19_2, CYP2C19_3, CYP2C19_17};
-    const QStringList other_scripts = {u"Παπαδόπουλος Γιώργος"_s, u"שרה לוי"_s, u"Ն. Հովհաննիսյան"_s,
-                                       u"O'Brien & <Sons> \"Ltd\""_s, u"ИВАНОВ\u00a0И.И."_s, u"a\tb"_s};
+    const QStringList other_scripts = {u"Παπαδόπουλος Γιώργος"_s, u"שרה לוי"_s,
+                                       u"Ն. Հովհաննիսյան"_s,      u"O'Brien & <Sons> \"Ltd\""_s,
+                                       u"ИВАНОВ\u00a0И.И."_s,     u"a\tb"_s};
     QString enormous;
     for (int i = 0; i < 40; ++i)
         enormous += u"Очень-длинное-имя-без-пробелов-%1"_s.arg(i);
@@ -214,7 +218,8 @@ TEST_F(DirectOutput, RandomNamesMatchTheTextDocumentLayout)
             names.append(name + QString::number(i));
         }
         const RunState state = run_with(names, {CYP2C19_2, CYP2C19_17});
-        expect_same_pages(build_result_document(state, OPERATOR, DATE), u"random names, round %1"_s.arg(round));
+        expect_same_pages(build_result_document(state, OPERATOR, DATE),
+                          u"random names, round %1"_s.arg(round));
     }
 }
 
