@@ -581,7 +581,7 @@ std::optional<FlowLayout> FlowLayout::lay_out(const ElementList &elements, TextS
     bool block_before = false;
     for (const FlowItem &item : *items) {
         if (item.paragraph) {
-            const TextBlock &text = shaper.paragraph_block(*item.paragraph);
+            const TextBlock text = shaper.paragraph_block(*item.paragraph);
             if (splits_into_blocks(text.text))
                 return std::nullopt;
             if (block_before)

@@ -154,7 +154,7 @@ TextBlock plain_text_block(const QString &text, int font_size)
     return {text, {}, font_size, Qt::AlignLeft};
 }
 
-const TextBlock &TextShaper::paragraph_block(const Paragraph &paragraph)
+TextBlock TextShaper::paragraph_block(const Paragraph &paragraph)
 {
     const std::pair<QString, int> key{paragraph.markup, int(paragraph.style)};
     auto found = paragraphs_.constFind(key);

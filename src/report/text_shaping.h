@@ -92,7 +92,7 @@ struct ShapedBlock {
 class TextShaper {
 public:
     // The text block of `paragraph`, its mark-up read once per document.
-    const TextBlock &paragraph_block(const Paragraph &paragraph);
+    TextBlock paragraph_block(const Paragraph &paragraph);
 
     // `text` broken into lines of at most `width`.
     const ShapedBlock &shape(const TextBlock &text, Fixed width);
