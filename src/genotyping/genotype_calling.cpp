@@ -5,6 +5,7 @@
 #include "genotyping/call_explanation.h"
 
 #include <cmath>
+#include <optional>
 
 namespace viloris {
 
@@ -129,6 +130,24 @@ TargetCalls target_calls(const QString &target)
                        etalon_text(ALLELE_1, target), etalon_text(ALLELE_2, target)};
 }
 
+// The calls of the target last asked for: a run's wells of one target follow
+// each other, so its texts are looked up once per run of such wells.
+class TargetCallsCache {
+public:
+    const TargetCalls &of(const QString &target)
+    {
+        if (!target_ || *target_ != target) {
+            calls_ = target_calls(target);
+            target_ = target;
+        }
+        return calls_;
+    }
+
+private:
+    std::optional<QString> target_;
+    TargetCalls calls_;
+};
+
 template <typename Rec> QString genotype_call(const TargetCalls &calls, const WellSignal &s, Rec &rec)
 {
     const int f = calls.rfu_fraction;
@@ -200,15 +219,16 @@ namespace {
 
 // Fills `out` in place: an explanation holds its trials inline, and a plate
 // of them is not worth copying.
-void explain_into(CallExplanation &out, bool ntc, const QString &target, const WellSignal &signal)
+void explain_into(CallExplanation &out, bool ntc, const QString &target, const TargetCalls &calls,
+                  const WellSignal &signal)
 {
     out.target = target;
     out.signal = signal;
     out.ntc = ntc;
-    out.rfu_fraction = ntc ? 0 : targets_param_dict().value(target);
+    out.rfu_fraction = ntc ? 0 : calls.rfu_fraction;
     out.cq_difference = std::abs(signal.hex_cq - signal.fam_cq);
     Recorder rec(out);
-    out.call = ntc ? ntc_call(signal, rec) : genotype_call(target_calls(target), signal, rec);
+    out.call = ntc ? ntc_call(signal, rec) : genotype_call(calls, signal, rec);
 }
 
 } // namespace
@@ -216,41 +236,28 @@ void explain_into(CallExplanation &out, bool ntc, const QString &target, const W
 CallExplanation explain_genotype(const QString &target, const WellSignal &signal)
 {
     CallExplanation out;
-    explain_into(out, false, target, signal);
+    explain_into(out, false, target, target_calls(target), signal);
     return out;
 }
 
 CallExplanation explain_ntc(const WellSignal &signal)
 {
     CallExplanation out;
-    explain_into(out, true, QString(), signal);
+    explain_into(out, true, QString(), TargetCalls{}, signal);
     return out;
 }
 
 StatusEvent compute_result(RunState &state)
 {
-    // Wells of one target follow each other; its texts are looked up once
-    // per run of such wells.
-    QString calls_target;
-    TargetCalls calls;
-    bool have_calls = false;
+    TargetCallsCache calls;
     for_each_called_well(state, [&](const QString &well, const ChannelReading &fam,
                                     const ChannelReading &hex) {
         const QString &target = fam.target;
         const QString &sample = fam.sample;
         const WellSignal signal = signal_of(fam, hex);
-        QString call;
-        if (is_ntc_sample(sample)) {
-            call = call_ntc(signal);
-        } else {
-            if (!have_calls || calls_target != target) {
-                calls = target_calls(target);
-                calls_target = target;
-                have_calls = true;
-            }
-            CompareOnly rec;
-            call = genotype_call(calls, signal, rec);
-        }
+        CompareOnly rec;
+        const QString call =
+            is_ntc_sample(sample) ? call_ntc(signal) : genotype_call(calls.of(target), signal, rec);
         // The walk is in the map's own order, so each well goes in at the end.
         state.d_res.try_emplace(state.d_res.end(), well)->second.append(call);
 
@@ -270,14 +277,18 @@ CallExplanations explain_calls(const RunState &state)
     CallExplanations out;
     if (!run_was_genotyped(state))
         return out;
-    for_each_called_well(
-        state, [&out](const QString &well, const ChannelReading &fam, const ChannelReading &hex) {
-            // The walk is in the map's own order, so each well goes in at the end.
-            CallExplanation &explanation = out.try_emplace(out.end(), well)->second;
-            explanation.well = well;
-            explanation.sample = fam.sample;
-            explain_into(explanation, is_ntc_sample(fam.sample), fam.target, signal_of(fam, hex));
-        });
+    static const TargetCalls no_calls;
+    TargetCallsCache calls;
+    for_each_called_well(state,
+                         [&](const QString &well, const ChannelReading &fam, const ChannelReading &hex) {
+                             // The walk is in the map's own order, so each well goes in at the end.
+                             CallExplanation &explanation = out.try_emplace(out.end(), well)->second;
+                             explanation.well = well;
+                             explanation.sample = fam.sample;
+                             const bool ntc = is_ntc_sample(fam.sample);
+                             explain_into(explanation, ntc, fam.target, ntc ? no_calls : calls.of(fam.target),
+                                          signal_of(fam, hex));
+                         });
     return out;
 }
 
