@@ -1,6 +1,8 @@
 // The reference model: the load as it was written before it was made
-// faster, copied unchanged apart from the namespace. Do not optimise it; its
-// worth is that it is the plain reading of the rules.
+// faster, copied unchanged apart from the namespace, except genotype calling,
+// whose rules are written out plainly here instead of through the recorder
+// the program shares with its explanations. Do not optimise it; its worth is
+// that it is the plain reading of the rules.
 #include "load_reference.h"
 
 #include "catalogue/assay_catalogue.h"
