@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace viloris {
@@ -96,13 +97,51 @@ struct RunState {
     QString save_dir = u"./"_s;
     QString name_oper;
     QString date_exp;
-    // The export of the last load: its path as given, and the SHA-256 of the
-    // bytes that were analysed (lower-case hex), empty when they could not be
-    // read. Protocols carry both, so that a filed protocol can be traced to
-    // the export it was made from.
+    // The export of the last load: its path as given, and the bytes that
+    // were analysed (shared with the load, not copied), absent when they
+    // could not be read. Protocols carry the path's file name and the
+    // SHA-256 of these bytes (export_sha256), so that a filed protocol can
+    // be traced to the export it was made from.
     QString export_path;
-    QByteArray export_sha256;
+    std::optional<QByteArray> export_bytes;
 };
+
+// The SHA-256 of the last load's export bytes, lower-case hex; empty when
+// they could not be read (an empty export has the hash of no bytes). It is
+// computed when a protocol or the command line asks for it: hashing the
+// export cost as much as the whole rest of a load, and most loads are never
+// saved.
+QByteArray export_sha256(const RunState &state);
+
+// Visits every well of the two channel stores once, in code-point order of
+// the ids (A1, A10, A11, A12, A2, ...; the order in which calls accumulate),
+// with its list in each store, null where a store has no entry. Both maps
+// are ordered by the same comparison, so one merging pass over them gives
+// their union in order. `visit(well, fam, hex)` returns false to stop; the
+// walk returns false when it was stopped.
+template <typename Visit> bool for_each_well(const WellReadings &fam, const WellReadings &hex, Visit visit)
+{
+    auto f = fam.begin();
+    auto h = hex.begin();
+    while (f != fam.end() || h != hex.end()) {
+        const int order = f == fam.end() ? 1 : h == hex.end() ? -1 : compare_code_points(f->first, h->first);
+        if (order < 0) {
+            if (!visit(f->first, &f->second, static_cast<const QList<ChannelReading> *>(nullptr)))
+                return false;
+            ++f;
+        } else if (order > 0) {
+            if (!visit(h->first, static_cast<const QList<ChannelReading> *>(nullptr), &h->second))
+                return false;
+            ++h;
+        } else {
+            if (!visit(f->first, &f->second, &h->second))
+                return false;
+            ++f;
+            ++h;
+        }
+    }
+    return true;
+}
 
 // The per-target status, TARGET_NOT_ANALYZED for a target never met.
 int target_status(const RunState &state, const QString &target);

@@ -4,35 +4,6 @@
 
 namespace viloris {
 
-namespace {
-// Moves surrogates above the rest of the BMP so that UTF-16 units compare in
-// code-point order (the classic fix-up: D800..DFFF -> above FFFF's units).
-char16_t fix_up(char16_t unit) noexcept
-{
-    if (unit >= 0xD800) {
-        if (unit >= 0xE000)
-            return static_cast<char16_t>(unit - 0x800);
-        return static_cast<char16_t>(unit + 0x2000);
-    }
-    return unit;
-}
-} // namespace
-
-int compare_code_points(QStringView left, QStringView right) noexcept
-{
-    const qsizetype common = std::min(left.size(), right.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t left_unit = left[i].unicode();
-        const char16_t right_unit = right[i].unicode();
-        if (left_unit == right_unit)
-            continue;
-        return fix_up(left_unit) < fix_up(right_unit) ? -1 : 1;
-    }
-    if (left.size() == right.size())
-        return 0;
-    return left.size() < right.size() ? -1 : 1;
-}
-
 QString keep_alphanumerics(QStringView text)
 {
     QString out;
@@ -52,9 +23,32 @@ QString keep_alphanumerics(QStringView text)
     return out;
 }
 
+bool is_ascii(QStringView text) noexcept
+{
+    char16_t any = 0;
+    for (const QChar c : text)
+        any |= c.unicode();
+    return any < 0x80;
+}
+
 QString to_upper(QStringView text)
 {
     return text.toString().toUpper();
+}
+
+bool upper_case_equals_from_other(QStringView text, QStringView upper)
+{
+    // Every code point becomes one or more code points, each at least one
+    // unit: a text of more code points than `upper` has units can never
+    // match.
+    qsizetype code_points = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++code_points) {
+        if (code_points == upper.size())
+            return false;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    }
+    return to_upper(text) == upper;
 }
 
 namespace {
@@ -68,7 +62,7 @@ bool is_white(QChar c) noexcept
 }
 } // namespace
 
-QString trimmed(QStringView text)
+QStringView trimmed_view_unicode(QStringView text) noexcept
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -76,7 +70,12 @@ QString trimmed(QStringView text)
         ++begin;
     while (end > begin && is_white(text[end - 1]))
         --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
+}
+
+QString trimmed(QStringView text)
+{
+    return trimmed_view_unicode(text).toString();
 }
 
 } // namespace viloris

@@ -123,10 +123,10 @@ QByteArray analysis_json(const LoadResult &result, CallDetail detail)
     json.begin_object();
     json.key(u"file"_s).value(result.file);
     json.key(u"export_sha256"_s);
-    if (state.export_sha256.isEmpty())
+    if (const QByteArray sha256 = export_sha256(state); sha256.isEmpty())
         json.null();
     else
-        json.value(QString::fromLatin1(state.export_sha256));
+        json.value(QString::fromLatin1(sha256));
     json.key(u"last_error"_s).value(state.LAST_ERROR);
     json.key(u"io_error"_s);
     if (result.view.io_error())

@@ -5,7 +5,7 @@
 #include "genotyping/call_explanation.h"
 
 #include <cmath>
-#include <set>
+#include <optional>
 
 namespace viloris {
 
@@ -115,15 +115,48 @@ template <typename Rec> bool is_allele2_homozygote(const WellSignal &s, int rfu_
         cq_in_window(rec, CallCondition::HexCqMin, CallCondition::HexCqMax, s.hex_cq));
 }
 
-template <typename Rec> QString genotype_call(const QString &target, const WellSignal &s, Rec &rec)
+// What calling needs of a target: its rfu_fraction and its three call
+// texts, looked up together.
+struct TargetCalls {
+    int rfu_fraction = 0;
+    QString heterozygote;
+    QString allele_1;
+    QString allele_2;
+};
+
+TargetCalls target_calls(const QString &target)
 {
-    const int f = targets_param_dict().value(target);
+    return TargetCalls{targets_param_dict().value(target), etalon_text(HETEROZYGOTE, target),
+                       etalon_text(ALLELE_1, target), etalon_text(ALLELE_2, target)};
+}
+
+// The calls of the target last asked for: a run's wells of one target follow
+// each other, so its texts are looked up once per run of such wells.
+class TargetCallsCache {
+public:
+    const TargetCalls &of(const QString &target)
+    {
+        if (!target_ || *target_ != target) {
+            calls_ = target_calls(target);
+            target_ = target;
+        }
+        return calls_;
+    }
+
+private:
+    std::optional<QString> target_;
+    TargetCalls calls_;
+};
+
+template <typename Rec> QString genotype_call(const TargetCalls &calls, const WellSignal &s, Rec &rec)
+{
+    const int f = calls.rfu_fraction;
     if (is_heterozygote(s, rec))
-        return etalon_text(HETEROZYGOTE, target);
+        return calls.heterozygote;
     if (is_allele1_homozygote(s, f, rec))
-        return etalon_text(ALLELE_1, target);
+        return calls.allele_1;
     if (is_allele2_homozygote(s, f, rec))
-        return etalon_text(ALLELE_2, target);
+        return calls.allele_2;
     return QC_FAILURE;
 }
 
@@ -140,32 +173,27 @@ template <typename Rec> QString ntc_call(const WellSignal &s, Rec &rec)
 
 bool is_ntc_sample(const QString &sample)
 {
-    return to_upper(sample) == NTC;
+    return upper_case_equals(sample, NTC);
 }
 
 // Every well of the run with its first FAM and first HEX reading, in
 // code-point order of the well ids (the union of both channels), so A10 comes
 // before A2 and calls accumulate per sample in that order.
-template <typename Visit> void for_each_well(const RunState &state, Visit visit)
+template <typename Visit> void for_each_called_well(const RunState &state, Visit visit)
 {
-    std::set<QString, CodePointLess> wells;
-    for (const auto &[well, readings] : state.d_fam)
-        wells.insert(well);
-    for (const auto &[well, readings] : state.d_hex)
-        wells.insert(well);
-
-    for (const QString &well : wells) {
-        const auto fam = state.d_fam.find(well);
-        const auto hex = state.d_hex.find(well);
-        // The reader's per-well check guarantees both channels; a well without
-        // one is skipped rather than called from half its data.
-        if (fam == state.d_fam.end() || hex == state.d_hex.end() || fam->second.isEmpty() ||
-            hex->second.isEmpty()) {
-            Q_ASSERT_X(false, "compute_result", "every well has a FAM and a HEX reading");
-            continue;
-        }
-        visit(well, fam->second.first(), hex->second.first());
-    }
+    for_each_well(
+        state.d_fam, state.d_hex,
+        [&](const QString &well, const QList<ChannelReading> *fam, const QList<ChannelReading> *hex) {
+            // The reader's per-well check guarantees both channels; a
+            // well without one is skipped rather than called from half
+            // its data.
+            if (!fam || !hex || fam->isEmpty() || hex->isEmpty()) {
+                Q_ASSERT_X(false, "compute_result", "every well has a FAM and a HEX reading");
+                return true;
+            }
+            visit(well, fam->first(), hex->first());
+            return true;
+        });
 }
 
 WellSignal signal_of(const ChannelReading &fam, const ChannelReading &hex)
@@ -178,7 +206,7 @@ WellSignal signal_of(const ChannelReading &fam, const ChannelReading &hex)
 QString call_genotype(const QString &target, const WellSignal &signal)
 {
     CompareOnly rec;
-    return genotype_call(target, signal, rec);
+    return genotype_call(target_calls(target), signal, rec);
 }
 
 QString call_ntc(const WellSignal &signal)
@@ -191,15 +219,16 @@ namespace {
 
 // Fills `out` in place: an explanation holds its trials inline, and a plate
 // of them is not worth copying.
-void explain_into(CallExplanation &out, bool ntc, const QString &target, const WellSignal &signal)
+void explain_into(CallExplanation &out, bool ntc, const QString &target, const TargetCalls &calls,
+                  const WellSignal &signal)
 {
     out.target = target;
     out.signal = signal;
     out.ntc = ntc;
-    out.rfu_fraction = ntc ? 0 : targets_param_dict().value(target);
+    out.rfu_fraction = ntc ? 0 : calls.rfu_fraction;
     out.cq_difference = std::abs(signal.hex_cq - signal.fam_cq);
     Recorder rec(out);
-    out.call = ntc ? ntc_call(signal, rec) : genotype_call(target, signal, rec);
+    out.call = ntc ? ntc_call(signal, rec) : genotype_call(calls, signal, rec);
 }
 
 } // namespace
@@ -207,25 +236,30 @@ void explain_into(CallExplanation &out, bool ntc, const QString &target, const W
 CallExplanation explain_genotype(const QString &target, const WellSignal &signal)
 {
     CallExplanation out;
-    explain_into(out, false, target, signal);
+    explain_into(out, false, target, target_calls(target), signal);
     return out;
 }
 
 CallExplanation explain_ntc(const WellSignal &signal)
 {
     CallExplanation out;
-    explain_into(out, true, QString(), signal);
+    explain_into(out, true, QString(), TargetCalls{}, signal);
     return out;
 }
 
 StatusEvent compute_result(RunState &state)
 {
-    for_each_well(state, [&state](const QString &well, const ChannelReading &fam, const ChannelReading &hex) {
+    TargetCallsCache calls;
+    for_each_called_well(state, [&](const QString &well, const ChannelReading &fam,
+                                    const ChannelReading &hex) {
         const QString &target = fam.target;
         const QString &sample = fam.sample;
         const WellSignal signal = signal_of(fam, hex);
-        const QString call = is_ntc_sample(sample) ? call_ntc(signal) : call_genotype(target, signal);
-        state.d_res[well].append(call);
+        CompareOnly rec;
+        const QString call =
+            is_ntc_sample(sample) ? call_ntc(signal) : genotype_call(calls.of(target), signal, rec);
+        // The walk is in the map's own order, so each well goes in at the end.
+        state.d_res.try_emplace(state.d_res.end(), well)->second.append(call);
 
         SampleCalls &store = is_control_sample(sample) ? state.total_qc_sample_dict : state.total_sample_dict;
         store[sample][target].append(call);
@@ -243,13 +277,18 @@ CallExplanations explain_calls(const RunState &state)
     CallExplanations out;
     if (!run_was_genotyped(state))
         return out;
-    for_each_well(state, [&out](const QString &well, const ChannelReading &fam, const ChannelReading &hex) {
-        // The walk is in the map's own order, so each well goes in at the end.
-        CallExplanation &explanation = out.try_emplace(out.end(), well)->second;
-        explanation.well = well;
-        explanation.sample = fam.sample;
-        explain_into(explanation, is_ntc_sample(fam.sample), fam.target, signal_of(fam, hex));
-    });
+    static const TargetCalls no_calls;
+    TargetCallsCache calls;
+    for_each_called_well(state,
+                         [&](const QString &well, const ChannelReading &fam, const ChannelReading &hex) {
+                             // The walk is in the map's own order, so each well goes in at the end.
+                             CallExplanation &explanation = out.try_emplace(out.end(), well)->second;
+                             explanation.well = well;
+                             explanation.sample = fam.sample;
+                             const bool ntc = is_ntc_sample(fam.sample);
+                             explain_into(explanation, ntc, fam.target, ntc ? no_calls : calls.of(fam.target),
+                                          signal_of(fam, hex));
+                         });
     return out;
 }
 

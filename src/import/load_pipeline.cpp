@@ -7,8 +7,6 @@
 #include "qc/control_analysis.h"
 #include "status/message_catalogue.h"
 
-#include <QCryptographicHash>
-
 #include <exception>
 #include <optional>
 #include <utility>
@@ -63,7 +61,7 @@ void analyse_export_bytes(const QString &path, QByteArray bytes, RunState &state
                           LoadView &view)
 {
     state.export_path = path;
-    state.export_sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    state.export_bytes = bytes;
     const std::optional<StatusEvent> reader = decode_and_read(std::move(bytes), path, state, panes);
     // Event 13 leaves the run status where the reset put it.
     if (!reader)
@@ -84,7 +82,7 @@ void analyse_export_bytes(const QString &path, QByteArray bytes, RunState &state
 void clear_all_data(RunState &state, StatusPanes &panes, LoadView &view)
 {
     state.export_path.clear();
-    state.export_sha256.clear();
+    state.export_bytes.reset();
     state.d_fam.clear();
     state.d_res.clear();
     state.d_hex.clear();

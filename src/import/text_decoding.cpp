@@ -1,8 +1,14 @@
 #include "import/text_decoding.h"
 
-#include <QStringDecoder>
+#include "import/unit_search.h"
 
+#include <QChar>
+
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace viloris {
 
@@ -33,20 +39,106 @@ constexpr std::array<char16_t, 128> WINDOWS_1251_UPPER = {
 };
 // clang-format on
 
+// How many bytes from `in` on are ASCII. Exports are almost all ASCII, so
+// eight bytes are looked at in one go; where one of them is not ASCII, the
+// lowest such byte ends the run (the first in memory order, on the
+// little-endian machines this program runs on; others go byte by byte).
+std::size_t ascii_prefix(const unsigned char *in, const unsigned char *end)
+{
+    const unsigned char *const begin = in;
+    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
+    while (end - in >= 8) {
+        std::uint64_t block;
+        std::memcpy(&block, in, sizeof block);
+        if (const std::uint64_t high = block & HIGH_BITS) {
+            if constexpr (std::endian::native == std::endian::little)
+                return std::size_t(in - begin) + std::size_t(std::countr_zero(high) / 8);
+            break;
+        }
+        in += 8;
+    }
+    while (in != end && *in < 0x80)
+        ++in;
+    return std::size_t(in - begin);
+}
+
 } // namespace
 
 std::optional<QString> decode_utf8_strict(QByteArrayView bytes)
 {
-    // Stateless: a sequence cut off at the end counts as an error instead of
-    // waiting for bytes that will never come. ConvertInitialBom keeps the
-    // byte-order mark as U+FEFF; the header search knows about it. Qt's
-    // decoder refuses overlong forms, encoded surrogates and values above
-    // U+10FFFF, which the tests pin down.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
+    // Well-formed UTF-8 exactly as Unicode's table of well-formed byte
+    // sequences has it: a lead byte C2..F4 and continuation bytes 80..BF,
+    // where the second byte after E0, ED, F0 and F4 is narrowed so that
+    // overlong forms, encoded surrogates and values above U+10FFFF have no
+    // spelling. Lead bytes 80..C1 and F5..FF (continuations, overlong
+    // two-byte leads, the old five- and six-byte forms) never start a
+    // character, and a sequence cut off at the end is an error, not a wait
+    // for bytes that will never come. Noncharacters and U+FEFF are
+    // characters like any other; a byte-order mark stays in the text.
+    // UTF-16 never needs more units than UTF-8 has bytes.
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *const out_begin = reinterpret_cast<char16_t *>(text.data());
+    char16_t *out = out_begin;
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const unsigned char *const in_end = in + bytes.size();
+    while (in != in_end) {
+        const unsigned char lead = *in;
+        if (lead < 0x80) {
+            const std::size_t ascii = ascii_prefix(in, in_end);
+            for (std::size_t i = 0; i < ascii; ++i)
+                out[i] = in[i];
+            in += ascii;
+            out += ascii;
+            continue;
+        }
+        // Two-byte characters (Cyrillic, Latin-1) are the common others.
+        if (lead >= 0xC2 && lead <= 0xDF && in_end - in >= 2 && (in[1] & 0xC0) == 0x80) {
+            *out++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[1] & 0x3F));
+            in += 2;
+            continue;
+        }
+        int length = 0;
+        char32_t code_point = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code_point = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code_point = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code_point = lead & 0x07;
+        } else {
+            return std::nullopt;
+        }
+        if (in_end - in < length)
+            return std::nullopt;
+        unsigned char second_min = 0x80;
+        unsigned char second_max = 0xBF;
+        if (lead == 0xE0)
+            second_min = 0xA0; // below: overlong three-byte forms
+        else if (lead == 0xED)
+            second_max = 0x9F; // above: the surrogates D800..DFFF
+        else if (lead == 0xF0)
+            second_min = 0x90; // below: overlong four-byte forms
+        else if (lead == 0xF4)
+            second_max = 0x8F; // above: beyond U+10FFFF
+        if (in[1] < second_min || in[1] > second_max)
+            return std::nullopt;
+        for (int i = 1; i < length; ++i) {
+            if ((in[i] & 0xC0) != 0x80)
+                return std::nullopt;
+            code_point = (code_point << 6) | (in[i] & 0x3F);
+        }
+        in += length;
+        if (QChar::requiresSurrogates(code_point)) {
+            *out++ = QChar::highSurrogate(code_point);
+            *out++ = QChar::lowSurrogate(code_point);
+        } else {
+            *out++ = static_cast<char16_t>(code_point);
+        }
+    }
+    text.truncate(out - out_begin);
     return text;
 }
 
@@ -54,13 +146,19 @@ std::optional<QString> decode_windows_1251(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        if (b < 0x80) {
-            *out++ = b;
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const unsigned char *const in_end = in + bytes.size();
+    while (in != in_end) {
+        // The lower half is ASCII.
+        if (*in < 0x80) {
+            const std::size_t ascii = ascii_prefix(in, in_end);
+            for (std::size_t i = 0; i < ascii; ++i)
+                out[i] = in[i];
+            in += ascii;
+            out += ascii;
             continue;
         }
-        const char16_t c = WINDOWS_1251_UPPER[b - 0x80];
+        const char16_t c = WINDOWS_1251_UPPER[*in++ - 0x80];
         if (c == UNDEFINED)
             return std::nullopt;
         *out++ = c;
@@ -77,23 +175,44 @@ std::optional<DecodedText> decode_export_text(QByteArrayView bytes)
     return std::nullopt;
 }
 
-std::optional<QString> ExportLines::next_line()
+std::optional<ExportLines::Line> ExportLines::take_line()
 {
     if (pos_ >= text_.size())
         return std::nullopt;
     const qsizetype begin = pos_;
-    qsizetype end = begin;
-    while (end < text_.size() && text_[end] != u'\n' && text_[end] != u'\r')
-        ++end;
+    const auto *const units = reinterpret_cast<const char16_t *>(text_.constData());
+    const qsizetype end = find_either(units + begin, units + text_.size(), u'\n', u'\r') - units;
+    const QStringView line = QStringView(text_).sliced(begin, end - begin);
     if (end == text_.size()) {
         pos_ = end;
-        return text_.sliced(begin);
+        return Line{line, false};
     }
     // CR LF is one line end; a lone CR or a lone LF is one as well.
     pos_ = end + 1;
     if (text_[end] == u'\r' && pos_ < text_.size() && text_[pos_] == u'\n')
         ++pos_;
-    return text_.sliced(begin, end - begin) + u'\n';
+    return Line{line, true};
+}
+
+std::optional<QStringView> ExportLines::next_line_view()
+{
+    const std::optional<Line> line = take_line();
+    if (!line)
+        return std::nullopt;
+    return line->text;
+}
+
+std::optional<QString> ExportLines::next_line()
+{
+    const std::optional<Line> line = take_line();
+    if (!line)
+        return std::nullopt;
+    QString text;
+    text.reserve(line->text.size() + 1);
+    text.append(line->text);
+    if (line->ended)
+        text.append(u'\n');
+    return text;
 }
 
 } // namespace viloris

@@ -6,6 +6,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 #include <utility>
@@ -38,9 +39,9 @@ std::optional<QString> decode_windows_1251(QByteArrayView bytes);
 std::optional<DecodedText> decode_export_text(QByteArrayView bytes);
 
 // The decoded export as one forward-only sequence of lines in file order.
-// CR LF, a lone CR and a lone LF each end a line; every line comes back
-// with exactly one LF at its end, except a last line that had no line end.
-// Every other character, U+FEFF included, is passed through unchanged.
+// CR LF, a lone CR and a lone LF each end a line. Every other character,
+// U+FEFF included, is passed through unchanged. An empty text has no lines;
+// a text ending in a line end has no empty line after it.
 class ExportLines {
 public:
     explicit ExportLines(QString text)
@@ -48,11 +49,22 @@ public:
     {
     }
 
-    // The next line, or absent once the text is used up. An empty text has
-    // no lines; a text ending in a line end has no empty line after it.
+    // The next line without its line end, as a view into the text held
+    // here (valid as long as this object), or absent once the text is used
+    // up. The reader looks at lines only, so no line is copied.
+    std::optional<QStringView> next_line_view();
+
+    // The next line as a text of its own, with exactly one LF at its end,
+    // except a last line that had no line end.
     std::optional<QString> next_line();
 
 private:
+    struct Line {
+        QStringView text;
+        bool ended = false;
+    };
+    std::optional<Line> take_line();
+
     QString text_;
     qsizetype pos_ = 0;
 };

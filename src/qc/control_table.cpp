@@ -49,10 +49,14 @@ QString control_cell_value(const RunState &state, const QString &control, const 
 
 QList<QStringList> empty_control_table_rows()
 {
-    QList<QStringList> rows = {{kTitleCell, QString()}};
-    for (const QString &control : QC_LIST())
-        rows.append({u"\n"_s + control, QString()});
-    return rows;
+    // Every load's reset draws it: built once, handed out as shared copies.
+    static const QList<QStringList> empty = [] {
+        QList<QStringList> rows = {{kTitleCell, QString()}};
+        for (const QString &control : QC_LIST())
+            rows.append({u"\n"_s + control, QString()});
+        return rows;
+    }();
+    return empty;
 }
 
 QList<QStringList> filled_control_table_rows(const RunState &state)

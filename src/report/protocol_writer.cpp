@@ -117,9 +117,9 @@ PdfInfoEntries protocol_information(const RunState &state, const QString &operat
 {
     PdfInfoEntries information = {
         {"Subject", u"Оператор: %1; дата исследования: %2"_s.arg(operator_name, study_date)}};
-    if (!state.export_sha256.isEmpty()) {
-        information.append({"Keywords", export_trace_keywords(QFileInfo(state.export_path).fileName(),
-                                                              state.export_sha256)});
+    if (const QByteArray sha256 = export_sha256(state); !sha256.isEmpty()) {
+        information.append(
+            {"Keywords", export_trace_keywords(QFileInfo(state.export_path).fileName(), sha256)});
     }
     return information;
 }

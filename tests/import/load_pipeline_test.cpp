@@ -514,14 +514,14 @@ TEST(LoadPipeline, RemembersTheChecksumOfTheBytesItAnalysed)
     load_chosen_file(path, state, panes, view);
     EXPECT_NE(state.LAST_ERROR, SUCCESS) << "three bytes are no export";
     // The published SHA-256 of "abc".
-    EXPECT_EQ(state.export_sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(export_sha256(state), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(state.export_path, path);
 
     load_export_bytes(u"memory.txt"_s, QByteArray(), state, panes, view);
-    EXPECT_EQ(state.export_sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(export_sha256(state), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
     load_chosen_file(dir.filePath(u"missing.txt"_s), state, panes, view);
-    EXPECT_TRUE(state.export_sha256.isEmpty());
+    EXPECT_TRUE(export_sha256(state).isEmpty());
     EXPECT_TRUE(state.export_path.isEmpty());
 }
 
