@@ -15,8 +15,8 @@ namespace {
 
 // A protocol is a few hundred kilobytes; the limit only keeps a mistaken
 // argument (a disk image, say) from being read whole.
-constexpr qsizetype MAX_PROTOCOL_BYTES = 256 * 1024 * 1024;
-constexpr qsizetype MAX_EXPORT_BYTES = 256 * 1024 * 1024;
+constexpr qsizetype MAX_PROTOCOL_BYTES = qsizetype{256} * 1024 * 1024;
+constexpr qsizetype MAX_EXPORT_BYTES = qsizetype{256} * 1024 * 1024;
 
 std::optional<QByteArray> read_or_explain(const QString &path, qsizetype limit, QTextStream &err)
 {

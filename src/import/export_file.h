@@ -13,7 +13,7 @@ namespace viloris {
 // every optional column stays far below this. Anything larger is not an
 // export, and refusing it keeps a wrongly chosen file (a disk image, a video)
 // from exhausting memory or stalling the window.
-inline constexpr qsizetype MAX_EXPORT_FILE_BYTES = 32 * 1024 * 1024;
+inline constexpr qsizetype MAX_EXPORT_FILE_BYTES = qsizetype{32} * 1024 * 1024;
 
 // Reads the whole export (read_whole_file): a missing file, a denied access,
 // a folder, a locked file or a failing read give IoError with the system's

@@ -23,7 +23,7 @@ template <typename ReadSome>
 FileReadResult read_to_end(qsizetype size_hint, qsizetype max_bytes, ReadSome read_some)
 {
     FileReadResult result;
-    constexpr qsizetype chunk = 64 * 1024;
+    constexpr qsizetype chunk = qsizetype{64} * 1024;
     if (size_hint > 0)
         result.bytes.reserve(std::min(size_hint, max_bytes) + chunk);
     while (true) {

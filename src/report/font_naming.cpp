@@ -76,7 +76,7 @@ std::optional<QList<NameRecord>> read_name_records(const QByteArray &font, qsize
         return std::nullopt;
     QList<NameRecord> records;
     for (quint16 i = 0; i < count; ++i) {
-        const qsizetype at = offset + 6 + 12 * i;
+        const qsizetype at = offset + 6 + qsizetype{12} * i;
         const qsizetype start = storage + read16(font, at + 10);
         const qsizetype size = read16(font, at + 8);
         if (start + size > font.size())
