@@ -1,7 +1,6 @@
 #include "report/pdf_output.h"
 
 #include "report/pagination.h"
-#include "report/pdf_page_writer.h"
 #include "report/report_fonts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -9,6 +8,8 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 
 namespace viloris {
 
@@ -54,6 +55,7 @@ bool print_document(const ElementList &elements, QIODevice &device)
         return false;
     bool first_page = true;
     for (const std::unique_ptr<QTextDocument> &document : documents) {
+        keep_blocks_on_their_pages(*document);
         for (int index = 0; index < document->pageCount(); ++index) {
             if (!first_page)
                 writer.newPage();
@@ -64,14 +66,38 @@ bool print_document(const ElementList &elements, QIODevice &device)
     return painter.end();
 }
 
-std::optional<QByteArray> print_document_directly(const ElementList &elements)
+void keep_blocks_on_their_pages(QTextDocument &document)
 {
-    TextShaper shaper;
-    const std::optional<QList<PageContent>> pages = lay_out_page_contents(elements, shaper);
-    if (!pages)
-        return std::nullopt;
-    return write_pdf_pages(*pages, {PROTOCOL_PDF_TITLE, PROTOCOL_PDF_CREATOR, PROTOCOL_PDF_CREATOR,
-                                    QDateTime::currentDateTimeUtc()});
+    if (document.pageCount() <= 1)
+        return;
+    const double page_height = document.pageSize().height();
+    const QAbstractTextDocumentLayout *layout = document.documentLayout();
+    // The cuts are collected first and made from the end, so that each one
+    // leaves the positions of those before it as they are.
+    QList<int> cuts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        if (!lines || lines->lineCount() < 2)
+            continue;
+        const double first_line_top = layout->blockBoundingRect(block).top() - lines->lineAt(0).y();
+        const auto page_of = [&](int index) {
+            const QTextLine line = lines->lineAt(index);
+            return int((first_line_top + line.y() + line.height() / 2) / page_height);
+        };
+        for (int index = 1; index < lines->lineCount(); ++index) {
+            if (page_of(index) != page_of(index - 1))
+                cuts.append(block.position() + lines->lineAt(index).textStart());
+        }
+    }
+    if (cuts.isEmpty())
+        return;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (auto cut = cuts.crbegin(); cut != cuts.crend(); ++cut) {
+        cursor.setPosition(*cut);
+        cursor.insertBlock();
+    }
+    cursor.endEditBlock();
 }
 
 WriteOutcome write_document_to_pdf(const ElementList &elements, const QString &path,
@@ -85,14 +111,10 @@ WriteOutcome write_document_to_pdf(const ElementList &elements, const QString &p
     // The PDF engine ignores what its device refuses; the document is made in
     // memory first and then written with every byte accounted for.
     QByteArray pdf;
-    if (std::optional<QByteArray> direct = print_document_directly(elements)) {
-        pdf = std::move(*direct);
-    } else {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        if (!print_document(elements, buffer))
-            return {false, u"не удалось сформировать PDF-документ"_s};
-    }
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    if (!print_document(elements, buffer))
+        return {false, u"не удалось сформировать PDF-документ"_s};
     if (information.isEmpty())
         return write_file_atomically(path, pdf);
     auto with_information = with_pdf_document_info(pdf, information);
