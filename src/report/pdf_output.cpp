@@ -21,6 +21,8 @@ QPageLayout protocol_page_layout()
                        QPageLayout::Millimeter);
 }
 
+constexpr double PAGE_END_UNDRAWN = 6;
+
 void draw_page(QPainter &painter, QTextDocument &document, int index)
 {
     const QSizeF body = document.pageSize();
@@ -29,7 +31,13 @@ void draw_page(QPainter &painter, QTextDocument &document, int index)
     painter.translate(0, -view.top());
     painter.setClipRect(view);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = view;
+    // What the layout draws is chosen by the context's clip; everything it
+    // draws is written to the PDF as text, even where the painter's clip
+    // hides it on paper. Qt draws the header rows repeated on the next page
+    // of a table when their top touches the clip's end, so the clip stops a
+    // little short of it: nothing of this page starts in its last points,
+    // where no line of 12 pt could fit.
+    context.clip = view.adjusted(0, 0, 0, -PAGE_END_UNDRAWN);
     context.palette.setColor(QPalette::Text, Qt::black);
     document.documentLayout()->draw(&painter, context);
     painter.restore();

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <unistd.h>
@@ -254,6 +255,123 @@ TEST(ContinuedProtocol, PagesHoldWholeRowsAndTheHeaderRowsStartAtTheTopMargin)
         done += rows;
     }
     EXPECT_EQ(done, names.size());
+}
+
+// The number of pages of a PDF file.
+int page_count(const QString &path)
+{
+    return info_field(run_tool(u"pdfinfo"_s, {path}).value_or(QString()), u"Pages"_s).toInt();
+}
+
+// The text pdftotext finds on one page, read on its own with -f N -l N, the
+// way a search of the file finds it.
+QString text_of_page(const QString &path, int page)
+{
+    const QString number = QString::number(page);
+    return run_tool(u"pdftotext"_s, {u"-f"_s, number, u"-l"_s, number, path, u"-"_s}).value_or(QString());
+}
+
+// A row taller than a page runs over pages of its own. Qt draws a page of a
+// document together with lines of the pages around it, clipped away on paper
+// but present as text; a search of the PDF would then find words of the
+// name, or the next page's header rows, on the wrong page. Every word of the
+// name must be found exactly once, on its own page, the pages in order, and
+// the header rows once on every page.
+TEST(TallRowProtocol, EachPageHoldsOnlyItsOwnLines)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) not installed";
+    // 30 KB of numbered words: each can be told from every other.
+    const int word_count = 4000;
+    QStringList words;
+    for (int i = 1; i <= word_count; ++i)
+        words.append(u"w%1"_s.arg(i, 5, 10, QChar(u'0')));
+    const QString name = words.join(u' ');
+    ASSERT_GE(name.toUtf8().size(), 10 * 1024);
+    const struct {
+        const char *what;
+        bool per_sample;
+    } cases[] = {{"all samples", false}, {"per sample", true}};
+    for (const auto &[what, per_sample] : cases) {
+        SCOPED_TRACE(what);
+        RunBuilder run;
+        run.target(u"CYP2C19*2"_s)
+            .calls(u"Аксёнова Анна 1950"_s, u"CYP2C19*2"_s, {u"*1/*1(GG)"_s})
+            .calls(name, u"CYP2C19*2"_s, {u"*1/*2(GA)"_s})
+            .calls(u"Яковлева Яна 1960"_s, u"CYP2C19*2"_s, {u"*2/*2(AA)"_s});
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(u"протокол.pdf"_s);
+        const WriteOutcome outcome = per_sample
+                                         ? write_result_by_sample_to_pdf(run.state(), path, OPERATOR, DATE)
+                                         : write_result_to_pdf(run.state(), path, OPERATOR, DATE);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        const int pages = page_count(path);
+        ASSERT_GT(pages, 10) << "the name runs over many pages";
+
+        static const QRegularExpression numbered(uR"(\bw(\d{5})\b)"_s);
+        int next = 1;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = text_of_page(path, page);
+            for (const QRegularExpressionMatch &match : numbered.globalMatch(text)) {
+                const int number = match.captured(1).toInt();
+                ASSERT_EQ(number, next) << "page " << page << " holds w" << number << " out of its place";
+                ++next;
+            }
+            EXPECT_EQ(text.count(u"Оператор"_s), 1) << "header rows once on page " << page;
+        }
+        EXPECT_EQ(next, word_count + 1) << "every word of the name once";
+        const QString whole = run_tool(u"pdftotext"_s, {path, u"-"_s}).value_or(QString());
+        EXPECT_EQ(whole.count(u"*1/*2(GA)"_s), 1);
+        EXPECT_EQ(whole.count(u"Если"_s), per_sample ? 3 : 1) << "one footer per table";
+    }
+}
+
+// A table whose rows fill the page leaves no room for the footer: the
+// table's last row goes on to the next page, under the header rows at the
+// top margin, and the footer follows it there. The footer never stands on a
+// page without a row above it, and no row is left without its genotype.
+// Rows of 30 to 48 lines end the table at every height near the page's end.
+TEST(FullPageProtocol, TheFooterTakesTheLastRowAlong)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) not installed";
+    const double top_margin = 10 * 72 / 25.4;
+    int shared = 0;
+    for (int lines = 30; lines <= 48; ++lines) {
+        SCOPED_TRACE("a row of " + std::to_string(lines) + " lines");
+        // One word a line in the 42 mm column.
+        const QString tall = QStringList(lines, u"Константинопольская"_s).join(u' ') + u" Z9"_s;
+        RunBuilder run;
+        run.target(u"CYP2C19*2"_s)
+            .calls(u"Аксёнова Анна 1950"_s, u"CYP2C19*2"_s, {u"*1/*1(GG)"_s})
+            .calls(tall, u"CYP2C19*2"_s, {u"*1/*2(GA)"_s});
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(u"протокол.pdf"_s);
+        const WriteOutcome outcome = write_result_to_pdf(run.state(), path, OPERATOR, DATE);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        const int pages = page_count(path);
+        ASSERT_GE(pages, 1);
+        ASSERT_LE(pages, 2);
+        const QList<PdfWord> words = pdf_words(path);
+        // The footer, the tall row's last word and its genotype share the last page.
+        EXPECT_FALSE(std::isnan(top_of(words, pages, u"Если"_s)));
+        EXPECT_FALSE(std::isnan(top_of(words, pages, u"Z9"_s)));
+        EXPECT_FALSE(std::isnan(top_of(words, pages, u"*1/*2(GA)"_s)));
+        if (pages == 1)
+            continue;
+        ++shared;
+        EXPECT_TRUE(std::isnan(top_of(words, 1, u"Если"_s))) << "no footer on the first page";
+        EXPECT_FALSE(std::isnan(top_of(words, 1, u"*1/*1(GG)"_s))) << "the first row stays";
+        EXPECT_TRUE(std::isnan(top_of(words, 2, u"Протокол"_s))) << "no title block on the next page";
+        const double header_top = top_of(words, 2, u"Оператор"_s);
+        EXPECT_GE(header_top, top_margin);
+        EXPECT_LT(header_top, top_margin + 12) << "the header rows start at the top margin";
+    }
+    EXPECT_GT(shared, 0) << "some row fills the page";
 }
 
 // A run whose only samples are controls gives the per-sample protocol no
