@@ -107,6 +107,8 @@ FittingRows rows_that_fit(const ElementList &before, const Table &table)
     return best;
 }
 
+} // namespace
+
 // The documents of one page's elements (no page breaks), each printed from
 // the top of a new page. Qt would continue a table that does not fit itself,
 // but it breaks a row wherever the page ends when one of the row's cells
@@ -117,7 +119,7 @@ FittingRows rows_that_fit(const ElementList &before, const Table &table)
 // stay, and the table goes on in a document of its own, which starts with the
 // header rows at the top of the page, followed by the rest of the rows and
 // the elements after the table.
-Documents lay_out_page(ElementList page)
+Documents lay_out_part(ElementList page)
 {
     Documents documents;
     for (;;) {
@@ -158,8 +160,6 @@ Documents lay_out_page(ElementList page)
     }
 }
 
-} // namespace
-
 QList<ElementList> split_at_page_breaks(const ElementList &elements)
 {
     QList<ElementList> pages(1);
@@ -176,7 +176,7 @@ std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &ele
 {
     Documents documents;
     for (const ElementList &page : split_at_page_breaks(elements)) {
-        for (std::unique_ptr<QTextDocument> &document : lay_out_page(page))
+        for (std::unique_ptr<QTextDocument> &document : lay_out_part(page))
             documents.push_back(std::move(document));
     }
     return documents;

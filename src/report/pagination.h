@@ -35,4 +35,8 @@ QList<ElementList> split_at_page_breaks(const ElementList &elements);
 // page keeps each page's PDF to its own content.
 std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &elements);
 
+// The documents of one part of split_at_page_breaks (elements without a page
+// break), cut as lay_out_pages cuts it.
+std::vector<std::unique_ptr<QTextDocument>> lay_out_part(ElementList part);
+
 } // namespace viloris

@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextTable>
 
 namespace viloris {
 
@@ -43,6 +44,71 @@ void draw_page(QPainter &painter, QTextDocument &document, int index)
     painter.restore();
 }
 
+// Whether `next` differs from `previous`, the part laid out in `document`,
+// in the texts of plain cells of its one table's last row only, as the pages
+// of a per-sample protocol of one section do; if so, those cells of
+// `document` get the texts of `next`, and the document is `next`'s. Building
+// a page's document and laying out its title block and footer is most of
+// the cost of such a page, and only the sample's row changes; Qt lays the
+// table out again, the rest of the page stays as it was. False, with
+// `document` untouched, for any other difference.
+bool refill_last_row(QTextDocument &document, const ElementList &previous, const ElementList &next)
+{
+    if (previous.size() != next.size())
+        return false;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (!std::holds_alternative<Table>(next[i])) {
+            if (previous[i] != next[i])
+                return false;
+            continue;
+        }
+        if (at >= 0 || !std::holds_alternative<Table>(previous[i]))
+            return false;
+        at = i;
+    }
+    if (at < 0)
+        return false;
+    const Table &before = std::get<Table>(previous[at]);
+    const Table &after = std::get<Table>(next[at]);
+    const qsizetype last = after.rows.size() - 1;
+    if (before.style != after.style || before.column_widths != after.column_widths ||
+        before.repeat_rows != after.repeat_rows || before.rows.size() != after.rows.size() ||
+        last < before.repeat_rows || before.rows.mid(0, last) != after.rows.mid(0, last) ||
+        before.rows[last].size() != after.rows[last].size())
+        return false;
+    QList<std::pair<int, QString>> changes;
+    for (qsizetype c = 0; c < after.rows[last].size(); ++c) {
+        if (before.rows[last][c] == after.rows[last][c])
+            continue;
+        const QString *before_text = std::get_if<QString>(&before.rows[last][c]);
+        const QString *after_text = std::get_if<QString>(&after.rows[last][c]);
+        // A merged cell shows the content of its first position only.
+        if (!before_text || !after_text)
+            return false;
+        changes.append({int(c), *after_text});
+    }
+    const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
+    auto *table = frames.size() == 1 ? qobject_cast<QTextTable *>(frames.front()) : nullptr;
+    if (!table || table->rows() != after.rows.size())
+        return false;
+    for (const auto &[column, text] : changes) {
+        const QTextTableCell cell = table->cellAt(int(last), column);
+        if (cell.row() != last || cell.column() != column || cell.rowSpan() != 1 || cell.columnSpan() != 1)
+            return false;
+    }
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (const auto &[column, text] : changes) {
+        const QTextTableCell cell = table->cellAt(int(last), column);
+        cursor.setPosition(cell.firstCursorPosition().position());
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
 } // namespace
 
 void set_up_protocol_page(QPdfWriter &writer)
@@ -57,18 +123,36 @@ bool print_document(const ElementList &elements, QIODevice &device)
 {
     QPdfWriter writer(&device);
     set_up_protocol_page(writer);
-    const std::vector<std::unique_ptr<QTextDocument>> documents = lay_out_pages(elements);
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
     bool first_page = true;
-    for (const std::unique_ptr<QTextDocument> &document : documents) {
-        keep_blocks_on_their_pages(*document);
-        for (int index = 0; index < document->pageCount(); ++index) {
+    const auto print = [&](QTextDocument &document) {
+        for (int index = 0; index < document.pageCount(); ++index) {
             if (!first_page)
                 writer.newPage();
             first_page = false;
-            draw_page(painter, *document, index);
+            draw_page(painter, document, index);
+        }
+    };
+    // The last part that made one page, kept to be filled again.
+    std::unique_ptr<QTextDocument> previous;
+    ElementList previous_part;
+    for (const ElementList &part : split_at_page_breaks(elements)) {
+        if (previous && refill_last_row(*previous, previous_part, part) && previous->pageCount() == 1) {
+            print(*previous);
+            previous_part = part;
+            continue;
+        }
+        previous.reset();
+        std::vector<std::unique_ptr<QTextDocument>> documents = lay_out_part(part);
+        for (const std::unique_ptr<QTextDocument> &document : documents) {
+            keep_blocks_on_their_pages(*document);
+            print(*document);
+        }
+        if (documents.size() == 1 && documents.front()->pageCount() == 1) {
+            previous = std::move(documents.front());
+            previous_part = part;
         }
     }
     return painter.end();

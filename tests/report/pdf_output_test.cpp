@@ -3,10 +3,14 @@
 
 #include "report/protocol_writer.h"
 
+#include "report/pagination.h"
+#include "report/pdf_output.h"
+
 #include "report_fixtures.h"
 
 #include "qt_printers.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -372,6 +376,74 @@ TEST(FullPageProtocol, TheFooterTakesTheLastRowAlong)
         EXPECT_LT(header_top, top_margin + 12) << "the header rows start at the top margin";
     }
     EXPECT_GT(shared, 0) << "some row fills the page";
+}
+
+// The words of every page of `pdf`, as pdftotext -bbox gives them: text and
+// box, one line per word, pages separated by an empty line.
+QStringList page_words(const QByteArray &pdf, const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(u"page-words.pdf"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    file.close();
+    const QString html = run_tool(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s}).value_or(QString());
+    static const QRegularExpression word(
+        uR"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
+    QStringList pages;
+    for (const QRegularExpressionMatch &match : word.globalMatch(html)) {
+        if (match.captured(0).startsWith(u"<page"))
+            pages.append(QString());
+        else if (!pages.isEmpty())
+            pages.last() += match.captured(5) + u' ' + match.captured(1) + u' ' + match.captured(2) + u' ' +
+                            match.captured(3) + u' ' + match.captured(4) + u'\n';
+    }
+    return pages;
+}
+
+QByteArray printed(const ElementList &elements)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(print_document(elements, buffer));
+    return pdf;
+}
+
+// The pages of a per-sample protocol of one section differ in the sample's
+// row only, and the printer fills the previous page's document with the next
+// sample instead of building it anew. Each page must come out exactly as the
+// same page printed on its own: names of one to several lines (the row and
+// the table grow and shrink), mark-up characters, a name taller than a page
+// (which takes the general way), sections with other targets in between.
+TEST(PerSampleProtocol, RefilledPagesMatchPagesPrintedOnTheirOwn)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext) not installed";
+    QStringList names = test::realistic_names(4) + test::double_barrelled_names(3);
+    names +=
+        {u"A"_s, u"<b>R&D</b> \"Lab\""_s, QStringList(70, u"Константинопольская"_s).join(u' '), u"Б-2"_s};
+    RunBuilder run;
+    run.target(u"CYP2C19*2"_s).target(u"CYP2C19*3"_s).target(u"SLCO1B1T521C"_s);
+    const QStringList genotypes = {u"*1/*1(GG)"_s, u"*1/*2(GA)"_s, u"TC"_s};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        run.calls(names[i], u"CYP2C19*2"_s, {genotypes[i % 3]});
+        if (i % 2 == 0)
+            run.calls(names[i], u"CYP2C19*3"_s, {u"*1/*1(GG)"_s});
+        if (i % 3 == 0)
+            run.calls(names[i], u"SLCO1B1T521C"_s, {u"CC"_s});
+    }
+    const ElementList elements = build_result_by_sample_document(run.state(), OPERATOR, DATE);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList whole = page_words(printed(elements), dir);
+    QStringList one_by_one;
+    for (const ElementList &part : split_at_page_breaks(elements))
+        one_by_one += page_words(printed(part), dir);
+    ASSERT_GT(whole.size(), names.size());
+    ASSERT_EQ(whole.size(), one_by_one.size());
+    for (qsizetype page = 0; page < whole.size(); ++page)
+        EXPECT_EQ(whole[page], one_by_one[page]) << "page " << page + 1;
 }
 
 // A run whose only samples are controls gives the per-sample protocol no
