@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <utility>
+
 #include <benchmark/benchmark.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -65,13 +67,30 @@ void write_protocol(benchmark::State &bench, Writer writer, const PlateLayout &(
     bench.counters["pdf_kb"] = double(QFileInfo(path).size()) / 1024;
 }
 
-enum class Path { Qt, Direct };
+// Both protocols of a plate saved one after the other, as the window's two
+// menu commands do: the budget a person waits for.
+void write_both_protocols(benchmark::State &bench, const PlateLayout &(*plate)())
+{
+    const RunState state = loaded_run(plate());
+    if (state.LAST_ERROR != SUCCESS)
+        return bench.SkipWithError("the plate did not pass control analysis");
+    QTemporaryDir dir;
+    const QString all_path = dir.filePath(u"все образцы.pdf"_s);
+    const QString each_path = dir.filePath(u"по образцам.pdf"_s);
+    for (auto _ : bench) {
+        for (const auto &[writer, path] : {std::pair{&write_result_to_pdf, all_path},
+                                           std::pair{&write_result_by_sample_to_pdf, each_path}}) {
+            const WriteOutcome outcome = writer(state, path, OPERATOR, DATE);
+            if (!outcome.ok)
+                return bench.SkipWithError(outcome.error.toStdString().c_str());
+        }
+    }
+}
 
-// The PDF of a protocol made in memory, without the file: by Qt's text
-// documents and PDF engine (the path protocols took before) and by the direct
-// layout and PDF writer, side by side in one program. The disk's durable
-// write, which write_protocol includes, is the same for both.
-void render_protocol(benchmark::State &bench, Builder builder, Path path)
+// The PDF of a protocol made in memory, without the file: the layout and the
+// PDF engine alone. The disk's durable write, which write_protocol includes,
+// comes on top.
+void render_protocol(benchmark::State &bench, Builder builder)
 {
     const RunState state = loaded_run(one_set_plate());
     if (state.LAST_ERROR != SUCCESS)
@@ -82,13 +101,6 @@ void render_protocol(benchmark::State &bench, Builder builder, Path path)
     const ElementList elements = builder(state, OPERATOR, DATE);
     qsizetype bytes = 0;
     for (auto _ : bench) {
-        if (path == Path::Direct) {
-            const std::optional<QByteArray> pdf = print_document_directly(elements);
-            if (!pdf)
-                return bench.SkipWithError("the direct path declined the protocol");
-            bytes = pdf->size();
-            continue;
-        }
         QByteArray pdf;
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::WriteOnly);
@@ -128,14 +140,12 @@ void write_long_name(benchmark::State &bench)
 
 } // namespace
 
-BENCHMARK_CAPTURE(render_protocol, all_samples_qt_path, &build_result_document, Path::Qt)
+BENCHMARK_CAPTURE(render_protocol, all_samples, &build_result_document)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_protocol, per_sample, &build_result_by_sample_document)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(render_protocol, all_samples_direct, &build_result_document, Path::Direct)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(render_protocol, per_sample_qt_path, &build_result_by_sample_document, Path::Qt)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(render_protocol, per_sample_direct, &build_result_by_sample_document, Path::Direct)
-    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(write_both_protocols, one_set, &one_set_plate)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(write_both_protocols, four_sets, &four_set_plate)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(write_long_name)
     ->Arg(10000)

@@ -3,7 +3,9 @@
 #include "report/markup_text.h"
 #include "report/report_fonts.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextTable>
 
 namespace viloris {
@@ -149,17 +151,32 @@ QTextTableCellFormat cell_format(const CellPlan &plan, const GridEdges &edges)
     format.setTopPadding(CELL_PADDING_TOP_BOTTOM);
     format.setBottomPadding(CELL_PADDING_TOP_BOTTOM);
     format.setVerticalAlignment(vertical_alignment(plan.alignment));
-    format.setBorder(0);
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-    format.setBorderBrush(Qt::black);
-    if (edges.top)
+    // Only the edges that carry a line get a width, style and colour: an edge
+    // without one takes the table's border, which is none. Qt reads a cell's
+    // whole format again and again while it lays out and draws a table, and
+    // each property it carries makes every one of those reads dearer.
+    const QBrush black(Qt::black);
+    const auto solid = QTextFrameFormat::BorderStyle_Solid;
+    if (edges.top) {
         format.setTopBorder(plan.border);
-    if (edges.left)
+        format.setTopBorderStyle(solid);
+        format.setTopBorderBrush(black);
+    }
+    if (edges.left) {
         format.setLeftBorder(plan.border);
-    if (edges.bottom)
+        format.setLeftBorderStyle(solid);
+        format.setLeftBorderBrush(black);
+    }
+    if (edges.bottom) {
         format.setBottomBorder(plan.border);
-    if (edges.right)
+        format.setBottomBorderStyle(solid);
+        format.setBottomBorderBrush(black);
+    }
+    if (edges.right) {
         format.setRightBorder(plan.border);
+        format.setRightBorderStyle(solid);
+        format.setRightBorderBrush(black);
+    }
     return format;
 }
 
@@ -313,6 +330,9 @@ std::unique_ptr<QTextDocument> lay_out_document(const ElementList &elements)
     // are taken as they stand, in points, and the 72 dpi writer prints them
     // one to one.
     auto document = std::make_unique<QTextDocument>();
+    // Nobody edits a protocol: an undo history would only record each
+    // insertion of the build.
+    document->setUndoRedoEnabled(false);
     document->setUseDesignMetrics(true);
     document->setDocumentMargin(0);
     QFont font(PDFFONTNAME);
@@ -327,6 +347,11 @@ std::unique_ptr<QTextDocument> lay_out_document(const ElementList &elements)
     DocumentBuilder builder(*document);
     for (const ReportElement &element : elements)
         std::visit(builder, element);
+    // A block's layout would otherwise drop the shaped text once its lines
+    // are set, and the PDF engine's paint would shape every text a second
+    // time; kept, a protocol is made in about two thirds of the time.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     return document;
 }
 

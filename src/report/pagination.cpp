@@ -107,6 +107,8 @@ FittingRows rows_that_fit(const ElementList &before, const Table &table)
     return best;
 }
 
+} // namespace
+
 // The documents of one page's elements (no page breaks), each printed from
 // the top of a new page. Qt would continue a table that does not fit itself,
 // but it breaks a row wherever the page ends when one of the row's cells
@@ -117,7 +119,7 @@ FittingRows rows_that_fit(const ElementList &before, const Table &table)
 // stay, and the table goes on in a document of its own, which starts with the
 // header rows at the top of the page, followed by the rest of the rows and
 // the elements after the table.
-Documents lay_out_page(ElementList page)
+Documents lay_out_part(ElementList page)
 {
     Documents documents;
     for (;;) {
@@ -158,8 +160,6 @@ Documents lay_out_page(ElementList page)
     }
 }
 
-} // namespace
-
 QList<ElementList> split_at_page_breaks(const ElementList &elements)
 {
     QList<ElementList> pages(1);
@@ -172,77 +172,11 @@ QList<ElementList> split_at_page_breaks(const ElementList &elements)
     return pages;
 }
 
-std::optional<QList<PageContent>> lay_out_page_contents(const ElementList &elements, TextShaper &shaper)
-{
-    QList<PageContent> contents;
-    for (ElementList part : split_at_page_breaks(elements)) {
-        for (;;) {
-            const std::optional<FlowLayout> whole = FlowLayout::lay_out(part, shaper);
-            if (!whole)
-                return std::nullopt;
-            qsizetype at = whole->page_count() > 1 ? whole->overflowing_table() : -1;
-            const bool share = whole->page_count() > 1 && at < 0;
-            if (share)
-                at = table_to_share_with_footer(part);
-            if (at < 0) {
-                contents.append(whole->paint());
-                break;
-            }
-            // The same cut as lay_out_page makes: the most rows that fit
-            // after the elements before the table, found by bisection.
-            const Table table = std::get<Table>(part[at]);
-            const ElementList before = part.mid(0, at);
-            const auto with_rows = [&](qsizetype rows) {
-                ElementList piece = before;
-                piece.append(table_part(table, table.repeat_rows, table.repeat_rows + rows));
-                return FlowLayout::lay_out(piece, shaper);
-            };
-            qsizetype fitting = -1;
-            std::optional<FlowLayout> fitting_layout;
-            qsizetype low = 0;
-            qsizetype high = table.rows.size() - table.repeat_rows - 1;
-            if (share) {
-                fitting = high;
-                low = high + 1;
-            }
-            while (low <= high) {
-                const qsizetype rows = low + (high - low) / 2;
-                std::optional<FlowLayout> layout = with_rows(rows);
-                if (!layout)
-                    return std::nullopt;
-                if (layout->page_count() > 1) {
-                    high = rows - 1;
-                    continue;
-                }
-                fitting = rows;
-                fitting_layout = std::move(layout);
-                low = rows + 1;
-            }
-            qsizetype kept = std::max<qsizetype>(fitting, 0);
-            if (kept == 0 && before.isEmpty())
-                kept = 1;
-            if (kept >= table.rows.size() - table.repeat_rows) {
-                contents.append(whole->paint());
-                break;
-            }
-            if (fitting != kept || !fitting_layout)
-                fitting_layout = with_rows(kept);
-            if (!fitting_layout)
-                return std::nullopt;
-            contents.append(fitting_layout->paint());
-            ElementList rest = {table_part(table, table.repeat_rows + kept, table.rows.size())};
-            rest.append(part.mid(at + 1));
-            part = std::move(rest);
-        }
-    }
-    return contents;
-}
-
 std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &elements)
 {
     Documents documents;
     for (const ElementList &page : split_at_page_breaks(elements)) {
-        for (std::unique_ptr<QTextDocument> &document : lay_out_page(page))
+        for (std::unique_ptr<QTextDocument> &document : lay_out_part(page))
             documents.push_back(std::move(document));
     }
     return documents;

@@ -4,9 +4,7 @@
 // of a new page, so that no table row is split between two pages and each
 // page's PDF holds only its own text.
 
-#include "report/flow_layout.h"
 #include "report/report_document.h"
-#include "report/text_shaping.h"
 
 #include <QList>
 #include <QTextDocument>
@@ -37,9 +35,8 @@ QList<ElementList> split_at_page_breaks(const ElementList &elements);
 // page keeps each page's PDF to its own content.
 std::vector<std::unique_ptr<QTextDocument>> lay_out_pages(const ElementList &elements);
 
-// The same pages, cut the same way, laid out by FlowLayout instead of a text
-// document per page: the content of each printed page. Nothing when a part
-// needs what FlowLayout does not model.
-std::optional<QList<PageContent>> lay_out_page_contents(const ElementList &elements, TextShaper &shaper);
+// The documents of one part of split_at_page_breaks (elements without a page
+// break), cut as lay_out_pages cuts it.
+std::vector<std::unique_ptr<QTextDocument>> lay_out_part(ElementList part);
 
 } // namespace viloris

@@ -1,7 +1,6 @@
 #include "report/pdf_output.h"
 
 #include "report/pagination.h"
-#include "report/pdf_page_writer.h"
 #include "report/report_fonts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -9,6 +8,9 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
 
 namespace viloris {
 
@@ -20,6 +22,8 @@ QPageLayout protocol_page_layout()
                        QPageLayout::Millimeter);
 }
 
+constexpr double PAGE_END_UNDRAWN = 6;
+
 void draw_page(QPainter &painter, QTextDocument &document, int index)
 {
     const QSizeF body = document.pageSize();
@@ -28,10 +32,81 @@ void draw_page(QPainter &painter, QTextDocument &document, int index)
     painter.translate(0, -view.top());
     painter.setClipRect(view);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = view;
+    // What the layout draws is chosen by the context's clip; everything it
+    // draws is written to the PDF as text, even where the painter's clip
+    // hides it on paper. Qt draws the header rows repeated on the next page
+    // of a table when their top touches the clip's end, so the clip stops a
+    // little short of it: nothing of this page starts in its last points,
+    // where no line of 12 pt could fit.
+    context.clip = view.adjusted(0, 0, 0, -PAGE_END_UNDRAWN);
     context.palette.setColor(QPalette::Text, Qt::black);
     document.documentLayout()->draw(&painter, context);
     painter.restore();
+}
+
+// Whether `next` differs from `previous`, the part laid out in `document`,
+// in the texts of plain cells of its one table's last row only, as the pages
+// of a per-sample protocol of one section do; if so, those cells of
+// `document` get the texts of `next`, and the document is `next`'s. Building
+// a page's document and laying out its title block and footer is most of
+// the cost of such a page, and only the sample's row changes; Qt lays the
+// table out again, the rest of the page stays as it was. False, with
+// `document` untouched, for any other difference.
+bool refill_last_row(QTextDocument &document, const ElementList &previous, const ElementList &next)
+{
+    if (previous.size() != next.size())
+        return false;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < next.size(); ++i) {
+        if (!std::holds_alternative<Table>(next[i])) {
+            if (previous[i] != next[i])
+                return false;
+            continue;
+        }
+        if (at >= 0 || !std::holds_alternative<Table>(previous[i]))
+            return false;
+        at = i;
+    }
+    if (at < 0)
+        return false;
+    const Table &before = std::get<Table>(previous[at]);
+    const Table &after = std::get<Table>(next[at]);
+    const qsizetype last = after.rows.size() - 1;
+    if (before.style != after.style || before.column_widths != after.column_widths ||
+        before.repeat_rows != after.repeat_rows || before.rows.size() != after.rows.size() ||
+        last < before.repeat_rows || before.rows.mid(0, last) != after.rows.mid(0, last) ||
+        before.rows[last].size() != after.rows[last].size())
+        return false;
+    QList<std::pair<int, QString>> changes;
+    for (qsizetype c = 0; c < after.rows[last].size(); ++c) {
+        if (before.rows[last][c] == after.rows[last][c])
+            continue;
+        const QString *before_text = std::get_if<QString>(&before.rows[last][c]);
+        const QString *after_text = std::get_if<QString>(&after.rows[last][c]);
+        // A merged cell shows the content of its first position only.
+        if (!before_text || !after_text)
+            return false;
+        changes.append({int(c), *after_text});
+    }
+    const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
+    auto *table = frames.size() == 1 ? qobject_cast<QTextTable *>(frames.front()) : nullptr;
+    if (!table || table->rows() != after.rows.size())
+        return false;
+    for (const auto &[column, text] : changes) {
+        const QTextTableCell cell = table->cellAt(int(last), column);
+        if (cell.row() != last || cell.column() != column || cell.rowSpan() != 1 || cell.columnSpan() != 1)
+            return false;
+    }
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (const auto &[column, text] : changes) {
+        const QTextTableCell cell = table->cellAt(int(last), column);
+        cursor.setPosition(cell.firstCursorPosition().position());
+        cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+    }
+    cursor.endEditBlock();
+    return true;
 }
 
 } // namespace
@@ -48,30 +123,73 @@ bool print_document(const ElementList &elements, QIODevice &device)
 {
     QPdfWriter writer(&device);
     set_up_protocol_page(writer);
-    const std::vector<std::unique_ptr<QTextDocument>> documents = lay_out_pages(elements);
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
     bool first_page = true;
-    for (const std::unique_ptr<QTextDocument> &document : documents) {
-        for (int index = 0; index < document->pageCount(); ++index) {
+    const auto print = [&](QTextDocument &document) {
+        for (int index = 0; index < document.pageCount(); ++index) {
             if (!first_page)
                 writer.newPage();
             first_page = false;
-            draw_page(painter, *document, index);
+            draw_page(painter, document, index);
+        }
+    };
+    // The last part that made one page, kept to be filled again.
+    std::unique_ptr<QTextDocument> previous;
+    ElementList previous_part;
+    for (const ElementList &part : split_at_page_breaks(elements)) {
+        if (previous && refill_last_row(*previous, previous_part, part) && previous->pageCount() == 1) {
+            print(*previous);
+            previous_part = part;
+            continue;
+        }
+        previous.reset();
+        std::vector<std::unique_ptr<QTextDocument>> documents = lay_out_part(part);
+        for (const std::unique_ptr<QTextDocument> &document : documents) {
+            keep_blocks_on_their_pages(*document);
+            print(*document);
+        }
+        if (documents.size() == 1 && documents.front()->pageCount() == 1) {
+            previous = std::move(documents.front());
+            previous_part = part;
         }
     }
     return painter.end();
 }
 
-std::optional<QByteArray> print_document_directly(const ElementList &elements)
+void keep_blocks_on_their_pages(QTextDocument &document)
 {
-    TextShaper shaper;
-    const std::optional<QList<PageContent>> pages = lay_out_page_contents(elements, shaper);
-    if (!pages)
-        return std::nullopt;
-    return write_pdf_pages(*pages, {PROTOCOL_PDF_TITLE, PROTOCOL_PDF_CREATOR, PROTOCOL_PDF_CREATOR,
-                                    QDateTime::currentDateTimeUtc()});
+    if (document.pageCount() <= 1)
+        return;
+    const double page_height = document.pageSize().height();
+    const QAbstractTextDocumentLayout *layout = document.documentLayout();
+    // The cuts are collected first and made from the end, so that each one
+    // leaves the positions of those before it as they are.
+    QList<int> cuts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        if (!lines || lines->lineCount() < 2)
+            continue;
+        const double first_line_top = layout->blockBoundingRect(block).top() - lines->lineAt(0).y();
+        const auto page_of = [&](int index) {
+            const QTextLine line = lines->lineAt(index);
+            return int((first_line_top + line.y() + line.height() / 2) / page_height);
+        };
+        for (int index = 1; index < lines->lineCount(); ++index) {
+            if (page_of(index) != page_of(index - 1))
+                cuts.append(block.position() + lines->lineAt(index).textStart());
+        }
+    }
+    if (cuts.isEmpty())
+        return;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (auto cut = cuts.crbegin(); cut != cuts.crend(); ++cut) {
+        cursor.setPosition(*cut);
+        cursor.insertBlock();
+    }
+    cursor.endEditBlock();
 }
 
 WriteOutcome write_document_to_pdf(const ElementList &elements, const QString &path,
@@ -85,14 +203,10 @@ WriteOutcome write_document_to_pdf(const ElementList &elements, const QString &p
     // The PDF engine ignores what its device refuses; the document is made in
     // memory first and then written with every byte accounted for.
     QByteArray pdf;
-    if (std::optional<QByteArray> direct = print_document_directly(elements)) {
-        pdf = std::move(*direct);
-    } else {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        if (!print_document(elements, buffer))
-            return {false, u"не удалось сформировать PDF-документ"_s};
-    }
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    if (!print_document(elements, buffer))
+        return {false, u"не удалось сформировать PDF-документ"_s};
     if (information.isEmpty())
         return write_file_atomically(path, pdf);
     auto with_information = with_pdf_document_info(pdf, information);

@@ -10,10 +10,9 @@
 
 #include <QString>
 
-#include <optional>
-
 class QIODevice;
 class QPdfWriter;
+class QTextDocument;
 
 namespace viloris {
 
@@ -28,14 +27,20 @@ void set_up_protocol_page(QPdfWriter &writer);
 
 // Prints `elements` as PDF into the open `device` through Qt's text
 // documents and PDF engine, the pages of lay_out_pages one after another.
-// False when the PDF engine cannot start on the device. This is the general
-// path: protocols take it only when the direct one below cannot show them.
+// Each page's PDF holds the text printed on that page only (see
+// keep_blocks_on_their_pages). False when the PDF engine cannot start on the
+// device.
 bool print_document(const ElementList &elements, QIODevice &device);
 
-// The PDF of `elements`, laid out by lay_out_page_contents and written by
-// write_pdf_pages: the same pages as print_document makes, several times
-// faster. Nothing when the elements or their faces need the general path.
-std::optional<QByteArray> print_document_directly(const ElementList &elements);
+// Cuts every block of `document` whose lines lie on more than one page into
+// one block per page, at the first line of each further page. The lines stay
+// where they were. Qt draws a block whole when it meets the page being
+// printed, and clips away on paper what lies outside, but the PDF engine
+// keeps those lines as text: a search of the file would find a long sample
+// name's lines on the page before and after their own. A block that lies on
+// one page is left out of the pages it does not meet. A justified paragraph
+// cut so prints its last line on the first page unjustified.
+void keep_blocks_on_their_pages(QTextDocument &document);
 
 // Writes `elements` to `path` through write_file_atomically: the file appears
 // whole or not at all, and an existing file of that name is replaced only by

@@ -3,10 +3,14 @@
 
 #include "report/protocol_writer.h"
 
+#include "report/pagination.h"
+#include "report/pdf_output.h"
+
 #include "report_fixtures.h"
 
 #include "qt_printers.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -18,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <unistd.h>
@@ -254,6 +259,191 @@ TEST(ContinuedProtocol, PagesHoldWholeRowsAndTheHeaderRowsStartAtTheTopMargin)
         done += rows;
     }
     EXPECT_EQ(done, names.size());
+}
+
+// The number of pages of a PDF file.
+int page_count(const QString &path)
+{
+    return info_field(run_tool(u"pdfinfo"_s, {path}).value_or(QString()), u"Pages"_s).toInt();
+}
+
+// The text pdftotext finds on one page, read on its own with -f N -l N, the
+// way a search of the file finds it.
+QString text_of_page(const QString &path, int page)
+{
+    const QString number = QString::number(page);
+    return run_tool(u"pdftotext"_s, {u"-f"_s, number, u"-l"_s, number, path, u"-"_s}).value_or(QString());
+}
+
+// A row taller than a page runs over pages of its own. Qt draws a page of a
+// document together with lines of the pages around it, clipped away on paper
+// but present as text; a search of the PDF would then find words of the
+// name, or the next page's header rows, on the wrong page. Every word of the
+// name must be found exactly once, on its own page, the pages in order, and
+// the header rows once on every page.
+TEST(TallRowProtocol, EachPageHoldsOnlyItsOwnLines)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) not installed";
+    // 30 KB of numbered words: each can be told from every other.
+    const int word_count = 4000;
+    QStringList words;
+    for (int i = 1; i <= word_count; ++i)
+        words.append(u"w%1"_s.arg(i, 5, 10, QChar(u'0')));
+    const QString name = words.join(u' ');
+    ASSERT_GE(name.toUtf8().size(), 10 * 1024);
+    const struct {
+        const char *what;
+        bool per_sample;
+    } cases[] = {{"all samples", false}, {"per sample", true}};
+    for (const auto &[what, per_sample] : cases) {
+        SCOPED_TRACE(what);
+        RunBuilder run;
+        run.target(u"CYP2C19*2"_s)
+            .calls(u"Аксёнова Анна 1950"_s, u"CYP2C19*2"_s, {u"*1/*1(GG)"_s})
+            .calls(name, u"CYP2C19*2"_s, {u"*1/*2(GA)"_s})
+            .calls(u"Яковлева Яна 1960"_s, u"CYP2C19*2"_s, {u"*2/*2(AA)"_s});
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(u"протокол.pdf"_s);
+        const WriteOutcome outcome = per_sample
+                                         ? write_result_by_sample_to_pdf(run.state(), path, OPERATOR, DATE)
+                                         : write_result_to_pdf(run.state(), path, OPERATOR, DATE);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        const int pages = page_count(path);
+        ASSERT_GT(pages, 10) << "the name runs over many pages";
+
+        static const QRegularExpression numbered(uR"(\bw(\d{5})\b)"_s);
+        int next = 1;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = text_of_page(path, page);
+            for (const QRegularExpressionMatch &match : numbered.globalMatch(text)) {
+                const int number = match.captured(1).toInt();
+                ASSERT_EQ(number, next) << "page " << page << " holds w" << number << " out of its place";
+                ++next;
+            }
+            EXPECT_EQ(text.count(u"Оператор"_s), 1) << "header rows once on page " << page;
+        }
+        EXPECT_EQ(next, word_count + 1) << "every word of the name once";
+        const QString whole = run_tool(u"pdftotext"_s, {path, u"-"_s}).value_or(QString());
+        EXPECT_EQ(whole.count(u"*1/*2(GA)"_s), 1);
+        EXPECT_EQ(whole.count(u"Если"_s), per_sample ? 3 : 1) << "one footer per table";
+    }
+}
+
+// A table whose rows fill the page leaves no room for the footer: the
+// table's last row goes on to the next page, under the header rows at the
+// top margin, and the footer follows it there. The footer never stands on a
+// page without a row above it, and no row is left without its genotype.
+// Rows of 30 to 48 lines end the table at every height near the page's end.
+TEST(FullPageProtocol, TheFooterTakesTheLastRowAlong)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) not installed";
+    const double top_margin = 10 * 72 / 25.4;
+    int shared = 0;
+    for (int lines = 30; lines <= 48; ++lines) {
+        SCOPED_TRACE("a row of " + std::to_string(lines) + " lines");
+        // One word a line in the 42 mm column.
+        const QString tall = QStringList(lines, u"Константинопольская"_s).join(u' ') + u" Z9"_s;
+        RunBuilder run;
+        run.target(u"CYP2C19*2"_s)
+            .calls(u"Аксёнова Анна 1950"_s, u"CYP2C19*2"_s, {u"*1/*1(GG)"_s})
+            .calls(tall, u"CYP2C19*2"_s, {u"*1/*2(GA)"_s});
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(u"протокол.pdf"_s);
+        const WriteOutcome outcome = write_result_to_pdf(run.state(), path, OPERATOR, DATE);
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        const int pages = page_count(path);
+        ASSERT_GE(pages, 1);
+        ASSERT_LE(pages, 2);
+        const QList<PdfWord> words = pdf_words(path);
+        // The footer, the tall row's last word and its genotype share the last page.
+        EXPECT_FALSE(std::isnan(top_of(words, pages, u"Если"_s)));
+        EXPECT_FALSE(std::isnan(top_of(words, pages, u"Z9"_s)));
+        EXPECT_FALSE(std::isnan(top_of(words, pages, u"*1/*2(GA)"_s)));
+        if (pages == 1)
+            continue;
+        ++shared;
+        EXPECT_TRUE(std::isnan(top_of(words, 1, u"Если"_s))) << "no footer on the first page";
+        EXPECT_FALSE(std::isnan(top_of(words, 1, u"*1/*1(GG)"_s))) << "the first row stays";
+        EXPECT_TRUE(std::isnan(top_of(words, 2, u"Протокол"_s))) << "no title block on the next page";
+        const double header_top = top_of(words, 2, u"Оператор"_s);
+        EXPECT_GE(header_top, top_margin);
+        EXPECT_LT(header_top, top_margin + 12) << "the header rows start at the top margin";
+    }
+    EXPECT_GT(shared, 0) << "some row fills the page";
+}
+
+// The words of every page of `pdf`, as pdftotext -bbox gives them: text and
+// box, one line per word, pages separated by an empty line.
+QStringList page_words(const QByteArray &pdf, const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(u"page-words.pdf"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    file.close();
+    const QString html = run_tool(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s}).value_or(QString());
+    static const QRegularExpression word(
+        uR"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
+    QStringList pages;
+    for (const QRegularExpressionMatch &match : word.globalMatch(html)) {
+        if (match.captured(0).startsWith(u"<page"))
+            pages.append(QString());
+        else if (!pages.isEmpty())
+            pages.last() += match.captured(5) + u' ' + match.captured(1) + u' ' + match.captured(2) + u' ' +
+                            match.captured(3) + u' ' + match.captured(4) + u'\n';
+    }
+    return pages;
+}
+
+QByteArray printed(const ElementList &elements)
+{
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(print_document(elements, buffer));
+    return pdf;
+}
+
+// The pages of a per-sample protocol of one section differ in the sample's
+// row only, and the printer fills the previous page's document with the next
+// sample instead of building it anew. Each page must come out exactly as the
+// same page printed on its own: names of one to several lines (the row and
+// the table grow and shrink), mark-up characters, a name taller than a page
+// (which takes the general way), sections with other targets in between.
+TEST(PerSampleProtocol, RefilledPagesMatchPagesPrintedOnTheirOwn)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext) not installed";
+    QStringList names = test::realistic_names(4) + test::double_barrelled_names(3);
+    names +=
+        {u"A"_s, u"<b>R&D</b> \"Lab\""_s, QStringList(70, u"Константинопольская"_s).join(u' '), u"Б-2"_s};
+    RunBuilder run;
+    run.target(u"CYP2C19*2"_s).target(u"CYP2C19*3"_s).target(u"SLCO1B1T521C"_s);
+    const QStringList genotypes = {u"*1/*1(GG)"_s, u"*1/*2(GA)"_s, u"TC"_s};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        run.calls(names[i], u"CYP2C19*2"_s, {genotypes[i % 3]});
+        if (i % 2 == 0)
+            run.calls(names[i], u"CYP2C19*3"_s, {u"*1/*1(GG)"_s});
+        if (i % 3 == 0)
+            run.calls(names[i], u"SLCO1B1T521C"_s, {u"CC"_s});
+    }
+    const ElementList elements = build_result_by_sample_document(run.state(), OPERATOR, DATE);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList whole = page_words(printed(elements), dir);
+    QStringList one_by_one;
+    for (const ElementList &part : split_at_page_breaks(elements))
+        one_by_one += page_words(printed(part), dir);
+    ASSERT_GT(whole.size(), names.size());
+    ASSERT_EQ(whole.size(), one_by_one.size());
+    for (qsizetype page = 0; page < whole.size(); ++page)
+        EXPECT_EQ(whole[page], one_by_one[page]) << "page " << page + 1;
 }
 
 // A run whose only samples are controls gives the per-sample protocol no
