@@ -16,7 +16,7 @@ include(GNUInstallDirs)
 # One name for the desktop entry, the AppStream component and the icon.
 set(VILORIS_APP_ID ru.viloris.Viloris)
 # Debian versions carry three parts, as the Windows installer's do; the
-# program itself keeps saying "1.0".
+# program itself says MAJOR.MINOR (platform/version.h).
 set(VILORIS_PACKAGE_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
 
 set(_pkg_src ${PROJECT_SOURCE_DIR}/packaging/linux)
@@ -73,8 +73,10 @@ function(_viloris_gzip source output)
     VERBATIM)
 endfunction()
 
+# The manual pages name the package's version.
 foreach(page viloris viloris-cli)
-  _viloris_gzip(${_pkg_src}/man/${page}.1 ${_pkg_out}/${page}.1.gz)
+  configure_file(${_pkg_src}/man/${page}.1 ${_pkg_out}/${page}.1 @ONLY)
+  _viloris_gzip(${_pkg_out}/${page}.1 ${_pkg_out}/${page}.1.gz)
   install(FILES ${_pkg_out}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   list(APPEND _pkg_generated ${_pkg_out}/${page}.1.gz)
 endforeach()

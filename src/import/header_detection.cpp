@@ -79,11 +79,6 @@ bool holds_marker(QStringView line, QChar delimiter)
     return false;
 }
 
-bool is_ascii_letter_or_digit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
-
 } // namespace
 
 const QList<std::pair<QString, DataField>> &data_fields_dict()
@@ -133,22 +128,9 @@ const QStringList &data_fields_for_report_dict()
 
 QString clean_header_cell(QStringView cell)
 {
-    // In ASCII the letters and digits are A-Z, a-z and 0-9, and upper case
-    // touches a-z only: one pass. Any other character takes the Unicode
-    // path. keep_alphanumerics drops the underscore along with every other
-    // non-alphanumeric character.
-    if (!is_ascii(cell))
-        return to_upper(keep_alphanumerics(cell));
-    QString cleaned(cell.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(cleaned.data());
-    for (const QChar c : cell) {
-        const char16_t u = c.unicode();
-        if (!is_ascii_letter_or_digit(u))
-            continue;
-        *out++ = u >= u'a' ? char16_t(u - (u'a' - u'A')) : u;
-    }
-    cleaned.truncate(out - reinterpret_cast<const char16_t *>(cleaned.constData()));
-    return cleaned;
+    // keep_alphanumerics drops the underscore along with every other
+    // character that is no letter or digit.
+    return to_upper(keep_alphanumerics(cell));
 }
 
 StatusEvent missing_fields_event()
@@ -162,28 +144,24 @@ StatusEvent missing_fields_event()
 HeaderSearchResult find_header(ExportLines &lines, QChar delimiter)
 {
     HeaderSearchResult result;
-    QString without_vertical_tabs;
-    while (std::optional<QStringView> line = lines.next_line_view()) {
+    while (const std::optional<QStringView> view = lines.next_line_view()) {
         // Vertical tabs go before anything else, so that they never split
-        // or spoil a cell. (The line end is not part of the view; cleaning
+        // or spoil a cell. (The line end is not part of the line; cleaning
         // would drop it from the last cell anyway.)
-        if (line->contains(u'\v')) {
-            without_vertical_tabs = line->toString();
-            without_vertical_tabs.remove(QChar(u'\v'));
-            line = without_vertical_tabs;
-        }
+        QString line = view->toString();
+        line.remove(QChar(u'\v'));
         // A plain split, no quoting rules; a line of too few cells is no header.
-        const qsizetype cell_count = line->count(delimiter) + 1;
+        const qsizetype cell_count = line.count(delimiter) + 1;
         if (cell_count < MIN_HEADER_CELLS)
             continue;
         // Only a line whose cleaned cells hold a marker is a candidate.
-        if (!holds_marker(*line, delimiter))
+        if (!holds_marker(line, delimiter))
             continue;
         // Left to right, so the rightmost alias of a field wins. Positions
         // from earlier candidate lines stay unless this line locates the
         // field again.
         qsizetype index = 0;
-        for (const QStringView cell : cells_of(*line, delimiter)) {
+        for (const QStringView cell : cells_of(line, delimiter)) {
             if (const std::optional<DataField> field = field_of_alias(clean_header_cell(cell)))
                 position_ref(result.data_fields_position_dict, *field) = index;
             ++index;

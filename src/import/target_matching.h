@@ -35,9 +35,4 @@ QString clean_target_name(QStringView loaded_target);
 // name longer than every key matches nothing.
 std::optional<QString> search_target(QStringView loaded_target);
 
-// search_target without the copy: the canonical key as the catalogue holds
-// it (research_targets_dict, alive for the whole process), or null for
-// absent.
-const QString *find_target(QStringView loaded_target);
-
 } // namespace viloris

@@ -1,22 +1,19 @@
 #include "import/text_decoding.h"
 
-#include "import/unit_search.h"
-
-#include <QChar>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 
 namespace viloris {
 
 namespace {
 
 // The upper half of Windows-1251 as the code page defines it; the lower half
-// is ASCII. 0x98 is the one byte the code page leaves without a character,
-// so a file holding it is not Windows-1251 text.
+// is ASCII. Qt's codec for Windows-1251 comes from ICU, and the static Qt of
+// the Windows build has no ICU, so the 128 code points are written out here.
+// 0x98 is the one byte the code page leaves without a character, so a file
+// holding it is not Windows-1251 text.
 constexpr char16_t UNDEFINED = 0xFFFF;
 // clang-format off
 constexpr std::array<char16_t, 128> WINDOWS_1251_UPPER = {
@@ -39,129 +36,37 @@ constexpr std::array<char16_t, 128> WINDOWS_1251_UPPER = {
 };
 // clang-format on
 
-// How many bytes from `in` on are ASCII. Exports are almost all ASCII, so
-// eight bytes are looked at in one go; where one of them is not ASCII, the
-// lowest such byte ends the run (the first in memory order, on the
-// little-endian machines this program runs on; others go byte by byte).
-std::size_t ascii_prefix(const unsigned char *in, const unsigned char *end)
-{
-    const unsigned char *const begin = in;
-    constexpr std::uint64_t HIGH_BITS = 0x8080808080808080u;
-    while (end - in >= 8) {
-        std::uint64_t block;
-        std::memcpy(&block, in, sizeof block);
-        if (const std::uint64_t high = block & HIGH_BITS) {
-            if constexpr (std::endian::native == std::endian::little)
-                return std::size_t(in - begin) + std::size_t(std::countr_zero(high) / 8);
-            break;
-        }
-        in += 8;
-    }
-    while (in != end && *in < 0x80)
-        ++in;
-    return std::size_t(in - begin);
-}
-
 } // namespace
 
 std::optional<QString> decode_utf8_strict(QByteArrayView bytes)
 {
-    // Well-formed UTF-8 exactly as Unicode's table of well-formed byte
-    // sequences has it: a lead byte C2..F4 and continuation bytes 80..BF,
-    // where the second byte after E0, ED, F0 and F4 is narrowed so that
-    // overlong forms, encoded surrogates and values above U+10FFFF have no
-    // spelling. Lead bytes 80..C1 and F5..FF (continuations, overlong
-    // two-byte leads, the old five- and six-byte forms) never start a
-    // character, and a sequence cut off at the end is an error, not a wait
-    // for bytes that will never come. Noncharacters and U+FEFF are
-    // characters like any other; a byte-order mark stays in the text.
-    // UTF-16 never needs more units than UTF-8 has bytes.
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *const out_begin = reinterpret_cast<char16_t *>(text.data());
-    char16_t *out = out_begin;
-    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
-    const unsigned char *const in_end = in + bytes.size();
-    while (in != in_end) {
-        const unsigned char lead = *in;
-        if (lead < 0x80) {
-            const std::size_t ascii = ascii_prefix(in, in_end);
-            for (std::size_t i = 0; i < ascii; ++i)
-                out[i] = in[i];
-            in += ascii;
-            out += ascii;
-            continue;
-        }
-        // Two-byte characters (Cyrillic, Latin-1) are the common others.
-        if (lead >= 0xC2 && lead <= 0xDF && in_end - in >= 2 && (in[1] & 0xC0) == 0x80) {
-            *out++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[1] & 0x3F));
-            in += 2;
-            continue;
-        }
-        int length = 0;
-        char32_t code_point = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code_point = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code_point = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code_point = lead & 0x07;
-        } else {
-            return std::nullopt;
-        }
-        if (in_end - in < length)
-            return std::nullopt;
-        unsigned char second_min = 0x80;
-        unsigned char second_max = 0xBF;
-        if (lead == 0xE0)
-            second_min = 0xA0; // below: overlong three-byte forms
-        else if (lead == 0xED)
-            second_max = 0x9F; // above: the surrogates D800..DFFF
-        else if (lead == 0xF0)
-            second_min = 0x90; // below: overlong four-byte forms
-        else if (lead == 0xF4)
-            second_max = 0x8F; // above: beyond U+10FFFF
-        if (in[1] < second_min || in[1] > second_max)
-            return std::nullopt;
-        for (int i = 1; i < length; ++i) {
-            if ((in[i] & 0xC0) != 0x80)
-                return std::nullopt;
-            code_point = (code_point << 6) | (in[i] & 0x3F);
-        }
-        in += length;
-        if (QChar::requiresSurrogates(code_point)) {
-            *out++ = QChar::highSurrogate(code_point);
-            *out++ = QChar::lowSurrogate(code_point);
-        } else {
-            *out++ = static_cast<char16_t>(code_point);
-        }
-    }
-    text.truncate(out - out_begin);
+    // Qt's decoder rejects overlong forms, encoded surrogates and values
+    // above U+10FFFF. Stateless: a sequence cut off at the end is an error,
+    // not a wait for bytes that will never come. ConvertInitialBom: a
+    // byte-order mark stays in the text as U+FEFF, as the header search
+    // expects.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
     return text;
 }
 
 std::optional<QString> decode_windows_1251(QByteArrayView bytes)
 {
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
-    const unsigned char *const in_end = in + bytes.size();
-    while (in != in_end) {
-        // The lower half is ASCII.
-        if (*in < 0x80) {
-            const std::size_t ascii = ascii_prefix(in, in_end);
-            for (std::size_t i = 0; i < ascii; ++i)
-                out[i] = in[i];
-            in += ascii;
-            out += ascii;
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        if (b < 0x80) {
+            text.append(QChar(char16_t(b)));
             continue;
         }
-        const char16_t c = WINDOWS_1251_UPPER[*in++ - 0x80];
+        const char16_t c = WINDOWS_1251_UPPER[b - 0x80];
         if (c == UNDEFINED)
             return std::nullopt;
-        *out++ = c;
+        text.append(QChar(c));
     }
     return text;
 }
@@ -180,8 +85,10 @@ std::optional<ExportLines::Line> ExportLines::take_line()
     if (pos_ >= text_.size())
         return std::nullopt;
     const qsizetype begin = pos_;
-    const auto *const units = reinterpret_cast<const char16_t *>(text_.constData());
-    const qsizetype end = find_either(units + begin, units + text_.size(), u'\n', u'\r') - units;
+    const QStringView rest = QStringView(text_).sliced(begin);
+    const auto line_end =
+        std::find_if(rest.begin(), rest.end(), [](QChar c) { return c == u'\n' || c == u'\r'; });
+    const qsizetype end = begin + (line_end - rest.begin());
     const QStringView line = QStringView(text_).sliced(begin, end - begin);
     if (end == text_.size()) {
         pos_ = end;

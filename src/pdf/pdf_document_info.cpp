@@ -543,10 +543,11 @@ std::variant<QByteArray, PdfInfoFailure> with_pdf_document_info(const QByteArray
     const DocumentStructure &structure = std::get<DocumentStructure>(read);
 
     PdfValue info = structure.info;
-    for (const auto &[key, text] : additions) {
+    for (const auto &addition : additions) {
+        const auto &key = addition.first;
         PdfValue string;
         string.kind = PdfValue::Kind::String;
-        string.bytes = encode_text(text);
+        string.bytes = encode_text(addition.second);
         auto existing = std::find_if(info.entries.begin(), info.entries.end(),
                                      [&key](const auto &entry) { return entry.first == key; });
         if (existing != info.entries.end())

@@ -2,7 +2,6 @@
 
 #include "plot/plot_painter.h"
 #include "plot/plot_texts.h"
-#include "plot/png_encoder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -31,6 +30,20 @@ QImage painted_image(const PlotScene &scene)
         paint_plot_scene(painter, scene);
     }
     return image;
+}
+
+// Qt's PNG writer (libpng; the static Qt of the Windows build carries its
+// own copy). An opaque image is written as RGB without an alpha channel.
+QByteArray png_bytes(const QImage &image)
+{
+    if (image.isNull())
+        return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
 }
 
 QByteArray pdf_bytes(const PlotScene &scene)
@@ -105,7 +118,7 @@ QByteArray render_plot_image(const PlotScene &scene, ImageFormat format)
 {
     switch (format) {
     case ImageFormat::Png:
-        return encode_png(painted_image(scene));
+        return png_bytes(painted_image(scene));
     case ImageFormat::Svg:
         return plot_scene_svg(scene);
     case ImageFormat::Pdf:

@@ -36,20 +36,6 @@ int small_number(QStringView field, bool space_padding_allowed)
     return digit(field[0]) * 10 + digit(field[1]);
 }
 
-bool is_separator(QChar c)
-{
-    return c == u'/' || c == u'\\';
-}
-
-// "C:" at the start of a path: a Windows drive.
-bool has_drive_prefix(const QString &path)
-{
-    if (path.size() < 2 || path[1] != u':')
-        return false;
-    const char16_t letter = path[0].toLower().unicode();
-    return letter >= u'a' && letter <= u'z';
-}
-
 } // namespace
 
 bool valid_date(QStringView date_str)
@@ -71,22 +57,6 @@ bool valid_date(QStringView date_str)
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31)
         return false;
     return QDate::isValid(year, month, day);
-}
-
-QString save_dir_of(const QString &path)
-{
-    qsizetype end = path.size();
-    while (end > 0 && !is_separator(path[end - 1]))
-        --end;
-    if (end == 0)
-        return u"./"_s;
-    const qsizetype drive = has_drive_prefix(path) ? 2 : 0;
-    qsizetype folder_end = end - 1;
-    while (folder_end > drive && is_separator(path[folder_end - 1]))
-        --folder_end;
-    if (folder_end == drive)
-        return path.left(end); // the root: keep its separators
-    return path.left(folder_end);
 }
 
 SaveRefusal check_save_request(RunState &state, const QString &operator_text, const QString &date_text)

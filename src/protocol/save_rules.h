@@ -23,12 +23,6 @@ namespace viloris {
 // normalised: 2018-1-5 stays 2018-1-5 in the protocol.
 bool valid_date(QStringView date_str);
 
-// The folder that the next save dialog opens in, taken from the chosen
-// path: the text before its last separator ('/' or '\\'), with any run of
-// separators before it dropped. A folder that is the root ("/", "C:\\",
-// "C:/") keeps its separator. A path without a separator gives "./".
-QString save_dir_of(const QString &path);
-
 // Title of every refusal box of the save commands.
 inline const QString SAVE_TITLE = u"Сохранить результаты"_s;
 inline const QString SAVE_QC_NOT_PASSED =

@@ -6,6 +6,7 @@
 
 #include "pdf/pdf_document_info.h"
 #include "platform/file_io.h"
+#include "platform/version.h"
 #include "report/report_document.h"
 
 #include <QString>
@@ -19,7 +20,7 @@ namespace viloris {
 using namespace Qt::Literals::StringLiterals;
 
 inline const QString PROTOCOL_PDF_TITLE = u"Протокол"_s;
-inline const QString PROTOCOL_PDF_CREATOR = u"ПО Вилорис 1.0"_s;
+inline const QString PROTOCOL_PDF_CREATOR = u"ПО Вилорис %1"_s.arg(VILORIS_VERSION);
 
 // A4 portrait, margins left 20 mm, right 10 mm, top 10 mm, bottom 10 mm,
 // 72 dpi, and the document's title and creator.

@@ -1,5 +1,6 @@
 #include "ui/save_commands.h"
 
+#include "import/export_file.h"
 #include "protocol/save_rules.h"
 #include "ui/window_texts.h"
 
@@ -16,7 +17,8 @@ void run_save_command(RunState &state, const QString &operator_text, const QStri
     const QString path = dialogs.save_file(SAVE_DIALOG_TITLE, state.save_dir, SAVE_DIALOG_FILTER);
     if (path.isEmpty())
         return;
-    state.save_dir = save_dir_of(path);
+    // The folder of the chosen file, as for the next load.
+    state.save_dir = load_directory(path);
     const WriteOutcome outcome = writer(state, path, state.name_oper, state.date_exp);
     if (!outcome.ok)
         dialogs.error(SAVE_TITLE, SAVE_WRITE_FAILED.arg(path, outcome.error));

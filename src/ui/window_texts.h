@@ -3,6 +3,8 @@
 // The fixed texts of the main window, its menu, its dialogs and the save
 // commands' message boxes.
 
+#include "platform/version.h"
+
 #include <QString>
 
 namespace viloris {
@@ -18,7 +20,7 @@ inline const QString FONTS_NOT_REGISTERED =
 inline const QString FONTTEXT = u"helvetica"_s;
 inline constexpr int FONTTEXTSIZE = 10;
 
-inline const QString version = u"1.0"_s;
+inline const QString version = VILORIS_VERSION.toString();
 inline const QString version_date = u"2018-10-10"_s;
 
 // Labels of the layout, top to bottom.

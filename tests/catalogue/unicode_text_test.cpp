@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <random>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viloris;
@@ -51,6 +52,141 @@ TEST(UnicodeText, TrimRemovesWhiteSpaceAtBothEndsOnly)
     EXPECT_EQ(trimmed(u" \t A 1 \r\n"), u"A 1"_s);
     EXPECT_EQ(trimmed(u"\u00A0x\u2003"), u"x"_s);
     EXPECT_EQ(trimmed(u"   "), QString());
+}
+
+// Rows: each shows one way a quick verdict of upper_case_equals could go
+// wrong. Expected: whether the whole text's upper case is the constant.
+struct UpperCase {
+    QString text;
+    QString upper;
+    bool equal;
+};
+
+TEST(UnicodeText, UpperCaseEqualsIsTheUpperCaseOfTheWholeText)
+{
+    const UpperCase table[] = {
+        {u"fam"_s, u"FAM"_s, true},
+        {u"Fam"_s, u"FAM"_s, true},
+        {u"FAM "_s, u"FAM"_s, false},
+        {u"NaN"_s, u"NAN"_s, true},
+        {u"N/a"_s, u"N/A"_s, true},
+        // The dotless i upper-cases to I; the dotted capital I stays itself.
+        {u"undeterm\u0131ned"_s, u"UNDETERMINED"_s, true},
+        {u"UNDETERM\u0130NED"_s, u"UNDETERMINED"_s, false},
+        {u"\u0131"_s, u"I"_s, true},
+        {u"\u0130"_s, u"I"_s, false},
+        // Cyrillic look-alikes of PKO are no control name.
+        {u"Pko-1"_s, u"PKO-1"_s, true},
+        {u"\u0420\u041A\u041E-1"_s, u"PKO-1"_s, false},
+        // Full case mappings grow: ß, the long s, the ﬁ ligature.
+        {u"\u00DF"_s, u"SS"_s, true},
+        {u"\u017F\u017F"_s, u"SS"_s, true},
+        {u"\u017Fs"_s, u"SS"_s, true},
+        {u"\uFB01"_s, u"FI"_s, true},
+        {u"\u00DF"_s, u"\u00DF"_s, false},
+        // Marks, a byte-order mark and zero-width characters are characters.
+        {u"n\u0301an"_s, u"NAN"_s, false},
+        {u"\uFEFFfam"_s, u"FAM"_s, false},
+        {u"fam\u200B"_s, u"FAM"_s, false},
+        {QString(), QString(), true},
+        {QString(), u"FAM"_s, false},
+        {u"\u00A0"_s, QString(), false},
+        {QString(u"PKO-1"_s + QChar(0xD800)), u"PKO-1"_s, false},
+        {QString::fromUcs4(U"\U00010428"), QString::fromUcs4(U"\U00010400"), true},
+        {u"NTCNTC"_s, u"NTC"_s, false},
+        {u"NT"_s, u"NTC"_s, false},
+        {u"ntc"_s, u"NTC"_s, true},
+    };
+    for (const UpperCase &row : table) {
+        EXPECT_EQ(upper_case_equals(row.text, row.upper), row.equal)
+            << row.text.toStdString() << " vs " << row.upper.toStdString();
+        EXPECT_EQ(to_upper(row.text) == row.upper, row.equal) << row.text.toStdString();
+    }
+}
+
+// Pieces where upper case, white space or letters are not what ASCII habits
+// suggest, strung together at random: the quick verdicts must agree with
+// building the whole upper case every time.
+TEST(UnicodeText, UpperCaseEqualsAgreesWithTheWholeUpperCaseOnGeneratedTexts)
+{
+    QStringList pieces = {u"a"_s,      u"n"_s,      u"N"_s,      u"/"_s,      u"-"_s,      u"1"_s,
+                          u"p"_s,      u"k"_s,      u"o"_s,      u"t"_s,      u"c"_s,      u"f"_s,
+                          u"m"_s,      u"h"_s,      u"e"_s,      u"x"_s,      u"s"_s,      u"i"_s,
+                          u"\u00DF"_s, u"\u1E9E"_s, u"\uFB01"_s, u"\u0149"_s, u"\u0131"_s, u"\u0130"_s,
+                          u"\u017F"_s, u"\u212A"_s, u"\u01F0"_s, u"\u0420"_s, u"\u041A"_s, u"\u041E"_s,
+                          u"\u0301"_s, u" "_s,      u"\u00A0"_s, u"\u200B"_s, u"\uFEFF"_s, u"\uFF21"_s};
+    pieces += QString::fromUcs4(U"\U00010428");
+    pieces += QString(QChar(0xD800));
+    pieces += QString(QChar(0xDC00));
+    const QStringList constants = {u"FAM"_s, u"HEX"_s,   u"NAN"_s, u"UNDETERMINED"_s,
+                                   u"N/A"_s, u"PKO-1"_s, u"NTC"_s, u"SS"_s,
+                                   u"FI"_s,  u"I"_s,     QString()};
+    std::mt19937 random(20261203);
+    std::uniform_int_distribution<int> count(0, 14);
+    std::uniform_int_distribution<qsizetype> pick(0, pieces.size() - 1);
+    for (int i = 0; i < 100000; ++i) {
+        QString text;
+        for (int n = count(random); n > 0; --n)
+            text += pieces[pick(random)];
+        const QString upper = text.toUpper();
+        for (const QString &constant : constants)
+            ASSERT_EQ(upper_case_equals(text, constant), upper == constant) << text.toStdString();
+    }
+}
+
+// The quick verdicts of upper_case_equals rest on two properties of Qt's
+// upper case: every code point becomes at least one code point, and ASCII
+// maps to ASCII with only a-z changing. Checked on every code point of the
+// Qt in use, so that a new Unicode table cannot silently break them.
+TEST(UnicodeText, UpperCaseNeverShrinksACodePointAndKeepsAsciiAscii)
+{
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        // Built by hand: QString::fromUcs4 drops U+FEFF as a byte-order mark.
+        const QChar pair[] = {QChar(QChar::highSurrogate(c)), QChar(QChar::lowSurrogate(c))};
+        const QString text = QChar::requiresSurrogates(c) ? QString(pair, 2) : QString(QChar(char16_t(c)));
+        const QString upper = to_upper(text);
+        ASSERT_FALSE(upper.isEmpty()) << unsigned(c);
+        if (c < 0x80) {
+            const char16_t expected = c >= U'a' && c <= U'z' ? char16_t(c - 32) : char16_t(c);
+            ASSERT_EQ(upper, QString(QChar(expected))) << unsigned(c);
+        }
+    }
+    // A lone surrogate stays one unit.
+    EXPECT_EQ(to_upper(QString(QChar(0xD800))).size(), 1);
+    EXPECT_EQ(to_upper(QString(QChar(0xDFFF))).size(), 1);
+}
+
+// Trimming, as a copy and as a view, removes exactly what is white space in
+// Unicode's sense and the information separators U+001C..U+001F, at both
+// ends only; zero-width characters and a byte-order mark stay.
+TEST(UnicodeText, TrimmingAsCopyAndAsViewAgreeOnWhiteSpaceOfEveryKind)
+{
+    auto white = [](QChar c) { return c.isSpace() || (c.unicode() >= 0x1C && c.unicode() <= 0x1F); };
+    const QStringList pieces = {u" "_s,      u"\t"_s,     u"\r"_s,     u"\n"_s,     u"\u000B"_s, u"\u000C"_s,
+                                u"\u001C"_s, u"\u001F"_s, u"\u0085"_s, u"\u00A0"_s, u"\u2007"_s, u"\u202F"_s,
+                                u"\u2028"_s, u"\u3000"_s, u"\u200B"_s, u"\uFEFF"_s, u"x"_s,      u"A1"_s,
+                                u"\u007F"_s, u"!"_s,      u"~"_s,      u"\u0436"_s};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> count(0, 8);
+    std::uniform_int_distribution<qsizetype> pick(0, pieces.size() - 1);
+    for (int i = 0; i < 50000; ++i) {
+        QString text;
+        for (int n = count(random); n > 0; --n)
+            text += pieces[pick(random)];
+        qsizetype begin = 0;
+        qsizetype end = text.size();
+        while (begin < end && white(text[begin]))
+            ++begin;
+        while (end > begin && white(text[end - 1]))
+            --end;
+        const QString expected = text.sliced(begin, end - begin);
+        ASSERT_EQ(trimmed(text), expected) << text.toStdString();
+        ASSERT_EQ(trimmed_view(text), expected) << text.toStdString();
+    }
+    EXPECT_EQ(trimmed(u"\u001Cx\u001F"), u"x"_s);
+    EXPECT_EQ(trimmed(u"\u200Bx\uFEFF"), u"\u200Bx\uFEFF"_s);
 }
 
 } // namespace

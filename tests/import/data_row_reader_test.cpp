@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -303,17 +304,21 @@ TEST_P(WellPattern, IsALetterAToHAndAColumnOneToTwelve)
 
 INSTANTIATE_TEST_SUITE_P(
     Wells, WellPattern,
-    testing::Values(WellCase{"a1", u"A1"_s, true}, WellCase{"lower_case", u"a1"_s, true},
-                    WellCase{"leading_zero", u"A01"_s, true}, WellCase{"a12", u"A12"_s, true},
-                    WellCase{"h12", u"H12"_s, true}, WellCase{"b10", u"b10"_s, true},
-                    WellCase{"a09", u"A09"_s, true}, WellCase{"zero", u"A0"_s, false},
-                    WellCase{"double_zero", u"A00"_s, false}, WellCase{"thirteen", u"A13"_s, false},
-                    WellCase{"row_i", u"I1"_s, false}, WellCase{"inner_space", u"A 1"_s, false},
-                    WellCase{"three_digits", u"A010"_s, false}, WellCase{"only_letter", u"A"_s, false},
-                    WellCase{"empty", QString(), false}, WellCase{"number_only", u"12"_s, false},
-                    WellCase{"fullwidth_digit", u"A\uFF11"_s, false},
-                    WellCase{"cyrillic_a", u"\u04101"_s, false},
-                    WellCase{"trailing_newline", u"A1\n"_s, false}));
+    testing::Values(
+        WellCase{"a1", u"A1"_s, true}, WellCase{"lower_case", u"a1"_s, true},
+        WellCase{"leading_zero", u"A01"_s, true}, WellCase{"a12", u"A12"_s, true},
+        WellCase{"h12", u"H12"_s, true}, WellCase{"b10", u"b10"_s, true}, WellCase{"a09", u"A09"_s, true},
+        WellCase{"zero", u"A0"_s, false}, WellCase{"double_zero", u"A00"_s, false},
+        WellCase{"thirteen", u"A13"_s, false}, WellCase{"row_i", u"I1"_s, false},
+        WellCase{"inner_space", u"A 1"_s, false}, WellCase{"three_digits", u"A010"_s, false},
+        WellCase{"only_letter", u"A"_s, false}, WellCase{"empty", QString(), false},
+        WellCase{"number_only", u"12"_s, false}, WellCase{"fullwidth_digit", u"A\uFF11"_s, false},
+        WellCase{"cyrillic_a", u"\u04101"_s, false}, WellCase{"trailing_newline", u"A1\n"_s, false},
+        // Upper case per code point: only a-h become a row letter.
+        WellCase{"h12_lower", u"h12"_s, true}, WellCase{"dotless_i_row", u"\u01311"_s, false},
+        WellCase{"sharp_s_row", u"\u00DF1"_s, false}, WellCase{"combining_mark", u"A\u03011"_s, false},
+        WellCase{"letter_outside_bmp", QString(QString::fromUcs4(U"\U00010428") + u"1"_s), false},
+        WellCase{"lone_surrogate", QString(u"A"_s + QChar(0xD800)), false}));
 
 struct NumberCase {
     const char *name;
@@ -348,7 +353,49 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"overflow", u"1e999"_s, std::nullopt}, NumberCase{"hex", u"0x1A"_s, std::nullopt},
         NumberCase{"underscore", u"1_000"_s, std::nullopt},
         NumberCase{"arabic_indic_digits", u"\u0662\u0665"_s, std::nullopt},
-        NumberCase{"dangling_exponent", u"1e"_s, std::nullopt}));
+        NumberCase{"dangling_exponent", u"1e"_s, std::nullopt},
+        // Placeholders in disguise: the dotless i upper-cases to I, the
+        // dotted capital I stays itself.
+        NumberCase{"undetermined_dotless_i", u"undeterm\u0131ned"_s, 255.0},
+        NumberCase{"undetermined_dotted_capital_i", u"UNDETERM\u0130NED"_s, std::nullopt},
+        NumberCase{"n_a_lower", u"n/a"_s, 255.0}, NumberCase{"nan_lower", u"nan"_s, 255.0},
+        // Signs, points and commas, exponents.
+        NumberCase{"zero", u"0"_s, 0.0}, NumberCase{"plus_zero", u"+0"_s, 0.0},
+        NumberCase{"zero_with_comma", u"0,000"_s, 0.0}, NumberCase{"three_decimals", u"24.118"_s, 24.118},
+        NumberCase{"comma_fraction", u"3312,5"_s, 3312.5}, NumberCase{"negative_integer", u"-15"_s, -15.0},
+        NumberCase{"exponent_without_point", u"1e3"_s, 1000.0},
+        NumberCase{"negative_exponent", u"1E-3"_s, 0.001}, NumberCase{"lone_comma", u","_s, std::nullopt},
+        NumberCase{"two_signs", u"+-1"_s, std::nullopt}, NumberCase{"two_points", u"1.2.3"_s, std::nullopt},
+        // Long digit strings round as the nearest double.
+        NumberCase{"fifteen_nines", u"999999999999999"_s, 999999999999999.0},
+        NumberCase{"sixteen_nines", u"9999999999999999"_s, 1e16},
+        NumberCase{"fifteen_fraction_digits", u"0.000000000000001"_s, 1e-15},
+        NumberCase{"sixteen_fraction_digits", u"0.0000000000000001"_s, 1e-16},
+        NumberCase{"sixteen_digits_with_point", u"123456789012345.6"_s, 123456789012345.6},
+        NumberCase{"fifteen_digits_with_comma", u"12345678901234,5"_s, 12345678901234.5},
+        NumberCase{"leading_zeros", u"00000000000000000001"_s, 1.0}, NumberCase{"one_tenth", u"0.1"_s, 0.1},
+        NumberCase{"three_tenths", u"0.3"_s, 0.3}, NumberCase{"halfway_looking", u"2.675"_s, 2.675},
+        NumberCase{"above_exact_integers", u"9007199254740993"_s, 9007199254740992.0},
+        NumberCase{"largest_power", u"1e308"_s, 1e308},
+        NumberCase{"just_too_large", u"1e309"_s, std::nullopt},
+        NumberCase{"underflow", u"-1e-400"_s, std::nullopt},
+        // Digits and white space of other kinds; cells are trimmed before.
+        NumberCase{"fullwidth_digit", u"\uFF11"_s, std::nullopt},
+        NumberCase{"arabic_indic_one", u"\u0661"_s, std::nullopt},
+        NumberCase{"trailing_space", u"1 "_s, std::nullopt},
+        NumberCase{"leading_space", u" 1"_s, std::nullopt},
+        NumberCase{"no_break_space_inside", u"1\u00A0000"_s, std::nullopt},
+        NumberCase{"minus_sign_character", u"\u22121"_s, std::nullopt}));
+
+TEST(ReadingNumbers, ZeroKeepsItsSign)
+{
+    for (const QString &text : {u"-0"_s, u"-0.0"_s, u"-0,000"_s}) {
+        const std::optional<double> value = parse_reading(text, 255.0);
+        ASSERT_TRUE(value.has_value()) << text.toStdString();
+        EXPECT_TRUE(*value == 0.0 && std::signbit(*value)) << text.toStdString();
+    }
+    EXPECT_FALSE(std::signbit(*parse_reading(u"+0"_s, 255.0)));
+}
 
 TEST(ReadingNumbers, RfuDefaultIsZero)
 {

@@ -120,6 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     u"C:/Лаборатория/Прогоны"_s, u'\t'},
                     // A dot in a folder name is no extension of the file.
                     WindowsPathCase{"dot_in_folder", u"C:\\exports.txt\\run"_s, u"C:/exports.txt"_s, u','},
-                    WindowsPathCase{"leading_dot_name", u"C:\\runs\\.txt"_s, u"C:/runs"_s, u','}));
+                    WindowsPathCase{"leading_dot_name", u"C:\\runs\\.txt"_s, u"C:/runs"_s, u','},
+                    // The last separator decides, of either kind; doubled ones are one.
+                    WindowsPathCase{"mixed_separators", u"D:/Lab\\run12.pdf"_s, u"D:/Lab"_s, u','},
+                    WindowsPathCase{"doubled_separator", u"C:\\Lab\\\\run12.txt"_s, u"C:/Lab"_s, u'\t'},
+                    // "C:run.txt" lies in the drive's current folder: no folder part.
+                    WindowsPathCase{"drive_relative_name", u"C:run12.txt"_s, u"./"_s, u'\t'}));
 
 } // namespace

@@ -179,11 +179,45 @@ TEST(HeaderDetection, MissingFieldsEventAlwaysListsTheSixFields)
     EXPECT_TRUE(event.targets.isEmpty());
 }
 
-TEST(HeaderDetection, CleaningKeepsLettersAndDigitsOfAnyScriptInUpperCase)
+struct CellCase {
+    const char *name;
+    QString cell;
+    QString cleaned;
+};
+VILORIS_PRINT_CASE_NAME(CellCase)
+
+class HeaderCells : public testing::TestWithParam<CellCase> {};
+
+TEST_P(HeaderCells, KeepLettersAndDigitsOfAnyScriptInUpperCase)
 {
-    EXPECT_EQ(clean_header_cell(u"\uFEFF\"Sample_Name\"\n"), u"SAMPLENAME"_s);
-    EXPECT_EQ(clean_header_cell(u"Конечные ОЕФ"), u"КОНЕЧНЫЕОЕФ"_s);
-    EXPECT_EQ(clean_header_cell(u"Cт"), u"C\u0422"_s);
+    EXPECT_EQ(clean_header_cell(GetParam().cell), GetParam().cleaned);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, HeaderCells,
+    testing::Values(CellCase{"bom_quotes_underscore_line_end", u"\uFEFF\"Sample_Name\"\n"_s, u"SAMPLENAME"_s},
+                    CellCase{"cyrillic", u"Конечные ОЕФ"_s, u"КОНЕЧНЫЕОЕФ"_s},
+                    CellCase{"mixed_script_ct", u"Cт"_s, u"C\u0422"_s},
+                    CellCase{"empty", QString(), QString()},
+                    // Full case mappings may grow: ß and the ﬁ ligature.
+                    CellCase{"sharp_s", u"Stra\u00DFe"_s, u"STRASSE"_s},
+                    CellCase{"fi_ligature", u"\uFB01t"_s, u"FIT"_s},
+                    CellCase{"dotless_i", u"\u0131d"_s, u"ID"_s},
+                    CellCase{"dotted_capital_i", u"\u0130d"_s, u"\u0130D"_s},
+                    // Combining marks, white space of every kind and zero-width
+                    // characters are no letters.
+                    CellCase{"combining_acute", u"Ca\u0301q"_s, u"CAQ"_s},
+                    CellCase{"spaces_of_other_kinds", u"End\u00A0R\u2007F\u202FU\u3000"_s, u"ENDRFU"_s},
+                    CellCase{"zero_width", u"W\u200Bell\u2060"_s, u"WELL"_s},
+                    CellCase{"separators_and_controls", u"\u001CA\u001F\u000B\u000C\u0085\u2028"_s, u"A"_s},
+                    // Digits and letters of other scripts and planes stay.
+                    CellCase{"fullwidth_letter_and_digit", u"\uFF21\uFF11"_s, u"\uFF21\uFF11"_s},
+                    CellCase{"arabic_indic_digit", u"\u0661"_s, u"\u0661"_s},
+                    CellCase{"superscript_two_and_half", u"x\u00B2\u00BD"_s, u"X\u00B2\u00BD"_s},
+                    CellCase{"letter_outside_bmp", QString(QString::fromUcs4(U"\U00010428") + u"a"_s),
+                             QString(QString::fromUcs4(U"\U00010400") + u"A"_s)},
+                    // An emoji and lone surrogates are no letters.
+                    CellCase{"emoji", QString(QString::fromUcs4(U"\U0001F600") + u"Cq"_s), u"CQ"_s},
+                    CellCase{"lone_surrogates", QString(QChar(0xD800) + u"Cq"_s + QChar(0xDC00)), u"CQ"_s}));
 
 } // namespace

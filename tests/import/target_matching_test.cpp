@@ -75,7 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"letter_outside_bmp", QString(u"F2"_s + QString::fromUcs4(U"\U0001D400")),
                   QString(u"F2"_s + QString::fromUcs4(U"\U0001D400")), kAbsent},
         // Digits of another script are digits, and no key holds them.
-        MatchCase{"arabic_indic_digit", u"F\u0662"_s, u"F\u0662"_s, kAbsent}));
+        MatchCase{"arabic_indic_digit", u"F\u0662"_s, u"F\u0662"_s, kAbsent},
+        // White space of other kinds, zero-width characters and combining
+        // marks go; letters whose upper case grows or changes script stay.
+        MatchCase{"no_break_and_zero_width", u"F2\u00A0G97A\u200B"_s, u"F2G97A"_s, u"F2G97A"_s},
+        MatchCase{"combining_mark_dropped", u"F\u03012"_s, u"F2"_s, u"F2G97A"_s},
+        MatchCase{"sharp_s_grows", u"\u00DF"_s, u"SS"_s, kAbsent},
+        MatchCase{"dotless_i_becomes_latin", u"sl\u0131co"_s, u"SLICO"_s, kAbsent},
+        MatchCase{"fullwidth_letters", u"\uFF26\uFF12"_s, u"\uFF26\uFF12"_s, kAbsent},
+        MatchCase{"lone_surrogate_dropped", QString(u"F2"_s + QChar(0xD800)), u"F2"_s, u"F2G97A"_s},
+        MatchCase{"lower_case_key_prefix", u"slc"_s, u"SLC"_s, u"SLCO1B1T521C"_s}));
 
 TEST(ReplDict, HoldsTheSeventeenLookAlikesAndNothingElse)
 {

@@ -58,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
                      kUtf8, u"\uFEFF\uFEFFa"_s},
         EncodingCase{"utf8_highest_code_point", "\xF4\x8F\xBF\xBF"_ba, kUtf8,
                      QString::fromUcs4(U"\U0010FFFF")},
+        EncodingCase{"utf8_lowest_four_byte_form", "\xF0\x90\x80\x80"_ba, kUtf8,
+                     QString::fromUcs4(U"\U00010000")},
+        // Just below and just above the surrogates, a noncharacter of the
+        // Arabic block and U+FFFE: all characters.
+        EncodingCase{"utf8_around_surrogates", "\xED\x9F\xBF\xEE\x80\x80"_ba, kUtf8, u"\uD7FF\uE000"_s},
+        EncodingCase{"utf8_more_noncharacters", "\xEF\xB7\x90\xEF\xBF\xBE"_ba, kUtf8, u"\uFDD0\uFFFE"_s},
+        EncodingCase{"utf8_after_ascii_line", "Well,Fluor\r\n\xD0\x9B"_ba, kUtf8, u"Well,Fluor\r\nЛ"_s},
         // Everything below fails UTF-8 and therefore reads as Windows-1251.
         EncodingCase{"1251_cyrillic", "\xCB\xF3\xED\xEA\xE0"_ba, k1251, u"Лунка"_s},
         EncodingCase{"1251_special_bytes", "\x88\xB9\xA0\xAD\xC0\xFF"_ba, k1251,
@@ -70,6 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"lone_continuation_byte", "\x80"_ba, k1251, u"\u0402"_s},
         EncodingCase{"truncated_after_valid_text", "\xD0\x9B\xD0"_ba, k1251, u"Р›Р"_s},
         EncodingCase{"five_byte_form", "\xF8\x88\x80\x80\x80"_ba, k1251, u"ш\u20AC\u0402\u0402\u0402"_s},
+        EncodingCase{"overlong_four_bytes", "\xF0\x8F\xBF\xBF"_ba, k1251, u"р\u040F\u0457\u0457"_s},
+        EncodingCase{"lead_c1_never_leads", "\xC1\xBF"_ba, k1251, u"Бї"_s},
+        EncodingCase{"lead_f5_never_leads", "\xF5\x80\x80\x80"_ba, k1251, u"х\u0402\u0402\u0402"_s},
+        EncodingCase{"lone_two_byte_lead", "\xC2"_ba, k1251, u"В"_s},
+        EncodingCase{"lead_before_ascii",
+                     "\xD0"
+                     "A"_ba,
+                     k1251, u"РA"_s},
+        // A byte-order mark does not make a broken file UTF-8: its three
+        // bytes become Windows-1251 letters.
+        EncodingCase{"bom_then_broken_utf8", "\xEF\xBB\xBFWell\xC0"_ba, k1251, u"п»їWellА"_s},
         // 0x98 is undefined in Windows-1251; with broken UTF-8 nothing fits.
         EncodingCase{"1251_with_0x98", "\xCB\xF3\x98"_ba, std::nullopt, QString()},
         EncodingCase{"only_0x98", "\x98"_ba, std::nullopt, QString()},
@@ -110,22 +128,44 @@ TEST_P(LineSplitting, EachLineEndsInOneLineFeed)
     EXPECT_FALSE(lines.next_line().has_value());
 }
 
+// The reader's form: the same lines as views, without their line end.
+TEST_P(LineSplitting, ViewsAreTheLinesWithoutTheirEnd)
+{
+    ExportLines lines(GetParam().text);
+    QStringList got;
+    while (const std::optional<QStringView> line = lines.next_line_view())
+        got.append(line->toString());
+    QStringList expected = GetParam().lines;
+    for (QString &line : expected) {
+        if (line.endsWith(u'\n'))
+            line.chop(1);
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(lines.next_line_view().has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     LineEnds, LineSplitting,
-    testing::Values(LinesCase{"empty_text_no_lines", QString(), {}},
-                    LinesCase{"lf", u"a\nb\n"_s, {u"a\n"_s, u"b\n"_s}},
-                    LinesCase{"crlf", u"a\r\nb\r\n"_s, {u"a\n"_s, u"b\n"_s}},
-                    LinesCase{"lone_cr", u"a\rb\r"_s, {u"a\n"_s, u"b\n"_s}},
-                    LinesCase{"last_line_without_end", u"a\nb"_s, {u"a\n"_s, u"b"_s}},
-                    // LF CR is two line ends, with an empty line between.
-                    LinesCase{"lf_then_cr", u"a\n\rb"_s, {u"a\n"_s, u"\n"_s, u"b"_s}},
-                    LinesCase{"cr_cr_lf", u"a\r\r\nb"_s, {u"a\n"_s, u"\n"_s, u"b"_s}},
-                    LinesCase{"blank_lines_kept", u"\n\n"_s, {u"\n"_s, u"\n"_s}},
-                    LinesCase{"mixed", u"a\r\nb\rc\nd"_s, {u"a\n"_s, u"b\n"_s, u"c\n"_s, u"d"_s}},
-                    // Only CR and LF end lines: a vertical tab, a form feed or
-                    // U+2028 stay inside the line.
-                    LinesCase{
-                        "other_separators_kept", u"a\vb\fc\u2028d\u0085e"_s, {u"a\vb\fc\u2028d\u0085e"_s}},
-                    LinesCase{"bom_stays_on_first_line", u"\uFEFFWell\r\n"_s, {u"\uFEFFWell\n"_s}}));
+    testing::Values(
+        LinesCase{"empty_text_no_lines", QString(), {}}, LinesCase{"lf", u"a\nb\n"_s, {u"a\n"_s, u"b\n"_s}},
+        LinesCase{"crlf", u"a\r\nb\r\n"_s, {u"a\n"_s, u"b\n"_s}},
+        LinesCase{"lone_cr", u"a\rb\r"_s, {u"a\n"_s, u"b\n"_s}},
+        LinesCase{"last_line_without_end", u"a\nb"_s, {u"a\n"_s, u"b"_s}},
+        // LF CR is two line ends, with an empty line between.
+        LinesCase{"lf_then_cr", u"a\n\rb"_s, {u"a\n"_s, u"\n"_s, u"b"_s}},
+        LinesCase{"cr_cr_lf", u"a\r\r\nb"_s, {u"a\n"_s, u"\n"_s, u"b"_s}},
+        LinesCase{"blank_lines_kept", u"\n\n"_s, {u"\n"_s, u"\n"_s}},
+        LinesCase{"mixed", u"a\r\nb\rc\nd"_s, {u"a\n"_s, u"b\n"_s, u"c\n"_s, u"d"_s}},
+        // Only CR and LF end lines: a vertical tab, a form feed or
+        // U+2028 stay inside the line.
+        LinesCase{"other_separators_kept", u"a\vb\fc\u2028d\u0085e"_s, {u"a\vb\fc\u2028d\u0085e"_s}},
+        LinesCase{"bom_stays_on_first_line", u"\uFEFFWell\r\n"_s, {u"\uFEFFWell\n"_s}},
+        LinesCase{"only_crlf", u"\r\n"_s, {u"\n"_s}}, LinesCase{"cr_at_the_very_end", u"a\r"_s, {u"a\n"_s}},
+        LinesCase{"lf_first", u"\nx"_s, {u"\n"_s, u"x"_s}},
+        LinesCase{"lf_cr_lf", u"a\n\r\nb"_s, {u"a\n"_s, u"\n"_s, u"b"_s}},
+        // A long line: ends found past the first few units too.
+        LinesCase{"long_lines",
+                  u"0123456789abcdefghij,\tx\r\n0123456789abcdefghij"_s,
+                  {u"0123456789abcdefghij,\tx\n"_s, u"0123456789abcdefghij"_s}}));
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "plot/plot_image.h"
 
+#include "plot/plot_painter.h"
+#include "plot/plot_scene.h"
+
 #include "plot_fixtures.h"
 #include "qt_printers.h"
 
@@ -7,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -63,6 +67,29 @@ TEST_F(PlotImageFiles, PngIsAnImageOfTheAskedSizeWithTheColoursOfThePoints)
             }
         }
         EXPECT_TRUE(green && blue);
+    }
+}
+
+// The PNG holds every pixel of the painted scene, read back by Qt's reader
+// (libpng, which also checks each chunk's CRC), opaque, at odd sizes too.
+TEST(PlotPng, HoldsEveryPixelOfThePaintedScene)
+{
+    for (const QSize size : {QSize(317, 211), QSize(601, 401)}) {
+        const PlotScene scene =
+            build_plot_scene(mixed_model(), size, AxisScale::Linear, file_scene_style(size));
+        QImage painted(size, QImage::Format_RGB32);
+        painted.fill(Qt::white);
+        {
+            QPainter painter(&painted);
+            paint_plot_scene(painter, scene);
+        }
+        const QByteArray png = render_plot_image(scene, ImageFormat::Png);
+        ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+        QImage decoded;
+        ASSERT_TRUE(decoded.loadFromData(png, "PNG")) << size.width();
+        EXPECT_FALSE(decoded.hasAlphaChannel());
+        EXPECT_EQ(decoded.size(), size);
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), painted) << size.width();
     }
 }
 

@@ -65,46 +65,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Full-width digits in the day.
         DateCase{"fullwidth_day", u"2018-10-\uFF11\uFF10"_s, false}));
 
-struct SaveDirCase {
-    const char *name;
-    QString path;
-    QString folder;
-};
-VILORIS_PRINT_CASE_NAME(SaveDirCase)
-
-class SaveDirTest : public ::testing::TestWithParam<SaveDirCase> {};
-
-TEST_P(SaveDirTest, FolderOfTheChosenFile)
-{
-    EXPECT_EQ(save_dir_of(GetParam().path), GetParam().folder);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, SaveDirTest,
-    ::testing::Values(
-        // The folder loses its closing separator.
-        SaveDirCase{"unix_folder", u"/home/lab/protocols/run12.pdf"_s, u"/home/lab/protocols"_s},
-        SaveDirCase{"windows_folder", u"C:\\Lab\\Protocols\\run12.pdf"_s, u"C:\\Lab\\Protocols"_s},
-        // What Qt's dialog returns on Windows: forward slashes.
-        SaveDirCase{"windows_folder_qt_form", u"C:/Lab/Protocols/run12.pdf"_s, u"C:/Lab/Protocols"_s},
-        // The last separator decides, of either kind.
-        SaveDirCase{"mixed_separators", u"D:/Lab\\run12.pdf"_s, u"D:/Lab"_s},
-        SaveDirCase{"backslash_inside_unix_folder", u"/srv/a\\b/run.pdf"_s, u"/srv/a\\b"_s},
-        // Roots keep their separator, or they would name no folder at all
-        // (or the current folder of drive C:).
-        SaveDirCase{"unix_root", u"/run12.pdf"_s, u"/"_s},
-        SaveDirCase{"drive_root_backslash", u"C:\\run12.pdf"_s, u"C:\\"_s},
-        SaveDirCase{"drive_root_slash", u"c:/run12.pdf"_s, u"c:/"_s},
-        // A doubled separator is one separator.
-        SaveDirCase{"doubled_separator", u"/home/lab//run12.pdf"_s, u"/home/lab"_s},
-        // No folder part: the current folder.
-        SaveDirCase{"bare_file_name", u"run12.pdf"_s, u"./"_s},
-        SaveDirCase{"drive_relative_name", u"C:run12.pdf"_s, u"./"_s},
-        // A name without extension changes nothing.
-        SaveDirCase{"no_extension", u"/tmp/protocol"_s, u"/tmp"_s},
-        // Cyrillic folder names pass through untouched.
-        SaveDirCase{"cyrillic_folder", u"/home/лаборатория/протокол.pdf"_s, u"/home/лаборатория"_s}));
-
 struct RequestCase {
     const char *name;
     int last_error;
