@@ -5,7 +5,7 @@
 
 #include "plate_exports.h"
 
-#include "import/memory_load_view.h"
+#include "analysis/run_outcome.h"
 #include "plot/plot_image.h"
 
 #include <QFileInfo>
@@ -21,12 +21,7 @@ namespace {
 
 RunState genotyped_plate(const PlateLayout &plate)
 {
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
-    load_export_bytes(u"/runs/plate.txt"_s, export_bytes(Instrument::Cfx96English, plate), state, panes,
-                      view);
-    return state;
+    return analyze_export_bytes(u"/runs/plate.txt"_s, export_bytes(Instrument::Cfx96English, plate)).state;
 }
 
 void build_plots(benchmark::State &bench, const PlateLayout &(*plate)())

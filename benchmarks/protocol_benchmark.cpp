@@ -4,8 +4,7 @@
 
 #include "plate_exports.h"
 
-#include "import/load_pipeline.h"
-#include "import/memory_load_view.h"
+#include "analysis/run_outcome.h"
 #include "report/pdf_output.h"
 #include "report/protocol_writer.h"
 #include "report/report_fonts.h"
@@ -29,11 +28,7 @@ const QString DATE = u"2026-12-15"_s;
 
 RunState loaded_run(const PlateLayout &plate)
 {
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
-    load_export_bytes(u"/runs/plate.csv"_s, export_bytes(Instrument::Abi7500, plate), state, panes, view);
-    return state;
+    return analyze_export_bytes(u"/runs/plate.csv"_s, export_bytes(Instrument::Abi7500, plate)).state;
 }
 
 using Builder = ElementList (*)(const RunState &, const QString &, const QString &);

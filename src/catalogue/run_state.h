@@ -1,9 +1,10 @@
 #pragma once
 
-// The one mutable record of the loaded run, the numeric codes in which every
-// stage reports, and the StatusEvent that carries a code to the message
-// catalogue. The application owns one RunState and hands it to each stage;
-// tests build their own.
+// The record of one analysed run, the numeric codes in which every stage
+// reports, and the StatusEvent that carries a code to the message catalogue.
+// Each analysis of an export fills a fresh RunState (inside its RunOutcome,
+// analysis/run_outcome.h); the window's session (folders, operator, date)
+// is no part of it.
 
 #include "catalogue/unicode_text.h"
 
@@ -90,14 +91,10 @@ struct RunState {
     std::set<QString> target_set;
     std::set<QString> loaded_research_sets;
     std::set<QString> empty_sample_target_set;
-    // The run status. Only the load pipeline writes it (its reset, then the
-    // end of each load); the stages return their events to it.
+    // The run status. Only the analysis writes it, at the end of the load;
+    // the stages return their events to it.
     int LAST_ERROR = NOT_YET_ANALYZED;
-    QString load_dir = u"./"_s;
-    QString save_dir = u"./"_s;
-    QString name_oper;
-    QString date_exp;
-    // The export of the last load: its path as given, and the bytes that
+    // The export of the load: its path as given, and the bytes that
     // were analysed (shared with the load, not copied), absent when they
     // could not be read. Protocols carry the path's file name and the
     // SHA-256 of these bytes (export_sha256), so that a filed protocol can
