@@ -32,7 +32,7 @@ RunState loaded_run(const PlateLayout &plate)
 }
 
 using Builder = ElementList (*)(const RunState &, const QString &, const QString &);
-using Writer = WriteOutcome (*)(const RunState &, const QString &, const QString &, const QString &);
+using Writer = Result<void> (*)(const RunState &, const QString &, const QString &, const QString &);
 
 void build_document(benchmark::State &bench, Builder builder, const PlateLayout &(*plate)())
 {
@@ -53,9 +53,9 @@ void write_protocol(benchmark::State &bench, Writer writer, const PlateLayout &(
     QTemporaryDir dir;
     const QString path = dir.filePath(u"протокол.pdf"_s);
     for (auto _ : bench) {
-        const WriteOutcome outcome = writer(state, path, OPERATOR, DATE);
-        if (!outcome.ok)
-            return bench.SkipWithError(outcome.error.toStdString().c_str());
+        const Result<void> outcome = writer(state, path, OPERATOR, DATE);
+        if (!outcome.has_value())
+            return bench.SkipWithError(outcome.error().text.toStdString().c_str());
     }
     bench.counters["pdf_kb"] = double(QFileInfo(path).size()) / 1024;
 }
@@ -114,9 +114,9 @@ void write_long_name(benchmark::State &bench)
     QTemporaryDir dir;
     const QString path = dir.filePath(u"протокол.pdf"_s);
     for (auto _ : bench) {
-        const WriteOutcome outcome = write_result_to_pdf(state, path, OPERATOR, DATE);
-        if (!outcome.ok)
-            return bench.SkipWithError(outcome.error.toStdString().c_str());
+        const Result<void> outcome = write_result_to_pdf(state, path, OPERATOR, DATE);
+        if (!outcome.has_value())
+            return bench.SkipWithError(outcome.error().text.toStdString().c_str());
     }
     bench.SetComplexityN(bench.range(0));
 }

@@ -41,12 +41,10 @@ int session(viloris::MainWindow &window, const QString &export_path, const QStri
     const QDir out(folder);
     const QString operator_name = u"Сидорова А.А."_s;
     const QString study_date = u"2026-12-15"_s;
-    if (!viloris::write_result_to_pdf(state, out.filePath(u"все образцы.pdf"_s), operator_name, study_date)
-             .ok)
+    if (!viloris::write_result_to_pdf(state, out.filePath(u"все образцы.pdf"_s), operator_name, study_date))
         return 4;
     if (!viloris::write_result_by_sample_to_pdf(state, out.filePath(u"по образцам.pdf"_s), operator_name,
-                                                study_date)
-             .ok)
+                                                study_date))
         return 5;
     return 0;
 }

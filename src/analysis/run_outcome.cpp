@@ -71,16 +71,18 @@ RunOutcome analyze_export(const QString &path)
     RunOutcome outcome = started_outcome(path);
     // The whole file is read once; the encoding test covers all of it before
     // the reader sees a line.
-    FileReadResult read = read_export_file(path);
-    if (read.status == FileReadResult::Status::IoError) {
-        outcome.read_failure = Error{read.sys_error, read.sys_errno};
-        return outcome;
-    }
-    if (read.status == FileReadResult::Status::TooLarge) {
+    Result<QByteArray> read = read_export_file(path);
+    // A file too large to be an export is no failure of the system: it
+    // reads as an export that cannot be parsed.
+    if (!read && read.error().text == FILE_TOO_LARGE) {
         outcome.events.append(StatusEvent{DATAFILE_LOAD_ERROR});
         return outcome;
     }
-    analyze_bytes(std::move(read.bytes), outcome);
+    if (!read) {
+        outcome.read_failure = read.error();
+        return outcome;
+    }
+    analyze_bytes(std::move(*read), outcome);
     return outcome;
 }
 

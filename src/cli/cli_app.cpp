@@ -182,9 +182,9 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
         if (batch)
             csv = results_csv_header_with_file() + csv;
         const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
-        const WriteOutcome outcome = write_file_atomically(options.results_csv, bytes);
-        if (!outcome.ok) {
-            err << options.results_csv << u": "_s << outcome.error << u'\n';
+        const Result<void> outcome = write_file_atomically(options.results_csv, bytes);
+        if (!outcome) {
+            err << options.results_csv << u": "_s << outcome.error().text << u'\n';
             return EXIT_WRITE_FAILED;
         }
     }
@@ -223,9 +223,9 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
     const auto write = [&](const QString &path, auto writer) {
         if (path.isEmpty())
             return;
-        const WriteOutcome outcome = writer(result.state, path, fields->name_oper, fields->date_exp);
-        if (!outcome.ok) {
-            err << path << u": "_s << outcome.error << u'\n';
+        const Result<void> outcome = writer(result.state, path, fields->name_oper, fields->date_exp);
+        if (!outcome) {
+            err << path << u": "_s << outcome.error().text << u'\n';
             status = EXIT_WRITE_FAILED;
             return;
         }
@@ -258,7 +258,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
     struct Kind {
         ProtocolKinds kind;
         QString suffix;
-        WriteOutcome (*writer)(const RunState &, const QString &, const QString &, const QString &);
+        Result<void> (*writer)(const RunState &, const QString &, const QString &, const QString &);
     };
     const Kind kinds[] = {{ProtocolKinds::AllSamples, u".all-samples.pdf"_s, write_result_to_pdf},
                           {ProtocolKinds::PerSample, u".per-sample.pdf"_s, write_result_by_sample_to_pdf}};
@@ -308,10 +308,10 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
                 say(u"not written: the file exists (give --overwrite to replace it)"_s);
                 continue;
             }
-            const WriteOutcome outcome =
+            const Result<void> outcome =
                 kind.writer(result.state, target, fields->name_oper, fields->date_exp);
-            if (!outcome.ok) {
-                say(outcome.error);
+            if (!outcome) {
+                say(outcome.error().text);
                 continue;
             }
             written_in_batch.append(target);
@@ -351,8 +351,8 @@ int plot(const Options &options, QTextStream &out, QTextStream &err)
         return EXIT_WRITE_FAILED;
     for (const PlotImageFile &file :
          save_plot_images(build_plot_models(result.state), options.out_dir, *format, AxisScale::Linear)) {
-        if (!file.outcome.ok) {
-            err << file.path << u": "_s << file.outcome.error << u'\n';
+        if (!file.outcome) {
+            err << file.path << u": "_s << file.outcome.error().text << u'\n';
             status = EXIT_WRITE_FAILED;
             continue;
         }

@@ -24,7 +24,7 @@ namespace viloris {
 
 namespace {
 
-constexpr double CQ_DEFAULT = 255.0;
+constexpr double CQ_DEFAULT = NO_CQ;
 constexpr double RFU_DEFAULT = 0.0;
 
 // A target the reader has met in this read: its canonical key (owned by the
@@ -33,7 +33,7 @@ constexpr double RFU_DEFAULT = 0.0;
 // entries while the rows are read.
 struct MetTarget {
     const QString *target = nullptr;
-    int *status = nullptr;
+    TargetStatus *status = nullptr;
 };
 
 // What the reader carries from row to row.
@@ -104,14 +104,14 @@ struct RowOutcome {
     StatusEvent event;
 
     static RowOutcome next() { return {}; }
-    static RowOutcome stop(int code, const QString &value)
+    static RowOutcome stop(StatusCode code, const QString &value)
     {
         return {Kind::Stop, StatusEvent{code, value, {}, {}, {}, {}}};
     }
     static RowOutcome format_failure() { return {Kind::FormatFailure, {}}; }
 };
 
-StatusEvent event_with_well(int code, const QString &well)
+StatusEvent event_with_well(StatusCode code, const QString &well)
 {
     StatusEvent event;
     event.error = code;
@@ -179,7 +179,7 @@ bool record_target(const QString &target, bool has_sample, RowLoop &loop, RunSta
         // before the sample test, so a target whose rows all lack a sample
         // name is still part of the run.
         state.loaded_research_sets.insert(targets_by_set_dict().value(target));
-        int &status =
+        TargetStatus &status =
             state.target_results_success_dict.try_emplace(target, TARGET_NOT_ANALYZED).first->second;
         state.target_set.insert(target);
         loop.met.append(MetTarget{&target, &status});

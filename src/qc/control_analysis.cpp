@@ -80,7 +80,7 @@ void report_target(const TargetFindings &found, const QString &target, QList<Sta
     out_of_range.removeIf([&](const QString &c) { return found.wrong_genotype.contains(c); });
     if (!found.deviation_flag)
         return;
-    const std::pair<int, const QStringList *> lists[] = {
+    const std::pair<StatusCode, const QStringList *> lists[] = {
         {QC_PKO_SAMPLE_TARGET_DATA_ERROR, &found.wrong_genotype},
         {QC_PKO_RANGE_SAMPLE_TARGET_DATA_ERROR, &out_of_range},
         {QC_NTC_OKV_SAMPLE_TARGET_DATA_ERROR, &found.ntc},

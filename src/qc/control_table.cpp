@@ -19,7 +19,7 @@ QStringList control_table_targets(const RunState &state)
 
 QString control_cell_value(const RunState &state, const QString &control, const QString &target)
 {
-    const int status = target_status(state, target);
+    const TargetStatus status = target_status(state, target);
     if (status == TARGET_FAILED_ON_LOAD || status == TARGET_NOT_ANALYZED)
         return QC_NOT_LOADED;
     const auto sample = state.total_qc_sample_dict.find(control);

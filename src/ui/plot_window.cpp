@@ -177,10 +177,10 @@ void PlotWindow::save_image()
     if (!format)
         return dialogs_.error(PLOT_SAVE_ERROR_TITLE,
                               PLOT_SAVE_UNKNOWN_FORMAT.arg(QDir::toNativeSeparators(path)));
-    const WriteOutcome outcome = save_plot_image(shown->model(), path, *format, shown->scale());
-    if (!outcome.ok)
+    const Result<void> outcome = save_plot_image(shown->model(), path, *format, shown->scale());
+    if (!outcome)
         return dialogs_.error(PLOT_SAVE_ERROR_TITLE,
-                              PLOT_SAVE_FAILED.arg(QDir::toNativeSeparators(path), outcome.error));
+                              PLOT_SAVE_FAILED.arg(QDir::toNativeSeparators(path), outcome.error().text));
     last_image_dir_ = QFileInfo(path).absolutePath();
 }
 

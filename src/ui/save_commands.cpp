@@ -19,9 +19,9 @@ void run_save_command(const RunState &state, WindowSession &session, const QStri
     session.name_oper = fields->name_oper;
     session.date_exp = fields->date_exp;
     session.save_dir = save_dir_of(path);
-    const WriteOutcome outcome = writer(state, path, session.name_oper, session.date_exp);
-    if (!outcome.ok)
-        dialogs.error(SAVE_TITLE, SAVE_WRITE_FAILED.arg(path, outcome.error));
+    const Result<void> written = writer(state, path, session.name_oper, session.date_exp);
+    if (!written)
+        dialogs.error(SAVE_TITLE, SAVE_WRITE_FAILED.arg(path, written.error().text));
 }
 
 } // namespace viloris

@@ -11,7 +11,7 @@
 
 namespace viloris {
 
-using ProtocolWriter = WriteOutcome (*)(const RunState &state, const QString &path,
+using ProtocolWriter = Result<void> (*)(const RunState &state, const QString &path,
                                         const QString &operator_name, const QString &study_date);
 
 // One save command, for the text of the operator field and of the date

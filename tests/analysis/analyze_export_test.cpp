@@ -99,7 +99,7 @@ struct FixtureCase {
     QList<WellRow> wells;
     std::set<QString> targets;
     std::set<QString> research_sets;
-    std::map<QString, int> statuses; // after control analysis
+    std::map<QString, TargetStatus> statuses; // after control analysis
     int last_error;
     QString samples_after_loaded; // samples pane after the event 9 entry
     QString qc;

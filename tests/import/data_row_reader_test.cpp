@@ -33,9 +33,10 @@ Read read_text(const QString &text, QChar delimiter, RunState state = {})
     return read;
 }
 
+// The codes are written as the numbers the system prints.
 StatusEvent ev(int code, QString value = {}, QString well = {}, QString targets = {})
 {
-    return StatusEvent{code, value, well, targets, {}, {}};
+    return StatusEvent{StatusCode(code), value, well, targets, {}, {}};
 }
 
 struct ReaderCase {
@@ -244,9 +245,9 @@ TEST(DataRowReader, TargetsAreMetBeforeTheSampleTest)
     EXPECT_EQ(read.result->event, ev(0));
     EXPECT_EQ(read.state.target_set, (std::set<QString>{u"F2G97A"_s, u"F5G1601A"_s, kCes1}));
     EXPECT_EQ(read.state.loaded_research_sets, (std::set<QString>{u"F2F5"_s, u"CES1"_s}));
-    const std::map<QString, int> statuses = {{u"F2G97A"_s, TARGET_SUCCESS},
-                                             {u"F5G1601A"_s, TARGET_FAILED_ON_LOAD},
-                                             {kCes1, TARGET_FAILED_ON_LOAD}};
+    const std::map<QString, TargetStatus> statuses = {{u"F2G97A"_s, TARGET_SUCCESS},
+                                                      {u"F5G1601A"_s, TARGET_FAILED_ON_LOAD},
+                                                      {kCes1, TARGET_FAILED_ON_LOAD}};
     EXPECT_EQ(read.state.target_results_success_dict, statuses);
     EXPECT_EQ(read.state.empty_sample_target_set, (std::set<QString>{u"F5G1601A"_s, kCes1}));
     EXPECT_FALSE(read.state.d_fam.contains(u"B1"_s));

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RequestCase {
     const char *name;
-    int last_error;
+    StatusCode last_error;
     QString operator_text;
     QString date_text;
     QString message; // the refusal box's text; empty when the save may go on

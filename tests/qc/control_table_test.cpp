@@ -18,7 +18,7 @@ struct CellCase {
     const char *name;
     QString control;
     QStringList calls; // empty: the control has no calls for the target
-    int status;
+    TargetStatus status;
     QString expected;
 };
 VILORIS_PRINT_CASE_NAME(CellCase)

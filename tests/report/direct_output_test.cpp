@@ -232,8 +232,8 @@ TEST_F(DirectOutput, ANameThatWouldSplitIntoParagraphsTakesTheGeneralPath)
     EXPECT_FALSE(print_document_directly(elements));
     QTemporaryDir dir;
     const QString path = dir.filePath(u"protocol.pdf"_s);
-    const WriteOutcome outcome = write_result_to_pdf(state, path, OPERATOR, DATE);
-    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    const Result<void> outcome = write_result_to_pdf(state, path, OPERATOR, DATE);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().text.toStdString();
     const QString text = QString::fromUtf8(run_tool(u"pdftotext"_s, {path, u"-"_s}).value());
     EXPECT_TRUE(text.contains(u"первый"_s) && text.contains(u"второй"_s)) << text.toStdString();
 }

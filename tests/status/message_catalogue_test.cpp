@@ -43,7 +43,7 @@ TEST_P(MessageCatalogue, AppendsTheExactTextsToTheRightPanes)
 StatusEvent ev(int code, QString value = {}, QString well = {}, QString targets = {}, QString qc = {},
                QString target = {})
 {
-    return StatusEvent{code, value, well, targets, qc, target};
+    return StatusEvent{StatusCode(code), value, well, targets, qc, target};
 }
 
 INSTANTIATE_TEST_SUITE_P(
