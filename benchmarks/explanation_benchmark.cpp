@@ -5,9 +5,8 @@
 
 #include "plate_exports.h"
 
+#include "analysis/run_outcome.h"
 #include "genotyping/call_explanation.h"
-#include "import/load_pipeline.h"
-#include "import/memory_load_view.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,18 +20,17 @@ void load_and_qc(benchmark::State &bench, bool explained)
 {
     const QByteArray bytes = export_bytes(Instrument::Abi7500, one_set_plate());
     const QString path = u"/runs/"_s + export_file_name(Instrument::Abi7500);
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
+    RunOutcome outcome;
+    const RunState &state = outcome.state;
     std::size_t explained_wells = 0;
     for (auto _ : bench) {
-        load_export_bytes(path, bytes, state, panes, view);
+        outcome = analyze_export_bytes(path, bytes);
         if (explained) {
             const CallExplanations explanations = explain_calls(state);
             explained_wells = explanations.size();
             benchmark::DoNotOptimize(explanations.size());
         }
-        benchmark::DoNotOptimize(view.control_table().data());
+        benchmark::DoNotOptimize(control_table_rows(outcome).data());
     }
     if (state.d_res.size() != 96 || (explained && explained_wells != 96))
         bench.SkipWithError("the plate was not called whole");
@@ -42,10 +40,9 @@ void load_and_qc(benchmark::State &bench, bool explained)
 void explanation_texts(benchmark::State &bench)
 {
     const QByteArray bytes = export_bytes(Instrument::Abi7500, one_set_plate());
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
-    load_export_bytes(u"/runs/"_s + export_file_name(Instrument::Abi7500), bytes, state, panes, view);
+    RunOutcome outcome;
+    const RunState &state = outcome.state;
+    outcome = analyze_export_bytes(u"/runs/"_s + export_file_name(Instrument::Abi7500), bytes);
     const CallExplanations explanations = explain_calls(state);
     for (auto _ : bench) {
         for (const auto &[well, explanation] : explanations)

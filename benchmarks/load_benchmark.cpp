@@ -4,8 +4,7 @@
 
 #include "plate_exports.h"
 
-#include "import/load_pipeline.h"
-#include "import/memory_load_view.h"
+#include "analysis/run_outcome.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,12 +34,12 @@ void load_from_memory(benchmark::State &bench, Instrument instrument, const Plat
 {
     const QByteArray bytes = export_bytes(instrument, plate());
     const QString path = u"/runs/"_s + export_file_name(instrument);
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
+    RunOutcome outcome;
+    const RunState &state = outcome.state;
     for (auto _ : bench) {
-        load_export_bytes(path, bytes, state, panes, view);
-        benchmark::DoNotOptimize(view.control_table().data());
+        outcome = analyze_export_bytes(path, bytes);
+        benchmark::DoNotOptimize(control_table_rows(outcome).data());
+        benchmark::DoNotOptimize(pane_texts(outcome).samples.size());
     }
     if (!all_passed(state))
         bench.SkipWithError("the plate did not pass control analysis");
@@ -58,12 +57,12 @@ void load_from_file(benchmark::State &bench)
             file.write(export_bytes(Instrument::Abi7500, one_set_plate())) < 0)
             return bench.SkipWithError("cannot write the export");
     }
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
+    RunOutcome outcome;
+    const RunState &state = outcome.state;
     for (auto _ : bench) {
-        load_chosen_file(path, state, panes, view);
-        benchmark::DoNotOptimize(view.control_table().data());
+        outcome = analyze_export(path);
+        benchmark::DoNotOptimize(control_table_rows(outcome).data());
+        benchmark::DoNotOptimize(pane_texts(outcome).samples.size());
     }
     if (!all_passed(state))
         bench.SkipWithError("the plate did not pass control analysis");

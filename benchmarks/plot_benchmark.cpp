@@ -5,7 +5,7 @@
 
 #include "plate_exports.h"
 
-#include "import/memory_load_view.h"
+#include "analysis/run_outcome.h"
 #include "plot/plot_image.h"
 
 #include <QFileInfo>
@@ -21,12 +21,7 @@ namespace {
 
 RunState genotyped_plate(const PlateLayout &plate)
 {
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
-    load_export_bytes(u"/runs/plate.txt"_s, export_bytes(Instrument::Cfx96English, plate), state, panes,
-                      view);
-    return state;
+    return analyze_export_bytes(u"/runs/plate.txt"_s, export_bytes(Instrument::Cfx96English, plate)).state;
 }
 
 void build_plots(benchmark::State &bench, const PlateLayout &(*plate)())
@@ -60,8 +55,8 @@ void save_all_plots_png(benchmark::State &bench, const PlateLayout &(*plate)())
         bytes = 0;
         files = saved.size();
         for (const PlotImageFile &file : saved) {
-            if (!file.outcome.ok)
-                return bench.SkipWithError(file.outcome.error.toStdString().c_str());
+            if (!file.outcome.has_value())
+                return bench.SkipWithError(file.outcome.error().text.toStdString().c_str());
             bytes += double(QFileInfo(file.path).size());
         }
     }
@@ -78,10 +73,10 @@ void save_one_plot_png(benchmark::State &bench)
     QTemporaryDir dir;
     const QString path = dir.filePath(u"plot.png"_s);
     for (auto _ : bench) {
-        const WriteOutcome outcome =
+        const Result<void> outcome =
             save_plot_image(models.first(), path, ImageFormat::Png, AxisScale::Linear);
-        if (!outcome.ok)
-            return bench.SkipWithError(outcome.error.toStdString().c_str());
+        if (!outcome.has_value())
+            return bench.SkipWithError(outcome.error().text.toStdString().c_str());
     }
 }
 

@@ -4,8 +4,7 @@
 
 #include "plate_exports.h"
 
-#include "import/load_pipeline.h"
-#include "import/memory_load_view.h"
+#include "analysis/run_outcome.h"
 #include "report/pdf_output.h"
 #include "report/protocol_writer.h"
 #include "report/report_fonts.h"
@@ -31,15 +30,11 @@ const QString DATE = u"2026-12-15"_s;
 
 RunState loaded_run(const PlateLayout &plate)
 {
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
-    load_export_bytes(u"/runs/plate.csv"_s, export_bytes(Instrument::Abi7500, plate), state, panes, view);
-    return state;
+    return analyze_export_bytes(u"/runs/plate.csv"_s, export_bytes(Instrument::Abi7500, plate)).state;
 }
 
 using Builder = ElementList (*)(const RunState &, const QString &, const QString &);
-using Writer = WriteOutcome (*)(const RunState &, const QString &, const QString &, const QString &);
+using Writer = Result<void> (*)(const RunState &, const QString &, const QString &, const QString &);
 
 void build_document(benchmark::State &bench, Builder builder, const PlateLayout &(*plate)())
 {
@@ -60,9 +55,9 @@ void write_protocol(benchmark::State &bench, Writer writer, const PlateLayout &(
     QTemporaryDir dir;
     const QString path = dir.filePath(u"протокол.pdf"_s);
     for (auto _ : bench) {
-        const WriteOutcome outcome = writer(state, path, OPERATOR, DATE);
-        if (!outcome.ok)
-            return bench.SkipWithError(outcome.error.toStdString().c_str());
+        const Result<void> outcome = writer(state, path, OPERATOR, DATE);
+        if (!outcome.has_value())
+            return bench.SkipWithError(outcome.error().text.toStdString().c_str());
     }
     bench.counters["pdf_kb"] = double(QFileInfo(path).size()) / 1024;
 }
@@ -80,9 +75,9 @@ void write_both_protocols(benchmark::State &bench, const PlateLayout &(*plate)()
     for (auto _ : bench) {
         for (const auto &[writer, path] : {std::pair{&write_result_to_pdf, all_path},
                                            std::pair{&write_result_by_sample_to_pdf, each_path}}) {
-            const WriteOutcome outcome = writer(state, path, OPERATOR, DATE);
-            if (!outcome.ok)
-                return bench.SkipWithError(outcome.error.toStdString().c_str());
+            const Result<void> written = writer(state, path, OPERATOR, DATE);
+            if (!written)
+                return bench.SkipWithError(written.error().text.toStdString().c_str());
         }
     }
 }
@@ -131,9 +126,9 @@ void write_long_name(benchmark::State &bench)
     QTemporaryDir dir;
     const QString path = dir.filePath(u"протокол.pdf"_s);
     for (auto _ : bench) {
-        const WriteOutcome outcome = write_result_to_pdf(state, path, OPERATOR, DATE);
-        if (!outcome.ok)
-            return bench.SkipWithError(outcome.error.toStdString().c_str());
+        const Result<void> outcome = write_result_to_pdf(state, path, OPERATOR, DATE);
+        if (!outcome.has_value())
+            return bench.SkipWithError(outcome.error().text.toStdString().c_str());
     }
     bench.SetComplexityN(bench.range(0));
 }

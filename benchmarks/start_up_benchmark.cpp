@@ -50,9 +50,8 @@ void report_face_registration(benchmark::State &bench)
 // platform reports it exposed and it has painted once.
 void main_window_shown(benchmark::State &bench)
 {
-    RunState state;
     for (auto _ : bench) {
-        std::unique_ptr<MainWindow> window = start_up(state, QSize(1920, 1080), &register_report_fonts);
+        std::unique_ptr<MainWindow> window = start_up(QSize(1920, 1080), &register_report_fonts);
         if (!window)
             return bench.SkipWithError("start-up refused");
         window->show();

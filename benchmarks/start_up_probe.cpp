@@ -10,8 +10,6 @@
 //                saves both protocols into FOLDER, as a whole working session
 // Exits 0 when every part succeeded.
 
-#include "catalogue/run_state.h"
-#include "import/load_pipeline.h"
 #include "report/protocol_writer.h"
 #include "report/report_fonts.h"
 #include "ui/start_up.h"
@@ -33,22 +31,20 @@ void wait_until_painted(viloris::MainWindow &window)
     QCoreApplication::processEvents();
 }
 
-int session(viloris::RunState &state, viloris::MainWindow &window, const QString &export_path,
-            const QString &folder)
+int session(viloris::MainWindow &window, const QString &export_path, const QString &folder)
 {
-    viloris::load_chosen_file(export_path, state, window, window);
+    window.load_chosen_file(export_path);
     QCoreApplication::processEvents();
+    const viloris::RunState &state = window.outcome().state;
     if (state.LAST_ERROR != viloris::SUCCESS)
         return 3;
     const QDir out(folder);
     const QString operator_name = u"Сидорова А.А."_s;
     const QString study_date = u"2026-12-15"_s;
-    if (!viloris::write_result_to_pdf(state, out.filePath(u"все образцы.pdf"_s), operator_name, study_date)
-             .ok)
+    if (!viloris::write_result_to_pdf(state, out.filePath(u"все образцы.pdf"_s), operator_name, study_date))
         return 4;
     if (!viloris::write_result_by_sample_to_pdf(state, out.filePath(u"по образцам.pdf"_s), operator_name,
-                                                study_date)
-             .ok)
+                                                study_date))
         return 5;
     return 0;
 }
@@ -65,15 +61,14 @@ int main(int argc, char *argv[])
     if (mode == u"fonts")
         return viloris::install_russian_qt_texts(app) && viloris::register_report_fonts(nullptr) ? 0 : 2;
 
-    viloris::RunState state;
-    const std::unique_ptr<viloris::MainWindow> root = viloris::start_program(app, state);
+    const std::unique_ptr<viloris::MainWindow> root = viloris::start_program(app);
     if (!root)
         return 2;
     wait_until_painted(*root);
     if (mode == u"window")
         return 0;
     if (mode == u"session" && args.size() == 4)
-        return session(state, *root, args[2], args[3]);
+        return session(*root, args[2], args[3]);
     std::fprintf(stderr, "usage: viloris_start_up_probe application|fonts|window|session EXPORT FOLDER\n");
     return 1;
 }

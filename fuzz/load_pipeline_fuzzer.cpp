@@ -2,8 +2,7 @@
 // search, rows, genotyping, control analysis, the control-table cells and
 // the protocol sections. The first byte chooses the file name's extension,
 // and so the delimiter; the rest is the file.
-#include "import/load_pipeline.h"
-#include "import/memory_load_view.h"
+#include "analysis/run_outcome.h"
 #include "protocol/protocol_model.h"
 
 #include <QByteArray>
@@ -21,20 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString &path = names[data[0] % 4];
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), static_cast<qsizetype>(size - 1));
 
-    viloris::RunState state;
-    viloris::MemoryPanes panes;
-    viloris::MemoryLoadView view;
-    viloris::load_export_bytes(path, bytes, state, panes, view);
+    const viloris::RunOutcome outcome = viloris::analyze_export_bytes(path, bytes);
+    const viloris::RunState &state = outcome.state;
 
-    if (view.io_error())
+    if (outcome.read_failure)
         __builtin_trap(); // bytes never fail to "open"
+    if (outcome.events.isEmpty() || outcome.events.first().error != viloris::DATA_FILE_NAME_LOADED_INFO)
+        __builtin_trap(); // every load reports its file first
+    // The cells and the pane texts are computed for every outcome.
+    if (viloris::control_table_rows(outcome).isEmpty())
+        __builtin_trap();
+    (void)viloris::pane_texts(outcome);
 
     if (state.LAST_ERROR == viloris::SUCCESS) {
         const auto sections = viloris::protocol_sections(state);
         if (sections.isEmpty())
             __builtin_trap(); // a passing run always reports at least one section
     }
-    if (panes.writes_while_read_only() != 0)
-        __builtin_trap();
     return 0;
 }

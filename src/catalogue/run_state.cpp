@@ -4,7 +4,7 @@
 
 namespace viloris {
 
-int target_status(const RunState &state, const QString &target)
+TargetStatus target_status(const RunState &state, const QString &target)
 {
     const auto it = state.target_results_success_dict.find(target);
     return it == state.target_results_success_dict.end() ? TARGET_NOT_ANALYZED : it->second;

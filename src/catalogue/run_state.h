@@ -1,9 +1,10 @@
 #pragma once
 
-// The one mutable record of the loaded run, the numeric codes in which every
-// stage reports, and the StatusEvent that carries a code to the message
-// catalogue. The application owns one RunState and hands it to each stage;
-// tests build their own.
+// The record of one analysed run, the numeric codes in which every stage
+// reports, and the StatusEvent that carries a code to the message catalogue.
+// Each analysis of an export fills a fresh RunState (inside its RunOutcome,
+// analysis/run_outcome.h); the window's session (folders, operator, date)
+// is no part of it.
 
 #include "catalogue/unicode_text.h"
 
@@ -21,40 +22,47 @@ namespace viloris {
 using namespace Qt::Literals::StringLiterals;
 
 // Per-target status, the values of target_results_success_dict.
-inline constexpr int TARGET_NOT_ANALYZED = -1;
-inline constexpr int TARGET_SUCCESS = 0;
-inline constexpr int TARGET_FAILED_ON_LOAD = 1;
-inline constexpr int TARGET_FAILED_ON_QC = 2;
+enum TargetStatus : int {
+    TARGET_NOT_ANALYZED = -1,  // met, but no row of it with a sample name read yet
+    TARGET_SUCCESS = 0,        // every row named a sample; after control analysis: its controls passed
+    TARGET_FAILED_ON_LOAD = 1, // a row of the target had an empty sample name
+    TARGET_FAILED_ON_QC = 2,   // a control was missing or gave a wrong call
+};
 
-// Run status (LAST_ERROR) besides the event codes.
-inline constexpr int NOT_YET_ANALYZED = -1;
+// The run status (LAST_ERROR) and the codes of the status events. The
+// numbers are part of the interface: the command line's JSON prints them.
+enum StatusCode : int {
+    NOT_YET_ANALYZED = -1, // no run analysed: start-up, the reset, an unreadable file
+    SUCCESS = 0,
+    DATA_FILE_NAME_LOADED_INFO = 9,
+    DATA_FIELD_ERROR = 12,
+    DATAFILE_LOAD_ERROR = 13,
+    SAMPLE_NAME_EMPTY_ERROR = 14,
+    WELL_TARGET_DATA_ERROR = 16,
+    QC_COMMON_SUCCESS = 40,
+    QC_SAMPLE_TARGET_ABSENT_ERROR = 42,
+    QC_PKO_SAMPLE_TARGET_DATA_ERROR = 44,
+    QC_NTC_OKV_SAMPLE_TARGET_DATA_ERROR = 45,
+    QC_SAMPLE_ALL_TARGET_ERROR = 46,
+    QC_PARTIALLY_UNSUCCESS = 49,
+    QC_PKO_RANGE_SAMPLE_TARGET_DATA_ERROR = 50,
+    WRONG_CQ_READED_ERROR = 1111,
+    WRONG_RFU_READED_ERROR = 1113,
+    WRONG_WELL_ID_READ_ERROR = 1114,
+    TARGET_NAME_EMPTY_ERROR = 1115,
+    NO_CHANNEL_FOUND_ERROR = 1116,
+    WRONG_TARGET_FOUND_ERROR = 1117,
+};
 
-// Event codes.
-inline constexpr int SUCCESS = 0;
-inline constexpr int DATA_FILE_NAME_LOADED_INFO = 9;
-inline constexpr int DATA_FIELD_ERROR = 12;
-inline constexpr int DATAFILE_LOAD_ERROR = 13;
-inline constexpr int SAMPLE_NAME_EMPTY_ERROR = 14;
-inline constexpr int WELL_TARGET_DATA_ERROR = 16;
-inline constexpr int QC_COMMON_SUCCESS = 40;
-inline constexpr int QC_SAMPLE_TARGET_ABSENT_ERROR = 42;
-inline constexpr int QC_PKO_SAMPLE_TARGET_DATA_ERROR = 44;
-inline constexpr int QC_NTC_OKV_SAMPLE_TARGET_DATA_ERROR = 45;
-inline constexpr int QC_SAMPLE_ALL_TARGET_ERROR = 46;
-inline constexpr int QC_PARTIALLY_UNSUCCESS = 49;
-inline constexpr int QC_PKO_RANGE_SAMPLE_TARGET_DATA_ERROR = 50;
-inline constexpr int WRONG_CQ_READED_ERROR = 1111;
-inline constexpr int WRONG_RFU_READED_ERROR = 1113;
-inline constexpr int WRONG_WELL_ID_READ_ERROR = 1114;
-inline constexpr int TARGET_NAME_EMPTY_ERROR = 1115;
-inline constexpr int NO_CHANNEL_FOUND_ERROR = 1116;
-inline constexpr int WRONG_TARGET_FOUND_ERROR = 1117;
+// The Cq of a channel that gave none (an empty cell, "Undetermined", "NaN",
+// "N/A"): above every cycle a run has, so every "Cq below" test fails on it.
+inline constexpr double NO_CQ = 255.0;
 
 // One accepted FAM or HEX export row, kept under its well.
 struct ChannelReading {
     QString target; // canonical target key
     QString sample; // trimmed; control names folded to upper case
-    double cq = 255.0;
+    double cq = NO_CQ;
     double rfu = 0.0;
 
     friend bool operator==(const ChannelReading &, const ChannelReading &) = default;
@@ -63,7 +71,7 @@ struct ChannelReading {
 // What a stage reports. A field the code does not use stays empty; lists of
 // names arrive already quoted and joined.
 struct StatusEvent {
-    int error = SUCCESS;
+    StatusCode error = SUCCESS;
     QString value;
     QString well;
     QString targets;
@@ -86,18 +94,14 @@ struct RunState {
     WellCalls d_res;
     SampleCalls total_sample_dict;
     SampleCalls total_qc_sample_dict;
-    std::map<QString, int> target_results_success_dict;
+    std::map<QString, TargetStatus> target_results_success_dict;
     std::set<QString> target_set;
     std::set<QString> loaded_research_sets;
     std::set<QString> empty_sample_target_set;
-    // The run status. Only the load pipeline writes it (its reset, then the
-    // end of each load); the stages return their events to it.
-    int LAST_ERROR = NOT_YET_ANALYZED;
-    QString load_dir = u"./"_s;
-    QString save_dir = u"./"_s;
-    QString name_oper;
-    QString date_exp;
-    // The export of the last load: its path as given, and the bytes that
+    // The run status. Only the analysis writes it, at the end of the load;
+    // the stages return their events to it.
+    StatusCode LAST_ERROR = NOT_YET_ANALYZED;
+    // The export of the load: its path as given, and the bytes that
     // were analysed (shared with the load, not copied), absent when they
     // could not be read. Protocols carry the path's file name and the
     // SHA-256 of these bytes (export_sha256), so that a filed protocol can
@@ -144,6 +148,6 @@ template <typename Visit> bool for_each_well(const WellReadings &fam, const Well
 }
 
 // The per-target status, TARGET_NOT_ANALYZED for a target never met.
-int target_status(const RunState &state, const QString &target);
+TargetStatus target_status(const RunState &state, const QString &target);
 
 } // namespace viloris

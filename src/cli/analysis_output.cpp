@@ -106,6 +106,22 @@ QString csv_field(const QString &text)
     return u'"' + quoted + u'"';
 }
 
+// The control table's cells as the window shows them: every non-blank cell
+// but the title cell starts with a line break, so that its one line stands
+// on the second line of a two-line row.
+QList<QStringList> two_line_control_table(const RunOutcome &outcome)
+{
+    QList<QStringList> rows = control_table_rows(outcome);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            if ((r == 0 && c == 0) || rows[r][c].isEmpty())
+                continue;
+            rows[r][c].prepend(u'\n');
+        }
+    }
+    return rows;
+}
+
 QString csv_row(const QStringList &fields)
 {
     QStringList out;
@@ -116,12 +132,13 @@ QString csv_row(const QStringList &fields)
 
 } // namespace
 
-QByteArray analysis_json(const LoadResult &result, CallDetail detail)
+QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail)
 {
-    const RunState &state = result.state;
+    const RunState &state = outcome.state;
+    const PaneTexts panes = pane_texts(outcome);
     OrderedJson json;
     json.begin_object();
-    json.key(u"file"_s).value(result.file);
+    json.key(u"file"_s).value(state.export_path);
     json.key(u"export_sha256"_s);
     if (const QByteArray sha256 = export_sha256(state); sha256.isEmpty())
         json.null();
@@ -129,12 +146,12 @@ QByteArray analysis_json(const LoadResult &result, CallDetail detail)
         json.value(QString::fromLatin1(sha256));
     json.key(u"last_error"_s).value(state.LAST_ERROR);
     json.key(u"io_error"_s);
-    if (result.view.io_error())
-        json.value(*result.view.io_error());
+    if (outcome.read_failure)
+        json.value(read_failure_text(*outcome.read_failure));
     else
         json.null();
-    json.key(u"samples_pane"_s).value(result.panes.text(Pane::Samples));
-    json.key(u"qc_pane"_s).value(result.panes.text(Pane::Qc));
+    json.key(u"samples_pane"_s).value(panes.samples);
+    json.key(u"qc_pane"_s).value(panes.qc);
 
     json.key(u"targets"_s).begin_object();
     for (const QString &target : qc_table_columns_ordered_list()) {
@@ -157,7 +174,7 @@ QByteArray analysis_json(const LoadResult &result, CallDetail detail)
     write_sample_calls(json, state.total_qc_sample_dict);
 
     json.key(u"control_table"_s).begin_array();
-    for (const QStringList &row : result.view.control_table())
+    for (const QStringList &row : two_line_control_table(outcome))
         json.string_array(row);
     json.end_array();
 
@@ -175,11 +192,11 @@ QByteArray analysis_json(const LoadResult &result, CallDetail detail)
     return json.bytes() + '\n';
 }
 
-QString analysis_text(const LoadResult &result)
+QString analysis_text(const RunOutcome &outcome)
 {
     // Each cell is one or two lines; the table is printed line by line with
     // every column padded to its widest line.
-    const QList<QStringList> &rows = result.view.control_table();
+    const QList<QStringList> rows = two_line_control_table(outcome);
     QList<qsizetype> widths;
     for (const QStringList &row : rows) {
         for (qsizetype c = 0; c < row.size(); ++c) {
@@ -200,7 +217,8 @@ QString analysis_text(const LoadResult &result)
             table += text.trimmed().isEmpty() ? QString() : text.trimmed() + u'\n';
         }
     }
-    return result.panes.text(Pane::Samples) + u"\n"_s + table + u"\n"_s + result.panes.text(Pane::Qc);
+    const PaneTexts panes = pane_texts(outcome);
+    return panes.samples + u"\n"_s + table + u"\n"_s + panes.qc;
 }
 
 namespace {

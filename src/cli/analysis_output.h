@@ -1,21 +1,12 @@
 #pragma once
 
+#include "analysis/run_outcome.h"
 #include "catalogue/run_state.h"
-#include "import/memory_load_view.h"
-#include "status/status_panes.h"
 
 #include <QByteArray>
 #include <QString>
 
 namespace viloris {
-
-// Everything one load left behind, as the window would show it.
-struct LoadResult {
-    QString file;
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
-};
 
 // The machine-readable form: one JSON object with the keys file,
 // export_sha256 (null when the file could not be read), last_error,
@@ -23,11 +14,11 @@ struct LoadResult {
 // control_table and protocol; with explanations, one key more at the end,
 // calls: well id -> why the well got its call.
 enum class CallDetail { Omitted, Explained };
-QByteArray analysis_json(const LoadResult &result, CallDetail detail = CallDetail::Omitted);
+QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail = CallDetail::Omitted);
 
 // The form for a person: the samples pane, the control table as aligned
 // text, then the QC pane.
-QString analysis_text(const LoadResult &result);
+QString analysis_text(const RunOutcome &outcome);
 
 // The protocol cells in long form, research_set,sample,target,genotype, one
 // row per test sample and passing target; RFC 4180 quoting, CRLF line ends,

@@ -3,7 +3,6 @@
 #include "cli/analysis_output.h"
 #include "cli/verify_command.h"
 #include "genotyping/call_explanation.h"
-#include "import/load_pipeline.h"
 #include "platform/file_io.h"
 #include "platform/standard_streams.h"
 #include "plot/plot_image.h"
@@ -102,13 +101,11 @@ struct Options {
     QString format = u"png"_s;
 };
 
-std::unique_ptr<LoadResult> load(const QString &path)
+// The message for an export the system could not read, as the window's
+// "Открытие файла" box says it.
+QString read_failure_message(const RunOutcome &outcome)
 {
-    auto result = std::make_unique<LoadResult>();
-    result->file = path;
-    // The same reset and pipeline as the menu command after its dialog.
-    load_chosen_file(path, result->state, result->panes, result->view);
-    return result;
+    return read_failure_text(*outcome.read_failure);
 }
 
 // "export N of M" on a terminal's standard error, rewritten in place, and
@@ -160,24 +157,24 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
     for (qsizetype index = 0; index < options.exports.size(); ++index) {
         progress.step(index);
         const QString &path = options.exports[index];
-        const std::unique_ptr<LoadResult> result = load(path);
+        const RunOutcome result = analyze_export(path);
         if (options.json) {
-            out << QString::fromUtf8(analysis_json(*result, detail));
+            out << QString::fromUtf8(analysis_json(result, detail));
         } else {
             if (batch)
                 out << (index == 0 ? QString() : u"\n"_s) << u"==> "_s << path << u" <==\n"_s;
-            out << analysis_text(*result);
+            out << analysis_text(result);
         }
         // What a person reads goes out before a message about it.
         out.flush();
-        int export_status = result->state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
-        if (result->view.io_error()) {
+        int export_status = result.state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
+        if (result.read_failure) {
             progress.clear();
-            err << result->view.io_error().value() << u'\n';
+            err << read_failure_message(result) << u'\n';
             export_status = EXIT_USAGE;
         }
         if (!options.results_csv.isEmpty())
-            csv += batch ? results_csv_rows_with_file(result->state, path) : results_csv(result->state);
+            csv += batch ? results_csv_rows_with_file(result.state, path) : results_csv(result.state);
         status = std::max(status, export_status);
     }
     progress.clear();
@@ -185,9 +182,9 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
         if (batch)
             csv = results_csv_header_with_file() + csv;
         const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
-        const WriteOutcome outcome = write_file_atomically(options.results_csv, bytes);
-        if (!outcome.ok) {
-            err << options.results_csv << u": "_s << outcome.error << u'\n';
+        const Result<void> outcome = write_file_atomically(options.results_csv, bytes);
+        if (!outcome) {
+            err << options.results_csv << u": "_s << outcome.error().text << u'\n';
             return EXIT_WRITE_FAILED;
         }
     }
@@ -210,15 +207,15 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
         err << u"report: give --all-samples FILE and/or --per-sample FILE, or --out-dir DIR\n"_s;
         return EXIT_USAGE;
     }
-    std::unique_ptr<LoadResult> result = load(options.exports.first());
-    if (result->view.io_error()) {
-        err << result->view.io_error().value() << u'\n';
+    const RunOutcome result = analyze_export(options.exports.first());
+    if (result.read_failure) {
+        err << read_failure_message(result) << u'\n';
         return EXIT_USAGE;
     }
-    const SaveRefusal refusal = check_save_request(result->state, options.operator_name, options.date);
-    if (refusal != SaveRefusal::None) {
-        err << save_refusal_text(refusal) << u'\n';
-        return refusal == SaveRefusal::RunNotPassed ? EXIT_NOT_PASSED : EXIT_USAGE;
+    const Result<SaveFields> fields = check_save_request(result.state, options.operator_name, options.date);
+    if (!fields) {
+        err << fields.error().text << u'\n';
+        return result.state.LAST_ERROR != SUCCESS ? EXIT_NOT_PASSED : EXIT_USAGE;
     }
     if (!register_fonts_or_say(err))
         return EXIT_WRITE_FAILED;
@@ -226,10 +223,9 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
     const auto write = [&](const QString &path, auto writer) {
         if (path.isEmpty())
             return;
-        const WriteOutcome outcome =
-            writer(result->state, path, result->state.name_oper, result->state.date_exp);
-        if (!outcome.ok) {
-            err << path << u": "_s << outcome.error << u'\n';
+        const Result<void> outcome = writer(result.state, path, fields->name_oper, fields->date_exp);
+        if (!outcome) {
+            err << path << u": "_s << outcome.error().text << u'\n';
             status = EXIT_WRITE_FAILED;
             return;
         }
@@ -247,9 +243,9 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
     // stops the batch before anything is loaded.
     RunState probe;
     probe.LAST_ERROR = SUCCESS;
-    const SaveRefusal refusal = check_save_request(probe, options.operator_name, options.date);
-    if (refusal != SaveRefusal::None) {
-        err << save_refusal_text(refusal) << u'\n';
+    const Result<SaveFields> fields = check_save_request(probe, options.operator_name, options.date);
+    if (!fields) {
+        err << fields.error().text << u'\n';
         return EXIT_USAGE;
     }
     if (!QFileInfo(options.out_dir).isDir()) {
@@ -262,7 +258,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
     struct Kind {
         ProtocolKinds kind;
         QString suffix;
-        WriteOutcome (*writer)(const RunState &, const QString &, const QString &, const QString &);
+        Result<void> (*writer)(const RunState &, const QString &, const QString &, const QString &);
     };
     const Kind kinds[] = {{ProtocolKinds::AllSamples, u".all-samples.pdf"_s, write_result_to_pdf},
                           {ProtocolKinds::PerSample, u".per-sample.pdf"_s, write_result_by_sample_to_pdf}};
@@ -281,16 +277,16 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
     for (qsizetype index = 0; index < options.exports.size(); ++index) {
         progress.step(index);
         const QString &path = options.exports[index];
-        std::unique_ptr<LoadResult> result = load(path);
-        if (result->view.io_error()) {
+        const RunOutcome result = analyze_export(path);
+        if (result.read_failure) {
             progress.clear();
-            err << path << u": skipped: "_s << result->view.io_error().value() << u'\n';
+            err << path << u": skipped: "_s << read_failure_message(result) << u'\n';
             status = std::max(status, EXIT_USAGE);
             continue;
         }
-        if (check_save_request(result->state, options.operator_name, options.date) != SaveRefusal::None) {
+        if (!check_save_request(result.state, options.operator_name, options.date)) {
             progress.clear();
-            err << path << u": skipped: "_s << save_refusal_text(SaveRefusal::RunNotPassed) << u'\n';
+            err << path << u": skipped: "_s << SAVE_QC_NOT_PASSED << u'\n';
             status = std::max(status, EXIT_NOT_PASSED);
             continue;
         }
@@ -312,10 +308,10 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
                 say(u"not written: the file exists (give --overwrite to replace it)"_s);
                 continue;
             }
-            const WriteOutcome outcome =
-                kind.writer(result->state, target, result->state.name_oper, result->state.date_exp);
-            if (!outcome.ok) {
-                say(outcome.error);
+            const Result<void> outcome =
+                kind.writer(result.state, target, fields->name_oper, fields->date_exp);
+            if (!outcome) {
+                say(outcome.error().text);
                 continue;
             }
             written_in_batch.append(target);
@@ -340,13 +336,13 @@ int plot(const Options &options, QTextStream &out, QTextStream &err)
         err << options.out_dir << u": no such folder\n"_s;
         return EXIT_USAGE;
     }
-    const std::unique_ptr<LoadResult> result = load(options.exports.first());
-    if (result->view.io_error()) {
-        err << result->view.io_error().value() << u'\n';
+    const RunOutcome result = analyze_export(options.exports.first());
+    if (result.read_failure) {
+        err << read_failure_message(result) << u'\n';
         return EXIT_USAGE;
     }
-    int status = result->state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
-    if (!run_was_genotyped(result->state)) {
+    int status = result.state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
+    if (!run_was_genotyped(result.state)) {
         err << options.exports.first() << u": nothing to plot: the load stopped before genotyping\n"_s;
         return status;
     }
@@ -354,9 +350,9 @@ int plot(const Options &options, QTextStream &out, QTextStream &err)
     if (!register_fonts_or_say(err))
         return EXIT_WRITE_FAILED;
     for (const PlotImageFile &file :
-         save_plot_images(build_plot_models(result->state), options.out_dir, *format, AxisScale::Linear)) {
-        if (!file.outcome.ok) {
-            err << file.path << u": "_s << file.outcome.error << u'\n';
+         save_plot_images(build_plot_models(result.state), options.out_dir, *format, AxisScale::Linear)) {
+        if (!file.outcome) {
+            err << file.path << u": "_s << file.outcome.error().text << u'\n';
             status = EXIT_WRITE_FAILED;
             continue;
         }

@@ -18,21 +18,18 @@ namespace {
 constexpr qsizetype MAX_PROTOCOL_BYTES = qsizetype{256} * 1024 * 1024;
 constexpr qsizetype MAX_EXPORT_BYTES = qsizetype{256} * 1024 * 1024;
 
-std::optional<QByteArray> read_or_explain(const QString &path, qsizetype limit, QTextStream &err)
+// The whole file, or the failure with the line that says why the question
+// cannot be answered.
+Result<QByteArray> read_or_explain(const QString &path, qsizetype limit)
 {
-    FileReadResult read = read_whole_file(path, limit);
-    switch (read.status) {
-    case FileReadResult::Status::Ok:
-        return std::move(read.bytes);
-    case FileReadResult::Status::IoError:
-        err << u"cannot tell: "_s << path << u": "_s << read.sys_error << u" ("_s << read.sys_errno
-            << u")\n"_s;
-        return std::nullopt;
-    case FileReadResult::Status::TooLarge:
-        err << u"cannot tell: "_s << path << u": the file is too large\n"_s;
-        return std::nullopt;
-    }
-    return std::nullopt;
+    Result<QByteArray> read = read_whole_file(path, limit);
+    if (read)
+        return read;
+    const Error &why = read.error();
+    if (why.text == FILE_TOO_LARGE)
+        return failure(u"cannot tell: "_s + path + u": the file is too large"_s);
+    return failure(u"cannot tell: %1: %2 (%3)"_s.arg(path, why.text, QString::number(why.number)),
+                   why.number);
 }
 
 } // namespace
@@ -40,12 +37,16 @@ std::optional<QByteArray> read_or_explain(const QString &path, qsizetype limit, 
 int verify_protocol(const QString &protocol_path, const QString &export_path, QTextStream &out,
                     QTextStream &err)
 {
-    const std::optional<QByteArray> protocol = read_or_explain(protocol_path, MAX_PROTOCOL_BYTES, err);
-    if (!protocol)
+    const Result<QByteArray> protocol = read_or_explain(protocol_path, MAX_PROTOCOL_BYTES);
+    if (!protocol) {
+        err << protocol.error().text << u'\n';
         return VERIFY_CANNOT_TELL;
-    const std::optional<QByteArray> export_bytes = read_or_explain(export_path, MAX_EXPORT_BYTES, err);
-    if (!export_bytes)
+    }
+    const Result<QByteArray> export_bytes = read_or_explain(export_path, MAX_EXPORT_BYTES);
+    if (!export_bytes) {
+        err << export_bytes.error().text << u'\n';
         return VERIFY_CANNOT_TELL;
+    }
 
     const auto info = read_pdf_document_info(*protocol);
     if (const auto *failure = std::get_if<PdfInfoFailure>(&info)) {

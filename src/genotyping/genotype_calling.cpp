@@ -94,7 +94,7 @@ template <typename Rec> bool is_heterozygote(const WellSignal &s, Rec &rec)
 }
 
 // A homozygote needs only the dominant channel in range; the other channel's
-// Cq may be anything, 255 from an empty cell included.
+// Cq may be anything, NO_CQ from an empty cell included.
 template <typename Rec> bool is_allele1_homozygote(const WellSignal &s, int rfu_fraction, Rec &rec)
 {
     rec.begin(CallRule::Allele1Homozygote);

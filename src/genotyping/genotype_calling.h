@@ -22,8 +22,8 @@ inline constexpr double NTC_CQ_FLOOR = 38.0;
 struct WellSignal {
     double fam_rfu = 0.0;
     double hex_rfu = 0.0;
-    double fam_cq = 255.0;
-    double hex_cq = 255.0;
+    double fam_cq = NO_CQ;
+    double hex_cq = NO_CQ;
 };
 
 // The call for one well of a sample that is not the NTC: the heterozygote

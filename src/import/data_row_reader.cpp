@@ -4,7 +4,6 @@
 #include "catalogue/genotype_vocabulary.h"
 #include "catalogue/unicode_text.h"
 #include "import/target_matching.h"
-#include "status/message_catalogue.h"
 
 #include <QList>
 
@@ -19,7 +18,7 @@ namespace viloris {
 
 namespace {
 
-constexpr double CQ_DEFAULT = 255.0;
+constexpr double CQ_DEFAULT = NO_CQ;
 constexpr double RFU_DEFAULT = 0.0;
 
 // What the reader carries from row to row.
@@ -52,14 +51,14 @@ struct RowOutcome {
     StatusEvent event;
 
     static RowOutcome next() { return {}; }
-    static RowOutcome stop(int code, const QString &value)
+    static RowOutcome stop(StatusCode code, const QString &value)
     {
         return {Kind::Stop, StatusEvent{code, value, {}, {}, {}, {}}};
     }
     static RowOutcome format_failure() { return {Kind::FormatFailure, {}}; }
 };
 
-StatusEvent event_with_well(int code, const QString &well)
+StatusEvent event_with_well(StatusCode code, const QString &well)
 {
     StatusEvent event;
     event.error = code;
@@ -142,7 +141,8 @@ RowOutcome read_row(QStringView line, QChar delimiter, const HeaderSearchResult 
     // the sample test, so a target whose rows all lack a sample name is
     // still part of the run.
     state.loaded_research_sets.insert(targets_by_set_dict().value(*target));
-    int &status = state.target_results_success_dict.try_emplace(*target, TARGET_NOT_ANALYZED).first->second;
+    TargetStatus &status =
+        state.target_results_success_dict.try_emplace(*target, TARGET_NOT_ANALYZED).first->second;
     state.target_set.insert(*target);
     // No sample name: the target fails on load for good, no reading.
     if (f.sample.isEmpty()) {
@@ -161,28 +161,31 @@ RowOutcome read_row(QStringView line, QChar delimiter, const HeaderSearchResult 
 }
 
 // After the last line, in this order.
-ReaderResult end_checks(const RowLoop &loop, RunState &state, StatusPanes &panes)
+ReaderOutcome end_checks(const RowLoop &loop, RunState &state)
 {
     // A row counts for its channel once it passed the dye test.
     if (loop.no_FAM || loop.no_HEX)
-        return {StatusEvent{NO_CHANNEL_FOUND_ERROR, {}, {}, {}, {}, {}}, false};
+        return {{}, StatusEvent{NO_CHANNEL_FOUND_ERROR, {}, {}, {}, {}, {}}};
     // Unrecognised target names, quoted, joined without a space.
     if (!loop.not_our_target_set.isEmpty()) {
         StatusEvent event;
         event.error = WRONG_TARGET_FOUND_ERROR;
         event.targets = quote_and_join(loop.not_our_target_set, u","_s);
-        return {event, false};
+        return {{}, event};
     }
-    // Empty sample names are reported at once and do not stop the load.
+    // Empty sample names are reported at once and do not stop the load: the
+    // event goes before whatever the per-well check returns.
+    ReaderOutcome outcome;
     if (!state.empty_sample_target_set.empty()) {
         StatusEvent event;
         event.error = SAMPLE_NAME_EMPTY_ERROR;
         const QStringList targets(state.empty_sample_target_set.begin(), state.empty_sample_target_set.end());
         event.targets = quoted_target_names(targets);
-        output_error_message(event, panes);
+        outcome.reported.append(event);
     }
     // The per-well check decides.
-    return {check_loaded_data(state), false};
+    outcome.event = check_loaded_data(state);
+    return outcome;
 }
 
 // The grammar of a reading, on the text as it reads once every comma is a
@@ -276,19 +279,19 @@ std::optional<double> parse_reading(QStringView text, double default_value)
     return value;
 }
 
-ReaderResult read_data_rows(ExportLines &lines, QChar delimiter, const HeaderSearchResult &header,
-                            RunState &state, StatusPanes &panes)
+Result<ReaderOutcome> read_data_rows(ExportLines &lines, QChar delimiter, const HeaderSearchResult &header,
+                                     RunState &state)
 {
     RowLoop loop;
     state.empty_sample_target_set.clear();
     while (const std::optional<QStringView> line = lines.next_line_view()) {
         const RowOutcome outcome = read_row(*line, delimiter, header, loop, state);
         if (outcome.kind == RowOutcome::Kind::FormatFailure)
-            return {StatusEvent{}, true};
+            return failure(ROWS_DO_NOT_FIT_HEADER, DATAFILE_LOAD_ERROR);
         if (outcome.kind == RowOutcome::Kind::Stop)
-            return {outcome.event, false};
+            return ReaderOutcome{{}, outcome.event};
     }
-    return end_checks(loop, state, panes);
+    return end_checks(loop, state);
 }
 
 StatusEvent check_loaded_data(const RunState &state)
@@ -311,13 +314,13 @@ StatusEvent check_loaded_data(const RunState &state)
     return event;
 }
 
-ReaderResult csv_dict_reader(ExportLines &file_obj, QChar delimiter, RunState &state, StatusPanes &panes)
+Result<ReaderOutcome> csv_dict_reader(ExportLines &file_obj, QChar delimiter, RunState &state)
 {
     state.loaded_research_sets.clear();
     const HeaderSearchResult header = find_header(file_obj, delimiter);
     if (!header.found)
-        return {missing_fields_event(), false};
-    return read_data_rows(file_obj, delimiter, header, state, panes);
+        return ReaderOutcome{{}, missing_fields_event()};
+    return read_data_rows(file_obj, delimiter, header, state);
 }
 
 } // namespace viloris

@@ -7,8 +7,9 @@
 #include "catalogue/run_state.h"
 #include "import/header_detection.h"
 #include "import/text_decoding.h"
-#include "status/status_panes.h"
+#include "platform/result.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -17,14 +18,20 @@
 
 namespace viloris {
 
-// How the export reader ended. A format failure is no event of the reader:
-// the file does not fit the header that was found (a field position lies
-// beyond the cells of the rows), and the load pipeline reports it as
-// DATAFILE_LOAD_ERROR.
-struct ReaderResult {
+// How the export reader ended: the event that ended reading (SUCCESS or the
+// code that stopped it), and before it, in order, the events it reported
+// while reading went on (event 14, empty sample names, which does not stop
+// the load).
+struct ReaderOutcome {
+    QList<StatusEvent> reported;
     StatusEvent event;
-    bool format_failure = false;
 };
+
+// The failure's text when the rows do not fit the header that was found (a
+// field position lies beyond the cells of a row). It is no event of the
+// reader: the failure carries DATAFILE_LOAD_ERROR as its number, and the
+// analysis reports that event.
+inline const QString ROWS_DO_NOT_FIT_HEADER = u"the data rows do not fit the header"_s;
 
 // EMPTY_LIST: Cq and RFU placeholders, compared in upper case.
 const QStringList &EMPTY_LIST();
@@ -41,11 +48,12 @@ std::optional<double> parse_reading(QStringView text, double default_value);
 
 // The data phase of csv_dict_reader, from the line after the header to the
 // end: the row loop, then the end checks (no FAM or HEX row at all,
-// unrecognised target names, event 14 handed to the panes at once while
-// reading goes on), then check_loaded_data. Stops at the first row it
-// cannot read; what earlier rows stored stays.
-ReaderResult read_data_rows(ExportLines &lines, QChar delimiter, const HeaderSearchResult &header,
-                            RunState &state, StatusPanes &panes);
+// unrecognised target names, event 14 reported while reading goes on),
+// then check_loaded_data. Stops at the first row it cannot read; what
+// earlier rows stored stays. Fails (ROWS_DO_NOT_FIT_HEADER) when a row
+// lacks a cell the header promised.
+Result<ReaderOutcome> read_data_rows(ExportLines &lines, QChar delimiter, const HeaderSearchResult &header,
+                                     RunState &state);
 
 // The per-well channel check: walks every well of d_fam and d_hex in
 // code-point order of the ids; the first well lacking a channel gives
@@ -56,6 +64,6 @@ StatusEvent check_loaded_data(const RunState &state);
 
 // The export reader: empties loaded_research_sets, finds the header
 // (DATA_FIELD_ERROR when there is none) and reads the data rows.
-ReaderResult csv_dict_reader(ExportLines &file_obj, QChar delimiter, RunState &state, StatusPanes &panes);
+Result<ReaderOutcome> csv_dict_reader(ExportLines &file_obj, QChar delimiter, RunState &state);
 
 } // namespace viloris

@@ -17,7 +17,7 @@ QStringView file_name_of(QStringView path)
 
 } // namespace
 
-FileReadResult read_export_file(const QString &path)
+Result<QByteArray> read_export_file(const QString &path)
 {
     return read_whole_file(path, MAX_EXPORT_FILE_BYTES);
 }

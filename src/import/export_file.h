@@ -16,10 +16,10 @@ namespace viloris {
 inline constexpr qsizetype MAX_EXPORT_FILE_BYTES = qsizetype{32} * 1024 * 1024;
 
 // Reads the whole export (read_whole_file): a missing file, a denied access,
-// a folder, a locked file or a failing read give IoError with the system's
-// error number and text; a FIFO or device never blocks the caller; more than
-// MAX_EXPORT_FILE_BYTES gives TooLarge.
-FileReadResult read_export_file(const QString &path);
+// a folder, a locked file or a failing read fail with the system's error
+// text and number; a FIFO or device never blocks the caller; more than
+// MAX_EXPORT_FILE_BYTES fails with FILE_TOO_LARGE.
+Result<QByteArray> read_export_file(const QString &path);
 
 // Both take the path as the file dialog gives it, or as typed on the command
 // line: on Windows a backslash separates folders as well.

@@ -25,33 +25,29 @@ bool write_all(QIODevice &device, QByteArrayView bytes)
 
 } // namespace
 
-FileReadResult platform_detail::read_error(int sys_errno)
+tl::unexpected<Error> platform_detail::read_error(int sys_errno)
 {
-    FileReadResult result;
-    result.status = FileReadResult::Status::IoError;
-    result.sys_errno = sys_errno;
-    result.sys_error = system_error_text(sys_errno);
-    return result;
+    return failure(system_error_text(sys_errno), sys_errno);
 }
 
-WriteOutcome write_file_atomically(const QString &path, QByteArrayView bytes)
+Result<void> write_file_atomically(const QString &path, QByteArrayView bytes)
 {
     if (const std::optional<QString> refusal = file_name_refusal(path))
-        return {false, *refusal};
+        return failure(*refusal);
     // Unbuffered: every write reaches the system at once, so no failure can
     // hide in a flush at commit, which QSaveFile does not check.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {false, file.errorString()};
+        return failure(file.errorString());
     if (!write_all(file, bytes)) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        return {false, reason};
+        return failure(reason);
     }
     // On Windows the temporary file replaces the old one by a rename, which
     // the system refuses while another program holds the old file open.
     if (!file.commit())
-        return {false, file.errorString()};
+        return failure(file.errorString());
     return {};
 }
 

@@ -6,6 +6,8 @@
 // number and text, refusing file names the system would misread, and the
 // one atomic write that every output file of Viloris goes through.
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -15,28 +17,20 @@
 
 namespace viloris {
 
-struct FileReadResult {
-    enum class Status {
-        Ok,
-        IoError,  // the system refused to open or read: sys_errno and sys_error are set
-        TooLarge, // more than the caller's limit
-    };
-    Status status = Status::Ok;
-    QByteArray bytes;
-    int sys_errno = 0;
-    QString sys_error; // the system's text for sys_errno
-};
+// The failure's text when a file is larger than the caller's limit (its
+// number is 0; a failure of the system always carries the system's number).
+inline const QString FILE_TOO_LARGE = QStringLiteral("the file is too large");
 
 // Reads the whole file at `path` ('/' or, on Windows, '\\' separators; a
 // drive letter or a \\server\share prefix on Windows). A missing file, a
 // denied access, a folder, a file another program holds locked, or a failing
-// read give IoError with the system's error number and text (errno and
-// strerror on Linux, GetLastError and the system message on Windows); the
-// file is always closed again. A FIFO, a pipe or a device never blocks the
+// read fail with the system's error text and number (strerror and errno on
+// Linux, the system message and GetLastError on Windows); the file is
+// always closed again. A FIFO, a pipe or a device never blocks the
 // caller: on Windows a device such as NUL or CON reads as empty, on Linux a
 // FIFO without a writer reads as empty and an endless device stops at the
-// limit. More than `max_bytes` gives TooLarge with no bytes.
-FileReadResult read_whole_file(const QString &path, qsizetype max_bytes);
+// limit. More than `max_bytes` fails with FILE_TOO_LARGE.
+Result<QByteArray> read_whole_file(const QString &path, qsizetype max_bytes);
 
 // The system's text for an error number of read_whole_file, in the form
 // strerror gives it: one line, no trailing full stop.
@@ -50,18 +44,14 @@ QString system_error_text(int sys_errno);
 // would silently strip. On Linux every name that reaches here is allowed.
 std::optional<QString> file_name_refusal(QStringView path);
 
-struct WriteOutcome {
-    bool ok = true;
-    QString error; // the system's reason when !ok
-};
-
 // Writes `bytes` to `path` as a whole or not at all: through a temporary
 // file in the same folder that replaces `path` only once every byte is
 // written. On any failure (a refused name, a folder that is missing or not
 // writable, a full disk, a file the system holds locked, such as a protocol
 // open in a PDF viewer on Windows) the old file of that name stays as it was,
-// no partial file is left, and the outcome carries the reason.
-WriteOutcome write_file_atomically(const QString &path, QByteArrayView bytes);
+// no partial file is left, and the failure carries the reason (number 0:
+// Qt's file classes give the system's text only).
+Result<void> write_file_atomically(const QString &path, QByteArrayView bytes);
 
 // True when `folder` is the root of a drive ("C:", in a system with drive
 // letters), which must keep its separator to name the root instead of the

@@ -41,7 +41,7 @@ QString system_error_text(int sys_errno)
     return QString::fromLocal8Bit(std::strerror(sys_errno));
 }
 
-FileReadResult read_whole_file(const QString &path, qsizetype max_bytes)
+Result<QByteArray> read_whole_file(const QString &path, qsizetype max_bytes)
 {
     const QByteArray native = QFile::encodeName(path);
     // O_NONBLOCK: opening a FIFO without a writer must not hang the window.

@@ -108,7 +108,7 @@ QString system_error_text(int sys_errno)
     return text;
 }
 
-FileReadResult read_whole_file(const QString &path, qsizetype max_bytes)
+Result<QByteArray> read_whole_file(const QString &path, qsizetype max_bytes)
 {
     // Every sharing mode: the instrument software may still have the export
     // open, and reading must not lock it for that program either. A file
@@ -122,7 +122,7 @@ FileReadResult read_whole_file(const QString &path, qsizetype max_bytes)
     // A console, a printer port, NUL or a pipe could block or hand out bytes
     // forever; only files on a disk are read, anything else reads as empty.
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
-        return FileReadResult{};
+        return QByteArray();
 
     LARGE_INTEGER size{};
     const qsizetype size_hint = ::GetFileSizeEx(file.get(), &size) ? size.QuadPart : 0;

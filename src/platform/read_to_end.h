@@ -10,37 +10,34 @@
 
 namespace viloris::platform_detail {
 
-// IoError with the system's number and its text.
-FileReadResult read_error(int sys_errno);
+// The failure of a system call: its number and the system's text for it.
+tl::unexpected<Error> read_error(int sys_errno);
 
 // Reads until `read_some` reports the end. `read_some(buffer, capacity,
 // sys_errno)` gives the number of bytes it read (0 at the end) or, after
 // setting `sys_errno`, a negative number. `size_hint` (the file's size when
 // known, else 0) reserves room for the whole file and the final empty read,
 // so that a regular file is read without reallocating. More than
-// `max_bytes` gives TooLarge with no bytes.
+// `max_bytes` fails with FILE_TOO_LARGE.
 template <typename ReadSome>
-FileReadResult read_to_end(qsizetype size_hint, qsizetype max_bytes, ReadSome read_some)
+Result<QByteArray> read_to_end(qsizetype size_hint, qsizetype max_bytes, ReadSome read_some)
 {
-    FileReadResult result;
+    QByteArray bytes;
     constexpr qsizetype chunk = qsizetype{64} * 1024;
     if (size_hint > 0)
-        result.bytes.reserve(std::min(size_hint, max_bytes) + chunk);
+        bytes.reserve(std::min(size_hint, max_bytes) + chunk);
     while (true) {
-        if (result.bytes.size() > max_bytes) {
-            result.bytes.clear();
-            result.status = FileReadResult::Status::TooLarge;
-            return result;
-        }
-        const qsizetype old_size = result.bytes.size();
-        result.bytes.resize(old_size + chunk);
+        if (bytes.size() > max_bytes)
+            return failure(FILE_TOO_LARGE);
+        const qsizetype old_size = bytes.size();
+        bytes.resize(old_size + chunk);
         int sys_errno = 0;
-        const qint64 n = read_some(result.bytes.data() + old_size, chunk, sys_errno);
+        const qint64 n = read_some(bytes.data() + old_size, chunk, sys_errno);
         if (n < 0)
             return read_error(sys_errno);
-        result.bytes.resize(old_size + n);
+        bytes.resize(old_size + n);
         if (n == 0)
-            return result;
+            return bytes;
     }
 }
 

@@ -68,13 +68,14 @@ QByteArray pdf_bytes(const PlotScene &scene)
     return bytes;
 }
 
-std::optional<WriteOutcome> size_refusal(QSize size)
+std::optional<Error> size_refusal(QSize size)
 {
     if (size.width() >= SMALLEST_PLOT_SIZE.width() && size.height() >= SMALLEST_PLOT_SIZE.height() &&
         size.width() <= MAX_IMAGE_SIZE.width() && size.height() <= MAX_IMAGE_SIZE.height())
         return std::nullopt;
-    return WriteOutcome{false, PLOT_SIZE_REFUSED.arg(u"%1×%2"_s.arg(QString::number(size.width()),
-                                                                    QString::number(size.height())))};
+    return Error{
+        PLOT_SIZE_REFUSED.arg(u"%1×%2"_s.arg(QString::number(size.width()), QString::number(size.height()))),
+        0};
 }
 
 PlotScene file_scene(const PlotModel &model, AxisScale scale, QSize size)
@@ -82,10 +83,10 @@ PlotScene file_scene(const PlotModel &model, AxisScale scale, QSize size)
     return build_plot_scene(model, size, scale, file_scene_style(size));
 }
 
-WriteOutcome write_rendered(const QString &path, const QByteArray &bytes)
+Result<void> write_rendered(const QString &path, const QByteArray &bytes)
 {
     if (bytes.isEmpty())
-        return {false, PLOT_RENDER_FAILED};
+        return failure(PLOT_RENDER_FAILED);
     return write_file_atomically(path, bytes);
 }
 
@@ -127,11 +128,11 @@ QByteArray render_plot_image(const PlotScene &scene, ImageFormat format)
     Q_UNREACHABLE();
 }
 
-WriteOutcome save_plot_image(const PlotModel &model, const QString &path, ImageFormat format, AxisScale scale,
+Result<void> save_plot_image(const PlotModel &model, const QString &path, ImageFormat format, AxisScale scale,
                              QSize size)
 {
     if (const auto refused = size_refusal(size))
-        return *refused;
+        return tl::unexpected(*refused);
     return write_rendered(path, render_plot_image(file_scene(model, scale, size), format));
 }
 
@@ -145,7 +146,7 @@ QList<PlotImageFile> save_plot_images(const QList<PlotModel> &models, const QStr
     }
     if (const auto refused = size_refusal(size)) {
         for (PlotImageFile &file : files)
-            file.outcome = *refused;
+            file.outcome = tl::unexpected(*refused);
         return files;
     }
     for (qsizetype i = 0; i < files.size(); ++i)

@@ -41,13 +41,13 @@ QByteArray render_plot_image(const PlotScene &scene, ImageFormat format);
 // carries the reason: a refused size (PLOT_SIZE_REFUSED), an image that
 // could not be made (PLOT_RENDER_FAILED), or the system's reason for the
 // write.
-WriteOutcome save_plot_image(const PlotModel &model, const QString &path, ImageFormat format, AxisScale scale,
+Result<void> save_plot_image(const PlotModel &model, const QString &path, ImageFormat format, AxisScale scale,
                              QSize size = DEFAULT_IMAGE_SIZE);
 
 struct PlotImageFile {
     QString target;
     QString path;
-    WriteOutcome outcome;
+    Result<void> outcome;
 };
 
 // The plots of `models` (build_plot_models) as files in `folder`, one per

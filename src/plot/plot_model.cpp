@@ -12,9 +12,6 @@ namespace viloris {
 
 namespace {
 
-// What the reader stores for a Cq cell the instrument left undetermined.
-constexpr double NO_CQ = 255.0;
-
 // Room around the outermost point or boundary start, as a share of the span.
 constexpr double RANGE_MARGIN = 0.06;
 

@@ -29,8 +29,8 @@ struct PlotPoint {
     QString sample;
     double fam_rfu = 0.0; // x
     double hex_rfu = 0.0; // y
-    double fam_cq = 255.0;
-    double hex_cq = 255.0;
+    double fam_cq = NO_CQ;
+    double hex_cq = NO_CQ;
     QString call; // the call text as in d_res
     CallClass call_class = CallClass::NoCall;
     // PKO_1, PKO_2, PKO_3 or NTC; empty for a test sample.

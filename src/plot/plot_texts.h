@@ -32,7 +32,7 @@ inline const QString PLOT_DETAILS_WELL = u"Лунка %1 — %2"_s;
 inline const QString PLOT_DETAILS_RFU = u"RFU FAM %1, RFU HEX %2"_s;
 inline const QString PLOT_DETAILS_CQ = u"Cq FAM %1, Cq HEX %2"_s;
 inline const QString PLOT_DETAILS_CALL = u"Результат: %1"_s;
-// A Cq the instrument did not determine (read as 255).
+// A Cq the instrument did not determine (read as NO_CQ).
 inline const QString PLOT_DETAILS_NO_CQ = u"нет"_s;
 
 // The program named as the creator of a PDF.

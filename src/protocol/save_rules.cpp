@@ -59,34 +59,17 @@ bool valid_date(QStringView date_str)
     return QDate::isValid(year, month, day);
 }
 
-SaveRefusal check_save_request(RunState &state, const QString &operator_text, const QString &date_text)
+Result<SaveFields> check_save_request(const RunState &state, const QString &operator_text,
+                                      const QString &date_text)
 {
     if (state.LAST_ERROR != SUCCESS)
-        return SaveRefusal::RunNotPassed;
-    // Stored before the remaining checks, so they hold the last entered
-    // values even when a check refuses.
-    state.name_oper = trimmed(operator_text);
-    state.date_exp = trimmed(date_text);
-    if (state.name_oper.isEmpty() || state.date_exp.isEmpty())
-        return SaveRefusal::FieldsEmpty;
-    if (!valid_date(state.date_exp))
-        return SaveRefusal::DateMalformed;
-    return SaveRefusal::None;
-}
-
-QString save_refusal_text(SaveRefusal refusal)
-{
-    switch (refusal) {
-    case SaveRefusal::RunNotPassed:
-        return SAVE_QC_NOT_PASSED;
-    case SaveRefusal::FieldsEmpty:
-        return SAVE_FIELDS_EMPTY;
-    case SaveRefusal::DateMalformed:
-        return SAVE_DATE_MALFORMED;
-    case SaveRefusal::None:
-        break;
-    }
-    return QString();
+        return failure(SAVE_QC_NOT_PASSED);
+    SaveFields fields{trimmed(operator_text), trimmed(date_text)};
+    if (fields.name_oper.isEmpty() || fields.date_exp.isEmpty())
+        return failure(SAVE_FIELDS_EMPTY);
+    if (!valid_date(fields.date_exp))
+        return failure(SAVE_DATE_MALFORMED);
+    return fields;
 }
 
 } // namespace viloris

@@ -6,6 +6,7 @@
 // a save.
 
 #include "catalogue/run_state.h"
+#include "platform/result.h"
 
 #include <QString>
 #include <QStringView>
@@ -33,16 +34,19 @@ inline const QString SAVE_FIELDS_EMPTY =
 inline const QString SAVE_DATE_MALFORMED =
     u"Не верный формат поля \"Дата проведения исследования\"\nВведите дату в формате \"ГГГГ-ММ-ДД\""_s;
 
-// Which check refused a save, in the order the checks run.
-enum class SaveRefusal { None, RunNotPassed, FieldsEmpty, DateMalformed };
+// The operator and the study date of a save, trimmed, as the protocol
+// shows them.
+struct SaveFields {
+    QString name_oper;
+    QString date_exp;
+};
 
 // Steps before the save dialog, in their order: the run must have passed
-// quality control; the operator and date texts are trimmed and stored in
-// name_oper and date_exp (also when a later check refuses); both must be
-// non-empty; the date must be valid. The first failing check decides.
-SaveRefusal check_save_request(RunState &state, const QString &operator_text, const QString &date_text);
-
-// The message box text of a refusal; empty for SaveRefusal::None.
-QString save_refusal_text(SaveRefusal refusal);
+// quality control (SAVE_QC_NOT_PASSED); the operator and date texts,
+// trimmed, must both be non-empty (SAVE_FIELDS_EMPTY); the date must be
+// valid (SAVE_DATE_MALFORMED). The first failing check decides; the
+// failure's text is the refusal box's text, its number 0.
+Result<SaveFields> check_save_request(const RunState &state, const QString &operator_text,
+                                      const QString &date_text);
 
 } // namespace viloris

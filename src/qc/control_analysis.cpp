@@ -2,7 +2,6 @@
 
 #include "catalogue/assay_catalogue.h"
 #include "catalogue/genotype_vocabulary.h"
-#include "status/message_catalogue.h"
 
 #include <algorithm>
 
@@ -67,18 +66,13 @@ QString sorted_and_quoted(QStringList controls)
     return quote_and_join(controls, u", "_s);
 }
 
-void report_target(const TargetFindings &found, const QString &target, StatusPanes &panes)
+void report_target(const TargetFindings &found, const QString &target, QList<StatusEvent> &events)
 {
     const QString target_name = quote_and_join({targets_name_for_error_report().value(target)}, u", "_s);
     if (found.absent_flag) {
         // Absent controls keep their visiting order, so "NTC" comes last.
-        output_error_message(StatusEvent{QC_SAMPLE_TARGET_ABSENT_ERROR,
-                                         {},
-                                         {},
-                                         {},
-                                         quote_and_join(found.absent, u", "_s),
-                                         target_name},
-                             panes);
+        events.append(StatusEvent{
+            QC_SAMPLE_TARGET_ABSENT_ERROR, {}, {}, {}, quote_and_join(found.absent, u", "_s), target_name});
     }
     // A control with both a wrong genotype and a no-call among its wells is
     // reported for the wrong genotype only.
@@ -86,25 +80,26 @@ void report_target(const TargetFindings &found, const QString &target, StatusPan
     out_of_range.removeIf([&](const QString &c) { return found.wrong_genotype.contains(c); });
     if (!found.deviation_flag)
         return;
-    const std::pair<int, const QStringList *> lists[] = {
+    const std::pair<StatusCode, const QStringList *> lists[] = {
         {QC_PKO_SAMPLE_TARGET_DATA_ERROR, &found.wrong_genotype},
         {QC_PKO_RANGE_SAMPLE_TARGET_DATA_ERROR, &out_of_range},
         {QC_NTC_OKV_SAMPLE_TARGET_DATA_ERROR, &found.ntc},
     };
     for (const auto &[code, list] : lists) {
         if (!list->isEmpty())
-            output_error_message(StatusEvent{code, {}, {}, {}, sorted_and_quoted(*list), target_name}, panes);
+            events.append(StatusEvent{code, {}, {}, {}, sorted_and_quoted(*list), target_name});
     }
 }
 
 } // namespace
 
-StatusEvent analyze_control_template(RunState &state, StatusPanes &panes)
+ControlAnalysis analyze_control_template(RunState &state)
 {
+    ControlAnalysis analysis;
     for (const QString &target : get_sorted_target_list(state.target_set).value_or(QStringList())) {
         if (target_status(state, target) != TARGET_SUCCESS)
             continue;
-        report_target(examine_target(state, target), target, panes);
+        report_target(examine_target(state, target), target, analysis.events);
     }
 
     // The verdict counts every target, those skipped above included.
@@ -117,13 +112,15 @@ StatusEvent analyze_control_template(RunState &state, StatusPanes &panes)
             failed.append(target);
     }
     if (passed.isEmpty()) {
-        output_error_message(StatusEvent{QC_SAMPLE_ALL_TARGET_ERROR}, panes);
-        return StatusEvent{QC_SAMPLE_ALL_TARGET_ERROR};
+        analysis.events.append(StatusEvent{QC_SAMPLE_ALL_TARGET_ERROR});
+        analysis.verdict = StatusEvent{QC_SAMPLE_ALL_TARGET_ERROR};
+        return analysis;
     }
     if (!failed.isEmpty())
-        output_error_message(StatusEvent{QC_PARTIALLY_UNSUCCESS, {}, {}, quoted_target_names(failed)}, panes);
-    output_error_message(StatusEvent{QC_COMMON_SUCCESS, quoted_target_names(passed)}, panes);
-    return StatusEvent{SUCCESS};
+        analysis.events.append(StatusEvent{QC_PARTIALLY_UNSUCCESS, {}, {}, quoted_target_names(failed)});
+    analysis.events.append(StatusEvent{QC_COMMON_SUCCESS, quoted_target_names(passed)});
+    analysis.verdict = StatusEvent{SUCCESS};
+    return analysis;
 }
 
 } // namespace viloris

@@ -4,15 +4,22 @@
 // the run may be reported.
 
 #include "catalogue/run_state.h"
-#include "status/status_panes.h"
+
+#include <QList>
 
 namespace viloris {
 
+// What control analysis found: the per-target and summary events in the
+// order they are shown, and the verdict, SUCCESS when at least one target
+// passed, else QC_SAMPLE_ALL_TARGET_ERROR (which is also the last event).
+struct ControlAnalysis {
+    QList<StatusEvent> events;
+    StatusEvent verdict;
+};
+
 // Examines every TARGET_SUCCESS target in column order against the expected
-// control results, lowers failing targets to TARGET_FAILED_ON_QC, writes the
-// per-target and summary events to the panes and returns SUCCESS when at
-// least one target passed, else QC_SAMPLE_ALL_TARGET_ERROR; the load
-// pipeline stores that code as the run status.
-StatusEvent analyze_control_template(RunState &state, StatusPanes &panes);
+// control results and lowers failing targets to TARGET_FAILED_ON_QC. The
+// analysis stores the verdict's code as the run status.
+ControlAnalysis analyze_control_template(RunState &state);
 
 } // namespace viloris

@@ -8,18 +8,9 @@
 namespace viloris {
 
 namespace {
+// The title is two words on two lines; every other cell is one line.
 const QString kTitleCell = u"Контрольный\nобразец"_s;
 } // namespace
-
-const QHash<QString, int> &columns_width_for_qc_table()
-{
-    static const QHash<QString, int> table = {
-        {CYP2C19_2, 80}, {CYP2C19_3, 80}, {CYP2C19_17, 80},     {CES1_C33A, 80},
-        {F2_G97A, 60},   {F5_G1601A, 70}, {CYP2C9_2, 65},       {CYP2C9_3, 65},
-        {VKORC1_2, 65},  {CYP4F2_3, 65},  {SLCO1B1_T521C, 100},
-    };
-    return table;
-}
 
 QStringList control_table_targets(const RunState &state)
 {
@@ -28,7 +19,7 @@ QStringList control_table_targets(const RunState &state)
 
 QString control_cell_value(const RunState &state, const QString &control, const QString &target)
 {
-    const int status = target_status(state, target);
+    const TargetStatus status = target_status(state, target);
     if (status == TARGET_FAILED_ON_LOAD || status == TARGET_NOT_ANALYZED)
         return QC_NOT_LOADED;
     const auto sample = state.total_qc_sample_dict.find(control);
@@ -53,7 +44,7 @@ QList<QStringList> empty_control_table_rows()
     static const QList<QStringList> empty = [] {
         QList<QStringList> rows = {{kTitleCell, QString()}};
         for (const QString &control : QC_LIST())
-            rows.append({u"\n"_s + control, QString()});
+            rows.append({control, QString()});
         return rows;
     }();
     return empty;
@@ -64,12 +55,12 @@ QList<QStringList> filled_control_table_rows(const RunState &state)
     const QStringList targets = control_table_targets(state);
     QStringList title = {kTitleCell};
     for (const QString &target : targets)
-        title.append(u"\n"_s + targets_names_for_qc_table().value(target));
+        title.append(targets_names_for_qc_table().value(target));
     QList<QStringList> rows = {title};
     for (const QString &control : QC_LIST()) {
-        QStringList row = {u"\n"_s + control};
+        QStringList row = {control};
         for (const QString &target : targets)
-            row.append(u"\n"_s + control_cell_value(state, control, target));
+            row.append(control_cell_value(state, control, target));
         rows.append(row);
     }
     return rows;

@@ -1,24 +1,21 @@
 #pragma once
 
-// The cells of the control results table, shared by the window and the
-// command line. Every non-blank cell except the title cell starts with a
-// line break, so its text stands on the second line of a two-line row.
+// The cells of the control results table as plain text, shared by the
+// window and the command line. Each draws them in its own way (the window
+// and the writers put a one-line cell on the second line of a two-line
+// row); the cells carry no layout.
 
 #include "catalogue/run_state.h"
 
-#include <QHash>
 #include <QList>
 #include <QStringList>
 
 namespace viloris {
 
-// Canonical target -> column width in pixels.
-const QHash<QString, int> &columns_width_for_qc_table();
-
 // The targets of the filled table's columns: target_set in column order.
 QStringList control_table_targets(const RunState &state);
 
-// The value (without the leading line break) of one control's cell for one
+// The value of one control's cell for one
 // target: "—" for a target that failed on load, was never analysed, or has
 // no calls for the control; the expected text when every call matches; "Н/О"
 // for a deviating positive control; "О/Г" for a deviating NTC.

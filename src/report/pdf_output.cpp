@@ -192,26 +192,26 @@ void keep_blocks_on_their_pages(QTextDocument &document)
     cursor.endEditBlock();
 }
 
-WriteOutcome write_document_to_pdf(const ElementList &elements, const QString &path,
+Result<void> write_document_to_pdf(const ElementList &elements, const QString &path,
                                    const PdfInfoEntries &information)
 {
     // A protocol set in a fallback face would look finished and be wrong;
     // without the report fonts nothing is written.
     QString font_error;
     if (!register_report_fonts(&font_error))
-        return {false, font_error};
+        return failure(font_error);
     // The PDF engine ignores what its device refuses; the document is made in
     // memory first and then written with every byte accounted for.
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
     if (!print_document(elements, buffer))
-        return {false, u"не удалось сформировать PDF-документ"_s};
+        return failure(u"не удалось сформировать PDF-документ"_s);
     if (information.isEmpty())
         return write_file_atomically(path, pdf);
     auto with_information = with_pdf_document_info(pdf, information);
-    if (const auto *failure = std::get_if<PdfInfoFailure>(&with_information))
-        return {false, u"не удалось сформировать PDF-документ: "_s + failure->reason};
+    if (const auto *info_failure = std::get_if<PdfInfoFailure>(&with_information))
+        return failure(u"не удалось сформировать PDF-документ: "_s + info_failure->reason);
     return write_file_atomically(path, std::get<QByteArray>(with_information));
 }
 

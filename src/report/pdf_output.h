@@ -48,7 +48,7 @@ void keep_blocks_on_their_pages(QTextDocument &document);
 // a complete protocol. `information` is added to the document information
 // (Subject, Keywords), which no page shows. On failure returns the system's
 // reason.
-WriteOutcome write_document_to_pdf(const ElementList &elements, const QString &path,
+Result<void> write_document_to_pdf(const ElementList &elements, const QString &path,
                                    const PdfInfoEntries &information = {});
 
 } // namespace viloris

@@ -124,14 +124,14 @@ PdfInfoEntries protocol_information(const RunState &state, const QString &operat
     return information;
 }
 
-WriteOutcome write_result_to_pdf(const RunState &state, const QString &path, const QString &operator_name,
+Result<void> write_result_to_pdf(const RunState &state, const QString &path, const QString &operator_name,
                                  const QString &study_date)
 {
     return write_document_to_pdf(build_result_document(state, operator_name, study_date), path,
                                  protocol_information(state, operator_name, study_date));
 }
 
-WriteOutcome write_result_by_sample_to_pdf(const RunState &state, const QString &path,
+Result<void> write_result_by_sample_to_pdf(const RunState &state, const QString &path,
                                            const QString &operator_name, const QString &study_date)
 {
     return write_document_to_pdf(build_result_by_sample_document(state, operator_name, study_date), path,

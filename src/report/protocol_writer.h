@@ -21,11 +21,11 @@ inline constexpr int MAX_SAMPLES_PER_TABLE = 28;
 // Written to `path`, with `operator_name` and `study_date` in every table's
 // header rows. A failed write leaves no partial file and keeps an existing
 // file of that name.
-WriteOutcome write_result_to_pdf(const RunState &state, const QString &path, const QString &operator_name,
+Result<void> write_result_to_pdf(const RunState &state, const QString &path, const QString &operator_name,
                                  const QString &study_date);
 
 // One page per research set and test sample.
-WriteOutcome write_result_by_sample_to_pdf(const RunState &state, const QString &path,
+Result<void> write_result_by_sample_to_pdf(const RunState &state, const QString &path,
                                            const QString &operator_name, const QString &study_date);
 
 // What both protocols add to their document information, without changing a

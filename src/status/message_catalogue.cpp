@@ -136,7 +136,9 @@ QString filled(const PaneText &pane_text, const StatusEvent &event)
     return pane_text.text;
 }
 
-void append_texts(const StatusEvent &event, StatusPanes &panes)
+} // namespace
+
+void output_error_message(const StatusEvent &event, PaneTexts &panes)
 {
     const auto entry = message_table().find(event.error);
     Q_ASSERT_X(entry != message_table().end(), "output_error_message",
@@ -144,29 +146,17 @@ void append_texts(const StatusEvent &event, StatusPanes &panes)
     if (entry == message_table().end())
         return;
     for (const PaneText &text : entry->second.samples)
-        panes.append(Pane::Samples, filled(text, event));
+        panes.samples += filled(text, event);
     for (const PaneText &text : entry->second.qc)
-        panes.append(Pane::Qc, filled(text, event));
+        panes.qc += filled(text, event);
 }
 
-} // namespace
-
-void output_error_message(const StatusEvent &event, StatusPanes &panes)
+PaneTexts pane_texts(const QList<StatusEvent> &events)
 {
-    panes.set_read_only(Pane::Samples, false);
-    panes.set_read_only(Pane::Qc, false);
-    append_texts(event, panes);
-    panes.set_read_only(Pane::Samples, true);
-    panes.set_read_only(Pane::Qc, true);
-}
-
-void clear_status_panes(StatusPanes &panes)
-{
-    for (const Pane pane : {Pane::Samples, Pane::Qc}) {
-        panes.set_read_only(pane, false);
-        panes.clear(pane);
-        panes.set_read_only(pane, true);
-    }
+    PaneTexts panes;
+    for (const StatusEvent &event : events)
+        output_error_message(event, panes);
+    return panes;
 }
 
 } // namespace viloris

@@ -1,5 +1,6 @@
 #include "ui/control_table_widget.h"
 
+#include "catalogue/assay_catalogue.h"
 #include "catalogue/genotype_vocabulary.h"
 #include "genotyping/call_explanation.h"
 #include "qc/control_table.h"
@@ -8,6 +9,35 @@
 #include <QHeaderView>
 
 namespace viloris {
+
+namespace {
+
+// The rows as the widget shows them: every non-blank cell but the title
+// cell starts with a line break, so that its one line stands on the second
+// line of the two-line row, level with the title's second word.
+QList<QStringList> two_line_rows(QList<QStringList> rows)
+{
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            if ((r == 0 && c == 0) || rows[r][c].isEmpty())
+                continue;
+            rows[r][c].prepend(u'\n');
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+const QHash<QString, int> &columns_width_for_qc_table()
+{
+    static const QHash<QString, int> table = {
+        {CYP2C19_2, 80}, {CYP2C19_3, 80}, {CYP2C19_17, 80},     {CES1_C33A, 80},
+        {F2_G97A, 60},   {F5_G1601A, 70}, {CYP2C9_2, 65},       {CYP2C9_3, 65},
+        {VKORC1_2, 65},  {CYP4F2_3, 65},  {SLCO1B1_T521C, 100},
+    };
+    return table;
+}
 
 ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QList<int> &widths,
                                        QWidget *parent)
@@ -44,8 +74,9 @@ ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QLi
     }
 
     const int height = row_height();
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        auto *item = new QTreeWidgetItem(this, rows[r]);
+    const QList<QStringList> shown_rows = two_line_rows(rows);
+    for (qsizetype r = 0; r < shown_rows.size(); ++r) {
+        auto *item = new QTreeWidgetItem(this, shown_rows[r]);
         item->setFlags(Qt::ItemIsEnabled);
         const QFont font = r == 0 ? title_font() : value_font();
         for (int column = 0; column < columnCount(); ++column) {

@@ -6,6 +6,7 @@
 
 #include "catalogue/run_state.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QTreeWidget>
@@ -15,6 +16,9 @@ namespace viloris {
 inline const QString FONTTBLQC = u"helvetica"_s;
 inline constexpr int FONTTBLQCSIZEHEADER = 8;
 inline constexpr int FONTTBLQCSIZEVALUE = 9;
+
+// Canonical target -> column width in pixels.
+const QHash<QString, int> &columns_width_for_qc_table();
 
 // Width of the label column and its least width.
 inline constexpr int LABEL_COLUMN_WIDTH_FILLED = 90;
@@ -30,7 +34,8 @@ public:
     static constexpr int STRETCHING_COLUMN = -1;
 
     // `rows[0]` is the title row ("title" font), the others are value rows
-    // ("value" font). `widths` has one entry per column.
+    // ("value" font), as plain cells (qc/control_table.h). `widths` has one
+    // entry per column.
     ControlTableWidget(const QList<QStringList> &rows, const QList<int> &widths, QWidget *parent = nullptr);
 
     // The row height: twice the line spacing of the title font, so that

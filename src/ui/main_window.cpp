@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "genotyping/call_explanation.h"
+#include "import/export_file.h"
 #include "ui/control_table_widget.h"
 #include "ui/plot_window.h"
 #include "ui/release_button.h"
@@ -79,11 +80,25 @@ QLabel *section_label(const QString &text)
     return label;
 }
 
+// A pane is writable only while the program changes its text.
+void append_to_pane(StatusPaneText *pane, const QString &text)
+{
+    pane->setReadOnly(false);
+    pane->append_at_end(text);
+    pane->setReadOnly(true);
+}
+
+void empty_pane(StatusPaneText *pane)
+{
+    pane->setReadOnly(false);
+    pane->clear();
+    pane->setReadOnly(true);
+}
+
 } // namespace
 
-MainWindow::MainWindow(RunState &state, QSize screen, Dialogs *dialogs)
-    : state_(state)
-    , own_dialogs_(dialogs ? nullptr : std::make_unique<WidgetDialogs>(this))
+MainWindow::MainWindow(QSize screen, Dialogs *dialogs)
+    : own_dialogs_(dialogs ? nullptr : std::make_unique<WidgetDialogs>(this))
     , dialogs_(dialogs ? dialogs : own_dialogs_.get())
 {
     setWindowTitle(WINDOW_TITLE);
@@ -180,23 +195,53 @@ void MainWindow::create_menu()
 
 void MainWindow::load_file()
 {
-    const QString path = dialogs_->open_file(LOAD_DIALOG_TITLE, state_.load_dir, LOAD_DIALOG_FILTER);
+    const QString path = dialogs_->open_file(LOAD_DIALOG_TITLE, session_.load_dir, LOAD_DIALOG_FILTER);
     if (path.isEmpty())
         return;
-    load_chosen_file(path, state_, *this, *this);
+    load_chosen_file(path);
+}
+
+void MainWindow::load_chosen_file(const QString &path)
+{
+    clear_all_data();
+    // The next dialog opens where this file was, whether or not it loads.
+    session_.load_dir = load_directory(path);
+    outcome_ = analyze_export(path);
+    show_outcome();
     if (plot_window_)
-        plot_window_->show_run(state_);
+        plot_window_->show_run(outcome_.state, session_.save_dir);
+}
+
+void MainWindow::clear_all_data()
+{
+    outcome_ = RunOutcome();
+    draw_clean_tblQC_v2();
+    empty_pane(statusSamplesText);
+    empty_pane(statusQcText);
+    userEntry->clear();
+    dateEntry->clear();
+}
+
+void MainWindow::show_outcome()
+{
+    const PaneTexts texts = pane_texts(outcome_);
+    append_to_pane(statusSamplesText, texts.samples);
+    append_to_pane(statusQcText, texts.qc);
+    if (outcome_.read_failure)
+        dialogs_->error(LOAD_ERROR_TITLE, read_failure_text(*outcome_.read_failure));
+    if (outcome_.controls_analysed)
+        draw_QC_result_table_v2();
 }
 
 void MainWindow::show_plot()
 {
-    if (!run_was_genotyped(state_)) {
+    if (!run_was_genotyped(outcome_.state)) {
         dialogs_->information(MENU_PLOT, PLOT_NOTHING_TO_PLOT);
         return;
     }
     if (!plot_window_)
         plot_window_ = new PlotWindow(*dialogs_, this);
-    plot_window_->show_run(state_);
+    plot_window_->show_run(outcome_.state, session_.save_dir);
     plot_window_->show();
     plot_window_->raise();
     plot_window_->activateWindow();
@@ -209,38 +254,14 @@ void MainWindow::about_programm()
 
 void MainWindow::on_save_all_result()
 {
-    run_save_command(state_, userEntry->text(), dateEntry->text(), *dialogs_, &write_result_to_pdf);
+    run_save_command(outcome_.state, session_, userEntry->text(), dateEntry->text(), *dialogs_,
+                     &write_result_to_pdf);
 }
 
 void MainWindow::on_save_result_by_sample()
 {
-    run_save_command(state_, userEntry->text(), dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf);
-}
-
-StatusPaneText *MainWindow::pane(Pane which) const
-{
-    return which == Pane::Samples ? statusSamplesText : statusQcText;
-}
-
-void MainWindow::set_read_only(Pane which, bool read_only)
-{
-    pane(which)->setReadOnly(read_only);
-}
-
-void MainWindow::append(Pane which, const QString &text)
-{
-    pane(which)->append_at_end(text);
-}
-
-void MainWindow::clear(Pane which)
-{
-    pane(which)->clear();
-}
-
-void MainWindow::clear_entry_fields()
-{
-    userEntry->clear();
-    dateEntry->clear();
+    run_save_command(outcome_.state, session_, userEntry->text(), dateEntry->text(), *dialogs_,
+                     &write_result_by_sample_to_pdf);
 }
 
 void MainWindow::draw_clean_tblQC_v2()
@@ -248,14 +269,9 @@ void MainWindow::draw_clean_tblQC_v2()
     show_table(make_empty_control_table());
 }
 
-void MainWindow::draw_QC_result_table_v2(const RunState &state)
+void MainWindow::draw_QC_result_table_v2()
 {
-    show_table(make_filled_control_table(state));
-}
-
-void MainWindow::show_io_error(const QString &text)
-{
-    dialogs_->error(LOAD_ERROR_TITLE, text);
+    show_table(make_filled_control_table(outcome_.state));
 }
 
 void MainWindow::show_table(ControlTableWidget *table)

@@ -1,12 +1,11 @@
 #pragma once
 
 // The program's one window: menu bar, operator and date fields, the two
-// status panes, the control results table and the two save buttons. It is
-// the StatusPanes and the LoadView of the load pipeline.
+// status panes, the control results table and the two save buttons. It
+// keeps the outcome of the last load (analysis/run_outcome.h) and renders
+// it, and keeps its own session apart from it.
 
-#include "catalogue/run_state.h"
-#include "import/load_pipeline.h"
-#include "status/status_panes.h"
+#include "analysis/run_outcome.h"
 #include "ui/dialogs.h"
 
 #include <QMainWindow>
@@ -27,20 +26,40 @@ class PlotWindow;
 class ReleaseButton;
 class StatusPaneText;
 
-class MainWindow final : public QMainWindow, public StatusPanes, public LoadView {
+// What the window remembers across loads, and no load touches: the folders
+// its file dialogs open in (both start as "./") and the operator and date
+// of the last save that passed its checks.
+struct WindowSession {
+    QString load_dir = u"./"_s;
+    QString save_dir = u"./"_s;
+    QString name_oper;
+    QString date_exp;
+};
+
+class MainWindow final : public QMainWindow {
 public:
     // Builds the whole window for a screen of `screen` pixels: title, size
-    // and place, layout with the empty control table, menu bar. `state`
-    // must outlive the window. `dialogs` answers every dialog and message
-    // box; null means the window's own modal Qt dialogs.
-    MainWindow(RunState &state, QSize screen, Dialogs *dialogs = nullptr);
+    // and place, layout with the empty control table, menu bar. `dialogs`
+    // answers every dialog and message box; null means the window's own
+    // modal Qt dialogs.
+    explicit MainWindow(QSize screen, Dialogs *dialogs = nullptr);
     ~MainWindow() override;
+
+    // The outcome of the last load; an empty one (NOT_YET_ANALYZED) before
+    // the first.
+    const RunOutcome &outcome() const { return outcome_; }
+    WindowSession &session() { return session_; }
+    const WindowSession &session() const { return session_; }
 
     // The plot window, once "График" has opened it.
     PlotWindow *plot_window() const { return plot_window_; }
 
-    // Menu commands.
+    // Menu commands. "Загрузить данные": the file dialog (cancel changes
+    // nothing), the reset, the analysis of the chosen export, and its
+    // outcome rendered.
     void load_file();
+    // The same once the dialog returned `path`.
+    void load_chosen_file(const QString &path);
     // "График": the plot window of the loaded run, or a box saying there is
     // nothing to plot. Once open, the window follows every load.
     void show_plot();
@@ -52,25 +71,23 @@ public:
     // The about box text: three lines, each ending with a line break.
     static QString msgAboutProgram();
 
-    // StatusPanes.
-    void set_read_only(Pane pane, bool read_only) override;
-    void append(Pane pane, const QString &text) override;
-    void clear(Pane pane) override;
-
-    // LoadView.
-    void clear_entry_fields() override;
-    void draw_clean_tblQC_v2() override;
-    void draw_QC_result_table_v2(const RunState &state) override;
-    void show_io_error(const QString &text) override;
-
 private:
+    // The reset before a load reads anything, in its fixed order: the run
+    // discarded, the empty table drawn, both panes emptied, the entry fields
+    // emptied. The session stays.
+    void clear_all_data();
+    // The outcome's pane texts, its "Открытие файла" box when the export
+    // could not be read, and the filled table once control analysis ran.
+    void show_outcome();
+    void draw_clean_tblQC_v2();
+    void draw_QC_result_table_v2();
     void set_main_window(QSize screen);
     void config_table();
     void create_menu();
     void show_table(ControlTableWidget *table);
-    StatusPaneText *pane(Pane which) const;
 
-    RunState &state_;
+    RunOutcome outcome_;
+    WindowSession session_;
     std::unique_ptr<Dialogs> own_dialogs_;
     Dialogs *dialogs_;
 

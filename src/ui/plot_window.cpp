@@ -108,7 +108,7 @@ PlotWindow::PlotWindow(Dialogs &dialogs, QWidget *parent)
     connect(save_, &QPushButton::clicked, this, &PlotWindow::save_image);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { details_->setText(PLOT_DETAILS_HINT); });
 
-    show_run(RunState{});
+    show_run(RunState{}, u"./"_s);
 }
 
 PlotCanvas *PlotWindow::canvas(int index) const
@@ -116,7 +116,7 @@ PlotCanvas *PlotWindow::canvas(int index) const
     return static_cast<PlotCanvas *>(tabs_->widget(index));
 }
 
-void PlotWindow::show_run(const RunState &state)
+void PlotWindow::show_run(const RunState &state, const QString &save_dir)
 {
     const PlotCanvas *shown = tabs_->count() > 0 ? canvas(tabs_->currentIndex()) : nullptr;
     const QString shown_target = shown ? shown->model().target : QString();
@@ -143,7 +143,7 @@ void PlotWindow::show_run(const RunState &state)
     save_->setEnabled(any);
     log_scale_->setEnabled(any);
     details_->setText(PLOT_DETAILS_HINT);
-    run_save_dir_ = state.save_dir;
+    run_save_dir_ = save_dir;
 }
 
 void PlotWindow::set_scale_of_all(bool logarithmic)
@@ -177,10 +177,10 @@ void PlotWindow::save_image()
     if (!format)
         return dialogs_.error(PLOT_SAVE_ERROR_TITLE,
                               PLOT_SAVE_UNKNOWN_FORMAT.arg(QDir::toNativeSeparators(path)));
-    const WriteOutcome outcome = save_plot_image(shown->model(), path, *format, shown->scale());
-    if (!outcome.ok)
+    const Result<void> outcome = save_plot_image(shown->model(), path, *format, shown->scale());
+    if (!outcome)
         return dialogs_.error(PLOT_SAVE_ERROR_TITLE,
-                              PLOT_SAVE_FAILED.arg(QDir::toNativeSeparators(path), outcome.error));
+                              PLOT_SAVE_FAILED.arg(QDir::toNativeSeparators(path), outcome.error().text));
     last_image_dir_ = QFileInfo(path).absolutePath();
 }
 

@@ -81,15 +81,16 @@ public:
     // same target selected when the new run has one and the scale switch as
     // it was. A run that was not genotyped (run_was_genotyped) shows
     // PLOT_NOTHING_TO_SHOW and cannot be saved. The window keeps copies: the
-    // run may change afterwards.
-    void show_run(const RunState &state);
+    // run may change afterwards. `save_dir` is where the first save dialog
+    // opens.
+    void show_run(const RunState &state, const QString &save_dir);
 
     // The save button's command, for the selected tab. A name chosen
     // without an extension gets ".png", unless a file of that name exists:
     // the file dialog asked about replacing the name without it, so the
     // existing file is left alone and the operator told. The format follows
     // the extension; any other extension is refused. The first dialog opens
-    // in the run's save_dir, later ones where the last image was saved.
+    // in the save_dir given with the run, later ones where the last image was saved.
     void save_image();
 
     QTabWidget *tabs() const { return tabs_; }

@@ -6,22 +6,24 @@
 
 namespace viloris {
 
-void run_save_command(RunState &state, const QString &operator_text, const QString &date_text,
-                      Dialogs &dialogs, ProtocolWriter writer)
+void run_save_command(const RunState &state, WindowSession &session, const QString &operator_text,
+                      const QString &date_text, Dialogs &dialogs, ProtocolWriter writer)
 {
-    const SaveRefusal refusal = check_save_request(state, operator_text, date_text);
-    if (refusal != SaveRefusal::None) {
-        dialogs.error(SAVE_TITLE, save_refusal_text(refusal));
+    const Result<SaveFields> fields = check_save_request(state, operator_text, date_text);
+    if (!fields) {
+        dialogs.error(SAVE_TITLE, fields.error().text);
         return;
     }
-    const QString path = dialogs.save_file(SAVE_DIALOG_TITLE, state.save_dir, SAVE_DIALOG_FILTER);
+    const QString path = dialogs.save_file(SAVE_DIALOG_TITLE, session.save_dir, SAVE_DIALOG_FILTER);
     if (path.isEmpty())
         return;
+    session.name_oper = fields->name_oper;
+    session.date_exp = fields->date_exp;
     // The folder of the chosen file, as for the next load.
-    state.save_dir = load_directory(path);
-    const WriteOutcome outcome = writer(state, path, state.name_oper, state.date_exp);
-    if (!outcome.ok)
-        dialogs.error(SAVE_TITLE, SAVE_WRITE_FAILED.arg(path, outcome.error));
+    session.save_dir = load_directory(path);
+    const Result<void> written = writer(state, path, session.name_oper, session.date_exp);
+    if (!written)
+        dialogs.error(SAVE_TITLE, SAVE_WRITE_FAILED.arg(path, written.error().text));
 }
 
 } // namespace viloris

@@ -31,8 +31,7 @@ QSize primary_screen_size()
     return screen ? screen->size() : MAIN_WINDOW_SIZE;
 }
 
-std::unique_ptr<MainWindow> start_up(RunState &state, QSize screen, FontRegistration register_fonts,
-                                     Dialogs *dialogs)
+std::unique_ptr<MainWindow> start_up(QSize screen, FontRegistration register_fonts, Dialogs *dialogs)
 {
     QString reason;
     if (!register_fonts(&reason)) {
@@ -40,13 +39,13 @@ std::unique_ptr<MainWindow> start_up(RunState &state, QSize screen, FontRegistra
         (dialogs ? *dialogs : boxes).error(WINDOW_TITLE, FONTS_NOT_REGISTERED.arg(reason));
         return nullptr;
     }
-    return std::make_unique<MainWindow>(state, screen, dialogs);
+    return std::make_unique<MainWindow>(screen, dialogs);
 }
 
-std::unique_ptr<MainWindow> start_program(QApplication &app, RunState &state)
+std::unique_ptr<MainWindow> start_program(QApplication &app)
 {
     install_russian_qt_texts(app);
-    std::unique_ptr<MainWindow> window = start_up(state, primary_screen_size(), &register_report_fonts);
+    std::unique_ptr<MainWindow> window = start_up(primary_screen_size(), &register_report_fonts);
     if (window)
         window->show();
     return window;

@@ -4,7 +4,6 @@
 // that its refusal to start can be tested and the start-up probe of the
 // benchmarks runs the very same code.
 
-#include "catalogue/run_state.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
@@ -31,19 +30,19 @@ QTranslator *install_russian_qt_texts(QCoreApplication &app);
 // the window is placed as if the screen were its own size.
 QSize primary_screen_size();
 
-// Registers the report fonts, then builds the window for `state` on a
+// Registers the report fonts, then builds the window on a
 // screen of `screen` pixels (title, size and place, layout, menu). When the
 // fonts cannot be registered, shows an error box titled "ПО Вилорис" with
 // the reason and returns null: the program must not start, or every
 // protocol it saved would lack its faces. `dialogs` as for MainWindow; null
 // means the real Qt boxes.
-std::unique_ptr<MainWindow> start_up(RunState &state, QSize screen, FontRegistration register_fonts,
+std::unique_ptr<MainWindow> start_up(QSize screen, FontRegistration register_fonts,
                                      Dialogs *dialogs = nullptr);
 
 // The whole start-up of the program, in its order: Qt's Russian texts, the
-// report fonts and the window for `state` on the primary screen (start_up),
+// report fonts and the window on the primary screen (start_up),
 // the window shown. Returns the shown window, or null when the program must
 // not start (the error box has then been shown).
-std::unique_ptr<MainWindow> start_program(QApplication &app, RunState &state);
+std::unique_ptr<MainWindow> start_program(QApplication &app);
 
 } // namespace viloris

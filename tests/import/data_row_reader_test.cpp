@@ -13,9 +13,6 @@ using namespace viloris;
 namespace {
 
 // The tests keep their own copies of the texts.
-const QString kEmptySample = u"Данные об анализируемых образцах внесены некорректно: для %1 внесите названия "
-                             u"анализируемых образцов в ПЦР-файле в поле «Имя пробы» (Sample Name) согласно "
-                             u"инструкции по применению.\n\n"_s;
 const QString kSixFields =
     u"\"Лунка\" (Well), \"Флуорофор\" (Fluorophore/Reporter), \"Имя пробы\" (Sample Name), "
     u"\"Имя мишени\" (Target Name), \"Cq\"/\"Cт\", \"Конечные ОЕФ\" (End RFU)"_s;
@@ -25,22 +22,22 @@ const QString kTabHeader = u"Well\tFluor\tTarget\tSample\tCq\tEnd RFU\n"_s;
 const QString kCes1 = u"CES1\u042133\u0410"_s;
 
 struct Read {
-    ReaderResult result;
+    Result<ReaderOutcome> result;
     RunState state;
-    MemoryPanes panes;
 };
 
 Read read_text(const QString &text, QChar delimiter, RunState state = {})
 {
-    Read read{{}, std::move(state), {}};
+    Read read{ReaderOutcome{}, std::move(state)};
     ExportLines lines(text);
-    read.result = csv_dict_reader(lines, delimiter, read.state, read.panes);
+    read.result = csv_dict_reader(lines, delimiter, read.state);
     return read;
 }
 
+// The codes are written as the numbers the system prints.
 StatusEvent ev(int code, QString value = {}, QString well = {}, QString targets = {})
 {
-    return StatusEvent{code, value, well, targets, {}, {}};
+    return StatusEvent{StatusCode(code), value, well, targets, {}, {}};
 }
 
 struct ReaderCase {
@@ -48,7 +45,7 @@ struct ReaderCase {
     QString text;
     QChar delimiter;
     StatusEvent event;
-    QString samples_pane; // what the reader wrote itself (event 14 only)
+    QString empty_sample_targets; // event 14's targets, when the reader reported it
     bool format_failure = false;
 };
 VILORIS_PRINT_CASE_NAME(ReaderCase)
@@ -59,13 +56,18 @@ TEST_P(ReaderEvents, GiveTheCodeAndFields)
 {
     const ReaderCase &c = GetParam();
     const Read read = read_text(c.text, c.delimiter);
-    EXPECT_EQ(read.result.format_failure, c.format_failure);
-    if (!c.format_failure) {
-        EXPECT_EQ(read.result.event, c.event);
+    EXPECT_EQ(!read.result, c.format_failure);
+    if (c.format_failure) {
+        EXPECT_EQ(read.result.error(),
+                  (Error{u"the data rows do not fit the header"_s, DATAFILE_LOAD_ERROR}));
+        return;
     }
-    EXPECT_EQ(read.panes.text(Pane::Samples), c.samples_pane);
-    EXPECT_EQ(read.panes.text(Pane::Qc), QString());
-    EXPECT_EQ(read.panes.writes_while_read_only(), 0);
+    EXPECT_EQ(read.result->event, c.event);
+    // Event 14 is reported, not returned: reading goes on after it.
+    QList<StatusEvent> reported;
+    if (!c.empty_sample_targets.isEmpty())
+        reported.append(ev(SAMPLE_NAME_EMPTY_ERROR, {}, {}, c.empty_sample_targets));
+    EXPECT_EQ(read.result->reported, reported);
     // The event is returned; only the load pipeline stores the run status.
     EXPECT_EQ(read.state.LAST_ERROR, NOT_YET_ANALYZED);
 }
@@ -131,14 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
         // reading goes on to success.
         ReaderCase{"empty_sample_whole_well",
                    kCsvHeader + kGoodWell + u"A2,FAM,CES1,,25,1\nA2,HEX,CES1,,25,1\n"_s, u',', ev(0),
-                   kEmptySample.arg(u"\"CES1 c(-33)a\""_s)},
+                   u"\"CES1 c(-33)a\""_s},
         // Event 14 first, then the per-well check finds the half well.
         ReaderCase{"empty_sample_half_well",
                    kCsvHeader + u"A2,FAM,F5,,25,1\nA2,HEX,F5,S2,25,1\n"_s + kGoodWell, u',',
-                   ev(1116, {}, u"A2"_s), kEmptySample.arg(u"\"F5 G1601A\""_s)},
+                   ev(1116, {}, u"A2"_s), u"\"F5 G1601A\""_s},
         ReaderCase{"empty_samples_in_column_order",
                    kCsvHeader + kGoodWell + u"B1,FAM,SLCO,,25,1\nB2,HEX,CYP2C19*3,,25,1\nB3,FAM,F2,,1,1\n"_s,
-                   u',', ev(0), kEmptySample.arg(u"\"CYP2C19*3\", \"F2 G97A\", \"SLCO1B1 T521C\""_s)},
+                   u',', ev(0), u"\"CYP2C19*3\", \"F2 G97A\", \"SLCO1B1 T521C\""_s},
         ReaderCase{"leading_zero_is_another_well",
                    kCsvHeader + u"A1,HEX,F2,S1,25,1\nA01,FAM,F2,S1,25,1\n"_s,
                    u',',
@@ -215,7 +217,7 @@ TEST(DataRowReader, FilesReadingsByWellAndChannelInFileOrder)
                                              u"A01\tFAM\tCYP2C19*2\tpko1\t1\t1\n"
                                              u"A01\tHEX\tCYP2C19*2\tpko1\t+2.5E+1\t1\n"_s,
                                 u'\t');
-    ASSERT_EQ(read.result.event, ev(0));
+    ASSERT_EQ(read.result->event, ev(0));
     const WellReadings fam = {
         {u"A01"_s, {{u"CYP2C19*2"_s, u"pko1"_s, 1.0, 1.0}}},
         // Trimmed cells; control names folded to upper case; placeholders.
@@ -241,12 +243,12 @@ TEST(DataRowReader, TargetsAreMetBeforeTheSampleTest)
                       u"C1,FAM,F5,S1,25,1\nC1,HEX,F5,S1,25,1\nC2,FAM,F5,,25,1\nC3,HEX,F5,S3,25,1\n"
                       u"C3,FAM,F5,S3,25,1\n"_s,
                   u',');
-    EXPECT_EQ(read.result.event, ev(0));
+    EXPECT_EQ(read.result->event, ev(0));
     EXPECT_EQ(read.state.target_set, (std::set<QString>{u"F2G97A"_s, u"F5G1601A"_s, kCes1}));
     EXPECT_EQ(read.state.loaded_research_sets, (std::set<QString>{u"F2F5"_s, u"CES1"_s}));
-    const std::map<QString, int> statuses = {{u"F2G97A"_s, TARGET_SUCCESS},
-                                             {u"F5G1601A"_s, TARGET_FAILED_ON_LOAD},
-                                             {kCes1, TARGET_FAILED_ON_LOAD}};
+    const std::map<QString, TargetStatus> statuses = {{u"F2G97A"_s, TARGET_SUCCESS},
+                                                      {u"F5G1601A"_s, TARGET_FAILED_ON_LOAD},
+                                                      {kCes1, TARGET_FAILED_ON_LOAD}};
     EXPECT_EQ(read.state.target_results_success_dict, statuses);
     EXPECT_EQ(read.state.empty_sample_target_set, (std::set<QString>{u"F5G1601A"_s, kCes1}));
     EXPECT_FALSE(read.state.d_fam.contains(u"B1"_s));
@@ -258,7 +260,7 @@ TEST(DataRowReader, UnknownTargetsAndOtherDyesLeaveNoTrace)
 {
     const Read read =
         read_text(kCsvHeader + kGoodWell + u"A2,FAM,XYZ,S1,25,1\nA3,Cy5,CES1,S1,25,1\n"_s, u',');
-    EXPECT_EQ(read.result.event.error, WRONG_TARGET_FOUND_ERROR);
+    EXPECT_EQ(read.result->event.error, WRONG_TARGET_FOUND_ERROR);
     EXPECT_EQ(read.state.target_set, (std::set<QString>{u"F2G97A"_s}));
     EXPECT_EQ(read.state.loaded_research_sets, (std::set<QString>{u"F2F5"_s}));
     EXPECT_EQ(read.state.d_fam.size(), 1u);
@@ -270,10 +272,10 @@ TEST(DataRowReader, ReaderEmptiesOnlyItsOwnSets)
     before.loaded_research_sets = {u"SLCO"_s};
     before.empty_sample_target_set = {u"SLCO1B1T521C"_s};
     const Read read = read_text(kCsvHeader + kGoodWell, u',', before);
-    EXPECT_EQ(read.result.event, ev(0));
+    EXPECT_EQ(read.result->event, ev(0));
     EXPECT_EQ(read.state.loaded_research_sets, (std::set<QString>{u"F2F5"_s}));
     EXPECT_TRUE(read.state.empty_sample_target_set.empty());
-    EXPECT_EQ(read.panes.text(Pane::Samples), QString());
+    EXPECT_TRUE(read.result->reported.isEmpty());
 
     // Without a header the research sets are still emptied.
     const Read no_header = read_text(u"nothing\n"_s, u',', before);
@@ -283,7 +285,7 @@ TEST(DataRowReader, ReaderEmptiesOnlyItsOwnSets)
 TEST(DataRowReader, StopsAtTheFirstBadRowKeepingWhatCameBefore)
 {
     const Read read = read_text(kCsvHeader + kGoodWell + u"A2,FAM,F2,S2,x,1\nA3,FAM,F2,S3,25,1\n"_s, u',');
-    EXPECT_EQ(read.result.event, ev(1111, u"A2"_s));
+    EXPECT_EQ(read.result->event, ev(1111, u"A2"_s));
     EXPECT_EQ(read.state.d_fam.size(), 1u);
     EXPECT_TRUE(read.state.d_fam.contains(u"A1"_s));
 }

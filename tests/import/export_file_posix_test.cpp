@@ -54,13 +54,13 @@ TEST_P(ReadExportFileErrors, GiveTheSystemsNumberAndText)
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     }
     const std::optional<QByteArray> seen = testing_support::run_without_root([&]() -> QByteArray {
-        const FileReadResult read = read_export_file(path);
-        return QByteArray::number(int(read.status)) + '|' + QByteArray::number(read.sys_errno) + '|' +
-               read.sys_error.toUtf8() + '|' + QByteArray::number(read.bytes.size());
+        const Result<QByteArray> read = read_export_file(path);
+        if (read)
+            return "read " + QByteArray::number(read->size()) + " bytes";
+        return "failed|" + QByteArray::number(read.error().number) + '|' + read.error().text.toUtf8();
     });
     ASSERT_TRUE(seen.has_value());
-    const QByteArray expected = QByteArray::number(int(FileReadResult::Status::IoError)) + '|' +
-                                QByteArray::number(c.expected_errno) + '|' + c.expected_text + "|0";
+    const QByteArray expected = "failed|" + QByteArray::number(c.expected_errno) + '|' + c.expected_text;
     EXPECT_EQ(QString::fromUtf8(*seen), QString::fromUtf8(expected));
 }
 
@@ -72,17 +72,18 @@ INSTANTIATE_TEST_SUITE_P(Failures, ReadExportFileErrors,
 
 TEST_F(ReadExportFileOnLinux, AnEndlessSourceStopsAtTheSizeLimit)
 {
-    const FileReadResult read = read_export_file(u"/dev/zero"_s);
-    EXPECT_EQ(read.status, FileReadResult::Status::TooLarge);
+    const Result<QByteArray> read = read_export_file(u"/dev/zero"_s);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().text, u"the file is too large"_s);
 }
 
 TEST_F(ReadExportFileOnLinux, AFifoWithoutWriterDoesNotBlock)
 {
     const QString path = dir_.filePath(u"pipe.txt"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    const FileReadResult read = read_export_file(path);
-    EXPECT_EQ(read.status, FileReadResult::Status::Ok);
-    EXPECT_TRUE(read.bytes.isEmpty());
+    const Result<QByteArray> read = read_export_file(path);
+    ASSERT_TRUE(read) << read.error().text.toStdString();
+    EXPECT_TRUE(read->isEmpty());
 }
 
 } // namespace

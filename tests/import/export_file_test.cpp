@@ -94,28 +94,27 @@ TEST_F(ReadExportFile, ReadsTheWholeFileByteForByte)
     QByteArray bytes;
     for (int i = 0; i < 200000; ++i)
         bytes.append(static_cast<char>(i % 251));
-    const FileReadResult read = read_export_file(write_file(u"run.txt"_s, bytes));
-    EXPECT_EQ(read.status, FileReadResult::Status::Ok);
-    EXPECT_EQ(read.bytes, bytes);
+    const Result<QByteArray> read = read_export_file(write_file(u"run.txt"_s, bytes));
+    ASSERT_TRUE(read) << read.error().text.toStdString();
+    EXPECT_EQ(*read, bytes);
 }
 
 TEST_F(ReadExportFile, EmptyFileIsReadAsNothing)
 {
-    const FileReadResult read = read_export_file(write_file(u"empty.txt"_s, QByteArray()));
-    EXPECT_EQ(read.status, FileReadResult::Status::Ok);
-    EXPECT_TRUE(read.bytes.isEmpty());
+    const Result<QByteArray> read = read_export_file(write_file(u"empty.txt"_s, QByteArray()));
+    ASSERT_TRUE(read) << read.error().text.toStdString();
+    EXPECT_TRUE(read->isEmpty());
 }
 
 TEST_F(ReadExportFile, AMissingFileGivesTheSystemsNumberAndText)
 {
     // "File not found" is 2 on both systems: ENOENT and ERROR_FILE_NOT_FOUND.
-    const FileReadResult read = read_export_file(dir_.filePath(u"gone.txt"_s));
-    EXPECT_EQ(read.status, FileReadResult::Status::IoError);
-    EXPECT_EQ(read.sys_errno, 2);
-    EXPECT_FALSE(read.sys_error.isEmpty());
-    EXPECT_FALSE(read.sys_error.endsWith(u'.')) << read.sys_error.toStdString();
-    EXPECT_FALSE(read.sys_error.contains(u'\n')) << read.sys_error.toStdString();
-    EXPECT_TRUE(read.bytes.isEmpty());
+    const Result<QByteArray> read = read_export_file(dir_.filePath(u"gone.txt"_s));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().number, 2);
+    EXPECT_FALSE(read.error().text.isEmpty());
+    EXPECT_FALSE(read.error().text.endsWith(u'.')) << read.error().text.toStdString();
+    EXPECT_FALSE(read.error().text.contains(u'\n')) << read.error().text.toStdString();
 }
 
 TEST_F(ReadExportFile, CyrillicFolderAndFileNames)
@@ -123,18 +122,18 @@ TEST_F(ReadExportFile, CyrillicFolderAndFileNames)
     ASSERT_TRUE(QDir(dir_.path()).mkpath(u"Прогоны ПЦР/декабрь"_s));
     const QByteArray bytes = "Лунка\tФлуоресц.\n"_ba;
     const QString path = write_file(u"Прогоны ПЦР/декабрь/прогон №1.txt"_s, bytes);
-    const FileReadResult read = read_export_file(path);
-    EXPECT_EQ(read.status, FileReadResult::Status::Ok);
-    EXPECT_EQ(read.bytes, bytes);
+    const Result<QByteArray> read = read_export_file(path);
+    ASSERT_TRUE(read) << read.error().text.toStdString();
+    EXPECT_EQ(*read, bytes);
 }
 
 TEST_F(ReadExportFile, RefusesAFileAboveTheSizeLimit)
 {
     const QByteArray at_limit(MAX_EXPORT_FILE_BYTES, 'x');
-    EXPECT_EQ(read_export_file(write_file(u"at_limit.txt"_s, at_limit)).status, FileReadResult::Status::Ok);
-    const FileReadResult read = read_export_file(write_file(u"too_big.txt"_s, at_limit + 'x'));
-    EXPECT_EQ(read.status, FileReadResult::Status::TooLarge);
-    EXPECT_TRUE(read.bytes.isEmpty());
+    EXPECT_TRUE(read_export_file(write_file(u"at_limit.txt"_s, at_limit)).has_value());
+    const Result<QByteArray> read = read_export_file(write_file(u"too_big.txt"_s, at_limit + 'x'));
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), (Error{u"the file is too large"_s, 0}));
 }
 
 } // namespace

@@ -37,24 +37,23 @@ TEST(ReadExportFileOnWindows, AFileHeldWithoutSharingGivesTheSystemsNumberAndTex
         ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    const FileReadResult read = read_export_file(path);
+    const Result<QByteArray> read = read_export_file(path);
     ::CloseHandle(holder);
-    EXPECT_EQ(read.status, FileReadResult::Status::IoError);
-    EXPECT_EQ(read.sys_errno, ERROR_SHARING_VIOLATION);
-    EXPECT_FALSE(read.sys_error.isEmpty());
-    EXPECT_FALSE(read.sys_error.endsWith(u'.')) << read.sys_error.toStdString();
-    EXPECT_TRUE(read.bytes.isEmpty());
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().number, ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(read.error().text.isEmpty());
+    EXPECT_FALSE(read.error().text.endsWith(u'.')) << read.error().text.toStdString();
     // Once the other program lets go, the same file reads.
-    EXPECT_EQ(read_export_file(path).bytes, "Well"_ba);
+    EXPECT_EQ(read_export_file(path).value_or(QByteArray()), "Well"_ba);
 }
 
 TEST(ReadExportFileOnWindows, AFolderIsRefusedByTheSystem)
 {
     QTemporaryDir dir;
-    const FileReadResult read = read_export_file(dir.path());
-    EXPECT_EQ(read.status, FileReadResult::Status::IoError);
-    EXPECT_EQ(read.sys_errno, ERROR_ACCESS_DENIED);
-    EXPECT_FALSE(read.sys_error.isEmpty());
+    const Result<QByteArray> read = read_export_file(dir.path());
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().number, ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(read.error().text.isEmpty());
 }
 
 TEST(ReadExportFileOnWindows, ReadingADeviceNeitherHangsNorFails)
@@ -62,9 +61,9 @@ TEST(ReadExportFileOnWindows, ReadingADeviceNeitherHangsNorFails)
     // NUL and the console open as devices, not files: they read as empty
     // and the load reports a file that is not an export.
     for (const QString &device : {u"NUL"_s, u"nul"_s, u"CON"_s}) {
-        const FileReadResult read = read_export_file(device);
-        EXPECT_NE(read.status, FileReadResult::Status::TooLarge) << device.toStdString();
-        EXPECT_TRUE(read.bytes.isEmpty()) << device.toStdString();
+        const Result<QByteArray> read = read_export_file(device);
+        ASSERT_TRUE(read) << device.toStdString();
+        EXPECT_TRUE(read->isEmpty()) << device.toStdString();
     }
 }
 
@@ -75,8 +74,8 @@ TEST(ReadExportFileOnWindows, BackslashesAndDriveLettersReadTheSameFile)
     const QString path = write_file(dir.filePath(u"Прогоны/прогон 1.txt"_s), "A1\tFAM"_ba);
     const QString native = QDir::toNativeSeparators(path);
     ASSERT_TRUE(native.contains(u'\\'));
-    EXPECT_EQ(read_export_file(native).bytes, "A1\tFAM"_ba);
-    EXPECT_EQ(read_export_file(path).bytes, "A1\tFAM"_ba);
+    EXPECT_EQ(read_export_file(native).value_or(QByteArray()), "A1\tFAM"_ba);
+    EXPECT_EQ(read_export_file(path).value_or(QByteArray()), "A1\tFAM"_ba);
 }
 
 TEST(ReadExportFileOnWindows, APathLongerThanTheClassicLimitReads)
@@ -88,8 +87,8 @@ TEST(ReadExportFileOnWindows, APathLongerThanTheClassicLimitReads)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = write_file(folder + u"/run.txt"_s, "Well"_ba);
     ASSERT_GT(path.size(), MAX_PATH);
-    EXPECT_EQ(read_export_file(path).bytes, "Well"_ba);
-    EXPECT_EQ(read_export_file(QDir::toNativeSeparators(path)).bytes, "Well"_ba);
+    EXPECT_EQ(read_export_file(path).value_or(QByteArray()), "Well"_ba);
+    EXPECT_EQ(read_export_file(QDir::toNativeSeparators(path)).value_or(QByteArray()), "Well"_ba);
 }
 
 struct WindowsPathCase {

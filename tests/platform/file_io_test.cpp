@@ -33,8 +33,8 @@ TEST(AtomicWrite, WritesANewFileWhole)
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 7 % 256);
     const QString path = dir.filePath(u"Протокол Иванова.pdf"_s);
-    const WriteOutcome outcome = write_file_atomically(path, bytes);
-    EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+    const Result<void> outcome = write_file_atomically(path, bytes);
+    EXPECT_TRUE(outcome.has_value()) << outcome.error().text.toStdString();
     EXPECT_EQ(contents(path), bytes);
     EXPECT_EQ(entries(dir.path()), QStringList{u"Протокол Иванова.pdf"_s}); // no temporary left
 }
@@ -43,9 +43,9 @@ TEST(AtomicWrite, ReplacesAnExistingFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"results.csv"_s);
-    ASSERT_TRUE(write_file_atomically(path, "old contents, longer than the new"_ba).ok);
-    const WriteOutcome outcome = write_file_atomically(path, "new"_ba);
-    EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+    ASSERT_TRUE(write_file_atomically(path, "old contents, longer than the new"_ba).has_value());
+    const Result<void> outcome = write_file_atomically(path, "new"_ba);
+    EXPECT_TRUE(outcome.has_value()) << outcome.error().text.toStdString();
     EXPECT_EQ(contents(path), "new"_ba);
     EXPECT_EQ(entries(dir.path()).size(), 1);
 }
@@ -54,7 +54,7 @@ TEST(AtomicWrite, AnEmptyFileIsWritten)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"empty.csv"_s);
-    EXPECT_TRUE(write_file_atomically(path, QByteArray()).ok);
+    EXPECT_TRUE(write_file_atomically(path, QByteArray()).has_value());
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(QFile(path).size(), 0);
 }
@@ -63,9 +63,9 @@ TEST(AtomicWrite, AMissingFolderFailsWithAReasonAndLeavesNothing)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"нет такой папки/protocol.pdf"_s);
-    const WriteOutcome outcome = write_file_atomically(path, "%PDF"_ba);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_FALSE(outcome.error.isEmpty());
+    const Result<void> outcome = write_file_atomically(path, "%PDF"_ba);
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_FALSE(outcome.error().text.isEmpty());
     EXPECT_TRUE(entries(dir.path()).isEmpty());
 }
 
@@ -73,9 +73,9 @@ TEST(AtomicWrite, AFolderInThePlaceOfTheFileFailsAndStaysAFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"protocol.pdf"_s));
-    const WriteOutcome outcome = write_file_atomically(dir.filePath(u"protocol.pdf"_s), "%PDF"_ba);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_FALSE(outcome.error.isEmpty());
+    const Result<void> outcome = write_file_atomically(dir.filePath(u"protocol.pdf"_s), "%PDF"_ba);
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_FALSE(outcome.error().text.isEmpty());
     EXPECT_TRUE(QFileInfo(dir.filePath(u"protocol.pdf"_s)).isDir());
     EXPECT_EQ(entries(dir.path()), QStringList{u"protocol.pdf"_s});
 }

@@ -38,10 +38,10 @@ TEST_P(WindowsFileNames, AreRefusedWithAReasonAndNothingIsWritten)
     QTemporaryDir dir;
     const QString path = dir.filePath(c.file_name);
     EXPECT_EQ(file_name_refusal(path).value_or(QString()), c.reason);
-    const WriteOutcome outcome = write_file_atomically(path, "%PDF-1.4"_ba);
-    EXPECT_EQ(outcome.ok, c.reason.isEmpty()) << outcome.error.toStdString();
+    const Result<void> outcome = write_file_atomically(path, "%PDF-1.4"_ba);
+    EXPECT_EQ(outcome.has_value(), c.reason.isEmpty()) << outcome.error().text.toStdString();
     if (!c.reason.isEmpty()) {
-        EXPECT_EQ(outcome.error, c.reason);
+        EXPECT_EQ(outcome.error().text, c.reason);
     }
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     EXPECT_EQ(left.size(), c.reason.isEmpty() ? 1 : 0) << left.join(u", "_s).toStdString();
@@ -79,21 +79,21 @@ TEST(AtomicWriteOnWindows, AProtocolHeldOpenByAViewerStaysWholeAndTheWriteFails)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"protocol.pdf"_s);
-    ASSERT_TRUE(write_file_atomically(path, "old protocol"_ba).ok);
+    ASSERT_TRUE(write_file_atomically(path, "old protocol"_ba).has_value());
     // PDF viewers keep the file open for reading and refuse to let it be
     // replaced or deleted while it is shown.
     const HANDLE viewer =
         ::CreateFileW(QDir::toNativeSeparators(path).toStdWString().c_str(), GENERIC_READ, FILE_SHARE_READ,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
-    const WriteOutcome outcome = write_file_atomically(path, "new protocol"_ba);
+    const Result<void> outcome = write_file_atomically(path, "new protocol"_ba);
     ::CloseHandle(viewer);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_FALSE(outcome.error.isEmpty());
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_FALSE(outcome.error().text.isEmpty());
     EXPECT_EQ(contents(path), "old protocol"_ba);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     // Once the viewer is closed the same save goes through.
-    EXPECT_TRUE(write_file_atomically(path, "new protocol"_ba).ok);
+    EXPECT_TRUE(write_file_atomically(path, "new protocol"_ba).has_value());
     EXPECT_EQ(contents(path), "new protocol"_ba);
 }
 

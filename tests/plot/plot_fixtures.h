@@ -12,9 +12,9 @@ namespace viloris::test {
 
 using namespace Qt::Literals::StringLiterals;
 
-inline const QString C2 = u"CYP2C19*2"_s;    // f = 5
-inline const QString SL = u"SLCO1B1T521C"_s; // f = 4
-inline constexpr double NO_CQ = 255.0;
+inline const QString C2 = u"CYP2C19*2"_s;        // f = 5
+inline const QString SL = u"SLCO1B1T521C"_s;     // f = 4
+inline constexpr double UNDETERMINED_CQ = 255.0; // what the reader stores for an empty Cq
 
 struct FixtureWell {
     QString well;
@@ -45,20 +45,20 @@ inline RunState genotyped_run(const QList<FixtureWell> &wells)
 inline const QList<FixtureWell> &mixed_wells()
 {
     static const QList<FixtureWell> wells = {
-        {u"A1"_s, SL, u"PKO-1"_s, 2400, 80, 26.3, NO_CQ},
-        {u"A2"_s, SL, u"PKO-2"_s, 70, 2650, NO_CQ, 27.0},
+        {u"A1"_s, SL, u"PKO-1"_s, 2400, 80, 26.3, UNDETERMINED_CQ},
+        {u"A2"_s, SL, u"PKO-2"_s, 70, 2650, UNDETERMINED_CQ, 27.0},
         {u"A3"_s, SL, u"PKO-3"_s, 1300, 1250, 26.5, 27.1},
-        {u"A4"_s, SL, u"NTC"_s, 15, 11, 30.0, NO_CQ}, // amplified: "О/Г"
-        {u"A5"_s, SL, u"Иванова А.П."_s, 2500, 120, 26.0, NO_CQ},
-        {u"B1"_s, C2, u"PKO-1"_s, 3120, 95, 24.8, NO_CQ},
-        {u"B2"_s, C2, u"PKO-2"_s, 60, 2870, NO_CQ, 25.9},
+        {u"A4"_s, SL, u"NTC"_s, 15, 11, 30.0, UNDETERMINED_CQ}, // amplified: "О/Г"
+        {u"A5"_s, SL, u"Иванова А.П."_s, 2500, 120, 26.0, UNDETERMINED_CQ},
+        {u"B1"_s, C2, u"PKO-1"_s, 3120, 95, 24.8, UNDETERMINED_CQ},
+        {u"B2"_s, C2, u"PKO-2"_s, 60, 2870, UNDETERMINED_CQ, 25.9},
         {u"B3"_s, C2, u"PKO-3"_s, 1510, 1390, 25.1, 26.0},
-        {u"B4"_s, C2, u"NTC"_s, 12, 9, NO_CQ, NO_CQ},
+        {u"B4"_s, C2, u"NTC"_s, 12, 9, UNDETERMINED_CQ, UNDETERMINED_CQ},
         {u"B5"_s, C2, u"Иванова А.П."_s, 1620, 1480, 25.4, 26.2},
-        {u"B6"_s, C2, u"Петров С.В."_s, 2950, -35, 24.9, NO_CQ},
-        {u"B7"_s, C2, u"Сидоров К.Л."_s, 900, 100, 37.0, NO_CQ},
+        {u"B6"_s, C2, u"Петров С.В."_s, 2950, -35, 24.9, UNDETERMINED_CQ},
+        {u"B7"_s, C2, u"Сидоров К.Л."_s, 900, 100, 37.0, UNDETERMINED_CQ},
         {u"B8"_s, C2, u"Орлова Е.Н."_s, 150, 140, 33.0, 34.0},
-        {u"B9"_s, C2, u"Зуева М.И."_s, 40, 2500, NO_CQ, 26.4},
+        {u"B9"_s, C2, u"Зуева М.И."_s, 40, 2500, UNDETERMINED_CQ, 26.4},
     };
     return wells;
 }

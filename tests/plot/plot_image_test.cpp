@@ -41,8 +41,8 @@ protected:
     QString save(ImageFormat format, AxisScale scale = AxisScale::Linear)
     {
         const QString path = dir_.filePath(u"график."_s + image_suffix(format));
-        const WriteOutcome outcome = save_plot_image(mixed_model(), path, format, scale, kSize);
-        EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+        const Result<void> outcome = save_plot_image(mixed_model(), path, format, scale, kSize);
+        EXPECT_TRUE(outcome.has_value()) << outcome.error().text.toStdString();
         return path;
     }
 
@@ -142,18 +142,18 @@ TEST_F(PlotImageFiles, RefusedSizeAndFailedWriteLeaveNoFile)
 {
     const QString path = dir_.filePath(u"plot.png"_s);
     for (const QSize size : {QSize(599, 600), QSize(900, 399), QSize(10001, 600), QSize(0, 0)}) {
-        const WriteOutcome outcome =
+        const Result<void> outcome =
             save_plot_image(mixed_model(), path, ImageFormat::Png, AxisScale::Linear, size);
-        EXPECT_FALSE(outcome.ok);
-        EXPECT_EQ(outcome.error, u"Недопустимый размер изображения %1×%2 точек."_s.arg(
-                                     QString::number(size.width()), QString::number(size.height())));
+        EXPECT_FALSE(outcome.has_value());
+        EXPECT_EQ(outcome.error().text, u"Недопустимый размер изображения %1×%2 точек."_s.arg(
+                                            QString::number(size.width()), QString::number(size.height())));
         EXPECT_FALSE(QFileInfo::exists(path));
     }
 
     const QString missing = dir_.filePath(u"нет такой папки/plot.svg"_s);
-    const WriteOutcome outcome = save_plot_image(mixed_model(), missing, ImageFormat::Svg, AxisScale::Linear);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_FALSE(outcome.error.isEmpty());
+    const Result<void> outcome = save_plot_image(mixed_model(), missing, ImageFormat::Svg, AxisScale::Linear);
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_FALSE(outcome.error().text.isEmpty());
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
@@ -161,7 +161,7 @@ TEST_F(PlotImageFiles, RefusedSizeAndFailedWriteLeaveNoFile)
 QList<PlotModel> three_models()
 {
     QList<FixtureWell> wells = mixed_wells();
-    wells.append({u"C1"_s, u"F2G97A"_s, u"Иванова А.П."_s, 2000, 150, 25, NO_CQ});
+    wells.append({u"C1"_s, u"F2G97A"_s, u"Иванова А.П."_s, 2000, 150, 25, UNDETERMINED_CQ});
     wells.append({u"C2"_s, u"F2G97A"_s, u"Петров С.В."_s, 1400, 1300, 25, 26});
     return build_plot_models(genotyped_run(wells));
 }
@@ -180,9 +180,10 @@ TEST_F(PlotImageFiles, AllPlotsOfARunAreTheSameFilesAsSavedOneByOne)
             SCOPED_TRACE(stems[i].toStdString());
             EXPECT_EQ(files[i].target, models[i].target);
             EXPECT_EQ(files[i].path, dir_.filePath(stems[i] + suffix));
-            EXPECT_TRUE(files[i].outcome.ok) << files[i].outcome.error.toStdString();
+            EXPECT_TRUE(files[i].outcome.has_value()) << files[i].outcome.error().text.toStdString();
             const QString single = dir_.filePath(u"single"_s + suffix);
-            ASSERT_TRUE(save_plot_image(models[i], single, format, AxisScale::Logarithmic, kSize).ok);
+            ASSERT_TRUE(
+                save_plot_image(models[i], single, format, AxisScale::Logarithmic, kSize).has_value());
             EXPECT_EQ(read_all(files[i].path), read_all(single));
         }
     }
@@ -195,15 +196,15 @@ TEST_F(PlotImageFiles, OneFileThatCannotBeWrittenLeavesTheOthersWritten)
     const QList<PlotImageFile> files =
         save_plot_images(three_models(), dir_.path(), ImageFormat::Png, AxisScale::Linear, kSize);
     ASSERT_EQ(files.size(), 3);
-    EXPECT_FALSE(files[0].outcome.ok);
-    EXPECT_FALSE(files[0].outcome.error.isEmpty());
-    EXPECT_TRUE(files[1].outcome.ok && files[2].outcome.ok);
+    EXPECT_FALSE(files[0].outcome.has_value());
+    EXPECT_FALSE(files[0].outcome.error().text.isEmpty());
+    EXPECT_TRUE(files[1].outcome.has_value() && files[2].outcome.has_value());
     EXPECT_EQ(QImage(files[2].path, "PNG").size(), kSize);
 
     const QList<PlotImageFile> refused =
         save_plot_images(three_models(), dir_.path(), ImageFormat::Png, AxisScale::Linear, QSize(100, 100));
     for (const PlotImageFile &file : refused)
-        EXPECT_EQ(file.outcome.error, u"Недопустимый размер изображения 100×100 точек."_s);
+        EXPECT_EQ(file.outcome.error().text, u"Недопустимый размер изображения 100×100 точек."_s);
 }
 
 TEST(PlotImageFormat, ChosenByTheSuffixInAnyCase)

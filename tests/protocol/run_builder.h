@@ -35,7 +35,7 @@ struct CaseName {
 class RunBuilder {
 public:
     // A target met in the export, with its status after control analysis.
-    RunBuilder &target(const QString &key, int status = TARGET_SUCCESS)
+    RunBuilder &target(const QString &key, TargetStatus status = TARGET_SUCCESS)
     {
         state_.target_results_success_dict[key] = status;
         state_.target_set.insert(key);

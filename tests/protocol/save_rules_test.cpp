@@ -67,11 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct RequestCase {
     const char *name;
-    int last_error;
+    StatusCode last_error;
     QString operator_text;
     QString date_text;
-    SaveRefusal expected;
-    QString message;
+    QString message; // the refusal box's text; empty when the save may go on
 };
 VILORIS_PRINT_CASE_NAME(RequestCase)
 
@@ -82,19 +81,16 @@ TEST_P(SaveRequestTest, FirstFailingCheckDecidesWithItsText)
     const RequestCase &c = GetParam();
     RunState state;
     state.LAST_ERROR = c.last_error;
-    state.name_oper = u"previous"_s;
-    state.date_exp = u"previous"_s;
-    const SaveRefusal refusal = check_save_request(state, c.operator_text, c.date_text);
-    EXPECT_EQ(refusal, c.expected);
-    EXPECT_EQ(save_refusal_text(refusal), c.message);
-    if (c.last_error != SUCCESS) {
-        // A run that may not be reported leaves the stored values alone.
-        EXPECT_EQ(state.name_oper, u"previous"_s);
+    const Result<SaveFields> fields = check_save_request(state, c.operator_text, c.date_text);
+    if (!c.message.isEmpty()) {
+        ASSERT_FALSE(fields);
+        EXPECT_EQ(fields.error(), (Error{c.message, 0}));
         return;
     }
-    // Stored trimmed before the field checks, also when they refuse.
-    EXPECT_EQ(state.name_oper, c.operator_text.trimmed());
-    EXPECT_EQ(state.date_exp, c.date_text.trimmed());
+    ASSERT_TRUE(fields) << fields.error().text.toStdString();
+    // The protocol shows both trimmed.
+    EXPECT_EQ(fields->name_oper, c.operator_text.trimmed());
+    EXPECT_EQ(fields->date_exp, c.date_text.trimmed());
 }
 
 const QString kNotPassed =
@@ -103,24 +99,20 @@ const QString kEmpty = u"Не заполнены поля \"Оператор\" �
 const QString kBadDate =
     u"Не верный формат поля \"Дата проведения исследования\"\nВведите дату в формате \"ГГГГ-ММ-ДД\""_s;
 
-INSTANTIATE_TEST_SUITE_P(Requests, SaveRequestTest,
-                         ::testing::Values(
-                             // The run status comes first, even with good fields.
-                             RequestCase{"not_analysed", NOT_YET_ANALYZED, u"Иванова"_s, u"2018-10-10"_s,
-                                         SaveRefusal::RunNotPassed, kNotPassed},
-                             RequestCase{"all_targets_failed", QC_SAMPLE_ALL_TARGET_ERROR, u"Иванова"_s,
-                                         u"2018-10-10"_s, SaveRefusal::RunNotPassed, kNotPassed},
-                             // Spaces only are empty; the malformed date is not looked at then.
-                             RequestCase{"blank_operator_bad_date", SUCCESS, u"   "_s, u"10.10.2018"_s,
-                                         SaveRefusal::FieldsEmpty, kEmpty},
-                             RequestCase{"empty_date", SUCCESS, u"Иванова"_s, u""_s, SaveRefusal::FieldsEmpty,
-                                         kEmpty},
-                             RequestCase{"bad_date", SUCCESS, u" Иванова "_s, u"2018-02-30"_s,
-                                         SaveRefusal::DateMalformed, kBadDate},
-                             // Trimming happens before the date check.
-                             RequestCase{"padded_good_date", SUCCESS, u"Иванова"_s, u"  2018-1-5 "_s,
-                                         SaveRefusal::None, QString()}),
-                         [](const auto &p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SaveRequestTest,
+    ::testing::Values(
+        // The run status comes first, even with good fields.
+        RequestCase{"not_analysed", NOT_YET_ANALYZED, u"Иванова"_s, u"2018-10-10"_s, kNotPassed},
+        RequestCase{"all_targets_failed", QC_SAMPLE_ALL_TARGET_ERROR, u"Иванова"_s, u"2018-10-10"_s,
+                    kNotPassed},
+        // Spaces only are empty; the malformed date is not looked at then.
+        RequestCase{"blank_operator_bad_date", SUCCESS, u"   "_s, u"10.10.2018"_s, kEmpty},
+        RequestCase{"empty_date", SUCCESS, u"Иванова"_s, u""_s, kEmpty},
+        RequestCase{"bad_date", SUCCESS, u" Иванова "_s, u"2018-02-30"_s, kBadDate},
+        // Trimming happens before the date check.
+        RequestCase{"padded_good_date", SUCCESS, u"Иванова"_s, u"  2018-1-5 "_s, QString()}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace viloris

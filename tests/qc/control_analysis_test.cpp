@@ -1,5 +1,7 @@
 #include "qc/control_analysis.h"
 
+#include "status/message_catalogue.h"
+
 #include "qc_fixtures.h"
 #include "qt_printers.h"
 
@@ -57,12 +59,15 @@ struct Outcome {
 
 Outcome analyse(RunState &s)
 {
-    MemoryPanes panes;
-    const StatusEvent result = analyze_control_template(s, panes);
-    EXPECT_EQ(panes.writes_while_read_only(), 0);
-    // The verdict is returned; only the load pipeline stores the run status.
+    const ControlAnalysis analysis = analyze_control_template(s);
+    // The verdict is returned; only the analysis stores the run status.
     EXPECT_EQ(s.LAST_ERROR, NOT_YET_ANALYZED);
-    return {result, panes.text(Pane::Samples), panes.text(Pane::Qc)};
+    // The verdict closes the events when nothing passed.
+    if (analysis.verdict.error == QC_SAMPLE_ALL_TARGET_ERROR) {
+        EXPECT_EQ(analysis.events.last(), analysis.verdict);
+    }
+    const PaneTexts panes = pane_texts(analysis.events);
+    return {analysis.verdict, panes.samples, panes.qc};
 }
 
 TEST(ControlAnalysis, AllControlsMatchingPassesEveryTargetInColumnOrder)

@@ -18,7 +18,7 @@ struct CellCase {
     const char *name;
     QString control;
     QStringList calls; // empty: the control has no calls for the target
-    int status;
+    TargetStatus status;
     QString expected;
 };
 VILORIS_PRINT_CASE_NAME(CellCase)
@@ -57,10 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ControlTable, EmptyFormHasTheControlsAndOneBlankColumn)
 {
     const QList<QStringList> expected = {{u"Контрольный\nобразец"_s, u""_s},
-                                         {u"\nPKO-1"_s, u""_s},
-                                         {u"\nPKO-2"_s, u""_s},
-                                         {u"\nPKO-3"_s, u""_s},
-                                         {u"\nNTC"_s, u""_s}};
+                                         {u"PKO-1"_s, u""_s},
+                                         {u"PKO-2"_s, u""_s},
+                                         {u"PKO-3"_s, u""_s},
+                                         {u"NTC"_s, u""_s}};
     EXPECT_EQ(empty_control_table_rows(), expected);
 }
 
@@ -69,11 +69,11 @@ TEST(ControlTable, FilledFormHasOneColumnPerTargetInColumnOrder)
     RunState s = passing_state({SL, kCes1});
     s.total_qc_sample_dict[u"NTC"_s].erase(SL);
     const QList<QStringList> expected = {
-        {u"Контрольный\nобразец"_s, u"\nCES1 c(-33)a"_s, u"\nSLCO1B1 T521C"_s},
-        {u"\nPKO-1"_s, u"\nCC"_s, u"\nTT"_s},
-        {u"\nPKO-2"_s, u"\nAA"_s, u"\nCC"_s},
-        {u"\nPKO-3"_s, u"\nCA"_s, u"\nTC"_s},
-        {u"\nNTC"_s, u"\n\u041D/\u041E"_s, u"\n\u2014"_s},
+        {u"Контрольный\nобразец"_s, u"CES1 c(-33)a"_s, u"SLCO1B1 T521C"_s},
+        {u"PKO-1"_s, u"CC"_s, u"TT"_s},
+        {u"PKO-2"_s, u"AA"_s, u"CC"_s},
+        {u"PKO-3"_s, u"CA"_s, u"TC"_s},
+        {u"NTC"_s, u"\u041D/\u041E"_s, u"\u2014"_s},
     };
     EXPECT_EQ(filled_control_table_rows(s), expected);
 }

@@ -1,12 +1,12 @@
 // Every table keyed by canonical target, from the catalogue up to the
 // control results table, holds exactly the eleven targets: a key missing
-// from one of them would silently give an empty genotype text, a no-call, a
-// column of no width or a nameless target, and a key with a look-alike
-// letter (the CES1 key mixes Latin and Cyrillic) would be a twelfth target.
+// from one of them would silently give an empty genotype text, a no-call or
+// a nameless target, and a key with a look-alike letter (the CES1 key mixes
+// Latin and Cyrillic) would be a twelfth target.
+// (The window's column widths are checked with the window.)
 
 #include "catalogue/assay_catalogue.h"
 #include "catalogue/genotype_vocabulary.h"
-#include "qc/control_table.h"
 
 #include "qt_printers.h"
 
@@ -102,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{"pko_1_expected", [] { return etalon_keys(u"PKO-1"_s); }},
         TableCase{"pko_2_expected", [] { return etalon_keys(u"PKO-2"_s); }},
         TableCase{"pko_3_expected", [] { return etalon_keys(u"PKO-3"_s); }},
-        TableCase{"ntc_expected", [] { return etalon_keys(u"NTC"_s); }},
-        TableCase{"control_table_column_width", [] { return keys_of(columns_width_for_qc_table()); }}),
+        TableCase{"ntc_expected", [] { return etalon_keys(u"NTC"_s); }}),
     [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace

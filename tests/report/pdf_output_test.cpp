@@ -80,10 +80,10 @@ protected:
             GTEST_SKIP() << "poppler-utils (pdfinfo, pdffonts, pdftotext) not installed";
         ASSERT_TRUE(dir.isValid());
         const RunState state = small_run();
-        const WriteOutcome all = write_result_to_pdf(state, all_path(), OPERATOR, DATE);
-        ASSERT_TRUE(all.ok) << all.error.toStdString();
-        const WriteOutcome each = write_result_by_sample_to_pdf(state, by_sample_path(), OPERATOR, DATE);
-        ASSERT_TRUE(each.ok) << each.error.toStdString();
+        const Result<void> all = write_result_to_pdf(state, all_path(), OPERATOR, DATE);
+        ASSERT_TRUE(all.has_value()) << all.error().text.toStdString();
+        const Result<void> each = write_result_by_sample_to_pdf(state, by_sample_path(), OPERATOR, DATE);
+        ASSERT_TRUE(each.has_value()) << each.error().text.toStdString();
     }
 
     QString all_path() const { return dir.filePath(u"все образцы.pdf"_s); }
@@ -208,8 +208,8 @@ TEST(ContinuedProtocol, PagesHoldWholeRowsAndTheHeaderRowsStartAtTheTopMargin)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(u"протокол.pdf"_s);
-    const WriteOutcome outcome = write_result_to_pdf(run.state(), path, u"Иванова Анна Сергеевна"_s, DATE);
-    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    const Result<void> outcome = write_result_to_pdf(run.state(), path, u"Иванова Анна Сергеевна"_s, DATE);
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().text.toStdString();
 
     QStringList names = test::realistic_names(19) + test::double_barrelled_names(9);
     names.sort();
@@ -307,10 +307,10 @@ TEST(TallRowProtocol, EachPageHoldsOnlyItsOwnLines)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(u"протокол.pdf"_s);
-        const WriteOutcome outcome = per_sample
+        const Result<void> written = per_sample
                                          ? write_result_by_sample_to_pdf(run.state(), path, OPERATOR, DATE)
                                          : write_result_to_pdf(run.state(), path, OPERATOR, DATE);
-        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        ASSERT_TRUE(written) << written.error().text.toStdString();
         const int pages = page_count(path);
         ASSERT_GT(pages, 10) << "the name runs over many pages";
 
@@ -355,8 +355,8 @@ TEST(FullPageProtocol, TheFooterTakesTheLastRowAlong)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString path = dir.filePath(u"протокол.pdf"_s);
-        const WriteOutcome outcome = write_result_to_pdf(run.state(), path, OPERATOR, DATE);
-        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        const Result<void> written = write_result_to_pdf(run.state(), path, OPERATOR, DATE);
+        ASSERT_TRUE(written) << written.error().text.toStdString();
         const int pages = page_count(path);
         ASSERT_GE(pages, 1);
         ASSERT_LE(pages, 2);
@@ -458,9 +458,9 @@ TEST(EmptyProtocol, IsWrittenAsOneBlankPage)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(u"пусто.pdf"_s);
 
-    const WriteOutcome outcome = write_result_by_sample_to_pdf(run.state(), path, OPERATOR, DATE);
+    const Result<void> outcome = write_result_by_sample_to_pdf(run.state(), path, OPERATOR, DATE);
 
-    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().text.toStdString();
     const QString info = run_tool(u"pdfinfo"_s, {path}).value_or(QString());
     EXPECT_EQ(info_field(info, u"Pages"_s), u"1"_s);
     EXPECT_TRUE(run_tool(u"pdftotext"_s, {path, u"-"_s}).value_or(u"x"_s).trimmed().isEmpty());
@@ -487,10 +487,10 @@ TEST_P(SaveFailure, ReturnsTheSystemReasonAndLeavesNoFile)
     const QStringList before =
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
-    const WriteOutcome outcome = write_result_to_pdf(small_run(), path, OPERATOR, DATE);
+    const Result<void> outcome = write_result_to_pdf(small_run(), path, OPERATOR, DATE);
 
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error, GetParam().error);
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error().text, GetParam().error);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before)
         << "no protocol and no temporary file left behind";
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -541,11 +541,11 @@ TEST(SaveOverExistingFile, FailedWriteKeepsTheOldFile)
     old.close();
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
 
-    const WriteOutcome outcome = write_result_by_sample_to_pdf(small_run(), path, OPERATOR, DATE);
+    const Result<void> outcome = write_result_by_sample_to_pdf(small_run(), path, OPERATOR, DATE);
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error, qt_error_string(EACCES));
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error().text, qt_error_string(EACCES));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "earlier protocol");
 }
@@ -561,10 +561,10 @@ TEST(SaveOverExistingFile, FailedWriteKeepsAFileRootCannotReplace)
     const QByteArray before = file.readAll();
     file.close();
 
-    const WriteOutcome outcome = write_result_to_pdf(small_run(), path, OPERATOR, DATE);
+    const Result<void> outcome = write_result_to_pdf(small_run(), path, OPERATOR, DATE);
 
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_FALSE(outcome.error.isEmpty());
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_FALSE(outcome.error().text.isEmpty());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
 }
@@ -579,10 +579,9 @@ TEST(SaveOverExistingFile, SuccessfulWriteReplacesTheOldFile)
     old.write("earlier protocol");
     old.close();
 
-    const WriteOutcome outcome = write_result_to_pdf(small_run(), path, OPERATOR, DATE);
+    const Result<void> outcome = write_result_to_pdf(small_run(), path, OPERATOR, DATE);
 
-    EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
-    EXPECT_TRUE(outcome.error.isEmpty());
+    EXPECT_TRUE(outcome.has_value()) << outcome.error().text.toStdString();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_TRUE(old.readAll().startsWith("%PDF-"));
 }

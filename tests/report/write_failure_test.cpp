@@ -40,7 +40,7 @@ using test::RunBuilder;
 const QString OPERATOR = u"Сидорова А.А."_s;
 const QString DATE = u"2026-12-15"_s;
 
-using Writer = WriteOutcome (*)(const RunState &, const QString &, const QString &, const QString &);
+using Writer = Result<void> (*)(const RunState &, const QString &, const QString &, const QString &);
 
 // A full set of CYP2C19 samples over two tables, and a second research set.
 RunState plate_run()
@@ -77,8 +77,8 @@ QStringList entries(const QString &folder)
 // Writes the earlier protocol to `path` and gives its bytes.
 QByteArray put_earlier_protocol(const QString &path)
 {
-    const WriteOutcome outcome = write_result_to_pdf(earlier_run(), path, OPERATOR, DATE);
-    EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+    const Result<void> outcome = write_result_to_pdf(earlier_run(), path, OPERATOR, DATE);
+    EXPECT_TRUE(outcome.has_value()) << outcome.error().text.toStdString();
     const QByteArray bytes = read_all(path);
     EXPECT_TRUE(bytes.startsWith("%PDF-"));
     return bytes;
@@ -89,7 +89,7 @@ qint64 protocol_size(Writer writer, const RunState &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"размер.pdf"_s);
-    if (!writer(state, path, OPERATOR, DATE).ok)
+    if (!writer(state, path, OPERATOR, DATE).has_value())
         return -1;
     return QFileInfo(path).size();
 }
@@ -143,15 +143,15 @@ TEST_P(RefusedBytes, FailWithTheSystemsReasonAndKeepTheEarlierProtocol)
     const QByteArray earlier = put_earlier_protocol(path);
     const QStringList before = entries(dir.path());
 
-    std::optional<WriteOutcome> outcome;
+    std::optional<Result<void>> outcome;
     {
         const FileSizeLimit limit(static_cast<rlim_t>(c.accepted(full)));
         ASSERT_TRUE(limit.active());
         outcome = c.writer(state, path, OPERATOR, DATE);
     }
 
-    EXPECT_FALSE(outcome->ok);
-    EXPECT_EQ(outcome->error, u"File too large"_s);
+    ASSERT_FALSE(*outcome);
+    EXPECT_EQ(outcome->error().text, u"File too large"_s);
     EXPECT_EQ(read_all(path), earlier);
     EXPECT_EQ(entries(dir.path()), before) << "no temporary file left behind";
 }
@@ -182,14 +182,14 @@ TEST(RefusedBytes, AProtocolOfExactlyTheLimitIsWritten)
     const QString path = dir.filePath(u"протокол.pdf"_s);
     put_earlier_protocol(path);
 
-    std::optional<WriteOutcome> outcome;
+    std::optional<Result<void>> outcome;
     {
         const FileSizeLimit limit(static_cast<rlim_t>(full));
         ASSERT_TRUE(limit.active());
         outcome = write_result_to_pdf(state, path, OPERATOR, DATE);
     }
 
-    EXPECT_TRUE(outcome->ok) << outcome->error.toStdString();
+    EXPECT_TRUE(*outcome) << outcome->error().text.toStdString();
     EXPECT_EQ(QFileInfo(path).size(), full);
 }
 
@@ -259,10 +259,10 @@ TEST_F(SmallFileSystem, AFullOneKeepsTheEarlierProtocol)
         ASSERT_LT(free_bytes(), full);
         const QStringList before = entries(mount_point_);
 
-        const WriteOutcome outcome = write_result_by_sample_to_pdf(state, path, OPERATOR, DATE);
+        const Result<void> outcome = write_result_by_sample_to_pdf(state, path, OPERATOR, DATE);
 
-        EXPECT_FALSE(outcome.ok) << "room " << room;
-        EXPECT_EQ(outcome.error, u"No space left on device"_s) << "room " << room;
+        EXPECT_FALSE(outcome.has_value()) << "room " << room;
+        EXPECT_EQ(outcome.error().text, u"No space left on device"_s) << "room " << room;
         EXPECT_EQ(read_all(path), earlier) << "room " << room;
         EXPECT_EQ(entries(mount_point_), before) << "room " << room;
     }
@@ -276,12 +276,12 @@ TEST_F(SmallFileSystem, AReadOnlyOneKeepsTheEarlierProtocol)
         ::mount("tmpfs", native(mount_point_).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0)
         << std::strerror(errno);
 
-    const WriteOutcome outcome = write_result_to_pdf(plate_run(), path, OPERATOR, DATE);
+    const Result<void> outcome = write_result_to_pdf(plate_run(), path, OPERATOR, DATE);
 
     // Qt asks the system whether the file may be written before it makes a
     // temporary file, and gives its own reason.
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.error, u"Existing file "_s + path + u" is not writable"_s);
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error().text, u"Existing file "_s + path + u" is not writable"_s);
     EXPECT_EQ(read_all(path), earlier);
     EXPECT_EQ(entries(mount_point_), QStringList{u"протокол.pdf"_s});
 }
@@ -298,8 +298,8 @@ TEST(ReadOnlyProtocolFile, IsNotReplaced)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
 
     const std::optional<QByteArray> seen = testing_support::run_without_root([&]() -> QByteArray {
-        const WriteOutcome outcome = write_result_to_pdf(plate_run(), path, OPERATOR, DATE);
-        return (outcome.ok ? u"ok|"_s : u"failed|"_s).toUtf8() + outcome.error.toUtf8();
+        const Result<void> outcome = write_result_to_pdf(plate_run(), path, OPERATOR, DATE);
+        return (outcome ? u"ok|"_s : u"failed|"_s + outcome.error().text).toUtf8();
     });
 
     ASSERT_TRUE(seen.has_value());

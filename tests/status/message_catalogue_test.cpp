@@ -32,24 +32,18 @@ class MessageCatalogue : public testing::TestWithParam<MessageCase> {};
 
 TEST_P(MessageCatalogue, AppendsTheExactTextsToTheRightPanes)
 {
-    MemoryPanes panes;
-    panes.set_read_only(Pane::Samples, false);
-    panes.append(Pane::Samples, u"before|"_s);
-    panes.set_read_only(Pane::Samples, true);
+    PaneTexts panes{u"before|"_s, {}};
 
     output_error_message(GetParam().event, panes);
 
-    EXPECT_EQ(panes.text(Pane::Samples), u"before|"_s + GetParam().samples);
-    EXPECT_EQ(panes.text(Pane::Qc), GetParam().qc);
-    EXPECT_TRUE(panes.read_only(Pane::Samples));
-    EXPECT_TRUE(panes.read_only(Pane::Qc));
-    EXPECT_EQ(panes.writes_while_read_only(), 0);
+    EXPECT_EQ(panes.samples, u"before|"_s + GetParam().samples);
+    EXPECT_EQ(panes.qc, GetParam().qc);
 }
 
 StatusEvent ev(int code, QString value = {}, QString well = {}, QString targets = {}, QString qc = {},
                QString target = {})
 {
-    return StatusEvent{code, value, well, targets, qc, target};
+    return StatusEvent{StatusCode(code), value, well, targets, qc, target};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,20 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
                     u"Контроль качества ПЦР пройден по Мишеням: \"CYP2C19*2\", \"F5 G1601A\".\n\n"_s}),
     [](const auto &p) { return std::string(p.param.name); });
 
-TEST(MessageCatalogue, MessagesOfOneLoadBuildUpUntilTheReset)
+TEST(MessageCatalogue, MessagesOfOneLoadBuildUpInTheirOrder)
 {
-    MemoryPanes panes;
-    output_error_message(ev(9, u"f.txt"_s), panes);
-    output_error_message(ev(49, {}, {}, u"\"A\""_s), panes);
-    output_error_message(ev(40, u"\"B\""_s), panes);
-    EXPECT_EQ(panes.text(Pane::Samples), u"Загружен файл f.txt\n\nФайл данных проанализирован.\n"_s);
-    EXPECT_EQ(panes.text(Pane::Qc), u"Контроль качества ПЦР НЕ пройден по Мишеням: \"A\".\n\n"
-                                    u"Контроль качества ПЦР пройден по Мишеням: \"B\".\n\n"_s);
-    clear_status_panes(panes);
-    EXPECT_TRUE(panes.text(Pane::Samples).isEmpty());
-    EXPECT_TRUE(panes.text(Pane::Qc).isEmpty());
-    EXPECT_TRUE(panes.read_only(Pane::Samples));
-    EXPECT_EQ(panes.writes_while_read_only(), 0);
+    const PaneTexts panes = pane_texts({ev(9, u"f.txt"_s), ev(49, {}, {}, u"\"A\""_s), ev(40, u"\"B\""_s)});
+    EXPECT_EQ(panes.samples, u"Загружен файл f.txt\n\nФайл данных проанализирован.\n"_s);
+    EXPECT_EQ(panes.qc, u"Контроль качества ПЦР НЕ пройден по Мишеням: \"A\".\n\n"
+                        u"Контроль качества ПЦР пройден по Мишеням: \"B\".\n\n"_s);
+    EXPECT_EQ(pane_texts({}), PaneTexts());
 }
 
 } // namespace

@@ -57,9 +57,8 @@ class CliWindowParity : public ::testing::TestWithParam<ParityCase> {};
 
 TEST_P(CliWindowParity, SamePanesAndSameTable)
 {
-    RunState state;
     test::ScriptedDialogs dialogs;
-    MainWindow window(state, QSize(1366, 768), &dialogs);
+    MainWindow window(QSize(1366, 768), &dialogs);
     window.show();
     dialogs.open_answers.append(GetParam().path);
     for (QAction *action : window.menuBar()->actions()) {
@@ -85,7 +84,7 @@ TEST_P(CliWindowParity, SamePanesAndSameTable)
     EXPECT_EQ(json[u"qc_pane"_s].toString(),
               window.findChild<QPlainTextEdit *>(u"statusQcText"_s)->toPlainText());
     EXPECT_EQ(json_table(json[u"control_table"_s]), window_table);
-    EXPECT_EQ(json[u"last_error"_s].toInt(), state.LAST_ERROR);
+    EXPECT_EQ(json[u"last_error"_s].toInt(), window.outcome().state.LAST_ERROR);
     // An unreadable export shows the same box text in both.
     const bool box_shown = !dialogs.calls.isEmpty() && dialogs.calls.last().kind == u"error"_s;
     EXPECT_EQ(json[u"io_error"_s].isNull(), !box_shown);

@@ -1,5 +1,6 @@
 #include "ui/control_table_widget.h"
 
+#include "catalogue/assay_catalogue.h"
 #include "catalogue/genotype_vocabulary.h"
 #include "qt_printers.h"
 
@@ -21,6 +22,15 @@ using namespace Qt::Literals::StringLiterals;
 
 const QString kSlco = u"SLCO1B1T521C"_s;
 const QString kCyp2 = u"CYP2C19*2"_s;
+
+// Every target has a width of its own: a missing key would give a column of
+// no width.
+TEST(ControlTableColumns, EveryTargetHasAWidth)
+{
+    EXPECT_EQ(columns_width_for_qc_table().size(), qc_table_columns_ordered_list().size());
+    for (const QString &target : qc_table_columns_ordered_list())
+        EXPECT_GT(columns_width_for_qc_table().value(target), 0) << target.toStdString();
+}
 
 // A run in which every control gave its expected call for each target.
 RunState passed_run(const QStringList &targets)

@@ -4,6 +4,7 @@
 #include "scripted_dialogs.h"
 #include "ui/control_table_widget.h"
 #include "ui/plot_window.h"
+#include "ui/status_pane.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,7 +76,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<MainWindow>(state, QSize(1366, 768), &dialogs);
+        window = std::make_unique<MainWindow>(QSize(1366, 768), &dialogs);
         window->show();
         settle();
     }
@@ -155,7 +156,6 @@ protected:
     }
     void click(QPushButton *button) { press_and_release(button, button->rect().center()); }
 
-    RunState state;
     test::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
 };
@@ -169,7 +169,7 @@ TEST_F(MainWindowTest, StartsWithTitleSizePlaceAndEmptyState)
     EXPECT_EQ(table_cells(), kEmptyTable);
     EXPECT_TRUE(samples_pane()->toPlainText().isEmpty());
     EXPECT_TRUE(qc_pane()->toPlainText().isEmpty());
-    EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
+    EXPECT_EQ(window->outcome().state.LAST_ERROR, NOT_YET_ANALYZED);
     EXPECT_TRUE(dialogs.calls.isEmpty());
 }
 
@@ -231,14 +231,14 @@ TEST_F(MainWindowTest, LoadThroughTheMenuFillsPanesAndTableAndEmptiesTheFields)
     EXPECT_EQ(table_cells(), kPassingTable);
     EXPECT_TRUE(operator_field()->text().isEmpty());
     EXPECT_TRUE(date_field()->text().isEmpty());
-    EXPECT_EQ(state.LAST_ERROR, SUCCESS);
+    EXPECT_EQ(window->outcome().state.LAST_ERROR, SUCCESS);
 }
 
 TEST_F(MainWindowTest, FailingRunStillShowsItsFilledTableAndRefusesToSave)
 {
     load(kFailing);
 
-    EXPECT_EQ(state.LAST_ERROR, QC_SAMPLE_ALL_TARGET_ERROR);
+    EXPECT_EQ(window->outcome().state.LAST_ERROR, QC_SAMPLE_ALL_TARGET_ERROR);
     EXPECT_EQ(qc_pane()->toPlainText(),
               u"Контроль качества ПЦР не пройден.\nУбедитесь, что загружен верный файл.\n"_s);
     const QList<QStringList> expected = {
@@ -299,7 +299,7 @@ TEST_F(MainWindowTest, CancelledLoadLeavesTheRunAsItWas)
     EXPECT_EQ(table_cells(), kPassingTable);
     EXPECT_EQ(operator_field()->text(), u"Сидорова"_s);
     EXPECT_EQ(date_field()->text(), u"2018-10-10"_s);
-    EXPECT_EQ(state.LAST_ERROR, SUCCESS);
+    EXPECT_EQ(window->outcome().state.LAST_ERROR, SUCCESS);
 }
 
 TEST_F(MainWindowTest, UnreadableFileShowsTheOpeningErrorBox)
@@ -319,6 +319,27 @@ TEST_F(MainWindowTest, UnreadableFileShowsTheOpeningErrorBox)
     EXPECT_EQ(samples_pane()->toPlainText(), u"Загружен файл "_s + missing + u"\n\n"_s);
     EXPECT_TRUE(operator_field()->text().isEmpty()) << "the reset ran before the file was read";
     EXPECT_EQ(table_cells(), kEmptyTable);
+    EXPECT_EQ(window->outcome().state.LAST_ERROR, NOT_YET_ANALYZED);
+    // The next dialog opens where the chosen file was, although it failed.
+    EXPECT_EQ(window->session().load_dir, dir.path());
+}
+
+// A load discards the previous run but not the window's session.
+TEST_F(MainWindowTest, ALoadDiscardsThePreviousRunButKeepsTheSession)
+{
+    load(kPassing);
+    window->session().save_dir = u"/protocols"_s;
+    window->session().name_oper = u"Сидорова"_s;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    load(dir.filePath(u"removed.txt"_s));
+
+    EXPECT_EQ(window->outcome().state.LAST_ERROR, NOT_YET_ANALYZED);
+    EXPECT_TRUE(window->outcome().state.d_fam.empty());
+    EXPECT_TRUE(window->outcome().state.target_results_success_dict.empty());
+    EXPECT_EQ(window->session().save_dir, u"/protocols"_s);
+    EXPECT_EQ(window->session().name_oper, u"Сидорова"_s);
+    EXPECT_TRUE(qc_pane()->toPlainText().isEmpty());
 }
 
 TEST_F(MainWindowTest, AboutBoxShowsThreeLines)
@@ -359,7 +380,7 @@ TEST_F(MainWindowTest, SaveRefusalsComeInTheirOrder)
     ASSERT_EQ(dialogs.calls.size(), 2);
     EXPECT_EQ(dialogs.calls[0], error_box(kNotPassed));
     EXPECT_EQ(dialogs.calls[1], error_box(kNotPassed));
-    EXPECT_TRUE(state.name_oper.isEmpty()) << "the fields are not read before the run check";
+    EXPECT_TRUE(window->session().name_oper.isEmpty()) << "the fields are not read before the run check";
 
     load(kPassing);
     dialogs.calls.clear();
@@ -375,10 +396,10 @@ TEST_F(MainWindowTest, SaveRefusalsComeInTheirOrder)
     const QList<DialogCall> expected = {error_box(kFieldsEmpty), error_box(kFieldsEmpty),
                                         error_box(kDateMalformed)};
     EXPECT_EQ(dialogs.calls, expected);
-    // Stored, trimmed, although the command refused.
-    EXPECT_EQ(state.name_oper, u"Сидорова"_s);
-    EXPECT_EQ(state.date_exp, u"10.10.2018"_s);
-    EXPECT_EQ(state.save_dir, u"./"_s);
+    // A refused save changes nothing of the session.
+    EXPECT_TRUE(window->session().name_oper.isEmpty());
+    EXPECT_TRUE(window->session().date_exp.isEmpty());
+    EXPECT_EQ(window->session().save_dir, u"./"_s);
     EXPECT_EQ(operator_field()->text(), u"  Сидорова "_s) << "the fields themselves are left alone";
 }
 
@@ -400,7 +421,7 @@ TEST_F(MainWindowTest, SavedProtocolUsesTheChosenNameAndItsFolderIsRemembered)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.read(5).startsWith("%PDF-"));
     EXPECT_FALSE(QFileInfo::exists(chosen + u".pdf"_s));
-    EXPECT_EQ(state.save_dir, out.path());
+    EXPECT_EQ(window->session().save_dir, out.path());
 
     // The other command opens in the same folder; the load keeps its own.
     dialogs.save_answers.append(out.filePath(u"po_obraztsam.pdf"_s));
@@ -417,7 +438,7 @@ TEST_F(MainWindowTest, SavedProtocolUsesTheChosenNameAndItsFolderIsRemembered)
 TEST_F(MainWindowTest, CancelledSaveKeepsTheFolderAndWritesNothing)
 {
     load(kPassing);
-    state.save_dir = u"/srv/protocols"_s;
+    window->session().save_dir = u"/srv/protocols"_s;
     fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
 
     dialogs.save_answers.append(QString());
@@ -425,7 +446,7 @@ TEST_F(MainWindowTest, CancelledSaveKeepsTheFolderAndWritesNothing)
 
     EXPECT_EQ(dialogs.calls.last().kind, u"save"_s);
     EXPECT_EQ(dialogs.calls.last().detail, u"/srv/protocols"_s);
-    EXPECT_EQ(state.save_dir, u"/srv/protocols"_s);
+    EXPECT_EQ(window->session().save_dir, u"/srv/protocols"_s);
 }
 
 TEST_F(MainWindowTest, FailedWriteIsReportedWithTheFileAndTheReason)
@@ -444,7 +465,7 @@ TEST_F(MainWindowTest, FailedWriteIsReportedWithTheFileAndTheReason)
     EXPECT_EQ(box.title, kSaveTitle);
     EXPECT_TRUE(box.detail.contains(unwritable)) << box.detail.toStdString();
     EXPECT_GT(box.detail.size(), unwritable.size() + 10) << "the reason is given as well";
-    EXPECT_EQ(state.LAST_ERROR, SUCCESS) << "the run can still be saved elsewhere";
+    EXPECT_EQ(window->outcome().state.LAST_ERROR, SUCCESS) << "the run can still be saved elsewhere";
 }
 
 TEST_F(MainWindowTest, ButtonsActOnReleaseEvenAfterDraggingOff)
@@ -504,21 +525,19 @@ TEST_F(MainWindowTest, PanesStayReadOnlyBeforeAndAfterALoad)
 
 TEST_F(MainWindowTest, AppendedTextDoesNotMoveTheView)
 {
-    StatusPanes &panes = *window;
-    QPlainTextEdit *pane = samples_pane();
+    auto *pane = dynamic_cast<StatusPaneText *>(samples_pane());
+    ASSERT_NE(pane, nullptr);
     QScrollBar *bar = pane->verticalScrollBar();
-    panes.set_read_only(Pane::Samples, false);
     for (int i = 0; i < 40; ++i)
-        panes.append(Pane::Samples, u"Строка %1\n"_s.arg(i));
+        pane->append_at_end(u"Строка %1\n"_s.arg(i));
     settle();
     EXPECT_EQ(bar->value(), 0) << "a fresh text is shown from its first line";
     ASSERT_GT(bar->maximum(), 10);
 
     bar->setValue(7); // the operator scrolled to an earlier message
     for (int i = 0; i < 40; ++i)
-        panes.append(Pane::Samples, u"Ещё строка %1\n"_s.arg(i));
+        pane->append_at_end(u"Ещё строка %1\n"_s.arg(i));
     settle();
-    panes.set_read_only(Pane::Samples, true);
     EXPECT_EQ(bar->value(), 7);
     EXPECT_TRUE(pane->toPlainText().endsWith(u"Ещё строка 39\n"_s));
 }

@@ -3,8 +3,7 @@
 #include "qt_printers.h"
 #include "scripted_dialogs.h"
 
-#include "import/memory_load_view.h"
-#include "status/status_panes.h"
+#include "analysis/run_outcome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,11 +34,7 @@ const QString kErrorTitle = u"Сохранение изображения"_s;
 
 RunState loaded(const QString &fixture)
 {
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
-    load_chosen_file(kDataDir + u"/"_s + fixture, state, panes, view);
-    return state;
+    return analyze_export(kDataDir + u"/"_s + fixture).state;
 }
 
 QStringList tab_titles(const PlotWindow &window)
@@ -52,7 +47,7 @@ QStringList tab_titles(const PlotWindow &window)
 
 class PlotWindowTest : public testing::Test {
 protected:
-    PlotWindowTest() { run_.save_dir = dir_.path(); }
+    PlotWindowTest() = default;
 
     QString path(const QString &name) const { return dir_.filePath(name); }
 
@@ -70,7 +65,7 @@ TEST_F(PlotWindowTest, OneTabPerTargetInColumnOrderInAWindowOfItsOwn)
     EXPECT_FALSE(owned.isModal());
     EXPECT_EQ(owned.windowTitle(), u"График — ПО Вилорис"_s);
 
-    owned.show_run(run_);
+    owned.show_run(run_, dir_.path());
     EXPECT_EQ(tab_titles(owned), (QStringList{u"CYP2C19*2"_s, u"SLCO1B1 T521C"_s}));
     EXPECT_EQ(owned.canvas(1)->model().points.size(), 6);
     EXPECT_TRUE(owned.save_button()->isEnabled());
@@ -80,7 +75,7 @@ TEST_F(PlotWindowTest, OneTabPerTargetInColumnOrderInAWindowOfItsOwn)
 
 TEST_F(PlotWindowTest, APointShowsItsDetailsOnHoverAndStaysOnClick)
 {
-    window_.show_run(run_);
+    window_.show_run(run_, dir_.path());
     window_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
     PlotCanvas *canvas = window_.canvas(0);
@@ -109,7 +104,7 @@ TEST_F(PlotWindowTest, APointShowsItsDetailsOnHoverAndStaysOnClick)
 
 TEST_F(PlotWindowTest, ScaleSwitchActsOnEveryTabAndSurvivesANewRun)
 {
-    window_.show_run(run_);
+    window_.show_run(run_, dir_.path());
     window_.log_scale_box()->setChecked(true);
     for (int i = 0; i < window_.tabs()->count(); ++i) {
         EXPECT_EQ(window_.canvas(i)->scale(), AxisScale::Logarithmic);
@@ -118,13 +113,13 @@ TEST_F(PlotWindowTest, ScaleSwitchActsOnEveryTabAndSurvivesANewRun)
 
     // The next load of a run with the shown target keeps it shown.
     window_.tabs()->setCurrentIndex(1);
-    window_.show_run(loaded(u"ui_pass.txt"_s));
+    window_.show_run(loaded(u"ui_pass.txt"_s), dir_.path());
     EXPECT_EQ(window_.tabs()->currentIndex(), 1);
     EXPECT_EQ(window_.canvas(1)->scale(), AxisScale::Logarithmic);
 
     // A run without it shows its first target; one that failed quality
     // control was still genotyped and is plotted.
-    window_.show_run(loaded(u"ui_fail.txt"_s));
+    window_.show_run(loaded(u"ui_fail.txt"_s), dir_.path());
     EXPECT_EQ(tab_titles(window_), QStringList{u"CYP2C19*2"_s});
     EXPECT_EQ(window_.tabs()->currentIndex(), 0);
     EXPECT_EQ(window_.canvas(0)->scale(), AxisScale::Logarithmic);
@@ -132,10 +127,10 @@ TEST_F(PlotWindowTest, ScaleSwitchActsOnEveryTabAndSurvivesANewRun)
 
 TEST_F(PlotWindowTest, RunThatStoppedBeforeGenotypingHasNothingToShowOrSave)
 {
-    window_.show_run(run_);
+    window_.show_run(run_, dir_.path());
     const RunState stopped = loaded(u"cli_reader_stops.txt"_s);
     ASSERT_FALSE(run_was_genotyped(stopped));
-    window_.show_run(stopped);
+    window_.show_run(stopped, dir_.path());
     EXPECT_EQ(window_.tabs()->count(), 0);
     EXPECT_FALSE(window_.tabs()->isVisibleTo(&window_));
     QStringList visible;
@@ -152,7 +147,7 @@ TEST_F(PlotWindowTest, RunThatStoppedBeforeGenotypingHasNothingToShowOrSave)
 
 TEST_F(PlotWindowTest, SavesInTheFormatOfTheExtensionAndRemembersTheFolder)
 {
-    window_.show_run(run_);
+    window_.show_run(run_, dir_.path());
     QDir(dir_.path()).mkdir(u"images"_s);
     dialogs_.save_answers = {path(u"images/plot.svg"_s), path(u"images/plot"_s)};
     window_.save_image();
@@ -175,7 +170,7 @@ TEST_F(PlotWindowTest, SavesInTheFormatOfTheExtensionAndRemembersTheFolder)
 
 TEST_F(PlotWindowTest, RefusalsAndFailuresAreReportedAndWriteNothing)
 {
-    window_.show_run(run_);
+    window_.show_run(run_, dir_.path());
     {
         QFile existing(path(u"plot.png"_s));
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));

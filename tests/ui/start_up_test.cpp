@@ -30,10 +30,9 @@ bool fonts_registered(QString *)
 
 TEST(StartUpTest, MissingFontsStopTheProgramWithAnErrorBox)
 {
-    RunState state;
     test::ScriptedDialogs dialogs;
 
-    const auto window = start_up(state, QSize(1366, 768), &fonts_missing, &dialogs);
+    const auto window = start_up(QSize(1366, 768), &fonts_missing, &dialogs);
 
     EXPECT_EQ(window, nullptr);
     const QList<DialogCall> expected = {
@@ -46,10 +45,9 @@ TEST(StartUpTest, MissingFontsStopTheProgramWithAnErrorBox)
 
 TEST(StartUpTest, RegisteredFontsGiveTheFinishedWindow)
 {
-    RunState state;
     test::ScriptedDialogs dialogs;
 
-    const auto window = start_up(state, QSize(800, 600), &fonts_registered, &dialogs);
+    const auto window = start_up(QSize(800, 600), &fonts_registered, &dialogs);
 
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(dialogs.calls.isEmpty());

@@ -2,9 +2,7 @@
 // the whole load, in the fuzz target's format: the first byte picks the file
 // name and so the delimiter, the rest is the file. Every input must end in a
 // defined state; the ones named below must end exactly as stated.
-#include "import/load_pipeline.h"
-#include "import/memory_load_view.h"
-#include "qc/control_table.h"
+#include "analysis/run_outcome.h"
 
 #include "qt_printers.h"
 
@@ -55,19 +53,17 @@ TEST(FuzzRegressions, EveryKeptInputEndsInADefinedState)
         const QByteArray data = file.readAll();
         if (data.isEmpty())
             continue;
-        RunState state;
-        MemoryPanes panes;
-        MemoryLoadView view;
-        load_export_bytes(names[static_cast<unsigned char>(data[0]) % 4], data.mid(1), state, panes, view);
+        const RunOutcome outcome =
+            analyze_export_bytes(names[static_cast<unsigned char>(data[0]) % 4], data.mid(1));
+        const RunState &state = outcome.state;
+        const PaneTexts panes = pane_texts(outcome);
 
-        EXPECT_EQ(panes.writes_while_read_only(), 0);
-        EXPECT_FALSE(view.io_error().has_value());
-        EXPECT_TRUE(panes.read_only(Pane::Samples) && panes.read_only(Pane::Qc));
+        EXPECT_FALSE(outcome.read_failure.has_value());
         // The filled table exactly when the load reached control analysis.
         const bool analysed = state.LAST_ERROR == SUCCESS || state.LAST_ERROR == QC_SAMPLE_ALL_TARGET_ERROR;
-        EXPECT_EQ(view.control_table() != empty_control_table_rows(), analysed);
+        EXPECT_EQ(outcome.controls_analysed, analysed);
         if (state.LAST_ERROR == SUCCESS) {
-            EXPECT_TRUE(panes.text(Pane::Qc).startsWith(u"Контроль качества ПЦР"_s));
+            EXPECT_TRUE(panes.qc.startsWith(u"Контроль качества ПЦР"_s));
         }
         const auto expected = kExpectedStatus.find(input);
         if (expected != kExpectedStatus.end()) {

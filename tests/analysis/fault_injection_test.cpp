@@ -4,13 +4,11 @@
 // texts of one of its documented endings; memory is checked as the growth of
 // the peak resident set, time is never asserted.
 
-#include "import/load_pipeline.h"
-#include "import/memory_load_view.h"
-#include "qc/control_table.h"
+#include "analysis/run_outcome.h"
 
-#include "expected_texts.h"
+#include "import/expected_texts.h"
+#include "import/without_root.h"
 #include "qt_printers.h"
-#include "without_root.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +43,6 @@ constexpr qint64 PEAK_GROWTH_LIMIT = 600 * MB;
 QString loaded(const QString &path)
 {
     return u"Загружен файл "_s + path + u"\n\n"_s;
-}
-
-// Whether the window would show the filled control table: the load reached
-// control analysis.
-bool table_filled(const MemoryLoadView &view)
-{
-    return view.control_table() != empty_control_table_rows();
 }
 
 QByteArray fixture_bytes(const char *name)
@@ -142,12 +133,11 @@ TEST_P(BigInput, EndsWithTheExactTextsInBoundedMemory)
         c.write(file);
         ASSERT_EQ(file.error(), QFileDevice::NoError) << file.errorString().toStdString();
     }
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
     const std::optional<qint64> before = reset_peak_memory();
 
-    load_chosen_file(path, state, panes, view);
+    const RunOutcome outcome = analyze_export(path);
+    const RunState &state = outcome.state;
+    const PaneTexts panes = pane_texts(outcome);
 
     if (before) {
         const std::optional<qint64> peak = status_bytes("VmHWM");
@@ -156,10 +146,10 @@ TEST_P(BigInput, EndsWithTheExactTextsInBoundedMemory)
         EXPECT_LT(*peak - *before, PEAK_GROWTH_LIMIT) << "peak growth in MB: " << (*peak - *before) / MB;
     }
     EXPECT_EQ(state.LAST_ERROR, c.last_error);
-    EXPECT_EQ(panes.text(Pane::Samples), loaded(path) + c.samples_after_loaded);
-    EXPECT_EQ(panes.text(Pane::Qc), c.qc);
-    EXPECT_EQ(table_filled(view), c.table_filled);
-    EXPECT_FALSE(view.io_error().has_value());
+    EXPECT_EQ(panes.samples, loaded(path) + c.samples_after_loaded);
+    EXPECT_EQ(panes.qc, c.qc);
+    EXPECT_EQ(outcome.controls_analysed, c.table_filled);
+    EXPECT_FALSE(outcome.read_failure.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,17 +206,16 @@ TEST(BigInput, BytesInMemoryBeyondTheLimitAreRefusedLikeAFile)
     std::mt19937_64 random(7);
     for (char &byte : bytes)
         byte = static_cast<char>(random() & 0xFF);
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
 
-    load_export_bytes(u"/runs/run.csv"_s, std::move(bytes), state, panes, view);
+    const RunOutcome outcome = analyze_export_bytes(u"/runs/run.csv"_s, std::move(bytes));
+    const RunState &state = outcome.state;
+    const PaneTexts panes = pane_texts(outcome);
 
     EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
-    EXPECT_EQ(panes.text(Pane::Samples), loaded(u"/runs/run.csv"_s) + kLoadError);
-    EXPECT_EQ(panes.text(Pane::Qc), kQcFailed);
-    EXPECT_FALSE(table_filled(view));
-    EXPECT_FALSE(view.io_error().has_value());
+    EXPECT_EQ(panes.samples, loaded(u"/runs/run.csv"_s) + kLoadError);
+    EXPECT_EQ(panes.qc, kQcFailed);
+    EXPECT_FALSE(outcome.controls_analysed);
+    EXPECT_FALSE(outcome.read_failure.has_value());
 }
 
 // NUL bytes are characters of both encodings: they reach the reader as
@@ -249,15 +238,14 @@ TEST_P(NulBytes, AreOrdinaryCharacters)
 {
     const NulCase &c = GetParam();
     const QString path = u"/runs/"_s + QString::fromUtf8(c.file_name);
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
 
-    load_export_bytes(path, c.bytes, state, panes, view);
+    const RunOutcome outcome = analyze_export_bytes(path, c.bytes);
+    const RunState &state = outcome.state;
+    const PaneTexts panes = pane_texts(outcome);
 
     EXPECT_EQ(state.LAST_ERROR, c.last_error);
-    EXPECT_EQ(panes.text(Pane::Samples), loaded(path) + c.samples_after_loaded);
-    EXPECT_EQ(panes.text(Pane::Qc), c.qc);
+    EXPECT_EQ(panes.samples, loaded(path) + c.samples_after_loaded);
+    EXPECT_EQ(panes.qc, c.qc);
 }
 
 QByteArray abi_replaced(const QByteArray &before, const QByteArray &after)
@@ -320,11 +308,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NulBytesInASampleName, StayInTheName)
 {
     const QByteArray name = "Иванова" + NUL + " А.С.";
-    RunState state;
-    MemoryPanes panes;
-    MemoryLoadView view;
 
-    load_export_bytes(u"/runs/run.csv"_s, abi_with_sample(name), state, panes, view);
+    const RunOutcome outcome = analyze_export_bytes(u"/runs/run.csv"_s, abi_with_sample(name));
+    const RunState &state = outcome.state;
+    const PaneTexts panes = pane_texts(outcome);
 
     EXPECT_EQ(state.LAST_ERROR, SUCCESS);
     const QString sample = QString::fromUtf8(name);
@@ -368,28 +355,26 @@ TEST_P(VanishedFile, ShowsTheBoxAndDiscardsThePreviousRun)
 
     // One observation per line, so that one comparison shows all that differs.
     const std::optional<QByteArray> seen = testing_support::run_without_root([&]() -> QByteArray {
-        RunState state;
-        MemoryPanes panes;
-        MemoryLoadView view;
-        load_chosen_file(good, state, panes, view);
-        const int first = state.LAST_ERROR;
-        const bool first_filled = table_filled(view);
-        load_chosen_file(path, state, panes, view);
+        RunOutcome outcome = analyze_export(good);
+        const int first = outcome.state.LAST_ERROR;
+        const bool first_filled = outcome.controls_analysed;
+        outcome = analyze_export(path);
+        const RunState &state = outcome.state;
+        const PaneTexts panes = pane_texts(outcome);
+        const QString box = outcome.read_failure ? read_failure_text(*outcome.read_failure) : u"(no box)"_s;
         const QStringList observed = {QString::number(first),
                                       QString::number(first_filled),
                                       QString::number(state.LAST_ERROR),
-                                      panes.text(Pane::Samples),
-                                      panes.text(Pane::Qc),
-                                      QString::number(table_filled(view)),
-                                      u"Открытие файла: "_s + view.io_error().value_or(u"(no box)"_s),
-                                      QString::number(state.d_fam.size() + state.total_sample_dict.size()),
-                                      state.load_dir};
+                                      panes.samples,
+                                      panes.qc,
+                                      QString::number(outcome.controls_analysed),
+                                      u"Открытие файла: "_s + box,
+                                      QString::number(state.d_fam.size() + state.total_sample_dict.size())};
         return observed.join(u"\n--\n"_s).toUtf8();
     });
     // Open again whatever the case closed, so that the folder can be removed.
     ::chmod(QFile::encodeName(dir.filePath(u"runs"_s)).constData(), 0755);
     ASSERT_TRUE(seen.has_value());
-    const QString folder = path.left(path.lastIndexOf(u'/'));
     const QStringList expected = {QString::number(SUCCESS),
                                   QString::number(true),
                                   QString::number(NOT_YET_ANALYZED),
@@ -397,8 +382,7 @@ TEST_P(VanishedFile, ShowsTheBoxAndDiscardsThePreviousRun)
                                   QString(),
                                   QString::number(false),
                                   u"Открытие файла: "_s + GetParam().box_text,
-                                  u"0"_s,
-                                  folder};
+                                  u"0"_s};
     EXPECT_EQ(QString::fromUtf8(*seen), expected.join(u"\n--\n"_s));
 }
 

@@ -1,6 +1,6 @@
-#include "import/load_pipeline.h"
+#include "analysis/run_outcome.h"
 
-#include "expected_texts.h"
+#include "import/expected_texts.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 
 #include <windows.h>
 #else
-#include "without_root.h"
+#include "import/without_root.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,36 +67,6 @@ QString loaded(const QString &path)
 
 const QString kCes1 = u"CES1\u042133\u0410"_s;
 
-// Records what the pipeline asks of the window, with the run status at the
-// moment the empty table is drawn (the reset draws it before it resets
-// LAST_ERROR, and after it emptied the stores).
-class FakeView final : public LoadView {
-public:
-    explicit FakeView(const RunState &state)
-        : state_(state)
-    {
-    }
-    void clear_entry_fields() override { log.append(u"clear_entry_fields"_s); }
-    void draw_clean_tblQC_v2() override
-    {
-        log.append(u"draw_clean_tblQC_v2 LAST_ERROR=%1 wells=%2"_s.arg(QString::number(state_.LAST_ERROR),
-                                                                       QString::number(state_.d_fam.size())));
-    }
-    void draw_QC_result_table_v2(const RunState &state) override
-    {
-        log.append(u"draw_QC_result_table_v2 LAST_ERROR=%1"_s.arg(state.LAST_ERROR));
-    }
-    void show_io_error(const QString &text) override { log.append(u"Открытие файла: "_s + text); }
-
-    QStringList log;
-
-private:
-    const RunState &state_;
-};
-
-const QString kResetLog0 = u"draw_clean_tblQC_v2 LAST_ERROR=-1 wells=0"_s;
-const QString kResetLog1 = u"clear_entry_fields"_s;
-
 QString fixture(const char *name)
 {
     return QDir(QStringLiteral(VILORIS_TEST_DATA_DIR)).filePath(QString::fromUtf8(name));
@@ -129,7 +99,7 @@ struct FixtureCase {
     QList<WellRow> wells;
     std::set<QString> targets;
     std::set<QString> research_sets;
-    std::map<QString, int> statuses; // after control analysis
+    std::map<QString, TargetStatus> statuses; // after control analysis
     int last_error;
     QString samples_after_loaded; // samples pane after the event 9 entry
     QString qc;
@@ -142,22 +112,19 @@ TEST_P(LoadFixture, FillsTheRunAndSettlesLastError)
 {
     const FixtureCase &c = GetParam();
     const QString path = fixture(c.file);
-    RunState state;
-    MemoryPanes panes;
-    FakeView view(state);
-
-    load_chosen_file(path, state, panes, view);
+    const RunOutcome outcome = analyze_export(path);
+    const RunState &state = outcome.state;
+    const PaneTexts panes = pane_texts(outcome);
 
     expect_wells(state, c.wells);
     EXPECT_EQ(state.target_set, c.targets);
     EXPECT_EQ(state.loaded_research_sets, c.research_sets);
     EXPECT_EQ(state.target_results_success_dict, c.statuses);
     EXPECT_EQ(state.LAST_ERROR, c.last_error);
-    EXPECT_EQ(panes.text(Pane::Samples), loaded(path) + c.samples_after_loaded);
-    EXPECT_EQ(panes.text(Pane::Qc), c.qc);
-    EXPECT_EQ(view.log, (QStringList{kResetLog0, kResetLog1,
-                                     u"draw_QC_result_table_v2 LAST_ERROR=%1"_s.arg(c.last_error)}));
-    EXPECT_EQ(state.load_dir, QStringLiteral(VILORIS_TEST_DATA_DIR));
+    EXPECT_EQ(panes.samples, loaded(path) + c.samples_after_loaded);
+    EXPECT_EQ(panes.qc, c.qc);
+    EXPECT_TRUE(outcome.controls_analysed);
+    EXPECT_FALSE(outcome.read_failure);
     EXPECT_EQ(state.d_res.size(), state.d_fam.size());
 }
 
@@ -263,19 +230,16 @@ TEST_P(LoadErrors, LeaveTheExactTexts)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.bytes);
     }
-    RunState state;
-    MemoryPanes panes;
-    FakeView view(state);
+    const RunOutcome outcome = analyze_export(path);
+    const PaneTexts panes = pane_texts(outcome);
 
-    load_chosen_file(path, state, panes, view);
-
-    EXPECT_EQ(state.LAST_ERROR, c.last_error);
-    EXPECT_EQ(panes.text(Pane::Samples), loaded(path) + c.samples_after_loaded);
-    EXPECT_EQ(panes.text(Pane::Qc), c.qc);
-    EXPECT_EQ(panes.writes_while_read_only(), 0);
-    EXPECT_EQ(view.log.size(), c.table_filled ? 3 : 2);
-    EXPECT_EQ(view.log.first(), kResetLog0);
-    EXPECT_EQ(state.load_dir, dir.path());
+    EXPECT_EQ(outcome.state.LAST_ERROR, c.last_error);
+    EXPECT_EQ(panes.samples, loaded(path) + c.samples_after_loaded);
+    EXPECT_EQ(panes.qc, c.qc);
+    // The filled table is drawn for either verdict of control analysis,
+    // never after the reader stopped.
+    EXPECT_EQ(outcome.controls_analysed, c.table_filled);
+    EXPECT_FALSE(outcome.read_failure);
 }
 
 const QByteArray kCsvHeader = "Well,Fluor,Target,Sample,Cq,End RFU\n"_ba;
@@ -327,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                   with(kControlAbsent, u"\"PKO-1\", \"PKO-2\", \"PKO-3\", \"NTC\""_s, u"\"F2 G97A\""_s),
                   kQcAllFailedEnd, true}));
 
-TEST(LoadPipeline, AFileAboveTheSizeLimitIsAFormatFailure)
+TEST(AnalyzeExport, AFileAboveTheSizeLimitIsAFormatFailure)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"huge.csv"_s);
@@ -336,13 +300,11 @@ TEST(LoadPipeline, AFileAboveTheSizeLimitIsAFormatFailure)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(64LL * 1024 * 1024)); // sparse
     }
-    RunState state;
-    MemoryPanes panes;
-    FakeView view(state);
-    load_chosen_file(path, state, panes, view);
-    EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
-    EXPECT_EQ(panes.text(Pane::Samples), loaded(path) + kLoadError);
-    EXPECT_EQ(panes.text(Pane::Qc), kQcFailed);
+    const RunOutcome outcome = analyze_export(path);
+    const PaneTexts panes = pane_texts(outcome);
+    EXPECT_EQ(outcome.state.LAST_ERROR, NOT_YET_ANALYZED);
+    EXPECT_EQ(panes.samples, loaded(path) + kLoadError);
+    EXPECT_EQ(panes.qc, kQcFailed);
 }
 
 #ifndef _WIN32
@@ -375,21 +337,17 @@ TEST_P(LoadIoFailures, ShowTheBoxAndKeepTheLoadedEntry)
     // Each observation on a line of its own, so that one comparison shows
     // everything that differs.
     const std::optional<QByteArray> seen = testing_support::run_without_root([&]() -> QByteArray {
-        RunState state;
-        state.LAST_ERROR = SUCCESS;
-        MemoryPanes panes;
-        FakeView view(state);
-        load_chosen_file(path, state, panes, view);
-        const QStringList observed = {QString::number(state.LAST_ERROR), panes.text(Pane::Samples),
-                                      panes.text(Pane::Qc), view.log.join(u'|'), state.load_dir};
+        const RunOutcome outcome = analyze_export(path);
+        const PaneTexts panes = pane_texts(outcome);
+        const QStringList observed = {QString::number(outcome.state.LAST_ERROR), panes.samples, panes.qc,
+                                      outcome.read_failure ? read_failure_text(*outcome.read_failure)
+                                                           : u"-"_s,
+                                      QString::number(outcome.controls_analysed)};
         return observed.join(u"\n--\n"_s).toUtf8();
     });
     ASSERT_TRUE(seen.has_value());
-    const QStringList expected = {QString::number(NOT_YET_ANALYZED), loaded(path), QString(),
-                                  QStringList{u"draw_clean_tblQC_v2 LAST_ERROR=0 wells=0"_s, kResetLog1,
-                                              u"Открытие файла: "_s + GetParam().text}
-                                      .join(u'|'),
-                                  dir.path()};
+    const QStringList expected = {QString::number(NOT_YET_ANALYZED), loaded(path), QString(), GetParam().text,
+                                  u"0"_s};
     EXPECT_EQ(QString::fromUtf8(*seen), expected.join(u"\n--\n"_s));
 }
 
@@ -412,93 +370,41 @@ TEST(LoadIoFailuresOnWindows, ShowTheBoxWithTheSystemsNumberAndText)
     };
     for (const Case &c : {Case{dir.filePath(u"removed after the dialog.txt"_s), ERROR_FILE_NOT_FOUND},
                           Case{dir.filePath(u"exports"_s), ERROR_ACCESS_DENIED}}) {
-        RunState state;
-        state.LAST_ERROR = SUCCESS;
-        MemoryPanes panes;
-        FakeView view(state);
-        load_chosen_file(c.path, state, panes, view);
+        const RunOutcome outcome = analyze_export(c.path);
         const QString box =
             u"Ошибка ввода/вывода (%1): %2"_s.arg(QString::number(c.error), system_error_text(int(c.error)));
-        EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
-        EXPECT_EQ(panes.text(Pane::Samples), loaded(c.path));
-        EXPECT_EQ(view.log.last(), u"Открытие файла: "_s + box);
-        EXPECT_EQ(state.load_dir, dir.path());
+        EXPECT_EQ(outcome.state.LAST_ERROR, NOT_YET_ANALYZED);
+        EXPECT_EQ(pane_texts(outcome).samples, loaded(c.path));
+        ASSERT_TRUE(outcome.read_failure);
+        EXPECT_EQ(read_failure_text(*outcome.read_failure), box);
     }
 }
 #endif
 
-TEST(LoadPipeline, ResetEmptiesTheRunButKeepsWhatOutlivesIt)
+TEST(AnalyzeExport, EachAnalysisStartsFromAnEmptyOutcome)
 {
-    RunState state;
-    state.d_fam[u"A1"_s].append({u"F2G97A"_s, u"S"_s, 25, 1000});
-    state.d_hex[u"A1"_s].append({u"F2G97A"_s, u"S"_s, 25, 1000});
-    state.d_res[u"A1"_s].append(u"GG"_s);
-    state.total_sample_dict[u"S"_s][u"F2G97A"_s].append(u"GG"_s);
-    state.total_qc_sample_dict[u"NTC"_s][u"F2G97A"_s].append(u"Н/О"_s);
-    state.target_results_success_dict[u"F2G97A"_s] = TARGET_SUCCESS;
-    state.target_set = {u"F2G97A"_s};
-    state.loaded_research_sets = {u"F2F5"_s};
-    state.empty_sample_target_set = {u"F5G1601A"_s};
-    state.LAST_ERROR = SUCCESS;
-    state.save_dir = u"/protocols"_s;
-    state.name_oper = u"Сидорова"_s;
-    state.date_exp = u"2026-12-01"_s;
-    MemoryPanes panes;
-    panes.set_read_only(Pane::Samples, false);
-    panes.append(Pane::Samples, u"old samples"_s);
-    panes.set_read_only(Pane::Samples, true);
-    FakeView view(state);
-
-    clear_all_data(state, panes, view);
-
-    EXPECT_TRUE(state.d_fam.empty());
-    EXPECT_TRUE(state.d_hex.empty());
-    EXPECT_TRUE(state.d_res.empty());
-    EXPECT_TRUE(state.total_sample_dict.empty());
-    EXPECT_TRUE(state.total_qc_sample_dict.empty());
-    EXPECT_TRUE(state.target_results_success_dict.empty());
-    EXPECT_TRUE(state.target_set.empty());
-    EXPECT_TRUE(state.empty_sample_target_set.empty());
-    EXPECT_EQ(state.LAST_ERROR, NOT_YET_ANALYZED);
-    EXPECT_EQ(state.loaded_research_sets, (std::set<QString>{u"F2F5"_s}));
-    EXPECT_EQ(state.load_dir, u"./"_s);
-    EXPECT_EQ(state.save_dir, u"/protocols"_s);
-    EXPECT_EQ(state.name_oper, u"Сидорова"_s);
-    EXPECT_EQ(state.date_exp, u"2026-12-01"_s);
-    EXPECT_EQ(panes.text(Pane::Samples), QString());
-    EXPECT_TRUE(panes.read_only(Pane::Samples));
-    EXPECT_TRUE(panes.read_only(Pane::Qc));
-    EXPECT_EQ(panes.writes_while_read_only(), 0);
-    // The empty table is drawn after the stores were emptied and before the
-    // run status was reset; the entry fields follow.
-    EXPECT_EQ(view.log, (QStringList{u"draw_clean_tblQC_v2 LAST_ERROR=0 wells=0"_s, kResetLog1}));
-}
-
-TEST(LoadPipeline, ASecondLoadDiscardsTheFirstRun)
-{
-    RunState state;
-    MemoryPanes panes;
-    FakeView view(state);
-    load_chosen_file(fixture("cfx96_en_run.txt"), state, panes, view);
-    ASSERT_EQ(state.LAST_ERROR, SUCCESS);
+    RunOutcome outcome = analyze_export(fixture("cfx96_en_run.txt"));
+    ASSERT_EQ(outcome.state.LAST_ERROR, SUCCESS);
 
     const QString path = fixture("abi7500_run.csv");
-    load_chosen_file(path, state, panes, view);
+    outcome = analyze_export(path);
+    const RunState &state = outcome.state;
+    const PaneTexts panes = pane_texts(outcome);
     EXPECT_EQ(state.LAST_ERROR, SUCCESS);
     EXPECT_EQ(state.target_set, (std::set<QString>{u"CYP2C19*2"_s, u"CYP2C19*17"_s}));
     EXPECT_EQ(state.loaded_research_sets, (std::set<QString>{u"CYP2C19"_s}));
     EXPECT_FALSE(state.total_sample_dict.contains(u"Smirnov_01"_s));
     EXPECT_TRUE(state.total_sample_dict.contains(u"Иванова А.С."_s));
-    EXPECT_EQ(panes.text(Pane::Samples), loaded(path) + kAnalysedEnd);
+    EXPECT_EQ(panes.samples, loaded(path) + kAnalysedEnd);
 }
 
 } // namespace
 
 namespace {
 
-// The load keeps the SHA-256 of exactly the bytes it analysed, whatever the
-// verdict, and forgets it when the next load cannot read its file.
-TEST(LoadPipeline, RemembersTheChecksumOfTheBytesItAnalysed)
+// The outcome keeps the SHA-256 of exactly the bytes it analysed, whatever
+// the verdict, and has none when the file could not be read.
+TEST(AnalyzeExport, RemembersTheChecksumOfTheBytesItAnalysed)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -508,21 +414,75 @@ TEST(LoadPipeline, RemembersTheChecksumOfTheBytesItAnalysed)
     file.write("abc");
     file.close();
 
-    RunState state;
-    MemoryPanes panes;
-    FakeView view(state);
-    load_chosen_file(path, state, panes, view);
-    EXPECT_NE(state.LAST_ERROR, SUCCESS) << "three bytes are no export";
+    const RunOutcome from_file = analyze_export(path);
+    EXPECT_NE(from_file.state.LAST_ERROR, SUCCESS) << "three bytes are no export";
     // The published SHA-256 of "abc".
-    EXPECT_EQ(export_sha256(state), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(state.export_path, path);
+    EXPECT_EQ(export_sha256(from_file.state),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(from_file.state.export_path, path);
 
-    load_export_bytes(u"memory.txt"_s, QByteArray(), state, panes, view);
-    EXPECT_EQ(export_sha256(state), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    const RunOutcome from_memory = analyze_export_bytes(u"memory.txt"_s, QByteArray());
+    EXPECT_EQ(export_sha256(from_memory.state),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(from_memory.state.export_path, u"memory.txt"_s);
 
-    load_chosen_file(dir.filePath(u"missing.txt"_s), state, panes, view);
-    EXPECT_TRUE(export_sha256(state).isEmpty());
-    EXPECT_TRUE(state.export_path.isEmpty());
+    const QString missing = dir.filePath(u"missing.txt"_s);
+    const RunOutcome unreadable = analyze_export(missing);
+    EXPECT_TRUE(export_sha256(unreadable.state).isEmpty());
+    EXPECT_EQ(unreadable.state.export_path, missing);
 }
+
+} // namespace
+
+namespace {
+
+// The events in the order the load reported them: event 9 first, event 14
+// where the reader reported it, before the event that stopped reading.
+struct EventOrderCase {
+    const char *name;
+    QByteArray bytes;
+    QList<int> codes;
+    bool controls_analysed;
+};
+VILORIS_PRINT_CASE_NAME(EventOrderCase)
+
+class EventOrder : public testing::TestWithParam<EventOrderCase> {};
+
+TEST_P(EventOrder, KeepsTheOrderOfReporting)
+{
+    const EventOrderCase &c = GetParam();
+    const RunOutcome outcome = analyze_export_bytes(u"/runs/run.csv"_s, c.bytes);
+    QList<int> codes;
+    for (const StatusEvent &event : outcome.events)
+        codes.append(event.error);
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_EQ(outcome.events.first().value, u"/runs/run.csv"_s);
+    EXPECT_EQ(outcome.controls_analysed, c.controls_analysed);
+    EXPECT_FALSE(outcome.read_failure);
+}
+
+const QByteArray kHeader = "Well,Fluor,Target,Sample,Cq,End RFU\n"_ba;
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, EventOrder,
+    testing::Values(
+        // The reader stops: its event follows event 9, the run status takes it.
+        EventOrderCase{"reader_stops", kHeader + "A1,FAM,F2,S1,2x,1\n"_ba, {9, 1111}, false},
+        // Event 14 is reported while reading goes on; the half well then stops.
+        EventOrderCase{"empty_sample_before_the_stop",
+                       kHeader +
+                           "A1,FAM,F2,S1,25,1\nA1,HEX,F2,S1,26,9\nA2,FAM,F5,,25,1\nA2,HEX,F5,S2,25,1\n"_ba,
+                       {9, 14, 1116},
+                       false},
+        // Event 14 stays before control analysis's events.
+        EventOrderCase{"empty_sample_then_controls",
+                       kHeader + "A1,FAM,F2,,25,1\nA1,HEX,F2,,25,1\n"_ba,
+                       {9, 14, 46},
+                       true},
+        // Neither encoding fits: event 13 after event 9.
+        EventOrderCase{"no_encoding", kHeader + "A1,FAM,F2,\xCB\xF3\x98,25,1\n"_ba, {9, 13}, false},
+        // Missing controls: one event per target, then the verdict.
+        EventOrderCase{
+            "controls_absent", kHeader + "A1,FAM,F2,S1,25,1\nA1,HEX,F2,S1,26,9\n"_ba, {9, 42, 46}, true}));
 
 } // namespace

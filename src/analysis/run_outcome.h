@@ -1,0 +1,67 @@
+#pragma once
+
+// The analysis of one instrument export, as one value: what the menu
+// command "Загрузить данные" does once a file is chosen, and what the
+// command line does for each export it is given. Nothing here draws: the
+// window renders a RunOutcome, the command line serialises it, a test
+// compares it.
+
+#include "catalogue/run_state.h"
+#include "platform/result.h"
+#include "status/status_panes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace viloris {
+
+struct RunOutcome {
+    // The source (state.export_path, state.export_bytes, export_sha256), the
+    // stores under their own names, the per-target statuses and LAST_ERROR.
+    // A load that stopped early leaves the stores partly filled; nothing
+    // reads them then (the save rules require SUCCESS, and the filled
+    // control table needs controls_analysed).
+    RunState state;
+    // Every status event of the load in the order it was reported: event 9
+    // "file loaded" first, event 14 where the reader reported it (before the
+    // event that ended reading), then the reader's error event or control
+    // analysis's events.
+    QList<StatusEvent> events;
+    // The operating system refused to open or read the export: its text and
+    // error number. LAST_ERROR then stays NOT_YET_ANALYZED and the events
+    // hold event 9 only; the window shows the failure in its "Открытие
+    // файла" box.
+    std::optional<Error> read_failure;
+    // Control analysis ran, so the control table is drawn filled, whichever
+    // verdict it gave.
+    bool controls_analysed = false;
+};
+
+// Analyses the export at `path` from an empty outcome: the whole file is
+// read (read_export_file), decoded, read with the delimiter its name implies
+// (csv_dict_reader), genotyped (compute_result) and checked against its
+// controls (analyze_control_template). How the load ended is in LAST_ERROR,
+// the events and read_failure.
+RunOutcome analyze_export(const QString &path);
+
+// The same over bytes already in memory, as if the export `name` had held
+// them (the name decides the delimiter and is what event 9 shows). More than
+// MAX_EXPORT_FILE_BYTES is refused as a file read from disk would be.
+RunOutcome analyze_export_bytes(const QString &name, QByteArray bytes);
+
+// The status panes' texts of the outcome's events.
+PaneTexts pane_texts(const RunOutcome &outcome);
+
+// The control table's plain cells: the filled table once control analysis
+// ran, else the empty one.
+QList<QStringList> control_table_rows(const RunOutcome &outcome);
+
+// The text of the "Открытие файла" box (and of the command line's message)
+// for a read failure: "Ошибка ввода/вывода (number): text".
+QString read_failure_text(const Error &failure);
+
+} // namespace viloris
