@@ -7,21 +7,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <variant>
 
 using namespace Qt::Literals::StringLiterals;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray pdf(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    const auto info = viloris::read_pdf_document_info(pdf);
-    if (!std::holds_alternative<viloris::PdfInfoEntries>(info))
+    if (!viloris::read_pdf_document_info(pdf))
         return 0;
     const auto updated = viloris::with_pdf_document_info(pdf, {{"Keywords", u"x.txt; SHA-256 0"_s}});
-    if (const auto *bytes = std::get_if<QByteArray>(&updated)) {
-        const auto again = viloris::read_pdf_document_info(*bytes);
-        if (!std::holds_alternative<viloris::PdfInfoEntries>(again))
-            __builtin_trap(); // an update this reader wrote must read back
-    }
+    if (updated && !viloris::read_pdf_document_info(*updated))
+        __builtin_trap(); // an update this reader wrote must read back
     return 0;
 }

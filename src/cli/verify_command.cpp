@@ -48,12 +48,12 @@ int verify_protocol(const QString &protocol_path, const QString &export_path, QT
         return VERIFY_CANNOT_TELL;
     }
 
-    const auto info = read_pdf_document_info(*protocol);
-    if (const auto *failure = std::get_if<PdfInfoFailure>(&info)) {
-        err << u"cannot tell: "_s << protocol_path << u": "_s << failure->reason << u'\n';
+    const Result<PdfInfoEntries> info = read_pdf_document_info(*protocol);
+    if (!info) {
+        err << u"cannot tell: "_s << protocol_path << u": "_s << info.error().text << u'\n';
         return VERIFY_CANNOT_TELL;
     }
-    const std::optional<QString> keywords = pdf_info_value(std::get<PdfInfoEntries>(info), "Keywords");
+    const std::optional<QString> keywords = pdf_info_value(*info, "Keywords");
     const std::optional<QByteArray> recorded = keywords ? sha256_of_trace_keywords(*keywords) : std::nullopt;
     if (!recorded) {
         err << u"cannot tell: "_s << protocol_path

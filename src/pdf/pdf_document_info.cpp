@@ -31,10 +31,6 @@ struct PdfValue {
     }
 };
 
-struct ParseError {
-    QString reason;
-};
-
 bool is_white(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
@@ -64,7 +60,7 @@ int hex_digit(char c)
 
 // A reader of PDF tokens and objects over the whole file. Every read is
 // bounded by the file's end and the nesting depth, so a damaged or hostile
-// file ends in a ParseError, never in a crash or a hang.
+// file ends in a failure, never in a crash or a hang.
 class Parser {
 public:
     explicit Parser(const QByteArray &data)
@@ -122,13 +118,13 @@ public:
         return word.toLongLong();
     }
 
-    std::variant<PdfValue, ParseError> read_value(int depth = 0)
+    Result<PdfValue> read_value(int depth = 0)
     {
         if (depth > 32)
-            return ParseError{u"objects nested too deeply"_s};
+            return failure(u"objects nested too deeply"_s);
         skip_white();
         if (at_end())
-            return ParseError{u"the file ends inside an object"_s};
+            return failure(u"the file ends inside an object"_s);
         const char c = data_[pos_];
         if (c == '/')
             return read_name();
@@ -151,7 +147,7 @@ public:
             value.bytes = word;
             return value;
         }
-        return ParseError{u"unexpected bytes at offset %1"_s.arg(pos_)};
+        return failure(u"unexpected bytes at offset %1"_s.arg(pos_));
     }
 
 private:
@@ -173,7 +169,7 @@ private:
         return value;
     }
 
-    std::variant<PdfValue, ParseError> read_literal_string()
+    Result<PdfValue> read_literal_string()
     {
         ++pos_; // the opening parenthesis
         PdfValue value;
@@ -181,58 +177,63 @@ private:
         int open = 1;
         while (pos_ < data_.size()) {
             const char c = data_[pos_++];
-            if (c == '(') {
-                ++open;
-            } else if (c == ')') {
-                if (--open == 0)
-                    return value;
-            } else if (c == '\\') {
+            if (c == '\\') {
                 if (pos_ >= data_.size())
                     break;
-                const char e = data_[pos_++];
-                switch (e) {
-                case 'n':
-                    value.bytes.append('\n');
-                    continue;
-                case 'r':
-                    value.bytes.append('\r');
-                    continue;
-                case 't':
-                    value.bytes.append('\t');
-                    continue;
-                case 'b':
-                    value.bytes.append('\b');
-                    continue;
-                case 'f':
-                    value.bytes.append('\f');
-                    continue;
-                case '\r':
-                    // A backslash before a line end joins the lines.
-                    if (pos_ < data_.size() && data_[pos_] == '\n')
-                        ++pos_;
-                    continue;
-                case '\n':
-                    continue;
-                default:
-                    break;
-                }
-                if (e >= '0' && e <= '7') {
-                    int code = e - '0';
-                    for (int k = 0; k < 2 && pos_ < data_.size() && data_[pos_] >= '0' && data_[pos_] <= '7';
-                         ++k)
-                        code = code * 8 + (data_[pos_++] - '0');
-                    value.bytes.append(char(code & 0xFF));
-                    continue;
-                }
-                value.bytes.append(e); // \( \) \\ and any other escaped byte
+                read_escape(value.bytes);
                 continue;
             }
+            if (c == '(')
+                ++open;
+            else if (c == ')' && --open == 0)
+                return value;
             value.bytes.append(c);
         }
-        return ParseError{u"a string is not closed"_s};
+        return failure(u"a string is not closed"_s);
     }
 
-    std::variant<PdfValue, ParseError> read_hex_string()
+    // The escape after a backslash inside a literal string, appended as the
+    // byte it stands for: a letter escape, up to three octal digits, a line
+    // end that joins the lines (nothing), or the escaped byte itself.
+    void read_escape(QByteArray &bytes)
+    {
+        const char e = data_[pos_++];
+        switch (e) {
+        case 'n':
+            bytes.append('\n');
+            return;
+        case 'r':
+            bytes.append('\r');
+            return;
+        case 't':
+            bytes.append('\t');
+            return;
+        case 'b':
+            bytes.append('\b');
+            return;
+        case 'f':
+            bytes.append('\f');
+            return;
+        case '\r':
+            if (pos_ < data_.size() && data_[pos_] == '\n')
+                ++pos_;
+            return;
+        case '\n':
+            return;
+        default:
+            break;
+        }
+        if (e < '0' || e > '7') {
+            bytes.append(e); // \( \) \\ and any other escaped byte
+            return;
+        }
+        int code = e - '0';
+        for (int k = 0; k < 2 && pos_ < data_.size() && data_[pos_] >= '0' && data_[pos_] <= '7'; ++k)
+            code = code * 8 + (data_[pos_++] - '0');
+        bytes.append(char(code & 0xFF));
+    }
+
+    Result<PdfValue> read_hex_string()
     {
         ++pos_; // '<'
         PdfValue value;
@@ -249,7 +250,7 @@ private:
                 continue;
             const int digit = hex_digit(c);
             if (digit < 0)
-                return ParseError{u"a hex string holds a byte that is not a hex digit"_s};
+                return failure(u"a hex string holds a byte that is not a hex digit"_s);
             if (high < 0) {
                 high = digit;
             } else {
@@ -257,10 +258,10 @@ private:
                 high = -1;
             }
         }
-        return ParseError{u"a hex string is not closed"_s};
+        return failure(u"a hex string is not closed"_s);
     }
 
-    std::variant<PdfValue, ParseError> read_array(int depth)
+    Result<PdfValue> read_array(int depth)
     {
         ++pos_; // '['
         PdfValue value;
@@ -268,19 +269,19 @@ private:
         for (;;) {
             skip_white();
             if (at_end())
-                return ParseError{u"an array is not closed"_s};
+                return failure(u"an array is not closed"_s);
             if (data_[pos_] == ']') {
                 ++pos_;
                 return value;
             }
-            auto item = read_value(depth + 1);
-            if (auto *error = std::get_if<ParseError>(&item))
-                return *error;
-            value.items.append(std::get<PdfValue>(std::move(item)));
+            Result<PdfValue> item = read_value(depth + 1);
+            if (!item)
+                return item;
+            value.items.append(std::move(*item));
         }
     }
 
-    std::variant<PdfValue, ParseError> read_dictionary(int depth)
+    Result<PdfValue> read_dictionary(int depth)
     {
         pos_ += 2; // "<<"
         PdfValue value;
@@ -288,22 +289,22 @@ private:
         for (;;) {
             skip_white();
             if (pos_ + 1 >= data_.size())
-                return ParseError{u"a dictionary is not closed"_s};
+                return failure(u"a dictionary is not closed"_s);
             if (data_[pos_] == '>' && data_[pos_ + 1] == '>') {
                 pos_ += 2;
                 return value;
             }
             if (data_[pos_] != '/')
-                return ParseError{u"a dictionary key is not a name at offset %1"_s.arg(pos_)};
+                return failure(u"a dictionary key is not a name at offset %1"_s.arg(pos_));
             const QByteArray key = read_name().bytes;
-            auto item = read_value(depth + 1);
-            if (auto *error = std::get_if<ParseError>(&item))
-                return *error;
-            value.entries.append({key, std::get<PdfValue>(std::move(item))});
+            Result<PdfValue> item = read_value(depth + 1);
+            if (!item)
+                return item;
+            value.entries.append({key, std::move(*item)});
         }
     }
 
-    std::variant<PdfValue, ParseError> read_number_or_reference()
+    Result<PdfValue> read_number_or_reference()
     {
         const qsizetype start = pos_;
         qsizetype end = pos_;
@@ -411,114 +412,138 @@ struct DocumentStructure {
     PdfValue info_reference;
 };
 
-std::variant<DocumentStructure, PdfInfoFailure> read_structure(const QByteArray &pdf)
+// One cross-reference table at `offset` and its trailer: the table's
+// entries go into `structure.offsets` where a newer section has not defined
+// them; gives the trailer dictionary.
+Result<PdfValue> read_xref_section(Parser &parser, qint64 offset, DocumentStructure &structure)
 {
-    if (!pdf.startsWith("%PDF-"))
-        return PdfInfoFailure{u"not a PDF file (no %PDF- header)"_s};
-    // A reader looks for the last startxref near the end of the file.
-    const qsizetype tail = std::max<qsizetype>(0, pdf.size() - 2048);
-    const qsizetype startxref = pdf.lastIndexOf("startxref");
-    if (startxref < tail)
-        return PdfInfoFailure{u"damaged PDF: no startxref at the end of the file"_s};
-    Parser parser(pdf);
-    parser.seek(startxref + 9);
-    const std::optional<qint64> first_xref = parser.read_integer();
-    if (!first_xref || *first_xref >= pdf.size())
-        return PdfInfoFailure{u"damaged PDF: startxref does not point into the file"_s};
+    parser.seek(offset);
+    if (!parser.accept_word("xref")) {
+        // "N G obj" here is a cross-reference stream: the objects may sit
+        // in compressed object streams, which this reader does not open.
+        if (parser.read_integer() && parser.read_integer() && parser.accept_word("obj"))
+            return failure(u"the PDF keeps its cross-references in a compressed stream (re-saved by another "
+                           u"program?); its document information cannot be read this way"_s);
+        return failure(u"damaged PDF: no cross-reference table at offset %1"_s.arg(offset));
+    }
+    while (!parser.accept_word("trailer")) {
+        const std::optional<qint64> first = parser.read_integer();
+        const std::optional<qint64> count = parser.read_integer();
+        if (!first || !count || *first > 10'000'000 || *count > 10'000'000)
+            return failure(u"damaged PDF: a cross-reference table cannot be read"_s);
+        for (qint64 k = 0; k < *count; ++k) {
+            const std::optional<qint64> entry_offset = parser.read_integer();
+            const std::optional<qint64> generation = parser.read_integer();
+            const QByteArray type = parser.peek_word();
+            if (!entry_offset || !generation || (type != "n" && type != "f"))
+                return failure(u"damaged PDF: a cross-reference entry cannot be read"_s);
+            parser.accept_word(type);
+            // The newest section defines an object; older ones only fill in
+            // what it leaves out.
+            structure.offsets.emplace(int(*first + k), type == "n" ? *entry_offset : -1);
+        }
+    }
+    Result<PdfValue> trailer = parser.read_value();
+    if (!trailer)
+        return failure(u"damaged PDF: the trailer cannot be read (%1)"_s.arg(trailer.error().text));
+    if (trailer->kind != PdfValue::Kind::Dictionary)
+        return failure(u"damaged PDF: the trailer is not a dictionary"_s);
+    return trailer;
+}
 
-    DocumentStructure structure;
-    structure.last_xref = *first_xref;
+// Every cross-reference section, from the newest at `first_xref` back
+// through /Prev; the newest trailer is the document's.
+Result<void> read_xref_sections(Parser &parser, qint64 first_xref, qsizetype file_size,
+                                DocumentStructure &structure)
+{
     QSet<qint64> seen;
     std::optional<qint64> section = first_xref;
     bool newest = true;
     while (section) {
         if (seen.contains(*section) || seen.size() > 1000)
-            return PdfInfoFailure{u"damaged PDF: the cross-reference sections form a loop"_s};
+            return failure(u"damaged PDF: the cross-reference sections form a loop"_s);
         seen.insert(*section);
-        if (*section < 0 || *section >= pdf.size())
-            return PdfInfoFailure{u"damaged PDF: a cross-reference offset lies outside the file"_s};
-        parser.seek(*section);
-        if (!parser.accept_word("xref")) {
-            // "N G obj" here is a cross-reference stream: the objects may sit
-            // in compressed object streams, which this reader does not open.
-            if (parser.read_integer() && parser.read_integer() && parser.accept_word("obj"))
-                return PdfInfoFailure{
-                    u"the PDF keeps its cross-references in a compressed stream (re-saved by another "
-                    u"program?); its document information cannot be read this way"_s};
-            return PdfInfoFailure{u"damaged PDF: no cross-reference table at offset %1"_s.arg(*section)};
-        }
-        while (!parser.accept_word("trailer")) {
-            const std::optional<qint64> first = parser.read_integer();
-            const std::optional<qint64> count = parser.read_integer();
-            if (!first || !count || *first > 10'000'000 || *count > 10'000'000)
-                return PdfInfoFailure{u"damaged PDF: a cross-reference table cannot be read"_s};
-            for (qint64 k = 0; k < *count; ++k) {
-                const std::optional<qint64> offset = parser.read_integer();
-                const std::optional<qint64> generation = parser.read_integer();
-                const QByteArray type = parser.peek_word();
-                if (!offset || !generation || (type != "n" && type != "f"))
-                    return PdfInfoFailure{u"damaged PDF: a cross-reference entry cannot be read"_s};
-                parser.accept_word(type);
-                // The newest section defines an object; older ones only
-                // fill in what it leaves out.
-                if (type == "n")
-                    structure.offsets.emplace(int(*first + k), *offset);
-                else
-                    structure.offsets.emplace(int(*first + k), -1);
-            }
-        }
-        auto trailer = parser.read_value();
-        if (auto *error = std::get_if<ParseError>(&trailer))
-            return PdfInfoFailure{u"damaged PDF: the trailer cannot be read (%1)"_s.arg(error->reason)};
-        const PdfValue dictionary = std::get<PdfValue>(std::move(trailer));
-        if (dictionary.kind != PdfValue::Kind::Dictionary)
-            return PdfInfoFailure{u"damaged PDF: the trailer is not a dictionary"_s};
+        if (*section < 0 || *section >= file_size)
+            return failure(u"damaged PDF: a cross-reference offset lies outside the file"_s);
+        Result<PdfValue> trailer = read_xref_section(parser, *section, structure);
+        if (!trailer)
+            return tl::unexpected(trailer.error());
         if (newest)
-            structure.trailer = dictionary;
+            structure.trailer = *trailer;
         newest = false;
-        const PdfValue *previous = dictionary.find("Prev");
+        const PdfValue *previous = trailer->find("Prev");
         section.reset();
         if (previous && previous->kind == PdfValue::Kind::Number) {
             bool ok = false;
             section = previous->bytes.toLongLong(&ok);
             if (!ok)
-                return PdfInfoFailure{u"damaged PDF: /Prev is not an offset"_s};
+                return failure(u"damaged PDF: /Prev is not an offset"_s);
         }
     }
+    return {};
+}
 
+// The information dictionary the newest trailer's /Info names, read where
+// the cross-reference tables put its object.
+Result<void> read_info_object(Parser &parser, qsizetype file_size, DocumentStructure &structure)
+{
     if (structure.trailer.find("Encrypt"))
-        return PdfInfoFailure{u"the PDF is encrypted; its document information cannot be read"_s};
+        return failure(u"the PDF is encrypted; its document information cannot be read"_s);
     const PdfValue *info = structure.trailer.find("Info");
     if (!info || info->kind != PdfValue::Kind::Reference)
-        return PdfInfoFailure{u"the PDF has no document information"_s};
+        return failure(u"the PDF has no document information"_s);
     structure.info_reference = *info;
     const auto at = structure.offsets.find(info->object);
-    if (at == structure.offsets.end() || at->second < 0 || at->second >= pdf.size())
-        return PdfInfoFailure{u"damaged PDF: the document information object is not in the file"_s};
+    if (at == structure.offsets.end() || at->second < 0 || at->second >= file_size)
+        return failure(u"damaged PDF: the document information object is not in the file"_s);
     parser.seek(at->second);
     const std::optional<qint64> number = parser.read_integer();
     const std::optional<qint64> generation = parser.read_integer();
     if (number != info->object || generation != info->generation || !parser.accept_word("obj"))
-        return PdfInfoFailure{u"damaged PDF: the document information object is not where the table says"_s};
-    auto value = parser.read_value();
-    if (auto *error = std::get_if<ParseError>(&value))
-        return PdfInfoFailure{
-            u"damaged PDF: the document information cannot be read (%1)"_s.arg(error->reason)};
-    structure.info = std::get<PdfValue>(std::move(value));
-    if (structure.info.kind != PdfValue::Kind::Dictionary)
-        return PdfInfoFailure{u"damaged PDF: the document information is not a dictionary"_s};
+        return failure(u"damaged PDF: the document information object is not where the table says"_s);
+    Result<PdfValue> value = parser.read_value();
+    if (!value)
+        return failure(
+            u"damaged PDF: the document information cannot be read (%1)"_s.arg(value.error().text));
+    if (value->kind != PdfValue::Kind::Dictionary)
+        return failure(u"damaged PDF: the document information is not a dictionary"_s);
+    structure.info = std::move(*value);
+    return {};
+}
+
+Result<DocumentStructure> read_structure(const QByteArray &pdf)
+{
+    if (!pdf.startsWith("%PDF-"))
+        return failure(u"not a PDF file (no %PDF- header)"_s);
+    // A reader looks for the last startxref near the end of the file.
+    const qsizetype tail = std::max<qsizetype>(0, pdf.size() - 2048);
+    const qsizetype startxref = pdf.lastIndexOf("startxref");
+    if (startxref < tail)
+        return failure(u"damaged PDF: no startxref at the end of the file"_s);
+    Parser parser(pdf);
+    parser.seek(startxref + 9);
+    const std::optional<qint64> first_xref = parser.read_integer();
+    if (!first_xref || *first_xref >= pdf.size())
+        return failure(u"damaged PDF: startxref does not point into the file"_s);
+
+    DocumentStructure structure;
+    structure.last_xref = *first_xref;
+    if (Result<void> sections = read_xref_sections(parser, *first_xref, pdf.size(), structure); !sections)
+        return tl::unexpected(sections.error());
+    if (Result<void> info = read_info_object(parser, pdf.size(), structure); !info)
+        return tl::unexpected(info.error());
     return structure;
 }
 
 } // namespace
 
-std::variant<PdfInfoEntries, PdfInfoFailure> read_pdf_document_info(const QByteArray &pdf)
+Result<PdfInfoEntries> read_pdf_document_info(const QByteArray &pdf)
 {
-    auto structure = read_structure(pdf);
-    if (auto *failure = std::get_if<PdfInfoFailure>(&structure))
-        return *failure;
+    const Result<DocumentStructure> structure = read_structure(pdf);
+    if (!structure)
+        return tl::unexpected(structure.error());
     PdfInfoEntries entries;
-    for (const auto &[key, value] : std::get<DocumentStructure>(structure).info.entries) {
+    for (const auto &[key, value] : structure->info.entries) {
         if (value.kind == PdfValue::Kind::String)
             entries.append({key, decode_text(value.bytes)});
     }
@@ -534,13 +559,12 @@ std::optional<QString> pdf_info_value(const PdfInfoEntries &entries, const QByte
     return std::nullopt;
 }
 
-std::variant<QByteArray, PdfInfoFailure> with_pdf_document_info(const QByteArray &pdf,
-                                                                const PdfInfoEntries &additions)
+Result<QByteArray> with_pdf_document_info(const QByteArray &pdf, const PdfInfoEntries &additions)
 {
-    auto read = read_structure(pdf);
-    if (auto *failure = std::get_if<PdfInfoFailure>(&read))
-        return *failure;
-    const DocumentStructure &structure = std::get<DocumentStructure>(read);
+    const Result<DocumentStructure> read = read_structure(pdf);
+    if (!read)
+        return tl::unexpected(read.error());
+    const DocumentStructure &structure = *read;
 
     PdfValue info = structure.info;
     for (const auto &addition : additions) {

@@ -12,13 +12,14 @@
 // the information object with its own cross-reference section, the way PDF
 // editors change a file without rewriting it. The pages are not touched.
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <optional>
 #include <utility>
-#include <variant>
 
 namespace viloris {
 
@@ -26,14 +27,11 @@ namespace viloris {
 // text entries are listed; dates stay in their PDF form ("D:2026...").
 using PdfInfoEntries = QList<std::pair<QByteArray, QString>>;
 
-struct PdfInfoFailure {
-    QString reason; // why the information could not be read, for a person
-};
-
-// The document information, or why it cannot be read: not a PDF, damaged, a
-// cross-reference stream (files re-saved with compressed object streams),
-// encrypted, or without an information dictionary.
-std::variant<PdfInfoEntries, PdfInfoFailure> read_pdf_document_info(const QByteArray &pdf);
+// The document information, or why it cannot be read (the error's text, for
+// a person): not a PDF, damaged, a cross-reference stream (files re-saved
+// with compressed object streams), encrypted, or without an information
+// dictionary.
+Result<PdfInfoEntries> read_pdf_document_info(const QByteArray &pdf);
 
 // The value of one entry, if present.
 std::optional<QString> pdf_info_value(const PdfInfoEntries &entries, const QByteArray &name);
@@ -41,8 +39,7 @@ std::optional<QString> pdf_info_value(const PdfInfoEntries &entries, const QByte
 // `pdf` with its information extended by `additions` (entries of the same
 // name are replaced, the others kept) as an incremental update. Fails, with
 // the reason, when `pdf`'s information cannot be read as above.
-std::variant<QByteArray, PdfInfoFailure> with_pdf_document_info(const QByteArray &pdf,
-                                                                const PdfInfoEntries &additions);
+Result<QByteArray> with_pdf_document_info(const QByteArray &pdf, const PdfInfoEntries &additions);
 
 // The Keywords text that ties a protocol to its export: the export's file
 // name, then "; SHA-256 " and the 64 lower-case hex digits of the SHA-256 of

@@ -209,10 +209,10 @@ Result<void> write_document_to_pdf(const ElementList &elements, const QString &p
         return failure(u"не удалось сформировать PDF-документ"_s);
     if (information.isEmpty())
         return write_file_atomically(path, pdf);
-    auto with_information = with_pdf_document_info(pdf, information);
-    if (const auto *info_failure = std::get_if<PdfInfoFailure>(&with_information))
-        return failure(u"не удалось сформировать PDF-документ: "_s + info_failure->reason);
-    return write_file_atomically(path, std::get<QByteArray>(with_information));
+    const Result<QByteArray> with_information = with_pdf_document_info(pdf, information);
+    if (!with_information)
+        return failure(u"не удалось сформировать PDF-документ: "_s + with_information.error().text);
+    return write_file_atomically(path, *with_information);
 }
 
 } // namespace viloris

@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # The layers, lowest first, and what each may include besides itself.
 set(allowed_platform "")
-set(allowed_pdf "")
+set(allowed_pdf platform)
 set(allowed_catalogue "")
 set(allowed_status catalogue)
 set(allowed_genotyping catalogue)

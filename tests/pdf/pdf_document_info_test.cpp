@@ -36,12 +36,12 @@ const QByteArray kPages = "<< /Type /Pages /Kids [] /Count 0 >>";
 
 PdfInfoEntries info_of(const QByteArray &pdf)
 {
-    auto read = read_pdf_document_info(pdf);
-    if (auto *failure = std::get_if<PdfInfoFailure>(&read)) {
-        ADD_FAILURE() << failure->reason.toStdString();
+    const Result<PdfInfoEntries> read = read_pdf_document_info(pdf);
+    if (!read) {
+        ADD_FAILURE() << read.error().text.toStdString();
         return {};
     }
-    return std::get<PdfInfoEntries>(read);
+    return *read;
 }
 
 TEST(ReadPdfDocumentInfo, DecodesLiteralHexAndUnicodeStrings)
@@ -58,6 +58,18 @@ TEST(ReadPdfDocumentInfo, DecodesLiteralHexAndUnicodeStrings)
     EXPECT_EQ(pdf_info_value(entries, "CreationDate"), u"D:20261216"_s);
     EXPECT_FALSE(pdf_info_value(entries, "Count"));
     EXPECT_FALSE(pdf_info_value(entries, "Keywords"));
+}
+
+TEST(ReadPdfDocumentInfo, ReadsEveryEscapeOfALiteralString)
+{
+    // Letter escapes, escaped parentheses and backslash, a backslash before a
+    // line end (CR LF, then LF) joining the lines, octal escapes of one to
+    // three digits (the fourth digit is text), and an unknown escape that
+    // stands for its letter.
+    const QByteArray info = "<< /Title (a\\nb\\tc\\rd\\be\\ff\\(g\\)h\\\\i\\\r\nj\\\nk\\7\\60\\1010\\q) >>";
+    const PdfInfoEntries entries = info_of(make_pdf({info, kCatalog, kPages}));
+    EXPECT_EQ(pdf_info_value(entries, "Title"), u"a\nb\tc\rd\be\ff(g)h\\ijk\u0007"
+                                                u"0A0q"_s);
 }
 
 // The information is found through the trailer, never by a search: a page
@@ -81,9 +93,9 @@ class UnreadablePdf : public testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(UnreadablePdf, SaysWhy)
 {
-    auto read = read_pdf_document_info(GetParam().pdf);
-    ASSERT_TRUE(std::holds_alternative<PdfInfoFailure>(read));
-    const QString reason = std::get<PdfInfoFailure>(read).reason;
+    const Result<PdfInfoEntries> read = read_pdf_document_info(GetParam().pdf);
+    ASSERT_FALSE(read);
+    const QString reason = read.error().text;
     EXPECT_TRUE(reason.contains(GetParam().reason_part)) << reason.toStdString();
 }
 
@@ -148,8 +160,8 @@ TEST(WithPdfDocumentInfo, AddsEntriesAsAnUpdateThatReadersFind)
     auto updated = with_pdf_document_info(
         original, {{"Subject", u"Оператор: Иванова А. А.; дата исследования: 2026-12-01"_s},
                    {"Keywords", u"план (1).txt; SHA-256 ab"_s}});
-    ASSERT_TRUE(std::holds_alternative<QByteArray>(updated));
-    const QByteArray pdf = std::get<QByteArray>(updated);
+    ASSERT_TRUE(updated) << updated.error().text.toStdString();
+    const QByteArray pdf = *updated;
     // The original bytes stay as they are; the update only follows them.
     EXPECT_TRUE(pdf.startsWith(original));
     const PdfInfoEntries entries = info_of(pdf);
@@ -160,8 +172,8 @@ TEST(WithPdfDocumentInfo, AddsEntriesAsAnUpdateThatReadersFind)
 
     // A second update replaces the entry of the same name and keeps the rest.
     auto again = with_pdf_document_info(pdf, {{"Keywords", u"other"_s}});
-    ASSERT_TRUE(std::holds_alternative<QByteArray>(again));
-    const PdfInfoEntries second = info_of(std::get<QByteArray>(again));
+    ASSERT_TRUE(again) << again.error().text.toStdString();
+    const PdfInfoEntries second = info_of(*again);
     EXPECT_EQ(pdf_info_value(second, "Keywords"), u"other"_s);
     EXPECT_EQ(pdf_info_value(second, "Subject"), pdf_info_value(entries, "Subject"));
     EXPECT_EQ(second.size(), entries.size());
@@ -170,7 +182,10 @@ TEST(WithPdfDocumentInfo, AddsEntriesAsAnUpdateThatReadersFind)
 TEST(WithPdfDocumentInfo, RefusesWhatItCannotRead)
 {
     auto updated = with_pdf_document_info(xref_stream(), {{"Keywords", u"x"_s}});
-    ASSERT_TRUE(std::holds_alternative<PdfInfoFailure>(updated));
+    ASSERT_FALSE(updated);
+    EXPECT_EQ(updated.error().text,
+              u"the PDF keeps its cross-references in a compressed stream (re-saved by another "
+              u"program?); its document information cannot be read this way"_s);
 }
 
 TEST(TraceKeywords, CarryTheChecksumOfAnyFileName)
