@@ -17,9 +17,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    QString error;
-    if (!viloris::register_report_fonts(&error)) {
-        std::fprintf(stderr, "report fonts: %s\n", qPrintable(error));
+    if (const viloris::Result<void> fonts = viloris::register_report_fonts(); !fonts) {
+        std::fprintf(stderr, "report fonts: %s\n", qPrintable(fonts.error().text));
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -90,9 +90,8 @@ void render_protocol(benchmark::State &bench, Builder builder)
     const RunState state = loaded_run(one_set_plate());
     if (state.LAST_ERROR != SUCCESS)
         return bench.SkipWithError("the plate did not pass control analysis");
-    QString error;
-    if (!register_report_fonts(&error))
-        return bench.SkipWithError(error.toStdString().c_str());
+    if (const Result<void> fonts = register_report_fonts(); !fonts)
+        return bench.SkipWithError(fonts.error().text.toStdString().c_str());
     const ElementList elements = builder(state, OPERATOR, DATE);
     qsizetype bytes = 0;
     for (auto _ : bench) {

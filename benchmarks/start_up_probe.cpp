@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     if (mode == u"application")
         return viloris::install_russian_qt_texts(app) ? 0 : 2;
     if (mode == u"fonts")
-        return viloris::install_russian_qt_texts(app) && viloris::register_report_fonts(nullptr) ? 0 : 2;
+        return viloris::install_russian_qt_texts(app) && viloris::register_report_fonts() ? 0 : 2;
 
     const std::unique_ptr<viloris::MainWindow> root = viloris::start_program(app);
     if (!root)

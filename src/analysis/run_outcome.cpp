@@ -21,10 +21,10 @@ namespace {
 // reader: no encoding fits the bytes, or the rows do not fit the header.
 Result<ReaderOutcome> decode_and_read(QByteArray bytes, const QString &path, RunState &state)
 {
-    std::optional<DecodedText> decoded = decode_export_text(bytes);
+    Result<DecodedText> decoded = decode_export_text(bytes);
     bytes = QByteArray();
     if (!decoded)
-        return failure(u"neither UTF-8 nor Windows-1251"_s, DATAFILE_LOAD_ERROR);
+        return tl::unexpected(decoded.error());
     ExportLines lines(std::move(decoded->text));
     return csv_dict_reader(lines, choose_delimiter(path), state);
 }

@@ -193,10 +193,10 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
 
 bool register_fonts_or_say(QTextStream &err)
 {
-    QString font_error;
-    if (register_report_fonts(&font_error))
+    const Result<void> fonts = register_report_fonts();
+    if (fonts)
         return true;
-    err << font_error << u'\n';
+    err << fonts.error().text << u'\n';
     return false;
 }
 

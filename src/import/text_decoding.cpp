@@ -1,5 +1,7 @@
 #include "import/text_decoding.h"
 
+#include "catalogue/run_state.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -71,13 +73,13 @@ std::optional<QString> decode_windows_1251(QByteArrayView bytes)
     return text;
 }
 
-std::optional<DecodedText> decode_export_text(QByteArrayView bytes)
+Result<DecodedText> decode_export_text(QByteArrayView bytes)
 {
     if (auto text = decode_utf8_strict(bytes))
         return DecodedText{std::move(*text), TextEncoding::Utf8};
     if (auto text = decode_windows_1251(bytes))
         return DecodedText{std::move(*text), TextEncoding::Windows1251};
-    return std::nullopt;
+    return failure(NO_ENCODING_FITS, DATAFILE_LOAD_ERROR);
 }
 
 std::optional<ExportLines::Line> ExportLines::take_line()

@@ -4,6 +4,8 @@
 // lines. The instrument programs save in UTF-8 (sometimes with a byte-order
 // mark) or in Windows-1251; nothing in the file says which.
 
+#include "platform/result.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -33,10 +35,14 @@ std::optional<QString> decode_utf8_strict(QByteArrayView bytes);
 // undefined; a 0x98 anywhere gives absent, every other byte has a character.
 std::optional<QString> decode_windows_1251(QByteArrayView bytes);
 
+// Why an export cannot be read as text, the reason decode_export_text fails
+// with (the load reports it as DATAFILE_LOAD_ERROR).
+inline const QString NO_ENCODING_FITS = QStringLiteral("neither UTF-8 nor Windows-1251");
+
 // The encoding choice: UTF-8 first, then Windows-1251. A UTF-8 file is never
-// read as Windows-1251 just because that would decode too. Absent when
-// neither fits. An empty file is UTF-8.
-std::optional<DecodedText> decode_export_text(QByteArrayView bytes);
+// read as Windows-1251 just because that would decode too. Fails with
+// NO_ENCODING_FITS when neither fits. An empty file is UTF-8.
+Result<DecodedText> decode_export_text(QByteArrayView bytes);
 
 // The decoded export as one forward-only sequence of lines in file order.
 // CR LF, a lone CR and a lone LF each end a line. Every other character,

@@ -197,9 +197,8 @@ Result<void> write_document_to_pdf(const ElementList &elements, const QString &p
 {
     // A protocol set in a fallback face would look finished and be wrong;
     // without the report fonts nothing is written.
-    QString font_error;
-    if (!register_report_fonts(&font_error))
-        return failure(font_error);
+    if (Result<void> fonts = register_report_fonts(); !fonts)
+        return fonts;
     // The PDF engine ignores what its device refuses; the document is made in
     // memory first and then written with every byte accounted for.
     QByteArray pdf;

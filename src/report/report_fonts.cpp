@@ -68,18 +68,15 @@ QString register_all_faces()
 
 } // namespace
 
-bool register_report_fonts(QString *error)
+Result<void> register_report_fonts()
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        if (error)
-            *error = u"Шрифты протокола нельзя зарегистрировать до запуска графического приложения."_s;
-        return false;
-    }
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return failure(u"Шрифты протокола нельзя зарегистрировать до запуска графического приложения."_s);
     // Registered once per process; later calls report the first outcome.
     static const QString problem = register_all_faces();
-    if (error)
-        *error = problem;
-    return problem.isEmpty();
+    if (!problem.isEmpty())
+        return failure(problem);
+    return {};
 }
 
 } // namespace viloris

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 
 namespace viloris {
@@ -8,8 +10,9 @@ namespace viloris {
 inline const QString PDFFONTNAME = QStringLiteral("calibri");
 
 // Registers the two report faces (compiled into the program) under the
-// family PDFFONTNAME, once per process, before the window is built. Returns
-// false with a readable reason in `error` when a face cannot be registered.
-bool register_report_fonts(QString *error);
+// family PDFFONTNAME, once per process, before the window is built. Fails
+// with a readable reason when a face cannot be registered; later calls give
+// the first call's outcome.
+Result<void> register_report_fonts();
 
 } // namespace viloris

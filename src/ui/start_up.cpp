@@ -33,10 +33,9 @@ QSize primary_screen_size()
 
 std::unique_ptr<MainWindow> start_up(QSize screen, FontRegistration register_fonts, Dialogs *dialogs)
 {
-    QString reason;
-    if (!register_fonts(&reason)) {
+    if (const Result<void> fonts = register_fonts(); !fonts) {
         WidgetDialogs boxes(nullptr);
-        (dialogs ? *dialogs : boxes).error(WINDOW_TITLE, FONTS_NOT_REGISTERED.arg(reason));
+        (dialogs ? *dialogs : boxes).error(WINDOW_TITLE, FONTS_NOT_REGISTERED.arg(fonts.error().text));
         return nullptr;
     }
     return std::make_unique<MainWindow>(screen, dialogs);

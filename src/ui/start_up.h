@@ -4,6 +4,7 @@
 // that its refusal to start can be tested and the start-up probe of the
 // benchmarks runs the very same code.
 
+#include "platform/result.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
@@ -17,7 +18,7 @@ class QTranslator;
 
 namespace viloris {
 
-using FontRegistration = bool (*)(QString *error);
+using FontRegistration = Result<void> (*)();
 
 // Installs Qt's own texts (file dialogs, "Отмена") in Russian into `app`,
 // whatever the system's language: every text of the program is Russian. The

@@ -22,10 +22,12 @@ class EncodingChoice : public testing::TestWithParam<EncodingCase> {};
 TEST_P(EncodingChoice, TriesStrictUtf8ThenWindows1251)
 {
     const EncodingCase &c = GetParam();
-    const std::optional<DecodedText> decoded = decode_export_text(c.bytes);
+    const Result<DecodedText> decoded = decode_export_text(c.bytes);
     ASSERT_EQ(decoded.has_value(), c.encoding.has_value());
-    if (!decoded)
+    if (!decoded) {
+        EXPECT_EQ(decoded.error(), (Error{u"neither UTF-8 nor Windows-1251"_s, 13}));
         return;
+    }
     EXPECT_EQ(decoded->encoding, *c.encoding);
     EXPECT_EQ(decoded->text, c.text);
 }

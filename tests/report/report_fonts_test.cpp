@@ -18,10 +18,9 @@ using namespace Qt::Literals::StringLiterals;
 // registered and reports success again.
 TEST(ReportFonts, RegisterOnceAndReportSuccessAgain)
 {
-    QString error = u"not touched"_s;
-    EXPECT_TRUE(register_report_fonts(&error));
-    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_TRUE(register_report_fonts(nullptr));
+    const Result<void> first = register_report_fonts();
+    EXPECT_TRUE(first) << first.error().text.toStdString();
+    EXPECT_TRUE(register_report_fonts());
 }
 
 // The family holds the two compiled-in faces and nothing else: the system's

@@ -21,9 +21,8 @@ int main(int argc, char **argv)
     std::setlocale(LC_MESSAGES, "C");
 #endif
     testing::InitGoogleTest(&argc, argv);
-    QString error;
-    if (!viloris::register_report_fonts(&error)) {
-        fprintf(stderr, "report fonts: %s\n", qPrintable(error));
+    if (const viloris::Result<void> fonts = viloris::register_report_fonts(); !fonts) {
+        fprintf(stderr, "report fonts: %s\n", qPrintable(fonts.error().text));
         return 1;
     }
     return RUN_ALL_TESTS();

@@ -17,15 +17,14 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using test::DialogCall;
 
-bool fonts_missing(QString *error)
+Result<void> fonts_missing()
 {
-    *error = u"Шрифт calibri: нет данных начертания"_s;
-    return false;
+    return failure(u"Шрифт calibri: нет данных начертания"_s);
 }
 
-bool fonts_registered(QString *)
+Result<void> fonts_registered()
 {
-    return true;
+    return {};
 }
 
 TEST(StartUpTest, MissingFontsStopTheProgramWithAnErrorBox)
