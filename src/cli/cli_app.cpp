@@ -147,6 +147,17 @@ private:
     QString line_;
 };
 
+// The results CSV with its byte-order mark, whole or not at all; says why on
+// `err` when it cannot be written.
+bool write_results_csv(const QString &path, const QString &csv, QTextStream &err)
+{
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
+    const Result<void> written = write_file_atomically(path, bytes);
+    if (!written)
+        err << path << u": "_s << written.error().text << u'\n';
+    return written.has_value();
+}
+
 int analyze(const Options &options, QTextStream &out, QTextStream &err)
 {
     const bool batch = options.exports.size() > 1;
@@ -178,17 +189,11 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
         status = std::max(status, export_status);
     }
     progress.clear();
-    if (!options.results_csv.isEmpty()) {
-        if (batch)
-            csv = results_csv_header_with_file() + csv;
-        const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
-        const Result<void> outcome = write_file_atomically(options.results_csv, bytes);
-        if (!outcome) {
-            err << options.results_csv << u": "_s << outcome.error().text << u'\n';
-            return EXIT_WRITE_FAILED;
-        }
-    }
-    return status;
+    if (options.results_csv.isEmpty())
+        return status;
+    if (batch)
+        csv = results_csv_header_with_file() + csv;
+    return write_results_csv(options.results_csv, csv, err) ? status : EXIT_WRITE_FAILED;
 }
 
 bool register_fonts_or_say(QTextStream &err)
@@ -369,132 +374,164 @@ int report(const Options &options, QTextStream &out, QTextStream &err)
 
 } // namespace
 
+namespace {
+
+// The command line's grammar: every option once, and the parser over them.
+struct CommandLine {
+    QCommandLineParser parser;
+    const QCommandLineOption help{{u"h"_s, u"help"_s}, u"Shows this help."_s};
+    const QCommandLineOption json{u"json"_s, u"analyze: print one JSON object."_s};
+    const QCommandLineOption explain{u"explain"_s, u"analyze --json: add why every well got its call."_s};
+    const QCommandLineOption results_csv{u"results-csv"_s, u"analyze: write the results in long form."_s,
+                                         u"FILE"_s};
+    const QCommandLineOption operator_name{u"operator"_s, u"report: the operator's name."_s, u"NAME"_s};
+    const QCommandLineOption date{u"date"_s, u"report: the study date, YYYY-MM-DD."_s, u"DATE"_s};
+    const QCommandLineOption all_samples{u"all-samples"_s, u"report: write the all-samples protocol."_s,
+                                         u"FILE"_s};
+    const QCommandLineOption per_sample{u"per-sample"_s, u"report: write the per-sample protocol."_s,
+                                        u"FILE"_s};
+    const QCommandLineOption out_dir{u"out-dir"_s, u"report: write the protocols into this folder."_s,
+                                     u"DIR"_s};
+    const QCommandLineOption kind{u"kind"_s, u"report --out-dir: all-samples, per-sample or both."_s,
+                                  u"KIND"_s};
+    const QCommandLineOption plot_out{u"out"_s, u"plot: the folder for the images."_s, u"DIR"_s};
+    const QCommandLineOption format{u"format"_s, u"plot: png, svg or pdf."_s, u"FORMAT"_s};
+    const QCommandLineOption overwrite{u"overwrite"_s, u"report --out-dir: replace protocols that exist."_s};
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(kHelpText);
+        parser.addPositionalArgument(u"command"_s, u"analyze or report"_s);
+        parser.addPositionalArgument(u"EXPORT"_s, u"the instrument export file"_s);
+        parser.addOptions({help, json, explain, results_csv, operator_name, date, all_samples, per_sample,
+                           out_dir, kind, overwrite, plot_out, format});
+    }
+
+    bool is_set(const QCommandLineOption &option) const { return parser.isSet(option); }
+    QString value(const QCommandLineOption &option) const { return parser.value(option); }
+};
+
+QString option_not_of_command(const QString &command)
+{
+    return u"viloris-cli: an option does not belong to the command '"_s + command + u"'\n"_s;
+}
+
+// plot's own options; fails with the usage message.
+Result<Options> plot_options(const CommandLine &line, Options options)
+{
+    const QStringList own = {u"out"_s, u"format"_s};
+    const QStringList given = line.parser.optionNames();
+    if (!std::all_of(given.begin(), given.end(), [&](const QString &name) { return own.contains(name); }))
+        return failure(u"viloris-cli: an option does not belong to the command 'plot'\n"_s);
+    if (!line.is_set(line.plot_out))
+        return failure(u"usage: viloris-cli plot EXPORT --out DIR [--format png|svg|pdf]\n"_s);
+    options.out_dir = line.value(line.plot_out);
+    if (line.is_set(line.format))
+        options.format = line.value(line.format);
+    return options;
+}
+
+Result<ProtocolKinds> protocol_kinds(const QString &kind)
+{
+    if (kind == u"all-samples"_s)
+        return ProtocolKinds::AllSamples;
+    if (kind == u"per-sample"_s)
+        return ProtocolKinds::PerSample;
+    if (kind == u"both"_s)
+        return ProtocolKinds::Both;
+    return failure(u"viloris-cli: --kind is all-samples, per-sample or both\n"_s);
+}
+
+// How report's options go together.
+Result<void> check_report_options(const CommandLine &line, const Options &options)
+{
+    const bool to_files = line.is_set(line.all_samples) || line.is_set(line.per_sample);
+    if (to_files && line.is_set(line.out_dir))
+        return failure(u"viloris-cli: report writes either named files or into --out-dir, not both\n"_s);
+    if ((line.is_set(line.kind) || options.overwrite) && !line.is_set(line.out_dir))
+        return failure(u"viloris-cli: --kind and --overwrite go with --out-dir\n"_s);
+    if (options.out_dir.isEmpty() && options.exports.size() > 1)
+        return failure(u"viloris-cli: several exports are reported into a folder: give --out-dir DIR\n"_s);
+    return {};
+}
+
+// The options of analyze and report, each checked against its command;
+// fails with the usage message.
+Result<Options> analyze_or_report_options(const CommandLine &line, Options options)
+{
+    if (line.is_set(line.plot_out) || line.is_set(line.format))
+        return failure(option_not_of_command(options.command));
+    options.json = line.is_set(line.json);
+    options.explain = line.is_set(line.explain);
+    if (options.explain && !options.json)
+        return failure(u"viloris-cli: --explain goes with --json\n"_s);
+    options.results_csv = line.value(line.results_csv);
+    options.operator_name = line.value(line.operator_name);
+    options.date = line.value(line.date);
+    options.all_samples = line.value(line.all_samples);
+    options.per_sample = line.value(line.per_sample);
+    options.out_dir = line.value(line.out_dir);
+    options.overwrite = line.is_set(line.overwrite);
+    if (line.is_set(line.kind)) {
+        const Result<ProtocolKinds> kinds = protocol_kinds(line.value(line.kind));
+        if (!kinds)
+            return tl::unexpected(kinds.error());
+        options.kinds = *kinds;
+    }
+
+    const bool analyze_only = options.json || options.explain || line.is_set(line.results_csv);
+    const bool report_only = line.is_set(line.operator_name) || line.is_set(line.date) ||
+                             line.is_set(line.all_samples) || line.is_set(line.per_sample) ||
+                             line.is_set(line.out_dir) || line.is_set(line.kind) ||
+                             line.is_set(line.overwrite);
+    if ((options.command == u"analyze"_s && report_only) || (options.command == u"report"_s && analyze_only))
+        return failure(option_not_of_command(options.command));
+    if (options.command == u"report"_s) {
+        if (Result<void> report_checked = check_report_options(line, options); !report_checked)
+            return tl::unexpected(report_checked.error());
+    }
+    return options;
+}
+
+} // namespace
+
 int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(kHelpText);
-    parser.addPositionalArgument(u"command"_s, u"analyze or report"_s);
-    parser.addPositionalArgument(u"EXPORT"_s, u"the instrument export file"_s);
-    const QCommandLineOption help_option({u"h"_s, u"help"_s}, u"Shows this help."_s);
-    const QCommandLineOption json_option(u"json"_s, u"analyze: print one JSON object."_s);
-    const QCommandLineOption explain_option(u"explain"_s,
-                                            u"analyze --json: add why every well got its call."_s);
-    const QCommandLineOption csv_option(u"results-csv"_s, u"analyze: write the results in long form."_s,
-                                        u"FILE"_s);
-    const QCommandLineOption operator_option(u"operator"_s, u"report: the operator's name."_s, u"NAME"_s);
-    const QCommandLineOption date_option(u"date"_s, u"report: the study date, YYYY-MM-DD."_s, u"DATE"_s);
-    const QCommandLineOption all_option(u"all-samples"_s, u"report: write the all-samples protocol."_s,
-                                        u"FILE"_s);
-    const QCommandLineOption per_option(u"per-sample"_s, u"report: write the per-sample protocol."_s,
-                                        u"FILE"_s);
-    const QCommandLineOption out_dir_option(u"out-dir"_s, u"report: write the protocols into this folder."_s,
-                                            u"DIR"_s);
-    const QCommandLineOption kind_option(u"kind"_s, u"report --out-dir: all-samples, per-sample or both."_s,
-                                         u"KIND"_s);
-    const QCommandLineOption plot_out_option(u"out"_s, u"plot: the folder for the images."_s, u"DIR"_s);
-    const QCommandLineOption format_option(u"format"_s, u"plot: png, svg or pdf."_s, u"FORMAT"_s);
-    const QCommandLineOption overwrite_option(u"overwrite"_s,
-                                              u"report --out-dir: replace protocols that exist."_s);
-    parser.addOptions({help_option, json_option, explain_option, csv_option, operator_option, date_option,
-                       all_option, per_option, out_dir_option, kind_option, overwrite_option, plot_out_option,
-                       format_option});
-
-    if (!parser.parse(arguments)) {
-        err << parser.errorText() << u'\n';
+    CommandLine line;
+    if (!line.parser.parse(arguments)) {
+        err << line.parser.errorText() << u'\n';
         return EXIT_USAGE;
     }
-    if (parser.isSet(help_option)) {
-        out << parser.helpText();
+    if (line.is_set(line.help)) {
+        out << line.parser.helpText();
         return EXIT_PASSED;
     }
-    const QStringList positional = parser.positionalArguments();
+    const QStringList positional = line.parser.positionalArguments();
     if (positional.value(0) == u"verify"_s) {
-        if (positional.size() != 3 || !parser.optionNames().isEmpty()) {
+        if (positional.size() != 3 || !line.parser.optionNames().isEmpty()) {
             err << u"usage: viloris-cli verify PROTOCOL.pdf EXPORT\n"_s;
             return EXIT_USAGE;
         }
         return verify_protocol(positional[1], positional[2], out, err);
     }
-    Options options;
-    options.command = positional.value(0);
-    options.exports = positional.mid(1);
-    if (options.exports.isEmpty() ||
-        (options.command != u"analyze"_s && options.command != u"report"_s && options.command != u"plot"_s)) {
+    Options given;
+    given.command = positional.value(0);
+    given.exports = positional.mid(1);
+    if (given.exports.isEmpty() ||
+        (given.command != u"analyze"_s && given.command != u"report"_s && given.command != u"plot"_s)) {
         err << kUsage;
         return EXIT_USAGE;
     }
-    if (options.command == u"plot"_s) {
-        const QStringList own = {u"out"_s, u"format"_s};
-        for (const QString &name : parser.optionNames()) {
-            if (!own.contains(name)) {
-                err << u"viloris-cli: an option does not belong to the command 'plot'\n"_s;
-                return EXIT_USAGE;
-            }
-        }
-        if (!parser.isSet(plot_out_option)) {
-            err << u"usage: viloris-cli plot EXPORT --out DIR [--format png|svg|pdf]\n"_s;
-            return EXIT_USAGE;
-        }
-        options.out_dir = parser.value(plot_out_option);
-        if (parser.isSet(format_option))
-            options.format = parser.value(format_option);
-        return plot(options, out, err);
-    }
-    if (parser.isSet(plot_out_option) || parser.isSet(format_option)) {
-        err << u"viloris-cli: an option does not belong to the command '"_s << options.command << u"'\n"_s;
+    const bool plotting = given.command == u"plot"_s;
+    const Result<Options> options =
+        plotting ? plot_options(line, std::move(given)) : analyze_or_report_options(line, std::move(given));
+    if (!options) {
+        err << options.error().text;
         return EXIT_USAGE;
     }
-    options.json = parser.isSet(json_option);
-    options.explain = parser.isSet(explain_option);
-    if (options.explain && !options.json) {
-        err << u"viloris-cli: --explain goes with --json\n"_s;
-        return EXIT_USAGE;
-    }
-    options.results_csv = parser.value(csv_option);
-    options.operator_name = parser.value(operator_option);
-    options.date = parser.value(date_option);
-    options.all_samples = parser.value(all_option);
-    options.per_sample = parser.value(per_option);
-    options.out_dir = parser.value(out_dir_option);
-    options.overwrite = parser.isSet(overwrite_option);
-    if (parser.isSet(kind_option)) {
-        const QString kind = parser.value(kind_option);
-        if (kind == u"all-samples"_s) {
-            options.kinds = ProtocolKinds::AllSamples;
-        } else if (kind == u"per-sample"_s) {
-            options.kinds = ProtocolKinds::PerSample;
-        } else if (kind != u"both"_s) {
-            err << u"viloris-cli: --kind is all-samples, per-sample or both\n"_s;
-            return EXIT_USAGE;
-        }
-    }
-
-    const bool analyze_only = options.json || options.explain || parser.isSet(csv_option);
-    const bool report_only = parser.isSet(operator_option) || parser.isSet(date_option) ||
-                             parser.isSet(all_option) || parser.isSet(per_option) ||
-                             parser.isSet(out_dir_option) || parser.isSet(kind_option) ||
-                             parser.isSet(overwrite_option);
-    if ((options.command == u"analyze"_s && report_only) ||
-        (options.command == u"report"_s && analyze_only)) {
-        err << u"viloris-cli: an option does not belong to the command '"_s << options.command << u"'\n"_s;
-        return EXIT_USAGE;
-    }
-    if (options.command == u"report"_s) {
-        const bool to_files = parser.isSet(all_option) || parser.isSet(per_option);
-        if (to_files && parser.isSet(out_dir_option)) {
-            err << u"viloris-cli: report writes either named files or into --out-dir, not both\n"_s;
-            return EXIT_USAGE;
-        }
-        if ((parser.isSet(kind_option) || options.overwrite) && !parser.isSet(out_dir_option)) {
-            err << u"viloris-cli: --kind and --overwrite go with --out-dir\n"_s;
-            return EXIT_USAGE;
-        }
-        if (options.out_dir.isEmpty() && options.exports.size() > 1) {
-            err << u"viloris-cli: several exports are reported into a folder: give --out-dir DIR\n"_s;
-            return EXIT_USAGE;
-        }
-    }
-    return options.command == u"analyze"_s ? analyze(options, out, err) : report(options, out, err);
+    if (plotting)
+        return plot(*options, out, err);
+    return options->command == u"analyze"_s ? analyze(*options, out, err) : report(*options, out, err);
 }
 
 } // namespace viloris
