@@ -12,6 +12,10 @@
 #include <QTextCursor>
 #include <QTextTable>
 
+#include <optional>
+#include <utility>
+#include <variant>
+
 namespace viloris {
 
 namespace {
@@ -52,42 +56,62 @@ void draw_page(QPainter &painter, QTextDocument &document, int index)
 // the cost of such a page, and only the sample's row changes; Qt lays the
 // table out again, the rest of the page stays as it was. False, with
 // `document` untouched, for any other difference.
-bool refill_last_row(QTextDocument &document, const ElementList &previous, const ElementList &next)
+// The position of the one table of two element lists that are equal but
+// for it; absent when they differ anywhere else or hold no table or two.
+std::optional<qsizetype> the_one_table(const ElementList &previous, const ElementList &next)
 {
     if (previous.size() != next.size())
-        return false;
-    qsizetype at = -1;
+        return std::nullopt;
+    std::optional<qsizetype> at;
     for (qsizetype i = 0; i < next.size(); ++i) {
         if (!std::holds_alternative<Table>(next[i])) {
             if (previous[i] != next[i])
-                return false;
+                return std::nullopt;
             continue;
         }
-        if (at >= 0 || !std::holds_alternative<Table>(previous[i]))
-            return false;
+        if (at || !std::holds_alternative<Table>(previous[i]))
+            return std::nullopt;
         at = i;
     }
-    if (at < 0)
-        return false;
-    const Table &before = std::get<Table>(previous[at]);
-    const Table &after = std::get<Table>(next[at]);
+    return at;
+}
+
+// The plain cells of the last row that differ between two tables, by
+// column, with their new texts; absent when the tables differ anywhere else
+// or in a merged cell (which shows the content of its first position only).
+std::optional<QList<std::pair<int, QString>>> last_row_changes(const Table &before, const Table &after)
+{
     const qsizetype last = after.rows.size() - 1;
     if (before.style != after.style || before.column_widths != after.column_widths ||
         before.repeat_rows != after.repeat_rows || before.rows.size() != after.rows.size() ||
         last < before.repeat_rows || before.rows.mid(0, last) != after.rows.mid(0, last) ||
         before.rows[last].size() != after.rows[last].size())
-        return false;
+        return std::nullopt;
     QList<std::pair<int, QString>> changes;
     for (qsizetype c = 0; c < after.rows[last].size(); ++c) {
         if (before.rows[last][c] == after.rows[last][c])
             continue;
         const QString *before_text = std::get_if<QString>(&before.rows[last][c]);
         const QString *after_text = std::get_if<QString>(&after.rows[last][c]);
-        // A merged cell shows the content of its first position only.
         if (!before_text || !after_text)
-            return false;
+            return std::nullopt;
         changes.append({int(c), *after_text});
     }
+    return changes;
+}
+
+bool refill_last_row(QTextDocument &document, const ElementList &previous, const ElementList &next)
+{
+    const std::optional<qsizetype> at = the_one_table(previous, next);
+    if (!at)
+        return false;
+    const Table &after = std::get<Table>(next[*at]);
+    const std::optional<QList<std::pair<int, QString>>> found =
+        last_row_changes(std::get<Table>(previous[*at]), after);
+    if (!found)
+        return false;
+    const QList<std::pair<int, QString>> &changes = *found;
+    const qsizetype last = after.rows.size() - 1;
     const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
     auto *table = frames.size() == 1 ? qobject_cast<QTextTable *>(frames.front()) : nullptr;
     if (!table || table->rows() != after.rows.size())
