@@ -15,7 +15,7 @@
 
 namespace viloris {
 
-using namespace Qt::Literals::StringLiterals;
+using Qt::Literals::StringLiterals::operator""_s;
 
 // Research set keys.
 inline const QString CYP2C19 = u"CYP2C19"_s;

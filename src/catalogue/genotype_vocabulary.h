@@ -10,7 +10,7 @@
 
 namespace viloris {
 
-using namespace Qt::Literals::StringLiterals;
+using Qt::Literals::StringLiterals::operator""_s;
 
 // Control sample names.
 inline const QString PKO_1 = u"PKO-1"_s;

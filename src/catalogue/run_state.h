@@ -19,7 +19,7 @@
 
 namespace viloris {
 
-using namespace Qt::Literals::StringLiterals;
+using Qt::Literals::StringLiterals::operator""_s;
 
 // Per-target status, the values of target_results_success_dict.
 enum TargetStatus : int {

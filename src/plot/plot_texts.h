@@ -8,7 +8,7 @@
 
 namespace viloris {
 
-using namespace Qt::Literals::StringLiterals;
+using Qt::Literals::StringLiterals::operator""_s;
 
 inline const QString PLOT_X_LABEL = u"RFU FAM (аллель 1)"_s;
 inline const QString PLOT_Y_LABEL = u"RFU HEX (аллель 2)"_s;

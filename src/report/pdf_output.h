@@ -17,7 +17,7 @@ class QTextDocument;
 
 namespace viloris {
 
-using namespace Qt::Literals::StringLiterals;
+using Qt::Literals::StringLiterals::operator""_s;
 
 inline const QString PROTOCOL_PDF_TITLE = u"Протокол"_s;
 inline const QString PROTOCOL_PDF_CREATOR = u"ПО Вилорис %1"_s.arg(VILORIS_VERSION);

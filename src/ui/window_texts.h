@@ -9,7 +9,7 @@
 
 namespace viloris {
 
-using namespace Qt::Literals::StringLiterals;
+using Qt::Literals::StringLiterals::operator""_s;
 
 inline const QString WINDOW_TITLE = u"ПО Вилорис"_s;
 // %1 the reason given by the font registration.
