@@ -209,7 +209,8 @@ QString explanation_summary(const CallExplanation &explanation)
     const WellSignal &signal = explanation.signal;
     return u"%1, %2: RFU FAM %3, RFU HEX %4, Cq FAM %5, Cq HEX %6 → %7"_s.arg(
         explanation.well, explanation.sample, format_number(signal.fam_rfu), format_number(signal.hex_rfu),
-        format_number(signal.fam_cq), format_number(signal.hex_cq), call_text(explanation.call, explanation.target));
+        format_number(signal.fam_cq), format_number(signal.hex_cq),
+        call_text(explanation.call, explanation.target));
 }
 
 QString sample_target_explanation_text(const CallExplanations &explanations, const QString &sample,

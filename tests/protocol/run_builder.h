@@ -3,6 +3,7 @@
 // Hand-built runs and the target keys they use, shared by the protocol and
 // report tests. QtCore only.
 
+#include "call_texts.h"
 #include "catalogue/assay_catalogue.h"
 #include "catalogue/run_state.h"
 
@@ -45,7 +46,7 @@ public:
 
     RunBuilder &calls(const QString &sample, const QString &target, const QStringList &calls)
     {
-        state_.total_sample_dict[sample][target] = calls;
+        state_.total_sample_dict[sample][target] = test_calls::calls_of(target, calls);
         return *this;
     }
 
@@ -59,7 +60,7 @@ public:
 
     RunBuilder &control(const QString &name, const QString &target, const QStringList &calls)
     {
-        state_.total_qc_sample_dict[name][target] = calls;
+        state_.total_qc_sample_dict[name][target] = test_calls::calls_of(target, calls);
         return *this;
     }
 
