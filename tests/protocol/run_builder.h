@@ -51,10 +51,10 @@ public:
     }
 
     // Samples "S01", "S02", ... each with one call for the target.
-    RunBuilder &numbered_samples(int count, const QString &target, const QString &call)
+    RunBuilder &numbered_samples(int count, const QString &target, GenotypeCall call)
     {
         for (int i = 1; i <= count; ++i)
-            calls(u"S%1"_s.arg(i, 2, 10, QChar(u'0')), target, {call});
+            state_.total_sample_dict[u"S%1"_s.arg(i, 2, 10, QChar(u'0'))][target] = {call};
         return *this;
     }
 
@@ -64,12 +64,13 @@ public:
         return *this;
     }
 
-    // Each sample with one call for each of the targets.
-    RunBuilder &samples(const QStringList &names, const QStringList &targets, const QString &call)
+    // Each sample with the same call (as a genotype class, so each target
+    // reads its own text) for each of the targets.
+    RunBuilder &samples(const QStringList &names, const QStringList &targets, GenotypeCall call)
     {
         for (const QString &name : names) {
             for (const QString &target : targets)
-                calls(name, target, {call});
+                state_.total_sample_dict[name][target] = {call};
         }
         return *this;
     }
