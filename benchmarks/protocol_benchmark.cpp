@@ -119,8 +119,8 @@ void write_long_name(benchmark::State &bench)
     state.target_results_success_dict[CYP2C19_2] = TARGET_SUCCESS;
     state.target_set.insert(CYP2C19_2);
     state.loaded_research_sets.insert(CYP2C19);
-    state.total_sample_dict[name][CYP2C19_2] = {u"*1/*1(GG)"_s};
-    state.total_sample_dict[u"B"_s][CYP2C19_2] = {u"*1/*2(GA)"_s};
+    state.total_sample_dict[name][CYP2C19_2] = {GenotypeCall::Allele1};
+    state.total_sample_dict[u"B"_s][CYP2C19_2] = {GenotypeCall::Heterozygote};
     state.LAST_ERROR = SUCCESS;
     QTemporaryDir dir;
     const QString path = dir.filePath(u"протокол.pdf"_s);

@@ -6,6 +6,7 @@
 // analysis/run_outcome.h); the window's session (folders, operator, date)
 // is no part of it.
 
+#include "catalogue/genotype_call.h"
 #include "catalogue/unicode_text.h"
 
 #include <QByteArray>
@@ -83,10 +84,15 @@ struct StatusEvent {
 
 // Well id -> readings in file order; walked in code-point order of the ids.
 using WellReadings = std::map<QString, QList<ChannelReading>, CodePointLess>;
-// Well id -> genotype calls made for the well.
-using WellCalls = std::map<QString, QStringList, CodePointLess>;
+// Genotype calls in walk order of their wells.
+using GenotypeCalls = QList<GenotypeCall>;
+// Well id -> genotype calls made for the well (for its first FAM reading's
+// target).
+using WellCalls = std::map<QString, GenotypeCalls, CodePointLess>;
+// Canonical target -> calls of one sample.
+using TargetCallLists = std::map<QString, GenotypeCalls>;
 // Sample name -> canonical target -> calls, one per well in walk order.
-using SampleCalls = std::map<QString, std::map<QString, QStringList>, CodePointLess>;
+using SampleCalls = std::map<QString, TargetCallLists, CodePointLess>;
 
 struct RunState {
     WellReadings d_fam;

@@ -1,6 +1,7 @@
 #include "cli/analysis_output.h"
 
 #include "catalogue/assay_catalogue.h"
+#include "catalogue/genotype_call.h"
 #include "cli/ordered_json.h"
 #include "genotyping/call_explanation.h"
 #include "protocol/protocol_model.h"
@@ -19,8 +20,12 @@ void write_sample_calls(OrderedJson &json, const SampleCalls &store)
         // Targets in column order, whatever order the walk met them in.
         for (const QString &target : qc_table_columns_ordered_list()) {
             const auto calls = targets.find(target);
-            if (calls != targets.end())
-                json.key(target).string_array(calls->second);
+            if (calls == targets.end())
+                continue;
+            QStringList texts;
+            for (const GenotypeCall call : calls->second)
+                texts.append(call_text(call, target));
+            json.key(target).string_array(texts);
         }
         json.end_object();
     }
@@ -66,7 +71,7 @@ void write_explanation(OrderedJson &json, const CallExplanation &explanation)
     else
         json.null();
     json.key(u"cq_difference"_s).real(explanation.cq_difference);
-    json.key(u"call"_s).value(explanation.call);
+    json.key(u"call"_s).value(call_text(explanation.call, explanation.target));
     json.key(u"rule"_s);
     if (explanation.deciding_rule)
         json.value(rule_id(*explanation.deciding_rule));
@@ -163,8 +168,10 @@ QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail)
 
     json.key(u"wells"_s).begin_object();
     for (const auto &[well, calls] : state.d_res) {
-        if (!calls.isEmpty())
-            json.key(well).value(calls.first());
+        // A well is called for the target of its first FAM reading.
+        const auto fam = state.d_fam.find(well);
+        if (!calls.isEmpty() && fam != state.d_fam.end() && !fam->second.isEmpty())
+            json.key(well).value(call_text(calls.first(), fam->second.first().target));
     }
     json.end_object();
 

@@ -114,13 +114,14 @@ QString trial_line(const RuleTrial &trial, const CallExplanation &explanation)
 
 QString outcome_line(const CallExplanation &explanation)
 {
+    const QString call = call_text(explanation.call, explanation.target);
     if (explanation.ntc) {
-        return explanation.deciding_rule ? u"итог: %1 — ожидаемый результат NTC"_s.arg(explanation.call)
-                                         : u"итог: %1 — в NTC есть амплификация"_s.arg(explanation.call);
+        return explanation.deciding_rule ? u"итог: %1 — ожидаемый результат NTC"_s.arg(call)
+                                         : u"итог: %1 — в NTC есть амплификация"_s.arg(call);
     }
     if (!explanation.deciding_rule)
-        return u"итог: %1 — ни одно правило не выполнено"_s.arg(explanation.call);
-    return u"итог: %1 — %2"_s.arg(explanation.call, words_of(*explanation.deciding_rule).name);
+        return u"итог: %1 — ни одно правило не выполнено"_s.arg(call);
+    return u"итог: %1 — %2"_s.arg(call, words_of(*explanation.deciding_rule).name);
 }
 
 bool is_cq_condition(CallCondition condition)
@@ -208,7 +209,8 @@ QString explanation_summary(const CallExplanation &explanation)
     const WellSignal &signal = explanation.signal;
     return u"%1, %2: RFU FAM %3, RFU HEX %4, Cq FAM %5, Cq HEX %6 → %7"_s.arg(
         explanation.well, explanation.sample, format_number(signal.fam_rfu), format_number(signal.hex_rfu),
-        format_number(signal.fam_cq), format_number(signal.hex_cq), explanation.call);
+        format_number(signal.fam_cq), format_number(signal.hex_cq),
+        call_text(explanation.call, explanation.target));
 }
 
 QString sample_target_explanation_text(const CallExplanations &explanations, const QString &sample,

@@ -87,7 +87,7 @@ struct CallExplanation {
     // (both RFU at least 200).
     std::optional<double> ratio;
     double cq_difference = 0.0; // |HEX Cq - FAM Cq|
-    QString call;
+    GenotypeCall call = GenotypeCall::NoCall;
     // The rule that gave the call; absent when none held (the call is "Н/О"
     // for a sample, "О/Г" for the no-template control).
     std::optional<CallRule> deciding_rule;

@@ -5,7 +5,6 @@
 #include "genotyping/call_explanation.h"
 
 #include <cmath>
-#include <optional>
 
 namespace viloris {
 
@@ -115,60 +114,26 @@ template <typename Rec> bool is_allele2_homozygote(const WellSignal &s, int rfu_
         cq_in_window(rec, CallCondition::HexCqMin, CallCondition::HexCqMax, s.hex_cq));
 }
 
-// What calling needs of a target: its rfu_fraction and its three call
-// texts, looked up together.
-struct TargetCalls {
-    int rfu_fraction = 0;
-    QString heterozygote;
-    QString allele_1;
-    QString allele_2;
-};
-
-TargetCalls target_calls(const QString &target)
+template <typename Rec> GenotypeCall genotype_call(int rfu_fraction, const WellSignal &s, Rec &rec)
 {
-    return TargetCalls{targets_param_dict().value(target), etalon_text(HETEROZYGOTE, target),
-                       etalon_text(ALLELE_1, target), etalon_text(ALLELE_2, target)};
-}
-
-// The calls of the target last asked for: a run's wells of one target follow
-// each other, so its texts are looked up once per run of such wells.
-class TargetCallsCache {
-public:
-    const TargetCalls &of(const QString &target)
-    {
-        if (!target_ || *target_ != target) {
-            calls_ = target_calls(target);
-            target_ = target;
-        }
-        return calls_;
-    }
-
-private:
-    std::optional<QString> target_;
-    TargetCalls calls_;
-};
-
-template <typename Rec> QString genotype_call(const TargetCalls &calls, const WellSignal &s, Rec &rec)
-{
-    const int f = calls.rfu_fraction;
     if (is_heterozygote(s, rec))
-        return calls.heterozygote;
-    if (is_allele1_homozygote(s, f, rec))
-        return calls.allele_1;
-    if (is_allele2_homozygote(s, f, rec))
-        return calls.allele_2;
-    return QC_FAILURE;
+        return GenotypeCall::Heterozygote;
+    if (is_allele1_homozygote(s, rfu_fraction, rec))
+        return GenotypeCall::Allele1;
+    if (is_allele2_homozygote(s, rfu_fraction, rec))
+        return GenotypeCall::Allele2;
+    return GenotypeCall::NoCall;
 }
 
 // Both channels are compared even when the first already amplified, so that
 // an explanation names every channel that did; the call is the same either
 // way, since the comparisons have no effect of their own.
-template <typename Rec> QString ntc_call(const WellSignal &s, Rec &rec)
+template <typename Rec> GenotypeCall ntc_call(const WellSignal &s, Rec &rec)
 {
     rec.begin(CallRule::NtcNoAmplification);
     const bool hex_quiet = rec.check(CallCondition::NtcHexCqFloor, Relation::AtLeast, s.hex_cq, NTC_CQ_FLOOR);
     const bool fam_quiet = rec.check(CallCondition::NtcFamCqFloor, Relation::AtLeast, s.fam_cq, NTC_CQ_FLOOR);
-    return rec.end(hex_quiet && fam_quiet) ? QC_FAILURE : QC_GENE_DEF;
+    return rec.end(hex_quiet && fam_quiet) ? GenotypeCall::NoCall : GenotypeCall::NtcGenotype;
 }
 
 bool is_ntc_sample(const QString &sample)
@@ -203,13 +168,13 @@ WellSignal signal_of(const ChannelReading &fam, const ChannelReading &hex)
 
 } // namespace
 
-QString call_genotype(const QString &target, const WellSignal &signal)
+GenotypeCall call_genotype(const QString &target, const WellSignal &signal)
 {
     CompareOnly rec;
-    return genotype_call(target_calls(target), signal, rec);
+    return genotype_call(targets_param_dict().value(target), signal, rec);
 }
 
-QString call_ntc(const WellSignal &signal)
+GenotypeCall call_ntc(const WellSignal &signal)
 {
     CompareOnly rec;
     return ntc_call(signal, rec);
@@ -219,16 +184,15 @@ namespace {
 
 // Fills `out` in place: an explanation holds its trials inline, and a plate
 // of them is not worth copying.
-void explain_into(CallExplanation &out, bool ntc, const QString &target, const TargetCalls &calls,
-                  const WellSignal &signal)
+void explain_into(CallExplanation &out, bool ntc, const QString &target, const WellSignal &signal)
 {
     out.target = target;
     out.signal = signal;
     out.ntc = ntc;
-    out.rfu_fraction = ntc ? 0 : calls.rfu_fraction;
+    out.rfu_fraction = ntc ? 0 : targets_param_dict().value(target);
     out.cq_difference = std::abs(signal.hex_cq - signal.fam_cq);
     Recorder rec(out);
-    out.call = ntc ? ntc_call(signal, rec) : genotype_call(calls, signal, rec);
+    out.call = ntc ? ntc_call(signal, rec) : genotype_call(out.rfu_fraction, signal, rec);
 }
 
 } // namespace
@@ -236,28 +200,25 @@ void explain_into(CallExplanation &out, bool ntc, const QString &target, const T
 CallExplanation explain_genotype(const QString &target, const WellSignal &signal)
 {
     CallExplanation out;
-    explain_into(out, false, target, target_calls(target), signal);
+    explain_into(out, false, target, signal);
     return out;
 }
 
 CallExplanation explain_ntc(const WellSignal &signal)
 {
     CallExplanation out;
-    explain_into(out, true, QString(), TargetCalls{}, signal);
+    explain_into(out, true, QString(), signal);
     return out;
 }
 
 StatusEvent compute_result(RunState &state)
 {
-    TargetCallsCache calls;
     for_each_called_well(state, [&](const QString &well, const ChannelReading &fam,
                                     const ChannelReading &hex) {
         const QString &target = fam.target;
         const QString &sample = fam.sample;
         const WellSignal signal = signal_of(fam, hex);
-        CompareOnly rec;
-        const QString call =
-            is_ntc_sample(sample) ? call_ntc(signal) : genotype_call(calls.of(target), signal, rec);
+        const GenotypeCall call = is_ntc_sample(sample) ? call_ntc(signal) : call_genotype(target, signal);
         // The walk is in the map's own order, so each well goes in at the end.
         state.d_res.try_emplace(state.d_res.end(), well)->second.append(call);
 
@@ -277,8 +238,6 @@ CallExplanations explain_calls(const RunState &state)
     CallExplanations out;
     if (!run_was_genotyped(state))
         return out;
-    static const TargetCalls no_calls;
-    TargetCallsCache calls;
     for_each_called_well(state,
                          [&](const QString &well, const ChannelReading &fam, const ChannelReading &hex) {
                              // The walk is in the map's own order, so each well goes in at the end.
@@ -286,8 +245,7 @@ CallExplanations explain_calls(const RunState &state)
                              explanation.well = well;
                              explanation.sample = fam.sample;
                              const bool ntc = is_ntc_sample(fam.sample);
-                             explain_into(explanation, ntc, fam.target, ntc ? no_calls : calls.of(fam.target),
-                                          signal_of(fam, hex));
+                             explain_into(explanation, ntc, fam.target, signal_of(fam, hex));
                          });
     return out;
 }

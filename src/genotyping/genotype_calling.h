@@ -28,13 +28,13 @@ struct WellSignal {
 
 // The call for one well of a sample that is not the NTC: the heterozygote
 // rule, then the allele-1 and allele-2 homozygote rules (with the target's
-// rfu_fraction from the catalogue), else "Н/О". `target` is a canonical key,
-// as every reading's target is: the reader takes it from the catalogue.
-QString call_genotype(const QString &target, const WellSignal &signal);
+// rfu_fraction from the catalogue), else the no-call. `target` is a canonical
+// key, as every reading's target is: the reader takes it from the catalogue.
+GenotypeCall call_genotype(const QString &target, const WellSignal &signal);
 
-// The call for a no-template control well: "Н/О" when neither channel
-// amplified (both Cq at least 38), else "О/Г". RFU is not looked at.
-QString call_ntc(const WellSignal &signal);
+// The call for a no-template control well: the no-call "Н/О" when neither
+// channel amplified (both Cq at least 38), else "О/Г". RFU is not looked at.
+GenotypeCall call_ntc(const WellSignal &signal);
 
 // Calls every well of d_fam/d_hex in code-point order of the well ids into
 // d_res and files the calls into total_sample_dict / total_qc_sample_dict.

@@ -24,8 +24,8 @@ PlotPoint point_of(const CallExplanation &e)
     p.hex_rfu = e.signal.hex_rfu;
     p.fam_cq = e.signal.fam_cq;
     p.hex_cq = e.signal.hex_cq;
-    p.call = e.call;
-    p.call_class = call_class_of(e);
+    p.call = call_text(e.call, e.target);
+    p.call_class = e.call;
     if (e.ntc)
         p.control = NTC;
     else if (is_control_sample(e.sample))
@@ -110,23 +110,6 @@ QString cq_text(double cq)
 
 } // namespace
 
-CallClass call_class_of(const CallExplanation &explanation)
-{
-    if (!explanation.deciding_rule)
-        return explanation.ntc ? CallClass::NtcGenotype : CallClass::NoCall;
-    switch (*explanation.deciding_rule) {
-    case CallRule::Heterozygote:
-        return CallClass::Heterozygote;
-    case CallRule::Allele1Homozygote:
-        return CallClass::Allele1;
-    case CallRule::Allele2Homozygote:
-        return CallClass::Allele2;
-    case CallRule::NtcNoAmplification:
-        return CallClass::NoCall;
-    }
-    Q_UNREACHABLE();
-}
-
 QStringList plottable_targets(const CallExplanations &explanations)
 {
     std::set<QString> called;
@@ -163,13 +146,9 @@ PlotModel build_plot_model(const CallExplanations &explanations, const QString &
     model.y_range = y.with_margin();
     model.lines = boundary_lines(model.rfu_fraction, model.x_range, model.y_range);
 
-    model.legend = {
-        {CallClass::Allele1, etalon_text(ALLELE_1, target)},
-        {CallClass::Heterozygote, etalon_text(HETEROZYGOTE, target)},
-        {CallClass::Allele2, etalon_text(ALLELE_2, target)},
-        {CallClass::NoCall, QC_FAILURE},
-        {CallClass::NtcGenotype, QC_GENE_DEF},
-    };
+    for (const GenotypeCall call : {GenotypeCall::Allele1, GenotypeCall::Heterozygote, GenotypeCall::Allele2,
+                                    GenotypeCall::NoCall, GenotypeCall::NtcGenotype})
+        model.legend.append({call, call_text(call, target)});
     return model;
 }
 

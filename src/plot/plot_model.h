@@ -16,14 +16,6 @@
 
 namespace viloris {
 
-enum class CallClass {
-    Allele1,      // the allele-1 homozygote rule held
-    Heterozygote, // the heterozygote rule held
-    Allele2,      // the allele-2 homozygote rule held
-    NoCall,       // "Н/О": no rule held, or the no-template control stayed clean
-    NtcGenotype   // "О/Г": the no-template control amplified
-};
-
 struct PlotPoint {
     QString well;
     QString sample;
@@ -31,8 +23,8 @@ struct PlotPoint {
     double hex_rfu = 0.0; // y
     double fam_cq = NO_CQ;
     double hex_cq = NO_CQ;
-    QString call; // the call text as in d_res
-    CallClass call_class = CallClass::NoCall;
+    QString call; // the call's display text
+    GenotypeCall call_class = GenotypeCall::NoCall;
     // PKO_1, PKO_2, PKO_3 or NTC; empty for a test sample.
     QString control;
     // "Right place, wrong Cq": the readings lie in a genotype rule's RFU
@@ -63,7 +55,7 @@ struct BoundaryLine {
 };
 
 struct LegendEntry {
-    CallClass call_class = CallClass::NoCall;
+    GenotypeCall call_class = GenotypeCall::NoCall;
     QString text;
 };
 
@@ -101,9 +93,6 @@ PlotModel build_plot_model(const CallExplanations &explanations, const QString &
 // Every plottable target's plot, in column order; empty when the run was
 // not genotyped.
 QList<PlotModel> build_plot_models(const RunState &state);
-
-// The class of a call from the rule that made it.
-CallClass call_class_of(const CallExplanation &explanation);
 
 // The readable details of a point, one line each: well and sample, both RFU,
 // both Cq ("нет" for an undetermined one), the call, then the explanation.

@@ -80,7 +80,7 @@ QList<LegendRow> legend_rows(const PlotModel &model)
         rows.append({MarkerShape::Circle, call_class_color(e.call_class), false, e.text});
     const auto any = [&](auto &&pred) { return std::any_of(model.points.begin(), model.points.end(), pred); };
     if (any([](const PlotPoint &p) { return p.hollow; }))
-        rows.append({MarkerShape::Circle, call_class_color(CallClass::NoCall), true, PLOT_LEGEND_HOLLOW});
+        rows.append({MarkerShape::Circle, call_class_color(GenotypeCall::NoCall), true, PLOT_LEGEND_HOLLOW});
     if (any([](const PlotPoint &p) { return !p.control.isEmpty() && p.control != NTC; }))
         rows.append({MarkerShape::Diamond, MUTED, false, PLOT_LEGEND_PKO});
     if (any([](const PlotPoint &p) { return p.control == NTC; }))
@@ -483,18 +483,18 @@ const SceneMarker *marker_of_point(const PlotScene &scene, int point)
     return nullptr;
 }
 
-QColor call_class_color(CallClass call_class)
+QColor call_class_color(GenotypeCall call_class)
 {
     switch (call_class) {
-    case CallClass::Allele1:
+    case GenotypeCall::Allele1:
         return {0x00, 0x72, 0xB2}; // blue
-    case CallClass::Heterozygote:
+    case GenotypeCall::Heterozygote:
         return {0x00, 0x9E, 0x73}; // bluish green
-    case CallClass::Allele2:
+    case GenotypeCall::Allele2:
         return {0xD5, 0x5E, 0x00}; // vermillion
-    case CallClass::NoCall:
+    case GenotypeCall::NoCall:
         return {0x99, 0x99, 0x99}; // grey
-    case CallClass::NtcGenotype:
+    case GenotypeCall::NtcGenotype:
         return {0xCC, 0x79, 0xA7}; // reddish purple
     }
     Q_UNREACHABLE();

@@ -112,7 +112,7 @@ std::optional<int> point_at(const PlotScene &scene, QPointF position);
 const SceneMarker *marker_of_point(const PlotScene &scene, int point);
 
 // The colour-blind-safe colours (Okabe and Ito) of the call classes.
-QColor call_class_color(CallClass call_class);
+QColor call_class_color(GenotypeCall call_class);
 
 // The font in which a text of the scene is drawn and measured.
 QFont scene_font(const SceneStyle &style, int size_px, bool bold);

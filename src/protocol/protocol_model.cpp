@@ -10,7 +10,7 @@ namespace viloris {
 
 namespace {
 
-bool has_entry_for_any(const std::map<QString, QStringList> &sample_calls, const QStringList &targets)
+bool has_entry_for_any(const TargetCallLists &sample_calls, const QStringList &targets)
 {
     return std::any_of(targets.begin(), targets.end(),
                        [&](const QString &target) { return sample_calls.contains(target); });
@@ -30,7 +30,7 @@ QList<QStringList> section_rows(const RunState &state, const QStringList &target
 
     QList<QStringList> rows;
     for (const QString &sample : samples) {
-        const std::map<QString, QStringList> &calls = state.total_sample_dict.at(sample);
+        const TargetCallLists &calls = state.total_sample_dict.at(sample);
         QStringList row = {sample};
         for (const QString &target : targets)
             row.append(protocol_cell_text(calls, target));
@@ -65,17 +65,17 @@ QList<ProtocolSection> protocol_sections(const RunState &state)
     return sections;
 }
 
-QString protocol_cell_text(const std::map<QString, QStringList> &sample_calls, const QString &target)
+QString protocol_cell_text(const TargetCallLists &sample_calls, const QString &target)
 {
     const auto entry = sample_calls.find(target);
     if (entry == sample_calls.end() || entry->second.isEmpty())
         return msgOutNoDataExperiment;
-    const QStringList &calls = entry->second;
+    const GenotypeCalls &calls = entry->second;
     const bool all_equal =
-        std::all_of(calls.begin(), calls.end(), [&](const QString &call) { return call == calls.first(); });
-    if (!all_equal || calls.first() == QC_FAILURE)
+        std::all_of(calls.begin(), calls.end(), [&](GenotypeCall call) { return call == calls.first(); });
+    if (!all_equal || calls.first() == GenotypeCall::NoCall)
         return msgOutGenotipUndefined;
-    return calls.first();
+    return call_text(calls.first(), target);
 }
 
 } // namespace viloris

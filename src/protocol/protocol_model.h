@@ -11,8 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
-
 namespace viloris {
 
 struct ProtocolSection {
@@ -40,6 +38,6 @@ QStringList passing_targets(const RunState &state, const QString &research_set);
 // The cell text of a sample for a target, shared by both protocols: "не
 // исследовалось" without an entry; the call when all calls agree, except that
 // an agreed "Н/О" and disagreeing calls read "определить нельзя".
-QString protocol_cell_text(const std::map<QString, QStringList> &sample_calls, const QString &target);
+QString protocol_cell_text(const TargetCallLists &sample_calls, const QString &target);
 
 } // namespace viloris

@@ -1,6 +1,7 @@
 #include "qc/control_analysis.h"
 
 #include "catalogue/assay_catalogue.h"
+#include "catalogue/genotype_call.h"
 #include "catalogue/genotype_vocabulary.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ void add_once(QStringList &list, const QString &control)
         list.append(control);
 }
 
-const QStringList *control_calls(const RunState &state, const QString &control, const QString &target)
+const GenotypeCalls *control_calls(const RunState &state, const QString &control, const QString &target)
 {
     const auto sample = state.total_qc_sample_dict.find(control);
     if (sample == state.total_qc_sample_dict.end())
@@ -38,21 +39,21 @@ TargetFindings examine_target(RunState &state, const QString &target)
 {
     TargetFindings found;
     for (const QString &control : etalon_sample_set()) {
-        const QStringList *calls = control_calls(state, control, target);
+        const GenotypeCalls *calls = control_calls(state, control, target);
         if (!calls) {
             state.target_results_success_dict[target] = TARGET_FAILED_ON_QC;
             found.absent_flag = true;
             found.absent.append(control);
             continue;
         }
-        const QString expected = etalon_text(control, target);
-        for (const QString &call : *calls) {
+        const GenotypeCall expected = expected_control_call(control);
+        for (const GenotypeCall call : *calls) {
             if (call == expected)
                 continue;
             state.target_results_success_dict[target] = TARGET_FAILED_ON_QC;
             found.deviation_flag = true;
             if (is_positive_control(control))
-                add_once(call == QC_FAILURE ? found.out_of_range : found.wrong_genotype, control);
+                add_once(call == GenotypeCall::NoCall ? found.out_of_range : found.wrong_genotype, control);
             else
                 add_once(found.ntc, control);
         }

@@ -1,6 +1,7 @@
 #include "qc/control_table.h"
 
 #include "catalogue/assay_catalogue.h"
+#include "catalogue/genotype_call.h"
 #include "catalogue/genotype_vocabulary.h"
 
 #include <algorithm>
@@ -28,11 +29,11 @@ QString control_cell_value(const RunState &state, const QString &control, const 
     const auto calls = sample->second.find(target);
     if (calls == sample->second.end() || calls->second.isEmpty())
         return QC_NOT_LOADED;
-    const QString expected = etalon_text(control, target);
+    const GenotypeCall expected = expected_control_call(control);
     const bool all_match = std::all_of(calls->second.cbegin(), calls->second.cend(),
-                                       [&](const QString &c) { return c == expected; });
+                                       [&](GenotypeCall call) { return call == expected; });
     if (all_match)
-        return expected;
+        return call_text(expected, target);
     // A deviating positive control shows the no-call mark, never the genotype
     // it gave; a deviating NTC shows that a genotype was found.
     return is_positive_control(control) ? QC_FAILURE : QC_GENE_DEF;

@@ -334,12 +334,12 @@ TEST(ExplainCalls, StatesTheCallOfEveryWellOfGeneratedPlates)
         ASSERT_EQ(explanations.size(), state.d_res.size());
         for (const auto &[well, calls] : state.d_res) {
             const CallExplanation &e = explanations.at(well);
-            EXPECT_EQ(QStringList{e.call}, calls) << well.toStdString();
+            EXPECT_EQ(GenotypeCalls{e.call}, calls) << well.toStdString();
             EXPECT_EQ(e.well, well);
             EXPECT_EQ(e.target, state.d_fam.at(well).first().target);
             EXPECT_EQ(e.sample, state.d_fam.at(well).first().sample);
             EXPECT_EQ(e.ntc, e.sample.toUpper() == u"NTC"_s);
-            EXPECT_TRUE(explanation_lines(e).last().startsWith(u"итог: "_s + e.call));
+            EXPECT_TRUE(explanation_lines(e).last().startsWith(u"итог: "_s + call_text(e.call, e.target)));
         }
     }
 }

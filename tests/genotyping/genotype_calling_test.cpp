@@ -1,5 +1,8 @@
 #include "genotyping/genotype_calling.h"
 
+#include "catalogue/genotype_call.h"
+
+#include "call_texts.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +28,9 @@ class GenotypeRules : public testing::TestWithParam<CallCase> {};
 TEST_P(GenotypeRules, CallsTheWell)
 {
     const CallCase &c = GetParam();
-    EXPECT_EQ(call_genotype(c.target, WellSignal{c.fam_rfu, c.hex_rfu, c.fam_cq, c.hex_cq}), c.expected);
+    EXPECT_EQ(
+        call_text(call_genotype(c.target, WellSignal{c.fam_rfu, c.hex_rfu, c.fam_cq, c.hex_cq}), c.target),
+        c.expected);
 }
 
 // CYP2C19*2 has f = 5 (texts GG / GA / AA with *1/*2), SLCO1B1T521C has f = 4 (TT / TC / CC).
@@ -98,11 +103,13 @@ TEST_P(RfuFraction, DecidesAWeakerChannelOfExactlyAFifth)
 {
     const FractionCase &c = GetParam();
     const bool f4 = c.rfu_fraction == 4;
-    EXPECT_EQ(call_genotype(c.target, WellSignal{500, 100, 25, 30}), f4 ? c.allele_1 : kNoCall);
-    EXPECT_EQ(call_genotype(c.target, WellSignal{100, 500, 30, 25}), f4 ? c.allele_2 : kNoCall);
+    EXPECT_EQ(call_text(call_genotype(c.target, WellSignal{500, 100, 25, 30}), c.target),
+              f4 ? c.allele_1 : kNoCall);
+    EXPECT_EQ(call_text(call_genotype(c.target, WellSignal{100, 500, 30, 25}), c.target),
+              f4 ? c.allele_2 : kNoCall);
     // Just below a fifth is a homozygote whatever the fraction.
-    EXPECT_EQ(call_genotype(c.target, WellSignal{500, 99.9, 25, 30}), c.allele_1);
-    EXPECT_EQ(call_genotype(c.target, WellSignal{99.9, 500, 30, 25}), c.allele_2);
+    EXPECT_EQ(call_text(call_genotype(c.target, WellSignal{500, 99.9, 25, 30}), c.target), c.allele_1);
+    EXPECT_EQ(call_text(call_genotype(c.target, WellSignal{99.9, 500, 30, 25}), c.target), c.allele_2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RfuFraction,
@@ -130,7 +137,8 @@ class NtcRule : public testing::TestWithParam<NtcCase> {};
 TEST_P(NtcRule, NeedsBothChannelsUnamplified)
 {
     // RFU is never looked at: strong RFU with late Cq is still no amplification.
-    EXPECT_EQ(call_ntc(WellSignal{5000, 5000, GetParam().fam_cq, GetParam().hex_cq}), GetParam().expected);
+    EXPECT_EQ(call_text(call_ntc(WellSignal{5000, 5000, GetParam().fam_cq, GetParam().hex_cq}), QString()),
+              GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NtcRule,
@@ -170,10 +178,12 @@ TEST(ComputeResult, WalksWellsInCodePointOrderAndFilesCallsBySampleAndTarget)
     for (const auto &[well, calls] : s.d_res)
         EXPECT_EQ(calls.size(), 1) << well.toStdString();
     // A10 sorts before B2, so its call comes first.
-    EXPECT_EQ(s.total_sample_dict.at(u"S1"_s).at(C2), (QStringList{HET, HOM1}));
-    EXPECT_EQ(s.total_sample_dict.at(u"S1"_s).at(SL), (QStringList{u"CC"_s}));
-    EXPECT_EQ(s.total_qc_sample_dict.at(u"PKO-1"_s).at(C2), (QStringList{HOM1, kNoCall}));
-    EXPECT_EQ(s.total_qc_sample_dict.at(u"NTC"_s).at(C2), (QStringList{kNoCall, kGeneDef}));
+    EXPECT_EQ(test_calls::texts_of(C2, s.total_sample_dict.at(u"S1"_s).at(C2)), (QStringList{HET, HOM1}));
+    EXPECT_EQ(test_calls::texts_of(SL, s.total_sample_dict.at(u"S1"_s).at(SL)), (QStringList{u"CC"_s}));
+    EXPECT_EQ(test_calls::texts_of(C2, s.total_qc_sample_dict.at(u"PKO-1"_s).at(C2)),
+              (QStringList{HOM1, kNoCall}));
+    EXPECT_EQ(test_calls::texts_of(C2, s.total_qc_sample_dict.at(u"NTC"_s).at(C2)),
+              (QStringList{kNoCall, kGeneDef}));
     EXPECT_FALSE(s.total_sample_dict.contains(u"PKO-1"_s));
     EXPECT_FALSE(s.total_qc_sample_dict.contains(u"S1"_s));
 }
@@ -184,7 +194,7 @@ TEST(ComputeResult, UsesOnlyTheFirstReadingOfEachChannelAndTheFamSample)
     s.d_fam[u"A1"_s] = {reading(C2, u"S1"_s, 24, 900), reading(C2, u"S9"_s, 24, 0)};
     s.d_hex[u"A1"_s] = {reading(C2, u"OTHER"_s, 255, 0), reading(C2, u"S9"_s, 24, 900)};
     compute_result(s);
-    EXPECT_EQ(s.d_res.at(u"A1"_s), (QStringList{HOM1}));
+    EXPECT_EQ(test_calls::texts_of(C2, s.d_res.at(u"A1"_s)), (QStringList{HOM1}));
     ASSERT_TRUE(s.total_sample_dict.contains(u"S1"_s));
     EXPECT_EQ(s.total_sample_dict.size(), 1u);
 }
@@ -197,7 +207,8 @@ TEST(ComputeResult, LowerCaseAndZeroPaddedWellsAreSeparateWells)
     add_well(s, u"A01"_s, C2, u"S"_s, 900, 750, 25, 26);
     compute_result(s);
     // A01 < A1 < a1 in code points.
-    EXPECT_EQ(s.total_sample_dict.at(u"S"_s).at(C2), (QStringList{HET, HOM2, HOM1}));
+    EXPECT_EQ(test_calls::texts_of(C2, s.total_sample_dict.at(u"S"_s).at(C2)),
+              (QStringList{HET, HOM2, HOM1}));
 }
 
 } // namespace

@@ -55,23 +55,23 @@ TEST(PlotTargets, ColumnOrderNotWellOrderAndOnlyCalledTargets)
 TEST(PlotPoints, EachWellOfTheTargetWithItsClassControlAndOutline)
 {
     const PlotModel model = model_of(mixed_wells(), C2);
-    using Row = std::tuple<QString, double, double, QString, CallClass, QString, bool>;
+    using Row = std::tuple<QString, double, double, QString, GenotypeCall, QString, bool>;
     QList<Row> rows;
     for (const PlotPoint &p : model.points)
         rows.append({p.well, p.fam_rfu, p.hex_rfu, p.call, p.call_class, p.control, p.hollow});
     const QList<Row> expected = {
-        {u"B1"_s, 3120, 95, u"*1/*1(GG)"_s, CallClass::Allele1, u"PKO-1"_s, false},
-        {u"B2"_s, 60, 2870, u"*2/*2(AA)"_s, CallClass::Allele2, u"PKO-2"_s, false},
-        {u"B3"_s, 1510, 1390, u"*1/*2(GA)"_s, CallClass::Heterozygote, u"PKO-3"_s, false},
+        {u"B1"_s, 3120, 95, u"*1/*1(GG)"_s, GenotypeCall::Allele1, u"PKO-1"_s, false},
+        {u"B2"_s, 60, 2870, u"*2/*2(AA)"_s, GenotypeCall::Allele2, u"PKO-2"_s, false},
+        {u"B3"_s, 1510, 1390, u"*1/*2(GA)"_s, GenotypeCall::Heterozygote, u"PKO-3"_s, false},
         // The clean no-template control is a no-call, and marked as the NTC.
-        {u"B4"_s, 12, 9, kNoCall, CallClass::NoCall, u"NTC"_s, false},
-        {u"B5"_s, 1620, 1480, u"*1/*2(GA)"_s, CallClass::Heterozygote, QString(), false},
-        {u"B6"_s, 2950, -35, u"*1/*1(GG)"_s, CallClass::Allele1, QString(), false},
+        {u"B4"_s, 12, 9, kNoCall, GenotypeCall::NoCall, u"NTC"_s, false},
+        {u"B5"_s, 1620, 1480, u"*1/*2(GA)"_s, GenotypeCall::Heterozygote, QString(), false},
+        {u"B6"_s, 2950, -35, u"*1/*1(GG)"_s, GenotypeCall::Allele1, QString(), false},
         // Right place, wrong Cq: inside the allele-1 region, FAM Cq 37.
-        {u"B7"_s, 900, 100, kNoCall, CallClass::NoCall, QString(), true},
+        {u"B7"_s, 900, 100, kNoCall, GenotypeCall::NoCall, QString(), true},
         // Below both floors: a no-call that never reached a Cq condition.
-        {u"B8"_s, 150, 140, kNoCall, CallClass::NoCall, QString(), false},
-        {u"B9"_s, 40, 2500, u"*2/*2(AA)"_s, CallClass::Allele2, QString(), false},
+        {u"B8"_s, 150, 140, kNoCall, GenotypeCall::NoCall, QString(), false},
+        {u"B9"_s, 40, 2500, u"*2/*2(AA)"_s, GenotypeCall::Allele2, QString(), false},
     };
     EXPECT_EQ(rows, expected);
 }
@@ -83,7 +83,7 @@ TEST(PlotPoints, AmplifiedNoTemplateControlIsItsOwnClass)
     const PlotPoint &ntc = model.points[3];
     EXPECT_EQ(ntc.well, u"A4"_s);
     EXPECT_EQ(ntc.call, kNtcGenotype);
-    EXPECT_EQ(ntc.call_class, CallClass::NtcGenotype);
+    EXPECT_EQ(ntc.call_class, GenotypeCall::NtcGenotype);
     EXPECT_EQ(ntc.control, u"NTC"_s);
     EXPECT_FALSE(ntc.hollow);
 }
@@ -197,12 +197,13 @@ TEST(PlotRanges, NonFiniteReadingDoesNotStretchTheAxes)
 TEST(PlotLegend, TheTargetsOwnGenotypeTextsThenTheTwoMarks)
 {
     const PlotModel model = model_of(mixed_wells(), SL);
-    QList<std::pair<CallClass, QString>> legend;
+    QList<std::pair<GenotypeCall, QString>> legend;
     for (const LegendEntry &e : model.legend)
         legend.append({e.call_class, e.text});
-    const QList<std::pair<CallClass, QString>> expected = {
-        {CallClass::Allele1, u"TT"_s}, {CallClass::Heterozygote, u"TC"_s},     {CallClass::Allele2, u"CC"_s},
-        {CallClass::NoCall, kNoCall},  {CallClass::NtcGenotype, kNtcGenotype},
+    const QList<std::pair<GenotypeCall, QString>> expected = {
+        {GenotypeCall::Allele1, u"TT"_s},          {GenotypeCall::Heterozygote, u"TC"_s},
+        {GenotypeCall::Allele2, u"CC"_s},          {GenotypeCall::NoCall, kNoCall},
+        {GenotypeCall::NtcGenotype, kNtcGenotype},
     };
     EXPECT_EQ(legend, expected);
     EXPECT_EQ(model.x_label, u"RFU FAM (аллель 1)"_s);

@@ -185,7 +185,7 @@ TEST(PlotScene, MarkersCarryClassColourShapeAndOutline)
     // The amplified NTC of the other target in reddish purple.
     // A copy: the model is a temporary.
     const PlotPoint ntc = model_of(mixed_wells(), SL).points[3];
-    EXPECT_EQ(ntc.call_class, CallClass::NtcGenotype);
+    EXPECT_EQ(ntc.call_class, GenotypeCall::NtcGenotype);
     EXPECT_EQ(call_class_color(ntc.call_class), QColor(0xCC, 0x79, 0xA7));
 
     // The controls carry their names beside them.

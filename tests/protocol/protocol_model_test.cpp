@@ -30,7 +30,10 @@ class ProtocolCellText : public testing::TestWithParam<CellCase> {};
 
 TEST_P(ProtocolCellText, FollowsTheCellRule)
 {
-    EXPECT_EQ(protocol_cell_text(GetParam().calls, C19_2), GetParam().expected);
+    TargetCallLists calls;
+    for (const auto &[target, texts] : GetParam().calls)
+        calls[target] = test_calls::calls_of(target, texts);
+    EXPECT_EQ(protocol_cell_text(calls, C19_2), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 // Hand-built runs and the target keys they use, shared by the protocol and
 // report tests. QtCore only.
 
+#include "call_texts.h"
 #include "catalogue/assay_catalogue.h"
 #include "catalogue/run_state.h"
 
@@ -45,30 +46,31 @@ public:
 
     RunBuilder &calls(const QString &sample, const QString &target, const QStringList &calls)
     {
-        state_.total_sample_dict[sample][target] = calls;
+        state_.total_sample_dict[sample][target] = test_calls::calls_of(target, calls);
         return *this;
     }
 
     // Samples "S01", "S02", ... each with one call for the target.
-    RunBuilder &numbered_samples(int count, const QString &target, const QString &call)
+    RunBuilder &numbered_samples(int count, const QString &target, GenotypeCall call)
     {
         for (int i = 1; i <= count; ++i)
-            calls(u"S%1"_s.arg(i, 2, 10, QChar(u'0')), target, {call});
+            state_.total_sample_dict[u"S%1"_s.arg(i, 2, 10, QChar(u'0'))][target] = {call};
         return *this;
     }
 
     RunBuilder &control(const QString &name, const QString &target, const QStringList &calls)
     {
-        state_.total_qc_sample_dict[name][target] = calls;
+        state_.total_qc_sample_dict[name][target] = test_calls::calls_of(target, calls);
         return *this;
     }
 
-    // Each sample with one call for each of the targets.
-    RunBuilder &samples(const QStringList &names, const QStringList &targets, const QString &call)
+    // Each sample with the same call (as a genotype class, so each target
+    // reads its own text) for each of the targets.
+    RunBuilder &samples(const QStringList &names, const QStringList &targets, GenotypeCall call)
     {
         for (const QString &name : names) {
             for (const QString &target : targets)
-                calls(name, target, {call});
+                state_.total_sample_dict[name][target] = {call};
         }
         return *this;
     }

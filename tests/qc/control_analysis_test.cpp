@@ -82,7 +82,7 @@ TEST(ControlAnalysis, AllControlsMatchingPassesEveryTargetInColumnOrder)
 TEST(ControlAnalysis, OneAmplifiedNtcWellFailsItsTarget)
 {
     RunState s = passing_state({C2, F2});
-    s.total_qc_sample_dict[u"NTC"_s][C2] = {kGeneDef, kNoCall};
+    s.total_qc_sample_dict[u"NTC"_s][C2] = test_calls::calls_of(C2, {kGeneDef, kNoCall});
     const Outcome out = analyse(s);
     EXPECT_EQ(s.target_results_success_dict.at(C2), TARGET_FAILED_ON_QC);
     EXPECT_EQ(s.target_results_success_dict.at(F2), TARGET_SUCCESS);
@@ -104,8 +104,8 @@ class PositiveControlDeviations : public testing::TestWithParam<PkoCase> {};
 TEST_P(PositiveControlDeviations, ReportWrongGenotypeBeforeRangeAndPrune)
 {
     RunState s = passing_state({F2, SL});
-    s.total_qc_sample_dict[u"PKO-1"_s][F2] = GetParam().pko1_calls;
-    s.total_qc_sample_dict[u"PKO-3"_s][F2] = GetParam().pko3_calls;
+    s.total_qc_sample_dict[u"PKO-1"_s][F2] = test_calls::calls_of(F2, GetParam().pko1_calls);
+    s.total_qc_sample_dict[u"PKO-3"_s][F2] = test_calls::calls_of(F2, GetParam().pko3_calls);
     const Outcome out = analyse(s);
     EXPECT_EQ(out.samples, GetParam().samples + kAnalysed);
     EXPECT_EQ(out.qc, partial(u"\"F2 G97A\""_s) + passed(u"\"SLCO1B1 T521C\""_s));
@@ -137,7 +137,7 @@ TEST(ControlAnalysis, AbsentControlsAreListedInVisitingOrderBeforeDeviations)
     for (auto &[control, targets] : s.total_qc_sample_dict)
         targets.erase(F5); // no control well at all for F5
     s.total_qc_sample_dict.erase(u"NTC"_s);
-    s.total_qc_sample_dict[u"PKO-2"_s][C2] = {u"*1/*2(GA)"_s};
+    s.total_qc_sample_dict[u"PKO-2"_s][C2] = test_calls::calls_of(C2, {u"*1/*2(GA)"_s});
     const Outcome out = analyse(s);
     EXPECT_EQ(out.samples, absent(u"\"NTC\""_s, u"\"CYP2C19*2\""_s) +
                                wrong(u"\"PKO-2\""_s, u"\"CYP2C19*2\""_s) +
@@ -150,7 +150,7 @@ TEST(ControlAnalysis, TargetFailedOnLoadIsSkippedButNamedInThePartialVerdict)
 {
     RunState s = passing_state({C2, SL});
     s.target_results_success_dict[SL] = TARGET_FAILED_ON_LOAD;
-    s.total_qc_sample_dict[u"PKO-1"_s][SL] = {u"CC"_s}; // would fail if examined
+    s.total_qc_sample_dict[u"PKO-1"_s][SL] = test_calls::calls_of(SL, {u"CC"_s}); // would fail if examined
     const Outcome out = analyse(s);
     EXPECT_EQ(out.samples, kAnalysed);
     EXPECT_EQ(out.qc, partial(u"\"SLCO1B1 T521C\""_s) + passed(u"\"CYP2C19*2\""_s));
@@ -161,7 +161,7 @@ TEST(ControlAnalysis, EveryTargetFailingWritesOnlyTheAllFailedVerdict)
 {
     RunState s = passing_state({C2, F2});
     s.target_results_success_dict[F2] = TARGET_FAILED_ON_LOAD;
-    s.total_qc_sample_dict[u"PKO-3"_s][C2] = {kNoCall};
+    s.total_qc_sample_dict[u"PKO-3"_s][C2] = test_calls::calls_of(C2, {kNoCall});
     const Outcome out = analyse(s);
     EXPECT_EQ(out.samples, range(u"\"PKO-3\""_s, u"\"CYP2C19*2\""_s));
     EXPECT_EQ(out.qc, kAllFailed);

@@ -33,7 +33,7 @@ TEST_P(ControlCell, ShowsTheControlsOutcome)
     if (c.calls.isEmpty())
         s.total_qc_sample_dict[c.control].erase(C2);
     else
-        s.total_qc_sample_dict[c.control][C2] = c.calls;
+        s.total_qc_sample_dict[c.control][C2] = test_calls::calls_of(C2, c.calls);
     EXPECT_EQ(control_cell_value(s, c.control, C2), c.expected);
 }
 

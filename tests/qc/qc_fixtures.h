@@ -1,5 +1,6 @@
 #pragma once
 
+#include "call_texts.h"
 #include "catalogue/run_state.h"
 
 #include <QStringList>
@@ -38,7 +39,8 @@ inline RunState passing_state(const QStringList &targets)
         s.target_set.insert(target);
         s.target_results_success_dict[target] = TARGET_SUCCESS;
         for (const QString &control : {u"PKO-1"_s, u"PKO-2"_s, u"PKO-3"_s, u"NTC"_s})
-            s.total_qc_sample_dict[control][target] = {expected(control, target)};
+            s.total_qc_sample_dict[control][target] = {
+                test_calls::call_of(target, expected(control, target))};
     }
     return s;
 }

@@ -202,7 +202,7 @@ TEST(LayOutDocument, LongSampleNameWrapsInsideItsCell)
 TEST(LayOutDocument, PageBreakStartsTheNextTitleOnANewPage)
 {
     RunBuilder run;
-    run.target(C19_2).numbered_samples(29, C19_2, u"*1/*1(GG)"_s);
+    run.target(C19_2).numbered_samples(29, C19_2, GenotypeCall::Allele1);
     const auto document = lay_out_document(build_result_document(run.state(), u"o"_s, u"d"_s));
     EXPECT_EQ(document->pageCount(), 2);
     QList<QTextBlock> titles;

@@ -41,7 +41,7 @@ TEST_P(ProtocolPages, EachTableIsOnePage)
     RunBuilder run;
     for (const QString &target : GetParam().targets)
         run.target(target);
-    run.numbered_samples(GetParam().samples, GetParam().targets.first(), u"*1/*1(GG)"_s);
+    run.numbered_samples(GetParam().samples, GetParam().targets.first(), GenotypeCall::Allele1);
     const auto pages =
         lay_out_pages(build_result_document(run.state(), u"Иванова Мария Петровна"_s, u"2024-03-05"_s));
     ASSERT_EQ(int(pages.size()), GetParam().pages);
@@ -148,7 +148,7 @@ TEST_P(ContinuedTables, KeepRowsWholeAndGoOnUnderTheirHeaderRows)
     RunBuilder run;
     for (const QString &target : GetParam().targets)
         run.target(target);
-    run.samples(GetParam().samples, GetParam().targets, u"*1/*2(GA)"_s);
+    run.samples(GetParam().samples, GetParam().targets, GenotypeCall::Heterozygote);
     const ElementList el =
         GetParam().per_sample
             ? build_result_by_sample_document(run.state(), u"Иванова Анна Сергеевна"_s, u"2026-12-15"_s)
@@ -253,7 +253,7 @@ class OutsizedRows : public testing::TestWithParam<OutsizedCase> {};
 TEST_P(OutsizedRows, GoToPagesOfTheirOwn)
 {
     RunBuilder run;
-    run.target(SLCO_KEY).samples(GetParam().samples, {SLCO_KEY}, u"TC"_s);
+    run.target(SLCO_KEY).samples(GetParam().samples, {SLCO_KEY}, GenotypeCall::Heterozygote);
     const auto documents = lay_out_pages(build_result_document(run.state(), u"o"_s, u"d"_s));
 
     QStringList outline;

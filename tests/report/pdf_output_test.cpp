@@ -204,7 +204,7 @@ TEST(ContinuedProtocol, PagesHoldWholeRowsAndTheHeaderRowsStartAtTheTopMargin)
     RunBuilder run;
     run.target(u"CYP2C19*2"_s)
         .samples(test::realistic_names(19) + test::double_barrelled_names(9), {u"CYP2C19*2"_s},
-                 u"*1/*2(GA)"_s);
+                 GenotypeCall::Heterozygote);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(u"протокол.pdf"_s);
@@ -425,7 +425,7 @@ TEST(PerSampleProtocol, RefilledPagesMatchPagesPrintedOnTheirOwn)
         {u"A"_s, u"<b>R&D</b> \"Lab\""_s, QStringList(70, u"Константинопольская"_s).join(u' '), u"Б-2"_s};
     RunBuilder run;
     run.target(u"CYP2C19*2"_s).target(u"CYP2C19*3"_s).target(u"SLCO1B1T521C"_s);
-    const QStringList genotypes = {u"*1/*1(GG)"_s, u"*1/*2(GA)"_s, u"TC"_s};
+    const QStringList genotypes = {u"*1/*1(GG)"_s, u"*1/*2(GA)"_s, u"*2/*2(AA)"_s};
     for (qsizetype i = 0; i < names.size(); ++i) {
         run.calls(names[i], u"CYP2C19*2"_s, {genotypes[i % 3]});
         if (i % 2 == 0)

@@ -79,7 +79,7 @@ class AllSamplesSplit : public testing::TestWithParam<SplitCase> {};
 TEST_P(AllSamplesSplit, CutsTheSectionIntoTablesOfTwentyEight)
 {
     RunBuilder run;
-    run.target(SLCO_KEY).numbered_samples(GetParam().samples, SLCO_KEY, u"TT"_s);
+    run.target(SLCO_KEY).numbered_samples(GetParam().samples, SLCO_KEY, GenotypeCall::Allele1);
     const ElementList el = all_samples(run);
 
     QStringList expected_outline;
@@ -229,8 +229,9 @@ TEST(BySampleDocument, OnePagePerSectionAndSample)
     RunBuilder run;
     run.target(C19_2).target(C19_3).target(C19_17).target(SLCO_KEY);
     for (const QString &sample : {u"П-2"_s, u"П-1"_s}) {
-        for (const QString &target : {C19_2, C19_3, C19_17})
-            run.calls(sample, target, {u"*1/*1(GG)"_s});
+        run.calls(sample, C19_2, {u"*1/*1(GG)"_s});
+        run.calls(sample, C19_3, {u"*1/*1(GG)"_s});
+        run.calls(sample, C19_17, {u"*1/*1(CC)"_s});
         run.calls(sample, SLCO_KEY, {u"TT"_s});
     }
     const ElementList el = by_sample(run);

@@ -47,8 +47,8 @@ RunState plate_run()
 {
     RunBuilder run;
     run.target(u"CYP2C19*2"_s).target(u"CYP2C19*3"_s).target(u"SLCO1B1T521C"_s);
-    run.numbered_samples(40, u"CYP2C19*2"_s, u"*1/*2(GA)"_s);
-    run.numbered_samples(40, u"SLCO1B1T521C"_s, u"TC"_s);
+    run.numbered_samples(40, u"CYP2C19*2"_s, GenotypeCall::Heterozygote);
+    run.numbered_samples(40, u"SLCO1B1T521C"_s, GenotypeCall::Heterozygote);
     return run.state();
 }
 

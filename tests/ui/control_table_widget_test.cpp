@@ -1,6 +1,7 @@
 #include "ui/control_table_widget.h"
 
 #include "catalogue/assay_catalogue.h"
+#include "catalogue/genotype_call.h"
 #include "catalogue/genotype_vocabulary.h"
 #include "qt_printers.h"
 
@@ -40,7 +41,7 @@ RunState passed_run(const QStringList &targets)
         state.target_set.insert(target);
         state.target_results_success_dict[target] = TARGET_SUCCESS;
         for (const QString &control : QC_LIST())
-            state.total_qc_sample_dict[control][target] = {etalon_text(control, target)};
+            state.total_qc_sample_dict[control][target] = {expected_control_call(control)};
     }
     state.LAST_ERROR = SUCCESS;
     return state;
