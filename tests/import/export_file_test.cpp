@@ -55,26 +55,34 @@ VILORIS_PRINT_CASE_NAME(FolderCase)
 
 class LoadDirectory : public testing::TestWithParam<FolderCase> {};
 
+#ifdef Q_OS_WIN
+// On Windows a backslash separates folders as a slash does.
+const FolderCase kBackslashInsideFolder{"backslash_inside_folder", u"/srv/a\\b/run.pdf"_s, u"/srv/a/b"_s};
+#else
+// On Linux a backslash is part of a name, not a separator.
+const FolderCase kBackslashInsideFolder{"backslash_inside_folder", u"/srv/a\\b/run.pdf"_s, u"/srv/a\\b"_s};
+#endif
+
 TEST_P(LoadDirectory, IsTheFolderPartOrTheCurrentFolder)
 {
     EXPECT_EQ(load_directory(GetParam().path), GetParam().folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, LoadDirectory,
-    testing::Values(
-        FolderCase{"absolute", u"/data/runs/run.txt"_s, u"/data/runs"_s},
-        FolderCase{"relative", u"runs/run.txt"_s, u"runs"_s}, FolderCase{"bare_name", u"run.txt"_s, u"./"_s},
-        FolderCase{"root", u"/run.txt"_s, u"/"_s},
-        FolderCase{"double_slash_dropped", u"/data//run.txt"_s, u"/data"_s},
-        FolderCase{"double_root_kept", u"//run.txt"_s, u"//"_s},
-        // The same folder serves the next save dialog.
-        FolderCase{"protocol_folder", u"/home/lab/protocols/run12.pdf"_s, u"/home/lab/protocols"_s},
-        FolderCase{"no_extension", u"/tmp/protocol"_s, u"/tmp"_s},
-        FolderCase{"cyrillic_folder", u"/home/лаборатория/протокол.pdf"_s, u"/home/лаборатория"_s},
-        // On Linux a backslash is part of a name, not a separator.
-        FolderCase{"backslash_inside_folder", u"/srv/a\\b/run.pdf"_s, u"/srv/a\\b"_s},
-        FolderCase{"drive_relative_name", u"C:run12.pdf"_s, u"./"_s}));
+INSTANTIATE_TEST_SUITE_P(Paths, LoadDirectory,
+                         testing::Values(FolderCase{"absolute", u"/data/runs/run.txt"_s, u"/data/runs"_s},
+                                         FolderCase{"relative", u"runs/run.txt"_s, u"runs"_s},
+                                         FolderCase{"bare_name", u"run.txt"_s, u"./"_s},
+                                         FolderCase{"root", u"/run.txt"_s, u"/"_s},
+                                         FolderCase{"double_slash_dropped", u"/data//run.txt"_s, u"/data"_s},
+                                         FolderCase{"double_root_kept", u"//run.txt"_s, u"//"_s},
+                                         // The same folder serves the next save dialog.
+                                         FolderCase{"protocol_folder", u"/home/lab/protocols/run12.pdf"_s,
+                                                    u"/home/lab/protocols"_s},
+                                         FolderCase{"no_extension", u"/tmp/protocol"_s, u"/tmp"_s},
+                                         FolderCase{"cyrillic_folder", u"/home/лаборатория/протокол.pdf"_s,
+                                                    u"/home/лаборатория"_s},
+                                         kBackslashInsideFolder,
+                                         FolderCase{"drive_relative_name", u"C:run12.pdf"_s, u"./"_s}));
 
 class ReadExportFile : public testing::Test {
 protected:

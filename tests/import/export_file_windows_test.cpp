@@ -58,13 +58,21 @@ TEST(ReadExportFileOnWindows, AFolderIsRefusedByTheSystem)
 
 TEST(ReadExportFileOnWindows, ReadingADeviceNeitherHangsNorFails)
 {
-    // NUL and the console open as devices, not files: they read as empty
-    // and the load reports a file that is not an export.
-    for (const QString &device : {u"NUL"_s, u"nul"_s, u"CON"_s}) {
+    // NUL opens as a device, not a file: it reads as empty and the load
+    // reports a file that is not an export.
+    for (const QString &device : {u"NUL"_s, u"nul"_s}) {
         const Result<QByteArray> read = read_export_file(device);
         ASSERT_TRUE(read) << device.toStdString();
         EXPECT_TRUE(read->isEmpty()) << device.toStdString();
     }
+    // The console reads as empty where the process has one; a process
+    // without one (a service, a scheduled task, CI) cannot open it, and the
+    // system says why. Either way the read returns at once.
+    const Result<QByteArray> console = read_export_file(u"CON"_s);
+    if (console)
+        EXPECT_TRUE(console->isEmpty());
+    else
+        EXPECT_FALSE(console.error().text.isEmpty());
 }
 
 TEST(ReadExportFileOnWindows, BackslashesAndDriveLettersReadTheSameFile)
