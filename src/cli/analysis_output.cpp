@@ -5,6 +5,7 @@
 #include "cli/ordered_json.h"
 #include "genotyping/call_explanation.h"
 #include "protocol/protocol_model.h"
+#include "qc/control_table.h"
 
 #include <algorithm>
 
@@ -111,20 +112,10 @@ QString csv_field(const QString &text)
     return u'"' + quoted + u'"';
 }
 
-// The control table's cells as the window shows them: every non-blank cell
-// but the title cell starts with a line break, so that its one line stands
-// on the second line of a two-line row.
+// The control table's cells as the window shows them.
 QList<QStringList> two_line_control_table(const RunOutcome &outcome)
 {
-    QList<QStringList> rows = control_table_rows(outcome);
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            if ((r == 0 && c == 0) || rows[r][c].isEmpty())
-                continue;
-            rows[r][c].prepend(u'\n');
-        }
-    }
-    return rows;
+    return two_line_control_table_rows(control_table_rows(outcome));
 }
 
 QString csv_row(const QStringList &fields)

@@ -67,4 +67,16 @@ QList<QStringList> filled_control_table_rows(const RunState &state)
     return rows;
 }
 
+QList<QStringList> two_line_control_table_rows(QList<QStringList> rows)
+{
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            if ((r == 0 && c == 0) || rows[r][c].isEmpty())
+                continue;
+            rows[r][c].prepend(u'\n');
+        }
+    }
+    return rows;
+}
+
 } // namespace viloris

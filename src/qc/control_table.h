@@ -25,4 +25,10 @@ QString control_cell_value(const RunState &state, const QString &control, const 
 QList<QStringList> empty_control_table_rows();
 QList<QStringList> filled_control_table_rows(const RunState &state);
 
+// The rows as the window shows them, and the command line prints them: every
+// non-blank cell but the title cell starts with a line break, so that its one
+// line stands on the second line of the two-line row, level with the title's
+// second word.
+QList<QStringList> two_line_control_table_rows(QList<QStringList> rows);
+
 } // namespace viloris

@@ -10,25 +10,6 @@
 
 namespace viloris {
 
-namespace {
-
-// The rows as the widget shows them: every non-blank cell but the title
-// cell starts with a line break, so that its one line stands on the second
-// line of the two-line row, level with the title's second word.
-QList<QStringList> two_line_rows(QList<QStringList> rows)
-{
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            if ((r == 0 && c == 0) || rows[r][c].isEmpty())
-                continue;
-            rows[r][c].prepend(u'\n');
-        }
-    }
-    return rows;
-}
-
-} // namespace
-
 const QHash<QString, int> &columns_width_for_qc_table()
 {
     static const QHash<QString, int> table = {
@@ -74,7 +55,7 @@ ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QLi
     }
 
     const int height = row_height();
-    const QList<QStringList> shown_rows = two_line_rows(rows);
+    const QList<QStringList> shown_rows = two_line_control_table_rows(rows);
     for (qsizetype r = 0; r < shown_rows.size(); ++r) {
         auto *item = new QTreeWidgetItem(this, shown_rows[r]);
         item->setFlags(Qt::ItemIsEnabled);
