@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -112,5 +113,33 @@ inline QStringView trimmed_view(QStringView text) noexcept
         return text;
     return trimmed_view_unicode(text);
 }
+
+// Code points that a reader cannot see or cannot tell from another as they
+// stand: controls (C0, DEL, C1), format characters (the bidirectional
+// controls that reorder a name, zero-width spaces and joiners, the byte-order
+// mark), surrogates, private-use and unassigned code points, line and
+// paragraph separators, every space other than U+0020 (a no-break space
+// looks like a space), the default-ignorable code points that draw nothing
+// (variation selectors, Hangul fillers, tag characters), and the two marks
+// that visible_text puts around a code, so that a name that happens to hold
+// them cannot pass for another name's code.
+bool is_hidden_code_point(char32_t code_point) noexcept;
+
+// How a name is shown to people: each hidden code point (above) and each
+// code point for which `drawable` says false is written as its code between
+// single guillemets, "‹U+202E›" (four to six upper-case hex digits). Every
+// other code point stays as it is, so a name without such characters shows
+// exactly as written, and two different names never show alike. Works per
+// code point: a surrogate pair is one character, a lone surrogate is shown
+// as its code.
+using DrawablePredicate = bool (*)(char32_t);
+QString visible_text(QStringView text, DrawablePredicate drawable = nullptr);
+
+// The code points of `text` that visible_text shows as codes, each once, in
+// order of first appearance.
+QList<char32_t> code_points_shown_as_codes(QStringView text, DrawablePredicate drawable = nullptr);
+
+// "U+202E": a code point as people write it.
+QString code_point_label(char32_t code_point);
 
 } // namespace viloris

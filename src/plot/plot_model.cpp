@@ -2,6 +2,7 @@
 
 #include "catalogue/assay_catalogue.h"
 #include "catalogue/genotype_vocabulary.h"
+#include "catalogue/unicode_text.h"
 #include "plot/plot_texts.h"
 
 #include <algorithm>
@@ -19,7 +20,9 @@ PlotPoint point_of(const CallExplanation &e)
 {
     PlotPoint p;
     p.well = e.well;
-    p.sample = e.sample;
+    // Shown, never compared: a name's hidden characters show as their codes,
+    // so that two samples that differ only in them do not look alike.
+    p.sample = visible_text(e.sample);
     p.fam_rfu = e.signal.fam_rfu;
     p.hex_rfu = e.signal.hex_rfu;
     p.fam_cq = e.signal.fam_cq;

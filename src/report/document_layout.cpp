@@ -12,6 +12,9 @@ namespace viloris {
 
 namespace {
 
+// Letter spacing as a percentage of each glyph's advance: 100 adds nothing.
+constexpr qreal NO_EXTRA_LETTER_SPACING_PERCENT = 100;
+
 // Font sizes are set in pixels of the document, which are points: a size in
 // points would be converted at the screen's resolution and make the layout
 // depend on the machine it runs on.
@@ -28,6 +31,14 @@ QTextCharFormat text_format(const QString &family, int size, bool italic)
     // the glyph advances, and with them every line break of the protocol,
     // would differ between the two.
     format.setFontHintingPreference(QFont::PreferVerticalHinting);
+    // No ligatures: the PDF maps each glyph back to its characters, and a
+    // ligature glyph (the face's "tt", "ti", "ffi") maps to none, so copying
+    // or searching a protocol would find "Ma hews" for "Matthews". Qt has no
+    // switch for font features before 6.6, but it leaves ligatures out of
+    // every text with letter spacing set; spacing of 100 % leaves each
+    // advance as it is.
+    format.setFontLetterSpacingType(QFont::PercentageSpacing);
+    format.setFontLetterSpacing(NO_EXTRA_LETTER_SPACING_PERCENT);
     return format;
 }
 
@@ -338,6 +349,7 @@ std::unique_ptr<QTextDocument> lay_out_document(const ElementList &elements)
     QFont font(PDFFONTNAME);
     font.setPixelSize(PLAIN_CELL_FONT_SIZE);
     font.setHintingPreference(QFont::PreferVerticalHinting);
+    font.setLetterSpacing(QFont::PercentageSpacing, NO_EXTRA_LETTER_SPACING_PERCENT);
     document->setDefaultFont(font);
     QTextOption option = document->defaultTextOption();
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -1,11 +1,13 @@
 #include "report/protocol_writer.h"
 
+#include "catalogue/unicode_text.h"
 #include "protocol/protocol_model.h"
 #include "report/page_elements.h"
 #include "report/pdf_output.h"
 #include "report/report_fonts.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <cmath>
 
@@ -16,11 +18,13 @@ namespace {
 constexpr double REPORT_WIDTH_MM = 180;
 constexpr double SAMPLE_COLUMN_MM = 42;
 
+// The sample's name as printed (its hidden and undrawable characters as
+// codes), then its cell texts, which are the program's own.
 TableRow sample_row(const QStringList &texts)
 {
     TableRow row;
     for (const QString &text : texts)
-        row.append(text);
+        row.append(row.isEmpty() ? printed_name(text) : text);
     return row;
 }
 
@@ -34,7 +38,7 @@ QList<TableRow> fresh_header(const ProtocolSection &section, const QString &oper
                              const QString &study_date)
 {
     QList<TableRow> data;
-    draw_table_header(data, operator_name, study_date, section.targets);
+    draw_table_header(data, printed_name(operator_name), study_date, section.targets);
     return data;
 }
 
@@ -110,6 +114,31 @@ ElementList build_result_by_sample_document(const RunState &state, const QString
         }
     }
     return elements;
+}
+
+QStringList names_printed_with_codes(const RunState &state, const QString &operator_name)
+{
+    QStringList texts;
+    const auto note = [&texts](const QString &who, const QString &name) {
+        const QList<char32_t> codes = code_points_shown_as_codes(name, report_fonts_draw);
+        if (codes.isEmpty())
+            return;
+        QStringList labels;
+        for (const char32_t code : codes)
+            labels.append(code_point_label(code));
+        texts.append(u"%1 «%2»: символы %3 невидимы или их нет в шрифте протокола, в протоколе вместо них "
+                     u"напечатаны их коды."_s.arg(who, printed_name(name), labels.join(u", "_s)));
+    };
+    note(u"Оператор"_s, operator_name);
+    QSet<QString> seen;
+    for (const ProtocolSection &section : protocol_sections(state)) {
+        for (const QStringList &row : section.rows) {
+            if (!seen.contains(row.front()))
+                note(u"Образец"_s, row.front());
+            seen.insert(row.front());
+        }
+    }
+    return texts;
 }
 
 PdfInfoEntries protocol_information(const RunState &state, const QString &operator_name,

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace viloris {
 
@@ -34,6 +35,13 @@ Result<void> write_result_by_sample_to_pdf(const RunState &state, const QString 
 // from an export), so that a filed protocol can be traced to its export.
 PdfInfoEntries protocol_information(const RunState &state, const QString &operator_name,
                                     const QString &study_date);
+
+// What the operator should know before signing a protocol off: one text for
+// each name (the operator's, then the test samples' in protocol order, each
+// once) that the protocols print with codes in place of characters that do
+// not show or that the report fonts cannot draw. Empty when every name prints
+// as written.
+QStringList names_printed_with_codes(const RunState &state, const QString &operator_name);
 
 // The element lists the two writers lay out. Each section starts on a new
 // page; a page break stands only between pages, never first or last. A run

@@ -1,10 +1,14 @@
 #include "report/report_fonts.h"
 
+#include "catalogue/unicode_text.h"
 #include "report/font_naming.h"
 
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QRawFont>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -21,6 +25,9 @@ static void init_report_font_resources()
 namespace viloris {
 
 namespace {
+
+// Any size does for asking which characters a face has.
+constexpr qreal PLAIN_FACE_PIXEL_SIZE = 12;
 
 struct ReportFace {
     QString resource;
@@ -66,7 +73,35 @@ QString register_all_faces()
     return {};
 }
 
+// Each compiled-in face as a raw font, to ask which characters it has.
+QList<QRawFont> load_raw_faces()
+{
+    init_report_font_resources();
+    QList<QRawFont> faces;
+    for (const ReportFace &face : report_faces()) {
+        QFile file(face.resource);
+        if (file.open(QIODevice::ReadOnly))
+            faces.append(QRawFont(file.readAll(), PLAIN_FACE_PIXEL_SIZE));
+    }
+    return faces;
+}
+
 } // namespace
+
+bool report_fonts_draw(char32_t code_point)
+{
+    static const QList<QRawFont> faces = load_raw_faces();
+    if (faces.size() != report_faces().size())
+        return false;
+    return std::all_of(faces.cbegin(), faces.cend(), [code_point](const QRawFont &face) {
+        return face.isValid() && face.supportsCharacter(uint(code_point));
+    });
+}
+
+QString printed_name(QStringView name)
+{
+    return visible_text(name, report_fonts_draw);
+}
 
 Result<void> register_report_fonts()
 {

@@ -189,4 +189,68 @@ TEST(UnicodeText, TrimmingAsCopyAndAsViewAgreeOnWhiteSpaceOfEveryKind)
     EXPECT_EQ(trimmed(u"\u200Bx\uFEFF"), u"\u200Bx\uFEFF"_s);
 }
 
+// How names are shown: each case is a name as read from an export and how
+// people see it. The hidden characters are the ones that make two different
+// names look alike or reorder what follows them.
+TEST(VisibleText, ShowsHiddenCharactersAsTheirCodesAndLeavesTheRestAsWritten)
+{
+    const struct {
+        QString name;
+        QString shown;
+    } cases[] = {
+        // Ordinary names, Latin, Cyrillic, Greek, Hebrew, an emoji: as written.
+        {u"S-01"_s, u"S-01"_s},
+        {u"Иванов И.И. 1950"_s, u"Иванов И.И. 1950"_s},
+        {u"Ωμέγα \"repeat\", <x> & y"_s, u"Ωμέγα \"repeat\", <x> & y"_s},
+        {u"\u05E9\u05DC\u05D5\u05DD"_s, u"\u05E9\u05DC\u05D5\u05DD"_s},
+        {u"\U0001F600x"_s, u"\U0001F600x"_s},
+        {u"e\u0301"_s, u"e\u0301"_s},
+        // The right-to-left override that makes ОБР-123-45 print as ОБР-54-321.
+        {u"ОБР-\u202E123-45"_s, u"ОБР-‹U+202E›123-45"_s},
+        // Zero-width space, joiners, word joiner, byte-order mark, soft hyphen.
+        {u"S-\u200B01"_s, u"S-‹U+200B›01"_s},
+        {u"\u200C\u200D\u2060\uFEFF\u00AD"_s, u"‹U+200C›‹U+200D›‹U+2060›‹U+FEFF›‹U+00AD›"_s},
+        // Isolates and marks of direction.
+        {u"A\u2066B\u2069\u200E\u200F\u061C"_s, u"A‹U+2066›B‹U+2069›‹U+200E›‹U+200F›‹U+061C›"_s},
+        // C0, DEL and C1 controls.
+        {u"a\tb\u0000c\u007F\u0085\u009F"_s, u"a‹U+0009›b‹U+0000›c‹U+007F›‹U+0085›‹U+009F›"_s},
+        // Spaces other than the space, and the line separator.
+        {u"S\u00A001 S\u202F01\u3000\u2028"_s, u"S‹U+00A0›01 S‹U+202F›01‹U+3000›‹U+2028›"_s},
+        // Characters that draw nothing though they are letters or marks:
+        // variation selector, Hangul filler, a tag character outside the BMP.
+        {u"S\uFE0F\u3164\U000E0041"_s, u"S‹U+FE0F›‹U+3164›‹U+E0041›"_s},
+        // Private use, unassigned, a noncharacter, a lone surrogate.
+        {u"\uE000\U0010FFFD\u0378\uFFFF"_s, u"‹U+E000›‹U+10FFFD›‹U+0378›‹U+FFFF›"_s},
+        {QString(QChar(0xD800)) + u"x"_s + QChar(0xDC00), u"‹U+D800›x‹U+DC00›"_s},
+        // A name that holds the marks themselves cannot pass for a code.
+        {u"S‹U+200B›01"_s, u"S‹U+2039›U+200B‹U+203A›01"_s},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(visible_text(c.name), c.shown) << c.name.toStdString();
+        EXPECT_EQ(code_points_shown_as_codes(c.name).isEmpty(), c.name == c.shown) << c.name.toStdString();
+    }
+}
+
+TEST(VisibleText, TwoDifferentNamesNeverShowAlike)
+{
+    const QStringList names = {
+        u"S-01"_s,         u"S-\u200B01"_s, u"S-0\u200B1"_s, u"S\u00A0-01"_s,       u"S-01\uFEFF"_s,
+        u"S-‹U+200B›01"_s, u"S-\u202E10"_s, u"S-10"_s,       u"S-\u2066\u202E10"_s, u"S-\u200D01"_s};
+    QStringList shown;
+    for (const QString &name : names)
+        shown.append(visible_text(name));
+    shown.removeDuplicates();
+    EXPECT_EQ(shown.size(), names.size()) << shown.join(u" | "_s).toStdString();
+}
+
+// A character the caller cannot draw is shown as its code as well, per code
+// point (the emoji is one character, not two halves).
+TEST(VisibleText, UndrawableCharactersAreShownAsCodesPerCodePoint)
+{
+    const DrawablePredicate latin_only = [](char32_t c) { return c < 0x250; };
+    EXPECT_EQ(visible_text(u"Ab\U0001F600Щ"_s, latin_only), u"Ab‹U+1F600›‹U+0429›"_s);
+    EXPECT_EQ(code_points_shown_as_codes(u"ЩbЩ\u200B"_s, latin_only), (QList<char32_t>{0x429, 0x200B}));
+    EXPECT_EQ(visible_text(u"Ab"_s, latin_only), u"Ab"_s);
+}
+
 } // namespace

@@ -156,6 +156,83 @@ TEST_F(WrittenProtocols, PagesHoldOnlyTheirOwnText)
     EXPECT_FALSE(second_sample.contains(u"B-2"_s));
 }
 
+// Names as an export may hold them, and how both protocols print them:
+// Latin words where the face has ligatures (tt, ti, ffi, fl, ft), Cyrillic
+// and Greek as written; characters that do not show, and those the report
+// faces cannot draw (Hebrew, an emoji), as their codes. What a search or a
+// copy of the PDF finds is what the page shows, and no face but the two
+// report faces is embedded: nothing is set in a fallback font or as a box.
+TEST(NamesInProtocols, ExtractAsPrintedAndPrintOnlyInTheReportFaces)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"pdffonts"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdffonts) not installed";
+    const struct {
+        QString name;
+        QString printed;
+    } names[] = {
+        {u"Matthews"_s, u"Matthews"_s},
+        {u"Patient 017"_s, u"Patient 017"_s},
+        {u"office fluffy Stift"_s, u"office fluffy Stift"_s},
+        {u"Фёдорова А.П."_s, u"Фёдорова А.П."_s},
+        {u"Ωμέγα"_s, u"Ωμέγα"_s},
+        {u"ОБР-\u202E123-45"_s, u"ОБР-‹U+202E›123-45"_s},
+        {u"S-\u200B01"_s, u"S-‹U+200B›01"_s},
+        {u"\u05E9\u05DC"_s, u"‹U+05E9›‹U+05DC›"_s},
+        {u"\U0001F600x"_s, u"‹U+1F600›x"_s},
+    };
+    RunBuilder run;
+    run.target(u"CYP2C19*2"_s);
+    for (const auto &n : names)
+        run.calls(n.name, u"CYP2C19*2"_s, {u"*1/*2(GA)"_s});
+    const RunState state = run.state();
+    const QString operator_name = u"Иванова\u200B А.А."_s;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString all = dir.filePath(u"all.pdf"_s);
+    const QString each = dir.filePath(u"each.pdf"_s);
+    ASSERT_TRUE(write_result_to_pdf(state, all, operator_name, DATE).has_value());
+    ASSERT_TRUE(write_result_by_sample_to_pdf(state, each, operator_name, DATE).has_value());
+    for (const QString &path : {all, each}) {
+        const QString text = run_tool(u"pdftotext"_s, {path, u"-"_s}).value_or(QString());
+        const QStringList lines = text.split(u'\n');
+        for (const auto &n : names)
+            EXPECT_TRUE(lines.contains(n.printed)) << n.printed.toStdString() << " in\n"
+                                                   << text.toStdString();
+        EXPECT_TRUE(lines.contains(u"Иванова‹U+200B› А.А."_s)) << text.toStdString();
+        const QString fonts = run_tool(u"pdffonts"_s, {path}).value_or(QString());
+        QStringList faces;
+        for (const QString &line : fonts.split(u'\n').mid(2)) {
+            if (!line.isEmpty())
+                faces.append(line.section(u' ', 0, 0).section(u'+', -1));
+        }
+        faces.sort();
+        EXPECT_EQ(faces, (QStringList{u"Carlito"_s, u"Carlito-Italic"_s})) << fonts.toStdString();
+    }
+}
+
+// Before a protocol is signed off, the operator learns which names print
+// with codes, and why; names that print as written give nothing.
+TEST(NamesInProtocols, NamesPrintedWithCodesAreToldBeforeSaving)
+{
+    RunBuilder run;
+    run.target(u"CYP2C19*2"_s).target(u"SLCO1B1T521C"_s);
+    for (const QString &name : {u"S-01"_s, u"S-\u200B01"_s, u"\u05E9\u05DC"_s})
+        run.calls(name, u"CYP2C19*2"_s, {u"*1/*2(GA)"_s}).calls(name, u"SLCO1B1T521C"_s, {u"TC"_s});
+    const RunState state = run.state();
+    EXPECT_EQ(
+        names_printed_with_codes(state, u"Иванова А.А."_s),
+        (QStringList{u"Образец «S-‹U+200B›01»: символы U+200B невидимы или их нет в шрифте протокола, в "
+                     u"протоколе вместо них напечатаны их коды."_s,
+                     u"Образец «‹U+05E9›‹U+05DC›»: символы U+05E9, U+05DC невидимы или их нет в шрифте "
+                     u"протокола, в протоколе вместо них напечатаны их коды."_s}))
+        << "each name once, though it is in two research sets";
+    EXPECT_EQ(names_printed_with_codes(state, u"Иванова\u00A0А.А."_s).size(), 3);
+    RunBuilder plain;
+    plain.target(u"CYP2C19*2"_s).calls(u"Ωμέγα Matthews"_s, u"CYP2C19*2"_s, {u"*1/*2(GA)"_s});
+    EXPECT_TRUE(names_printed_with_codes(plain.state(), u"Иванова А.А."_s).isEmpty());
+}
+
 // A word that pdftotext -bbox-layout finds: its page (from 1), its left and
 // top edges in points from the page's top left corner, its text.
 struct PdfWord {
