@@ -58,9 +58,10 @@ Commands:
       the other exports go on.
 
 Load notices: rows the reader skipped or set aside without a message in
-the panes (a line with another number of cells than the header, a row
-without a sample name, a well id used again for the same dye, a well whose
-FAM and HEX rows name different samples). analyze and report print each on
+the panes, in a load that goes on to genotyping (a line with another number
+of cells than the header, a row without a sample name, a well id used again
+for the same dye, a well whose FAM and HEX rows name different samples); a
+load that stops has none. analyze and report print each on
 standard error as "EXPORT: text"; analyze --json adds the key "notices" at
 the end of the object, only when there are any.
   plot EXPORT --out DIR [--format png|svg|pdf]

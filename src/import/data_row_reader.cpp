@@ -34,7 +34,16 @@ struct RowLoop {
     // What was skipped or set aside without an event, and the line of each
     // well's first HEX reading, which a well whose samples differ names.
     QList<LoadNotice> notices;
+    qsizetype notices_left_out = 0;
     std::map<QString, qsizetype> first_hex_line;
+
+    void add_notice(LoadNotice notice)
+    {
+        if (notices.size() < MAX_ROW_NOTICES)
+            notices.append(std::move(notice));
+        else
+            ++notices_left_out;
+    }
 };
 
 // The six field texts of a row, each trimmed of white space at both ends
@@ -142,7 +151,7 @@ RowOutcome read_row(QStringView line, qsizetype line_number, QChar delimiter,
     const QList<QStringView> cells = line.split(delimiter);
     if (cells.size() != header.HOW_MUCH_FIELDS) {
         if (!is_blank(cells))
-            loop.notices.append(cell_count_notice(cells, line_number, header));
+            loop.add_notice(cell_count_notice(cells, line_number, header));
         return RowOutcome::next();
     }
     if (!positions_fit(header.data_fields_position_dict, cells.size()))
@@ -184,11 +193,11 @@ RowOutcome read_row(QStringView line, qsizetype line_number, QChar delimiter,
     if (f.sample.isEmpty()) {
         state.empty_sample_target_set.insert(*target);
         status = TARGET_FAILED_ON_LOAD;
-        loop.notices.append(LoadNotice{.kind = LoadNoticeKind::SampleNameMissing,
-                                       .line = line_number,
-                                       .well = f.well.toString(),
-                                       .dye = is_fam ? FAM : HEX,
-                                       .target = targets_name_for_error_report().value(*target)});
+        loop.add_notice(LoadNotice{.kind = LoadNoticeKind::SampleNameMissing,
+                                   .line = line_number,
+                                   .well = f.well.toString(),
+                                   .dye = is_fam ? FAM : HEX,
+                                   .target = targets_name_for_error_report().value(*target)});
         return RowOutcome::next();
     }
     // Only a target not yet analysed becomes a success.
@@ -204,12 +213,12 @@ RowOutcome read_row(QStringView line, qsizetype line_number, QChar delimiter,
     // kept in the store but never used, so a well id written again (for
     // another patient) would otherwise drop that patient silently.
     if (!readings.isEmpty()) {
-        loop.notices.append(LoadNotice{.kind = LoadNoticeKind::WellReused,
-                                       .line = line_number,
-                                       .well = well,
-                                       .sample = sample,
-                                       .kept_sample = readings.first().sample,
-                                       .dye = is_fam ? FAM : HEX});
+        loop.add_notice(LoadNotice{.kind = LoadNoticeKind::WellReused,
+                                   .line = line_number,
+                                   .well = well,
+                                   .sample = sample,
+                                   .kept_sample = readings.first().sample,
+                                   .dye = is_fam ? FAM : HEX});
     } else if (!is_fam) {
         loop.first_hex_line.emplace(well, line_number);
     }
@@ -237,6 +246,16 @@ void add_sample_mismatch_notices(RowLoop &loop, const RunState &state)
                                        .sample = hex_sample,
                                        .kept_sample = fam_sample});
     }
+}
+
+// The notices in line order, and last the count of those left out.
+QList<LoadNotice> finished_notices(RowLoop &loop)
+{
+    std::stable_sort(loop.notices.begin(), loop.notices.end(),
+                     [](const LoadNotice &a, const LoadNotice &b) { return a.line < b.line; });
+    if (loop.notices_left_out > 0)
+        loop.notices.append(LoadNotice{.kind = LoadNoticeKind::MoreNotices, .count = loop.notices_left_out});
+    return std::move(loop.notices);
 }
 
 // After the last line, in this order.
@@ -368,16 +387,16 @@ Result<ReaderOutcome> read_data_rows(ExportLines &lines, QChar delimiter, const 
         if (outcome.kind == RowOutcome::Kind::FormatFailure)
             return failure(ROWS_DO_NOT_FIT_HEADER, DATAFILE_LOAD_ERROR);
         if (outcome.kind == RowOutcome::Kind::Stop)
-            return ReaderOutcome{{}, outcome.event, std::move(loop.notices)};
+            return ReaderOutcome{{}, outcome.event, {}};
     }
     ReaderOutcome outcome = end_checks(loop, state);
-    // Only a run that goes on to genotyping has its wells' calls given to
-    // the FAM rows' samples.
-    if (outcome.event.error == SUCCESS)
+    // Notices are for a run that goes on to genotyping without some of its
+    // rows. A load that stops says so in the panes, and nothing of it is
+    // called or saved.
+    if (outcome.event.error == SUCCESS) {
         add_sample_mismatch_notices(loop, state);
-    std::stable_sort(loop.notices.begin(), loop.notices.end(),
-                     [](const LoadNotice &a, const LoadNotice &b) { return a.line < b.line; });
-    outcome.notices = std::move(loop.notices);
+        outcome.notices = finished_notices(loop);
+    }
     return outcome;
 }
 

@@ -22,8 +22,8 @@ namespace viloris {
 // How the export reader ended: the event that ended reading (SUCCESS or the
 // code that stopped it), and before it, in order, the events it reported
 // while reading went on (event 14, empty sample names, which does not stop
-// the load). Beside them, in line order, the load notices of the rows read
-// up to the end or the stop; they change nothing the events say.
+// the load). Beside them, when reading ended with SUCCESS, the load notices
+// in line order; they change nothing the events say.
 struct ReaderOutcome {
     QList<StatusEvent> reported;
     StatusEvent event;
@@ -56,11 +56,12 @@ std::optional<double> parse_reading(QStringView text, double default_value);
 // earlier rows stored stays. Fails (ROWS_DO_NOT_FIT_HEADER) when a row
 // lacks a cell the header promised.
 //
-// Notices, numbered by the lines taken from `lines` (the header search
-// took its own first): a non-blank line with another cell count than the
-// header's (blank: nothing but white space and delimiters); a row without a
-// sample name; a second reading for a well and dye. When reading ends with
-// SUCCESS, also every well whose first FAM and first HEX readings name
+// Notices, only when reading ends with SUCCESS (a load that stops is
+// reported by its event, and nothing of it goes on), numbered by the lines
+// taken from `lines` (the header search took its own first): a non-blank
+// line with another cell count than the header's (blank: nothing but white
+// space and delimiters); a row without a sample name; a second reading for
+// a well and dye; a well whose first FAM and first HEX readings name
 // different samples.
 Result<ReaderOutcome> read_data_rows(ExportLines &lines, QChar delimiter, const HeaderSearchResult &header,
                                      RunState &state);

@@ -11,16 +11,22 @@ QString guillemets(const QString &name)
     return u"«"_s + name + u"»"_s;
 }
 
-// "поле", "поля" or "полей" after the number, as Russian counts them.
-QString fields_word(qsizetype count)
+// The word's form after the number, as Russian counts: `one` after 1, 21,
+// 31..., `few` after 2-4, 22-24..., `many` after 0, 5-20, 25-30...
+QString counted(qsizetype count, const QString &one, const QString &few, const QString &many)
 {
     const qsizetype last_two = count % 100;
     const qsizetype last = count % 10;
     if (last == 1 && last_two != 11)
-        return u"поле"_s;
+        return one;
     if (last >= 2 && last <= 4 && (last_two < 12 || last_two > 14))
-        return u"поля"_s;
-    return u"полей"_s;
+        return few;
+    return many;
+}
+
+QString fields_word(qsizetype count)
+{
+    return counted(count, u"поле"_s, u"поля"_s, u"полей"_s);
 }
 
 // "Строка N: " before the body; a notice without a line starts with the
@@ -58,6 +64,8 @@ QString notice_code(LoadNoticeKind kind)
         return u"sample_name_missing"_s;
     case LoadNoticeKind::WellSamplesDiffer:
         return u"well_samples_differ"_s;
+    case LoadNoticeKind::MoreNotices:
+        return u"more_notices"_s;
     }
     Q_UNREACHABLE();
 }
@@ -80,6 +88,11 @@ QString notice_text(const LoadNotice &n)
                          u"лунка %1 — образец канала HEX %2 не совпадает с образцом канала FAM %3, результат "
                          u"лунки отнесён к образцу %3."_s.arg(guillemets(n.well), guillemets(n.sample),
                                                               guillemets(n.kept_sample)));
+    case LoadNoticeKind::MoreNotices:
+        return with_line(n, u"ещё %1 %2 о строках файла не %3."_s.arg(
+                                QString::number(n.count),
+                                counted(n.count, u"замечание"_s, u"замечания"_s, u"замечаний"_s),
+                                counted(n.count, u"показано"_s, u"показаны"_s, u"показаны"_s)));
     }
     Q_UNREACHABLE();
 }

@@ -27,7 +27,14 @@ enum class LoadNoticeKind {
     // A well whose first FAM and first HEX readings carry different sample
     // names: the call goes to the FAM row's sample.
     WellSamplesDiffer,
+    // The reader keeps MAX_ROW_NOTICES notices of rows; this last one counts
+    // the rows it left out (in `count`).
+    MoreNotices,
 };
+
+// A file of millions of short lines would otherwise hold a notice for each;
+// no person reads past the first few hundred.
+inline constexpr qsizetype MAX_ROW_NOTICES = 500;
 
 struct LoadNotice {
     LoadNoticeKind kind = LoadNoticeKind::RowCellCount;
@@ -50,13 +57,15 @@ struct LoadNotice {
     // RowCellCount: the line's cells and the header's.
     qsizetype cell_count = 0;
     qsizetype header_cell_count = 0;
+    // MoreNotices: how many notices were left out.
+    qsizetype count = 0;
 
     friend bool operator==(const LoadNotice &, const LoadNotice &) = default;
 };
 
 // The stable machine name of a kind, for the command line's JSON:
 // "row_cell_count", "well_reused", "sample_name_missing",
-// "well_samples_differ".
+// "well_samples_differ", "more_notices".
 QString notice_code(LoadNoticeKind kind);
 
 // The Russian text for people, one sentence, names in « ».

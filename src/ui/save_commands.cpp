@@ -6,6 +6,22 @@
 
 namespace viloris {
 
+namespace {
+
+// A box taller than the screen hides its buttons: the question lists the
+// first notices and counts the rest, which the window's notice area shows.
+constexpr qsizetype NOTICES_IN_QUESTION = 15;
+
+QString save_question(const QStringList &notices)
+{
+    QString listed = notices.mid(0, NOTICES_IN_QUESTION).join(u'\n');
+    if (notices.size() > NOTICES_IN_QUESTION)
+        listed += u'\n' + SAVE_MORE_NOTICES.arg(notices.size() - NOTICES_IN_QUESTION);
+    return SAVE_WITH_NOTICES.arg(listed);
+}
+
+} // namespace
+
 QStringList notices_before_saving(const RunOutcome &outcome)
 {
     return notice_texts(outcome.notices);
@@ -22,7 +38,7 @@ void run_save_command(const RunState &state, const QStringList &notices, WindowS
     }
     // Asked before the file dialog, so that a run with skipped rows is
     // never signed off without the operator having seen them.
-    if (!notices.isEmpty() && !dialogs.confirm(SAVE_TITLE, SAVE_WITH_NOTICES.arg(notices.join(u'\n'))))
+    if (!notices.isEmpty() && !dialogs.confirm(SAVE_TITLE, save_question(notices)))
         return;
     const QString path = dialogs.save_file(SAVE_DIALOG_TITLE, session.save_dir, SAVE_DIALOG_FILTER);
     if (path.isEmpty())

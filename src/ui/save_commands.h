@@ -26,7 +26,8 @@ QStringList notices_before_saving(const RunOutcome &outcome);
 //  2. either trimmed text is empty: the "fields empty" box.
 //  3. valid_date rejects the date: the "date form" box.
 //  4. `notices` is not empty and the operator answers no to the question
-//     that lists them: nothing more happens.
+//     that lists them (the first fifteen, then how many more): nothing
+//     more happens.
 //  5. the save dialog is cancelled: nothing more happens.
 // Then the session's name_oper and date_exp take the trimmed texts, its
 // save_dir the chosen file's folder, and `writer` writes the protocol. A

@@ -66,5 +66,8 @@ inline const QString NOTICE_AREA_TITLE = u"Замечания при загру�
 inline const QString SAVE_WITH_NOTICES =
     u"При загрузке файла данных часть строк пропущена или не использована:\n\n%1\n\n"
     u"Протокол может быть неполным. Всё равно сохранить результаты?"_s;
+// After the notices the question has room for (%1 how many more).
+inline const QString SAVE_MORE_NOTICES =
+    u"…и ещё %1, весь список — в окне под результатом контроля качества ПЦР."_s;
 
 } // namespace viloris

@@ -142,11 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kRun + "A7,FAM,CYP2C19*2,P-03,25.4,1620\nA7,HEX,CYP2C19*2,P-04,26.2,1480\n"_ba,
                     {{kDiffer, 15, u"A7"_s, u"P-04"_s}},
                     kRun + "A7,FAM,CYP2C19*2,P-03,25.4,1620\nA7,HEX,CYP2C19*2,P-03,26.2,1480\n"_ba},
-        // A notice before a row that stops the load: the stop's texts are
-        // exactly those of the export without the short row.
-        OutcomeCase{"notice_then_a_stop",
+        // A load that stops says so in its panes and goes no further: no
+        // notice, and the texts of the export without the short row.
+        OutcomeCase{"short_row_then_a_stop",
                     kRun + "A7,FAM,CYP2C19*2\nZ9,FAM,CYP2C19*2,P-03,25,1\n"_ba,
-                    {{kShort, 14, u"A7"_s, {}}},
+                    {},
                     kRun + "Z9,FAM,CYP2C19*2,P-03,25,1\n"_ba,
                     WRONG_WELL_ID_READ_ERROR},
         // Both rows of a patient without a sample name: event 14 names the

@@ -136,17 +136,18 @@ INSTANTIATE_TEST_SUITE_P(
         NoticeCase{"control_name_case_is_no_difference",
                    kHeader + u"A1,FAM,F2,pko-1,25,1\nA1,HEX,F2,PKO-1,25,1\n"_s,
                    {}},
-        // A load that stops keeps the notices of the rows before the stop,
-        // and no well is compared.
-        NoticeCase{"stop_keeps_earlier_notices",
+        // A load that stops is reported by its event and goes no further:
+        // no notice for the short row before the stop, no well compared.
+        NoticeCase{"a_stop_gives_none",
                    kHeader + u"A2,FAM\nA1,FAM,F2,S1,25,1\nA1,HEX,F2,S2,25,1\nZ9,FAM,F2,S1,25,1\n"_s,
-                   {short_row(2, 2, u"A2"_s, {})},
-                   WRONG_WELL_ID_READ_ERROR},
-        // Likewise an end check that fails: no sample comparison.
-        NoticeCase{"failed_end_check_compares_no_samples",
-                   kHeader + u"A1,FAM,F2,S1,25,1\nA1,HEX,F2,S2,25,1\nA2,FAM,F2,S1,25,1\n"_s,
                    {},
-                   NO_CHANNEL_FOUND_ERROR}),
+                   WRONG_WELL_ID_READ_ERROR},
+        // Likewise an end check that fails.
+        NoticeCase{
+            "failed_end_check_gives_none",
+            kHeader + u"A3,FAM\nA1,FAM,F2,S1,25,1\nA1,HEX,F2,S2,25,1\nA2,FAM,F2,,25,1\nA2,FAM,F2,S1,25,1\n"_s,
+            {},
+            NO_CHANNEL_FOUND_ERROR}),
     [](const auto &p) { return std::string(p.param.name); });
 
 struct TextCase {
@@ -196,12 +197,33 @@ INSTANTIATE_TEST_SUITE_P(
             "samples_differ", samples_differ(15, u"A03"_s, u"P-04"_s, u"P-03"_s), u"well_samples_differ"_s,
             u"Строка 15: лунка «A03» — образец канала HEX «P-04» не совпадает с образцом канала FAM «P-03», "
             u"результат лунки отнесён к образцу «P-03»."_s},
+        TextCase{"one_more", LoadNotice{.kind = LoadNoticeKind::MoreNotices, .count = 1}, u"more_notices"_s,
+                 u"Ещё 1 замечание о строках файла не показано."_s},
+        TextCase{"many_more", LoadNotice{.kind = LoadNoticeKind::MoreNotices, .count = 25}, u"more_notices"_s,
+                 u"Ещё 25 замечаний о строках файла не показаны."_s},
         // A notice without a line starts with a capital letter.
         TextCase{"without_a_line", samples_differ(0, u"A03"_s, u"P-04"_s, u"P-03"_s),
                  u"well_samples_differ"_s,
                  u"Лунка «A03» — образец канала HEX «P-04» не совпадает с образцом канала FAM «P-03», "
                  u"результат лунки отнесён к образцу «P-03»."_s}),
     [](const auto &p) { return std::string(p.param.name); });
+
+// A file of endless short lines keeps a bounded list: the first notices,
+// then one that counts the rest.
+TEST(ReaderNotices, KeepTheFirstAndCountTheRest)
+{
+    QString text = kHeader + kWellA1;
+    for (qsizetype i = 0; i < MAX_ROW_NOTICES + 3; ++i)
+        text += u"A2,FAM\n"_s;
+    RunState state;
+    ExportLines lines(text);
+    const Result<ReaderOutcome> read = csv_dict_reader(lines, u',', state);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->notices.size(), MAX_ROW_NOTICES + 1);
+    EXPECT_EQ(read->notices[MAX_ROW_NOTICES - 1], short_row(MAX_ROW_NOTICES + 3, 2, u"A2"_s, {}));
+    EXPECT_EQ(read->notices.last(), (LoadNotice{.kind = LoadNoticeKind::MoreNotices, .count = 3}));
+    EXPECT_EQ(notice_text(read->notices.last()), u"Ещё 3 замечания о строках файла не показаны."_s);
+}
 
 TEST(NoticeTexts, ListsTextsInOrder)
 {

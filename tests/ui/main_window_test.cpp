@@ -688,5 +688,31 @@ TEST_F(NoticeWindowTest, SaveAsksFirstAndDecliningWritesNothing)
     EXPECT_EQ(dialogs.calls[0].kind, u"error"_s);
 }
 
+// A long list does not make the question taller than the screen: fifteen
+// notices, then how many more; the notice area keeps them all.
+TEST_F(NoticeWindowTest, QuestionListsFifteenAndCountsTheRest)
+{
+    QFile file(noticed);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    for (int i = 0; i < 16; ++i)
+        file.write("C1\tFAM\n");
+    file.close();
+    load(noticed);
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+    dialogs.calls.clear();
+    dialogs.confirm_answers.append(false);
+    click(all_button());
+
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    const QStringList lines = dialogs.calls[0].detail.split(u'\n');
+    // The lead-in, a blank line, 15 notices, the count, a blank line, the question.
+    ASSERT_EQ(lines.size(), 20);
+    EXPECT_EQ(lines[2], expected_notice());
+    EXPECT_EQ(lines[3],
+              u"Строка %1: 2 поля вместо 7 — строка пропущена, лунка «C1»."_s.arg(short_row_line + 1));
+    EXPECT_EQ(lines[17], u"…и ещё 2, весь список — в окне под результатом контроля качества ПЦР."_s);
+    EXPECT_EQ(notice_text()->toPlainText().count(u'\n'), 16) << "the area lists all 17";
+}
+
 } // namespace
 } // namespace viloris
