@@ -43,6 +43,7 @@ void analyze_bytes(QByteArray bytes, RunOutcome &outcome)
         return;
     }
     outcome.events.append(reader->reported);
+    outcome.notices = reader->notices;
     if (reader->event.error != SUCCESS) {
         outcome.events.append(reader->event);
         state.LAST_ERROR = reader->event.error;

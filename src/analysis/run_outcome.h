@@ -7,6 +7,7 @@
 // compares it.
 
 #include "catalogue/run_state.h"
+#include "import/load_notice.h"
 #include "platform/result.h"
 #include "status/status_panes.h"
 
@@ -39,6 +40,11 @@ struct RunOutcome {
     // Control analysis ran, so the control table is drawn filled, whichever
     // verdict it gave.
     bool controls_analysed = false;
+    // What the export reader skipped or set aside without a status event, in
+    // line order (import/load_notice.h). Nothing above depends on them: the
+    // window lists them beside the panes and asks before saving, the command
+    // line prints them.
+    QList<LoadNotice> notices;
 };
 
 // Analyses the export at `path` from an empty outcome: the whole file is

@@ -101,6 +101,33 @@ void write_explanation(OrderedJson &json, const CallExplanation &explanation)
     json.end_object();
 }
 
+void write_notices(OrderedJson &json, const QList<LoadNotice> &notices)
+{
+    const auto text_or_null = [&](const QString &text) {
+        if (text.isEmpty())
+            json.null();
+        else
+            json.value(text);
+    };
+    json.begin_array();
+    for (const LoadNotice &notice : notices) {
+        json.begin_object();
+        json.key(u"line"_s);
+        if (notice.line > 0)
+            json.value(static_cast<int>(notice.line));
+        else
+            json.null();
+        json.key(u"well"_s);
+        text_or_null(notice.well);
+        json.key(u"sample"_s);
+        text_or_null(notice.sample);
+        json.key(u"kind"_s).value(notice_code(notice.kind));
+        json.key(u"text"_s).value(notice_text(notice));
+        json.end_object();
+    }
+    json.end_array();
+}
+
 // Quotes a field when it holds a comma, a quote or a line break, doubling
 // the quotes inside.
 QString csv_field(const QString &text)
@@ -185,6 +212,12 @@ QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail)
             write_explanation(json, explanation);
         }
         json.end_object();
+    }
+    // Only an export with notices has the key, so that every other export's
+    // object stays exactly as it always was.
+    if (!outcome.notices.isEmpty()) {
+        json.key(u"notices"_s);
+        write_notices(json, outcome.notices);
     }
     json.end_object();
     return json.bytes() + '\n';

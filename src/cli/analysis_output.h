@@ -12,7 +12,9 @@ namespace viloris {
 // export_sha256 (null when the file could not be read), last_error,
 // io_error, samples_pane, qc_pane, targets, wells, samples, controls,
 // control_table and protocol; with explanations, one key more at the end,
-// calls: well id -> why the well got its call.
+// calls: well id -> why the well got its call. Last, only for an export
+// with load notices, notices: an array of {line, well, sample (each null
+// when unknown), kind (the notice's code), text (Russian)}.
 enum class CallDetail { Omitted, Explained };
 QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail = CallDetail::Omitted);
 

@@ -3,6 +3,7 @@
 #include "cli/analysis_output.h"
 #include "cli/verify_command.h"
 #include "genotyping/call_explanation.h"
+#include "import/load_notice.h"
 #include "platform/file_io.h"
 #include "platform/standard_streams.h"
 #include "plot/plot_image.h"
@@ -43,7 +44,7 @@ Commands:
       buttons do, and writes the requested protocol(s). At least one of
       --all-samples and --per-sample is required.
   report EXPORT... --operator NAME --date DATE --out-dir DIR
-         [--kind all-samples|per-sample|both] [--overwrite]
+         [--kind all-samples|per-sample|both] [--overwrite] [--strict]
       Checks the operator and the date, then for each EXPORT whose run
       passed writes its protocols into DIR as NAME.all-samples.pdf and
       NAME.per-sample.pdf (NAME: the export's file name without its last
@@ -52,6 +53,17 @@ Commands:
       skipped; the others go on. An existing protocol is not replaced unless
       --overwrite is given, and two exports of one batch never write the
       same file.
+      --strict (both forms): an export with load notices is refused (exit
+      status 1, nothing written for it, the reason on stderr); in a batch
+      the other exports go on.
+
+Load notices: rows the reader skipped or set aside without a message in
+the panes, in a load that goes on to genotyping (a line with another number
+of cells than the header, a row without a sample name, a well id used again
+for the same dye, a well whose FAM and HEX rows name different samples); a
+load that stops has none. analyze and report print each on
+standard error as "EXPORT: text"; analyze --json adds the key "notices" at
+the end of the object, only when there are any.
   plot EXPORT --out DIR [--format png|svg|pdf]
       Loads EXPORT and writes one allelic-discrimination plot per loaded
       target into DIR (an existing folder), named after the target's display
@@ -72,7 +84,8 @@ its progress there; in a pipe or a file nothing extra is printed.
 Exit status (analyze, report):
   0  the run passed quality control for at least one target (and every
      requested file was written)
-  1  the load ended with any other status (no protocol may be written)
+  1  the load ended with any other status (no protocol may be written), or
+     report --strict refused an export with load notices
   2  usage error, input/output failure on EXPORT, or an empty operator or
      date, or a malformed date
   3  a requested output file could not be written (nothing partial is left)
@@ -98,6 +111,7 @@ struct Options {
     QString out_dir;
     ProtocolKinds kinds = ProtocolKinds::Both;
     bool overwrite = false;
+    bool strict = false;
     QString format = u"png"_s;
 };
 
@@ -106,6 +120,31 @@ struct Options {
 QString read_failure_message(const RunOutcome &outcome)
 {
     return read_failure_text(*outcome.read_failure);
+}
+
+// The notices `report` prints for an export and that --strict refuses it
+// for: the load notices, in line order. Whatever else should stop an
+// unattended batch from signing off a run goes here too.
+QStringList report_notices(const RunOutcome &outcome)
+{
+    return notice_texts(outcome.notices);
+}
+
+// Whether --strict refuses the export.
+bool export_has_notices(const RunOutcome &outcome)
+{
+    return !report_notices(outcome).isEmpty();
+}
+
+const QString kStrictRefusal = u"the export has load notices and --strict was given"_s;
+
+// One line per notice, led by the export's path like every other message
+// about an export.
+void print_notices(const QString &path, const QStringList &texts, QTextStream &err)
+{
+    for (const QString &text : texts)
+        err << path << u": "_s << text << u'\n';
+    err.flush();
 }
 
 // "export N of M" on a terminal's standard error, rewritten in place, and
@@ -178,6 +217,10 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
         }
         // What a person reads goes out before a message about it.
         out.flush();
+        if (!result.notices.isEmpty()) {
+            progress.clear();
+            print_notices(path, notice_texts(result.notices), err);
+        }
         int export_status = result.state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
         if (result.read_failure) {
             progress.clear();
@@ -212,15 +255,21 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
         err << u"report: give --all-samples FILE and/or --per-sample FILE, or --out-dir DIR\n"_s;
         return EXIT_USAGE;
     }
-    const RunOutcome result = analyze_export(options.exports.first());
+    const QString &export_path = options.exports.first();
+    const RunOutcome result = analyze_export(export_path);
     if (result.read_failure) {
         err << read_failure_message(result) << u'\n';
         return EXIT_USAGE;
     }
+    print_notices(export_path, report_notices(result), err);
     const Result<SaveFields> fields = check_save_request(result.state, options.operator_name, options.date);
     if (!fields) {
         err << fields.error().text << u'\n';
         return result.state.LAST_ERROR != SUCCESS ? EXIT_NOT_PASSED : EXIT_USAGE;
+    }
+    if (options.strict && export_has_notices(result)) {
+        err << export_path << u": not written: "_s << kStrictRefusal << u'\n';
+        return EXIT_NOT_PASSED;
     }
     if (!register_fonts_or_say(err))
         return EXIT_WRITE_FAILED;
@@ -289,9 +338,19 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
             status = std::max(status, EXIT_USAGE);
             continue;
         }
+        if (const QStringList notices = report_notices(result); !notices.isEmpty()) {
+            progress.clear();
+            print_notices(path, notices, err);
+        }
         if (!check_save_request(result.state, options.operator_name, options.date)) {
             progress.clear();
             err << path << u": skipped: "_s << SAVE_QC_NOT_PASSED << u'\n';
+            status = std::max(status, EXIT_NOT_PASSED);
+            continue;
+        }
+        if (options.strict && export_has_notices(result)) {
+            progress.clear();
+            err << path << u": skipped: "_s << kStrictRefusal << u'\n';
             status = std::max(status, EXIT_NOT_PASSED);
             continue;
         }
@@ -397,6 +456,7 @@ struct CommandLine {
     const QCommandLineOption plot_out{u"out"_s, u"plot: the folder for the images."_s, u"DIR"_s};
     const QCommandLineOption format{u"format"_s, u"plot: png, svg or pdf."_s, u"FORMAT"_s};
     const QCommandLineOption overwrite{u"overwrite"_s, u"report --out-dir: replace protocols that exist."_s};
+    const QCommandLineOption strict{u"strict"_s, u"report: refuse an export that has load notices."_s};
 
     CommandLine()
     {
@@ -404,7 +464,7 @@ struct CommandLine {
         parser.addPositionalArgument(u"command"_s, u"analyze or report"_s);
         parser.addPositionalArgument(u"EXPORT"_s, u"the instrument export file"_s);
         parser.addOptions({help, json, explain, results_csv, operator_name, date, all_samples, per_sample,
-                           out_dir, kind, overwrite, plot_out, format});
+                           out_dir, kind, overwrite, strict, plot_out, format});
     }
 
     bool is_set(const QCommandLineOption &option) const { return parser.isSet(option); }
@@ -472,6 +532,7 @@ Result<Options> analyze_or_report_options(const CommandLine &line, Options optio
     options.per_sample = line.value(line.per_sample);
     options.out_dir = line.value(line.out_dir);
     options.overwrite = line.is_set(line.overwrite);
+    options.strict = line.is_set(line.strict);
     if (line.is_set(line.kind)) {
         const Result<ProtocolKinds> kinds = protocol_kinds(line.value(line.kind));
         if (!kinds)
@@ -483,7 +544,7 @@ Result<Options> analyze_or_report_options(const CommandLine &line, Options optio
     const bool report_only = line.is_set(line.operator_name) || line.is_set(line.date) ||
                              line.is_set(line.all_samples) || line.is_set(line.per_sample) ||
                              line.is_set(line.out_dir) || line.is_set(line.kind) ||
-                             line.is_set(line.overwrite);
+                             line.is_set(line.overwrite) || options.strict;
     if ((options.command == u"analyze"_s && report_only) || (options.command == u"report"_s && analyze_only))
         return failure(option_not_of_command(options.command));
     if (options.command == u"report"_s) {

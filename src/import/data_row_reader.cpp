@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,6 +31,19 @@ struct RowLoop {
     // distinctness test cheap when every row of a wrong file is new.
     QStringList not_our_target_set;
     std::set<QString> not_our_target_seen;
+    // What was skipped or set aside without an event, and the line of each
+    // well's first HEX reading, which a well whose samples differ names.
+    QList<LoadNotice> notices;
+    qsizetype notices_left_out = 0;
+    std::map<QString, qsizetype> first_hex_line;
+
+    void add_notice(LoadNotice notice)
+    {
+        if (notices.size() < MAX_ROW_NOTICES)
+            notices.append(std::move(notice));
+        else
+            ++notices_left_out;
+    }
 };
 
 // The six field texts of a row, each trimmed of white space at both ends
@@ -87,6 +101,34 @@ void add_not_our_target(RowLoop &loop, QStringView text)
         loop.not_our_target_set.append(name);
 }
 
+// A line with nothing but white space between its delimiters holds no row
+// that could have been meant.
+bool is_blank(const QList<QStringView> &cells)
+{
+    return std::all_of(cells.begin(), cells.end(),
+                       [](QStringView cell) { return trimmed_view(cell).isEmpty(); });
+}
+
+// The skipped line's well and sample, read at the header's positions where
+// the line reaches them: cells may have shifted, but a person finds the line
+// by them. A text that is no well id (the tail of a row broken by a line
+// end inside a name) is not called a well.
+LoadNotice cell_count_notice(const QList<QStringView> &cells, qsizetype line_number,
+                             const HeaderSearchResult &header)
+{
+    auto cell = [&](DataField f) {
+        const qsizetype p = position_of(header.data_fields_position_dict, f);
+        return p >= 0 && p < cells.size() ? trimmed_view(cells[p]).toString() : QString();
+    };
+    const QString well = cell(DataField::id);
+    return LoadNotice{.kind = LoadNoticeKind::RowCellCount,
+                      .line = line_number,
+                      .well = is_well_id(well) ? well : QString(),
+                      .sample = cell(DataField::sample),
+                      .cell_count = cells.size(),
+                      .header_cell_count = header.HOW_MUCH_FIELDS};
+}
+
 // The sample name as stored: a control name in any letter case becomes the
 // control name, every other name stays as written.
 QString stored_sample_name(QStringView sample)
@@ -101,14 +143,17 @@ QString stored_sample_name(QStringView sample)
 // One line after the header, without its line end. The checks run in the
 // order below and the first that fails decides: the line is skipped, or the
 // load stops with its event.
-RowOutcome read_row(QStringView line, QChar delimiter, const HeaderSearchResult &header, RowLoop &loop,
-                    RunState &state)
+RowOutcome read_row(QStringView line, qsizetype line_number, QChar delimiter,
+                    const HeaderSearchResult &header, RowLoop &loop, RunState &state)
 {
     // Split plainly; other cell counts are no rows. A position taken from
     // an earlier candidate line may lie beyond the cells of this file's rows.
     const QList<QStringView> cells = line.split(delimiter);
-    if (cells.size() != header.HOW_MUCH_FIELDS)
+    if (cells.size() != header.HOW_MUCH_FIELDS) {
+        if (!is_blank(cells))
+            loop.add_notice(cell_count_notice(cells, line_number, header));
         return RowOutcome::next();
+    }
     if (!positions_fit(header.data_fields_position_dict, cells.size()))
         return RowOutcome::format_failure();
     const RowFields f = take_fields(cells, header.data_fields_position_dict);
@@ -148,6 +193,11 @@ RowOutcome read_row(QStringView line, QChar delimiter, const HeaderSearchResult 
     if (f.sample.isEmpty()) {
         state.empty_sample_target_set.insert(*target);
         status = TARGET_FAILED_ON_LOAD;
+        loop.add_notice(LoadNotice{.kind = LoadNoticeKind::SampleNameMissing,
+                                   .line = line_number,
+                                   .well = f.well.toString(),
+                                   .dye = is_fam ? FAM : HEX,
+                                   .target = targets_name_for_error_report().value(*target)});
         return RowOutcome::next();
     }
     // Only a target not yet analysed becomes a success.
@@ -156,8 +206,56 @@ RowOutcome read_row(QStringView line, QChar delimiter, const HeaderSearchResult 
     // Filed under the channel the dye test found; control names are folded
     // to upper case, nothing else is.
     WellReadings &channel = is_fam ? state.d_fam : state.d_hex;
-    channel[f.well.toString()].append(ChannelReading{*target, stored_sample_name(f.sample), *cq, *rfu});
+    const QString well = f.well.toString();
+    QList<ChannelReading> &readings = channel[well];
+    const QString sample = stored_sample_name(f.sample);
+    // A well is called from its first reading of each dye; a later one is
+    // kept in the store but never used, so a well id written again (for
+    // another patient) would otherwise drop that patient silently.
+    if (!readings.isEmpty()) {
+        loop.add_notice(LoadNotice{.kind = LoadNoticeKind::WellReused,
+                                   .line = line_number,
+                                   .well = well,
+                                   .sample = sample,
+                                   .kept_sample = readings.first().sample,
+                                   .dye = is_fam ? FAM : HEX});
+    } else if (!is_fam) {
+        loop.first_hex_line.emplace(well, line_number);
+    }
+    readings.append(ChannelReading{*target, sample, *cq, *rfu});
     return RowOutcome::next();
+}
+
+// A well is called for the sample of its first FAM reading; the first HEX
+// reading's sample is never looked at, so a mix-up of two patients in one
+// well would otherwise pass unseen.
+void add_sample_mismatch_notices(RowLoop &loop, const RunState &state)
+{
+    for (const auto &[well, fam] : state.d_fam) {
+        const auto hex = state.d_hex.find(well);
+        if (fam.isEmpty() || hex == state.d_hex.end() || hex->second.isEmpty())
+            continue;
+        const QString &fam_sample = fam.first().sample;
+        const QString &hex_sample = hex->second.first().sample;
+        if (fam_sample == hex_sample)
+            continue;
+        const auto line = loop.first_hex_line.find(well);
+        loop.notices.append(LoadNotice{.kind = LoadNoticeKind::WellSamplesDiffer,
+                                       .line = line == loop.first_hex_line.end() ? 0 : line->second,
+                                       .well = well,
+                                       .sample = hex_sample,
+                                       .kept_sample = fam_sample});
+    }
+}
+
+// The notices in line order, and last the count of those left out.
+QList<LoadNotice> finished_notices(RowLoop &loop)
+{
+    std::stable_sort(loop.notices.begin(), loop.notices.end(),
+                     [](const LoadNotice &a, const LoadNotice &b) { return a.line < b.line; });
+    if (loop.notices_left_out > 0)
+        loop.notices.append(LoadNotice{.kind = LoadNoticeKind::MoreNotices, .count = loop.notices_left_out});
+    return std::move(loop.notices);
 }
 
 // After the last line, in this order.
@@ -285,13 +383,21 @@ Result<ReaderOutcome> read_data_rows(ExportLines &lines, QChar delimiter, const 
     RowLoop loop;
     state.empty_sample_target_set.clear();
     while (const std::optional<QStringView> line = lines.next_line_view()) {
-        const RowOutcome outcome = read_row(*line, delimiter, header, loop, state);
+        const RowOutcome outcome = read_row(*line, lines.lines_taken(), delimiter, header, loop, state);
         if (outcome.kind == RowOutcome::Kind::FormatFailure)
             return failure(ROWS_DO_NOT_FIT_HEADER, DATAFILE_LOAD_ERROR);
         if (outcome.kind == RowOutcome::Kind::Stop)
-            return ReaderOutcome{{}, outcome.event};
+            return ReaderOutcome{{}, outcome.event, {}};
     }
-    return end_checks(loop, state);
+    ReaderOutcome outcome = end_checks(loop, state);
+    // Notices are for a run that goes on to genotyping without some of its
+    // rows. A load that stops says so in the panes, and nothing of it is
+    // called or saved.
+    if (outcome.event.error == SUCCESS) {
+        add_sample_mismatch_notices(loop, state);
+        outcome.notices = finished_notices(loop);
+    }
+    return outcome;
 }
 
 StatusEvent check_loaded_data(const RunState &state)

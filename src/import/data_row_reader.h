@@ -6,6 +6,7 @@
 
 #include "catalogue/run_state.h"
 #include "import/header_detection.h"
+#include "import/load_notice.h"
 #include "import/text_decoding.h"
 #include "platform/result.h"
 
@@ -21,10 +22,12 @@ namespace viloris {
 // How the export reader ended: the event that ended reading (SUCCESS or the
 // code that stopped it), and before it, in order, the events it reported
 // while reading went on (event 14, empty sample names, which does not stop
-// the load).
+// the load). Beside them, when reading ended with SUCCESS, the load notices
+// in line order; they change nothing the events say.
 struct ReaderOutcome {
     QList<StatusEvent> reported;
     StatusEvent event;
+    QList<LoadNotice> notices;
 };
 
 // The failure's text when the rows do not fit the header that was found (a
@@ -52,6 +55,14 @@ std::optional<double> parse_reading(QStringView text, double default_value);
 // then check_loaded_data. Stops at the first row it cannot read; what
 // earlier rows stored stays. Fails (ROWS_DO_NOT_FIT_HEADER) when a row
 // lacks a cell the header promised.
+//
+// Notices, only when reading ends with SUCCESS (a load that stops is
+// reported by its event, and nothing of it goes on), numbered by the lines
+// taken from `lines` (the header search took its own first): a non-blank
+// line with another cell count than the header's (blank: nothing but white
+// space and delimiters); a row without a sample name; a second reading for
+// a well and dye; a well whose first FAM and first HEX readings name
+// different samples.
 Result<ReaderOutcome> read_data_rows(ExportLines &lines, QChar delimiter, const HeaderSearchResult &header,
                                      RunState &state);
 

@@ -87,6 +87,7 @@ std::optional<ExportLines::Line> ExportLines::take_line()
     if (pos_ >= text_.size())
         return std::nullopt;
     const qsizetype begin = pos_;
+    ++lines_taken_;
     const QStringView rest = QStringView(text_).sliced(begin);
     const auto line_end =
         std::find_if(rest.begin(), rest.end(), [](QChar c) { return c == u'\n' || c == u'\r'; });

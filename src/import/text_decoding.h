@@ -64,6 +64,10 @@ public:
     // except a last line that had no line end.
     std::optional<QString> next_line();
 
+    // How many lines have been taken so far: after a line was taken, its
+    // 1-based number in the file, counted with the same line ends.
+    qsizetype lines_taken() const { return lines_taken_; }
+
 private:
     struct Line {
         QStringView text;
@@ -73,6 +77,7 @@ private:
 
     QString text_;
     qsizetype pos_ = 0;
+    qsizetype lines_taken_ = 0;
 };
 
 } // namespace viloris

@@ -30,4 +30,10 @@ void WidgetDialogs::error(const QString &title, const QString &text)
     QMessageBox::critical(parent_, title, text);
 }
 
+bool WidgetDialogs::confirm(const QString &title, const QString &text)
+{
+    return QMessageBox::warning(parent_, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 } // namespace viloris

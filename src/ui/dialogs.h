@@ -22,6 +22,9 @@ public:
     virtual QString save_file(const QString &title, const QString &dir, const QString &filter) = 0;
     virtual void information(const QString &title, const QString &text) = 0;
     virtual void error(const QString &title, const QString &text) = 0;
+    // A question with the answers yes and no; true for yes. No is the
+    // default, so a hasty Enter does not go on.
+    virtual bool confirm(const QString &title, const QString &text) = 0;
 };
 
 // The real dialogs, modal to `parent`.
@@ -36,6 +39,7 @@ public:
     QString save_file(const QString &title, const QString &dir, const QString &filter) override;
     void information(const QString &title, const QString &text) override;
     void error(const QString &title, const QString &text) override;
+    bool confirm(const QString &title, const QString &text) override;
 
 private:
     QWidget *parent_;

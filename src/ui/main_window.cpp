@@ -11,12 +11,16 @@
 #include "ui/window_texts.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace viloris {
@@ -156,7 +160,15 @@ void MainWindow::config_table()
     draw_clean_tblQC_v2();
 
     grid_->addWidget(padded(section_label(LABEL_QC), PAD_X, PAD_Y, Qt::AlignLeft), ROW_QC_LABEL, 0, 1, 2);
-    grid_->addWidget(padded(statusQcText, PAD_X, PAD_Y), ROW_QC_PANE, 0, 1, 2);
+    // The notice area sits under the QC pane in the pane's own row; hidden,
+    // it takes no room, and the row is laid out as if it were not there.
+    auto *qc_box = new QWidget;
+    auto *qc_layout = new QVBoxLayout(qc_box);
+    qc_layout->setContentsMargins(PAD_X, PAD_Y, PAD_X, PAD_Y);
+    qc_layout->setSpacing(PAD_Y);
+    qc_layout->addWidget(statusQcText);
+    qc_layout->addWidget(make_notice_area());
+    grid_->addWidget(qc_box, ROW_QC_PANE, 0, 1, 2);
     grid_->addWidget(padded(section_label(LABEL_TEST_SAMPLES), PAD_X, PAD_Y, Qt::AlignLeft),
                      ROW_TEST_SAMPLES_LABEL, 0, 1, 2);
 
@@ -178,6 +190,32 @@ void MainWindow::config_table()
 
     statusSamplesText->setReadOnly(true);
     statusQcText->setReadOnly(true);
+}
+
+QWidget *MainWindow::make_notice_area()
+{
+    loadNoticeArea = new QGroupBox(NOTICE_AREA_TITLE);
+    loadNoticeArea->setObjectName(u"loadNoticeArea"_s);
+    loadNoticesText = new QPlainTextEdit;
+    loadNoticesText->setObjectName(u"loadNoticesText"_s);
+    loadNoticesText->setFont(text_font());
+    loadNoticesText->setReadOnly(true);
+    loadNoticesText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Four lines at most; a longer list scrolls.
+    const QFontMetrics metrics(loadNoticesText->font());
+    loadNoticesText->setMaximumHeight(4 * metrics.lineSpacing() + 2 * loadNoticesText->frameWidth() +
+                                      2 * static_cast<int>(loadNoticesText->document()->documentMargin()));
+    auto *layout = new QVBoxLayout(loadNoticeArea);
+    layout->addWidget(loadNoticesText);
+    loadNoticeArea->setVisible(false);
+    return loadNoticeArea;
+}
+
+void MainWindow::show_notices()
+{
+    const QStringList texts = notice_texts(outcome_.notices);
+    loadNoticesText->setPlainText(texts.join(u'\n'));
+    loadNoticeArea->setVisible(!texts.isEmpty());
 }
 
 void MainWindow::create_menu()
@@ -220,6 +258,7 @@ void MainWindow::clear_all_data()
     empty_pane(statusQcText);
     userEntry->clear();
     dateEntry->clear();
+    show_notices();
 }
 
 void MainWindow::show_outcome()
@@ -227,6 +266,7 @@ void MainWindow::show_outcome()
     const PaneTexts texts = pane_texts(outcome_);
     append_to_pane(statusSamplesText, texts.samples);
     append_to_pane(statusQcText, texts.qc);
+    show_notices();
     if (outcome_.read_failure)
         dialogs_->error(LOAD_ERROR_TITLE, read_failure_text(*outcome_.read_failure));
     if (outcome_.controls_analysed)
@@ -254,14 +294,14 @@ void MainWindow::about_programm()
 
 void MainWindow::on_save_all_result()
 {
-    run_save_command(outcome_.state, session_, userEntry->text(), dateEntry->text(), *dialogs_,
-                     &write_result_to_pdf);
+    run_save_command(outcome_.state, notices_before_saving(outcome_), session_, userEntry->text(),
+                     dateEntry->text(), *dialogs_, &write_result_to_pdf);
 }
 
 void MainWindow::on_save_result_by_sample()
 {
-    run_save_command(outcome_.state, session_, userEntry->text(), dateEntry->text(), *dialogs_,
-                     &write_result_by_sample_to_pdf);
+    run_save_command(outcome_.state, notices_before_saving(outcome_), session_, userEntry->text(),
+                     dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf);
 }
 
 void MainWindow::draw_clean_tblQC_v2()

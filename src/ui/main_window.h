@@ -16,6 +16,8 @@
 class QAction;
 class QFrame;
 class QGridLayout;
+class QGroupBox;
+class QPlainTextEdit;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -79,6 +81,10 @@ private:
     // The outcome's pane texts, its "Открытие файла" box when the export
     // could not be read, and the filled table once control analysis ran.
     void show_outcome();
+    // The notice area: built hidden; shows the outcome's load notices, and
+    // hides again when there are none.
+    QWidget *make_notice_area();
+    void show_notices();
     void draw_clean_tblQC_v2();
     void draw_QC_result_table_v2();
     void set_main_window(QSize screen);
@@ -97,6 +103,9 @@ private:
     QLineEdit *dateEntry = nullptr;
     StatusPaneText *statusSamplesText = nullptr;
     StatusPaneText *statusQcText = nullptr;
+    // The load notices under the QC pane, shown only when there are any.
+    QGroupBox *loadNoticeArea = nullptr;
+    QPlainTextEdit *loadNoticesText = nullptr;
     QVBoxLayout *table_slot_ = nullptr;
     ControlTableWidget *tblQC = nullptr;
     ReleaseButton *by_sample_button_ = nullptr;

@@ -6,14 +6,40 @@
 
 namespace viloris {
 
-void run_save_command(const RunState &state, WindowSession &session, const QString &operator_text,
-                      const QString &date_text, Dialogs &dialogs, ProtocolWriter writer)
+namespace {
+
+// A box taller than the screen hides its buttons: the question lists the
+// first notices and counts the rest, which the window's notice area shows.
+constexpr qsizetype NOTICES_IN_QUESTION = 15;
+
+QString save_question(const QStringList &notices)
+{
+    QString listed = notices.mid(0, NOTICES_IN_QUESTION).join(u'\n');
+    if (notices.size() > NOTICES_IN_QUESTION)
+        listed += u'\n' + SAVE_MORE_NOTICES.arg(notices.size() - NOTICES_IN_QUESTION);
+    return SAVE_WITH_NOTICES.arg(listed);
+}
+
+} // namespace
+
+QStringList notices_before_saving(const RunOutcome &outcome)
+{
+    return notice_texts(outcome.notices);
+}
+
+void run_save_command(const RunState &state, const QStringList &notices, WindowSession &session,
+                      const QString &operator_text, const QString &date_text, Dialogs &dialogs,
+                      ProtocolWriter writer)
 {
     const Result<SaveFields> fields = check_save_request(state, operator_text, date_text);
     if (!fields) {
         dialogs.error(SAVE_TITLE, fields.error().text);
         return;
     }
+    // Asked before the file dialog, so that a run with skipped rows is
+    // never signed off without the operator having seen them.
+    if (!notices.isEmpty() && !dialogs.confirm(SAVE_TITLE, save_question(notices)))
+        return;
     const QString path = dialogs.save_file(SAVE_DIALOG_TITLE, session.save_dir, SAVE_DIALOG_FILTER);
     if (path.isEmpty())
         return;

@@ -60,4 +60,14 @@ inline const QString SAVE_DIALOG_FILTER = u"Файлы pdf (*.pdf)"_s;
 // %1 the chosen path, %2 the system's reason.
 inline const QString SAVE_WRITE_FAILED = u"Не удалось записать файл протокола\n%1\n\n%2"_s;
 
+// The load notices: the area under the QC pane, and the question a save
+// command asks before anything is written (%1 the notices, one per line).
+inline const QString NOTICE_AREA_TITLE = u"Замечания при загрузке файла данных"_s;
+inline const QString SAVE_WITH_NOTICES =
+    u"При загрузке файла данных часть строк пропущена или не использована:\n\n%1\n\n"
+    u"Протокол может быть неполным. Всё равно сохранить результаты?"_s;
+// After the notices the question has room for (%1 how many more).
+inline const QString SAVE_MORE_NOTICES =
+    u"…и ещё %1, весь список — в окне под результатом контроля качества ПЦР."_s;
+
 } // namespace viloris

@@ -775,3 +775,189 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &p) { return std::string(p.param.name); });
 
 } // namespace
+
+namespace {
+
+// Load notices on the command line: rows the reader skipped or set aside.
+// The run below passes for CYP2C19*2; the header is line 1, the controls
+// and two patients are lines 2-13.
+const QByteArray kNoticeRun = "Well,Fluor,Target,Sample,Cq,End RFU\n"
+                              "A1,FAM,CYP2C19*2,PKO-1,24.8,3120\nA1,HEX,CYP2C19*2,PKO-1,,95\n"
+                              "A2,FAM,CYP2C19*2,PKO-2,,60\nA2,HEX,CYP2C19*2,PKO-2,25.9,2870\n"
+                              "A3,FAM,CYP2C19*2,PKO-3,25.1,1510\nA3,HEX,CYP2C19*2,PKO-3,26.0,1390\n"
+                              "A4,FAM,CYP2C19*2,NTC,,12\nA4,HEX,CYP2C19*2,NTC,,9\n"
+                              "A5,FAM,CYP2C19*2,P-01,25.4,1620\nA5,HEX,CYP2C19*2,P-01,26.2,1480\n"
+                              "A6,FAM,CYP2C19*2,P-02,24.9,2950\nA6,HEX,CYP2C19*2,P-02,Undetermined,110\n"_ba;
+// Patient P-03's rows stop after the Sample column (lines 14, 15), and line
+// 16 holds neither a well nor a sample.
+const QByteArray kShortRows = "A7,FAM,CYP2C19*2,P-03\nA7,HEX,CYP2C19*2,P-03\nend of table\n"_ba;
+const QString kNotice14 = u"Строка 14: 4 поля вместо 6 — строка пропущена, лунка «A7», образец «P-03»."_s;
+const QString kNotice15 = u"Строка 15: 4 поля вместо 6 — строка пропущена, лунка «A7», образец «P-03»."_s;
+const QString kNotice16 = u"Строка 16: 1 поле вместо 6 — строка пропущена."_s;
+const QString kStrictRefused = u"the export has load notices and --strict was given"_s;
+
+// The same file name in two folders: the clean run and the one with notices.
+struct NoticeExports {
+    QTemporaryDir clean_dir;
+    QTemporaryDir noticed_dir;
+    QString clean;
+    QString noticed;
+
+    NoticeExports()
+    {
+        clean = clean_dir.filePath(u"run.csv"_s);
+        noticed = noticed_dir.filePath(u"run.csv"_s);
+        write(clean, kNoticeRun);
+        write(noticed, kNoticeRun + kShortRows);
+    }
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QString stderr_lines() const
+    {
+        return noticed + u": "_s + kNotice14 + u'\n' + noticed + u": "_s + kNotice15 + u'\n' + noticed +
+               u": "_s + kNotice16 + u'\n';
+    }
+};
+
+// Everything but the keys that repeat the file's path or checksum.
+QJsonObject without_file_keys(QJsonObject j)
+{
+    for (const QString &key : {u"file"_s, u"export_sha256"_s, u"samples_pane"_s})
+        j.remove(key);
+    return j;
+}
+
+TEST(CliNotices, JsonHasTheKeyLastAndOnlyWithNotices)
+{
+    const NoticeExports exports;
+    const CliRun clean = run_cli({u"analyze"_s, exports.clean, u"--json"_s});
+    const CliRun noticed = run_cli({u"analyze"_s, exports.noticed, u"--json"_s});
+    ASSERT_EQ(clean.status, 0) << clean.err.toStdString();
+    ASSERT_EQ(noticed.status, 0) << "notices change no exit status";
+    EXPECT_FALSE(clean.out.contains("\"notices\""));
+    EXPECT_TRUE(clean.err.isEmpty()) << clean.err.toStdString();
+
+    // The key closes the object, its objects' keys in their order, nulls
+    // where the line names no well or sample.
+    const QByteArray expected_tail =
+        ",\"notices\":[{\"line\":14,\"well\":\"A7\",\"sample\":\"P-03\",\"kind\":\"row_cell_count\",\"text\":"
+        "\"" +
+        kNotice14.toUtf8() +
+        "\"},{\"line\":15,\"well\":\"A7\",\"sample\":\"P-03\",\"kind\":\"row_cell_count\",\"text\":\"" +
+        kNotice15.toUtf8() +
+        "\"},{\"line\":16,\"well\":null,\"sample\":null,\"kind\":\"row_cell_count\",\"text\":\"" +
+        kNotice16.toUtf8() + "\"}]}\n";
+    EXPECT_TRUE(noticed.out.endsWith(expected_tail)) << noticed.out.toStdString();
+
+    // Everything else is what the export without those lines gives.
+    QJsonObject noticed_json = json_of(noticed);
+    EXPECT_EQ(noticed_json[u"notices"_s].toArray().size(), 3);
+    noticed_json.remove(u"notices"_s);
+    EXPECT_EQ(without_file_keys(noticed_json), without_file_keys(json_of(clean)));
+    EXPECT_EQ(noticed_json[u"samples_pane"_s].toString(),
+              u"Загружен файл "_s + exports.noticed + u"\n\nФайл данных проанализирован.\n"_s);
+
+    // With --explain the key still comes last, after "calls".
+    const CliRun explained = run_cli({u"analyze"_s, exports.noticed, u"--json"_s, u"--explain"_s});
+    EXPECT_LT(explained.out.indexOf("\"calls\":"), explained.out.indexOf("\"notices\":"));
+    EXPECT_TRUE(explained.out.endsWith(expected_tail));
+}
+
+TEST(CliNotices, GoToStandardErrorOneLineEachWithTheFileName)
+{
+    const NoticeExports exports;
+    const CliRun clean = run_cli({u"analyze"_s, exports.clean});
+    const CliRun noticed = run_cli({u"analyze"_s, exports.noticed});
+    EXPECT_EQ(noticed.status, 0);
+    EXPECT_EQ(noticed.err, exports.stderr_lines());
+    EXPECT_TRUE(clean.err.isEmpty()) << clean.err.toStdString();
+    // Standard output is what it always was.
+    EXPECT_EQ(QString::fromUtf8(noticed.out).replace(exports.noticed, exports.clean),
+              QString::fromUtf8(clean.out));
+    const CliRun json = run_cli({u"analyze"_s, exports.noticed, u"--json"_s});
+    EXPECT_EQ(json.err, exports.stderr_lines());
+}
+
+QStringList report_args(const QString &export_path, const QString &all, const QString &per)
+{
+    return {u"report"_s,        export_path,
+            u"--operator"_s,    u"Иванова А. А."_s,
+            u"--date"_s,        u"2026-12-01"_s,
+            u"--all-samples"_s, all,
+            u"--per-sample"_s,  per};
+}
+
+TEST(CliNotices, ReportWritesWithNoticesUnlessStrict)
+{
+    const NoticeExports exports;
+    QTemporaryDir out;
+    const QString all = out.filePath(u"all.pdf"_s);
+    const QString per = out.filePath(u"per.pdf"_s);
+
+    const CliRun strict = run_cli(report_args(exports.noticed, all, per) + QStringList{u"--strict"_s});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err,
+              exports.stderr_lines() + exports.noticed + u": not written: "_s + kStrictRefused + u'\n');
+    EXPECT_TRUE(strict.out.isEmpty());
+    EXPECT_FALSE(QFile::exists(all));
+    EXPECT_FALSE(QFile::exists(per));
+
+    const CliRun lenient = run_cli(report_args(exports.noticed, all, per));
+    EXPECT_EQ(lenient.status, 0) << lenient.err.toStdString();
+    EXPECT_EQ(lenient.err, exports.stderr_lines());
+    EXPECT_TRUE(QFile::exists(all));
+    EXPECT_TRUE(QFile::exists(per));
+
+    // A clean export is written under --strict.
+    QFile::remove(all);
+    const CliRun clean = run_cli(report_args(exports.clean, all, per) + QStringList{u"--strict"_s});
+    EXPECT_EQ(clean.status, 0) << clean.err.toStdString();
+    EXPECT_TRUE(clean.err.isEmpty());
+    EXPECT_TRUE(QFile::exists(all));
+}
+
+TEST(CliNotices, StrictBatchSkipsTheExportWithNoticesAndGoesOn)
+{
+    QTemporaryDir in;
+    QTemporaryDir out;
+    const QString noticed = in.filePath(u"noticed.csv"_s);
+    const QString clean = in.filePath(u"clean.csv"_s);
+    NoticeExports::write(noticed, kNoticeRun + kShortRows);
+    NoticeExports::write(clean, kNoticeRun);
+    const QStringList args = {u"report"_s,        noticed,      clean,           u"--operator"_s,
+                              u"Иванова А. А."_s, u"--date"_s,  u"2026-12-01"_s, u"--out-dir"_s,
+                              out.path(),         u"--strict"_s};
+    const CliRun run = run_cli(args);
+    EXPECT_EQ(run.status, 1);
+    QStringList written = QDir(out.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(written, (QStringList{u"clean.all-samples.pdf"_s, u"clean.per-sample.pdf"_s}));
+    EXPECT_EQ(run.err, noticed + u": "_s + kNotice14 + u'\n' + noticed + u": "_s + kNotice15 + u'\n' +
+                           noticed + u": "_s + kNotice16 + u'\n' + noticed + u": skipped: "_s +
+                           kStrictRefused + u'\n');
+
+    // Without --strict both are written and the notices still printed.
+    const CliRun lenient = run_cli(args.mid(0, args.size() - 1) + QStringList{u"--overwrite"_s});
+    EXPECT_EQ(lenient.status, 0) << lenient.err.toStdString();
+    written = QDir(out.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(written.size(), 4);
+    EXPECT_TRUE(lenient.err.startsWith(noticed + u": "_s + kNotice14)) << lenient.err.toStdString();
+}
+
+TEST(CliNotices, StrictBelongsToReportOnly)
+{
+    const NoticeExports exports;
+    for (const QString &command : {u"analyze"_s, u"plot"_s}) {
+        const CliRun run = run_cli({command, exports.noticed, u"--strict"_s});
+        EXPECT_EQ(run.status, 2) << command.toStdString();
+        EXPECT_TRUE(run.err.contains(u"does not belong to the command '"_s + command + u"'"_s))
+            << run.err.toStdString();
+    }
+    const CliRun help = run_cli({u"--help"_s});
+    EXPECT_TRUE(QString::fromUtf8(help.out).contains(u"--strict"_s));
+}
+
+} // namespace

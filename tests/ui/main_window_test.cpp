@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -576,6 +577,141 @@ TEST_F(MainWindowTest, GrowingTheWindowGivesTheHeightToThePanesHalfEach)
         EXPECT_EQ(fixed[i]->height(), fixed_heights[i]) << fixed[i]->metaObject()->className();
     EXPECT_EQ(table()->width(), width_before + 100) << "everything gains width";
     EXPECT_EQ(all_button()->width(), by_sample_button()->width());
+}
+
+} // namespace
+} // namespace viloris
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using test::DialogCall;
+
+// The passing run with one more patient whose row stops after the Sample
+// column: the reader skips it, the run still passes.
+class NoticeWindowTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        QFile passing(kPassing);
+        ASSERT_TRUE(passing.open(QIODevice::ReadOnly));
+        const QByteArray bytes = passing.readAll();
+        ASSERT_TRUE(bytes.endsWith('\n') && !bytes.contains('\r'));
+        short_row_line = bytes.count('\n') + 1;
+        noticed = dir.filePath(u"ui_pass.txt"_s);
+        QFile file(noticed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            bytes +
+            "B7\tFAM\tSLCO1B1 T521C\tUnkn\t\xD0\xA1\xD0\xB8\xD0\xB4\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB2\n");
+    }
+
+    QGroupBox *notice_area() const { return widget<QGroupBox>(u"loadNoticeArea"_s); }
+    QPlainTextEdit *notice_text() const { return widget<QPlainTextEdit>(u"loadNoticesText"_s); }
+    QString expected_notice() const
+    {
+        return u"Строка %1: 5 полей вместо 7 — строка пропущена, лунка «B7», образец «Сидоров»."_s.arg(
+            short_row_line);
+    }
+    DialogCall expected_question() const
+    {
+        return {u"confirm"_s,
+                kSaveTitle,
+                u"При загрузке файла данных часть строк пропущена или не использована:\n\n"_s +
+                    expected_notice() +
+                    u"\n\nПротокол может быть неполным. Всё равно сохранить результаты?"_s,
+                {}};
+    }
+
+    QTemporaryDir dir;
+    QString noticed;
+    qsizetype short_row_line = 0;
+};
+
+TEST_F(NoticeWindowTest, AreaShowsTheNoticesAndThePanesStayAsTheyWere)
+{
+    EXPECT_FALSE(notice_area()->isVisible()) << "nothing to say before a load";
+    load(noticed);
+    EXPECT_TRUE(notice_area()->isVisible());
+    EXPECT_EQ(notice_area()->title(), u"Замечания при загрузке файла данных"_s);
+    EXPECT_EQ(notice_text()->toPlainText(), expected_notice());
+    EXPECT_TRUE(notice_text()->isReadOnly());
+    // The panes and the table say what they say for the export without it.
+    EXPECT_EQ(samples_pane()->toPlainText(), samples_after_passing_load(noticed));
+    EXPECT_EQ(qc_pane()->toPlainText(), kQcAfterPassingLoad);
+    EXPECT_EQ(table_cells(), kPassingTable);
+    // Placed under the QC pane.
+    EXPECT_GT(notice_area()->mapTo(window.get(), QPoint(0, 0)).y(),
+              qc_pane()->mapTo(window.get(), QPoint(0, qc_pane()->height())).y() - 1);
+
+    // A clean load hides it again.
+    load(kPassing);
+    EXPECT_FALSE(notice_area()->isVisible());
+    EXPECT_TRUE(notice_text()->toPlainText().isEmpty());
+}
+
+TEST_F(NoticeWindowTest, SaveAsksFirstAndDecliningWritesNothing)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    load(noticed);
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+    dialogs.calls.clear();
+
+    dialogs.confirm_answers.append(false);
+    click(all_button());
+    EXPECT_EQ(dialogs.calls, (QList<DialogCall>{expected_question()})) << "no save dialog after no";
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+    EXPECT_EQ(window->session().save_dir, u"./"_s);
+    EXPECT_TRUE(window->session().name_oper.isEmpty());
+
+    // Yes goes on to the save dialog and writes the protocol.
+    const QString chosen = out.filePath(u"protokol.pdf"_s);
+    dialogs.calls.clear();
+    dialogs.confirm_answers.append(true);
+    dialogs.save_answers.append(chosen);
+    click(by_sample_button());
+    ASSERT_EQ(dialogs.calls.size(), 2);
+    EXPECT_EQ(dialogs.calls[0], expected_question());
+    EXPECT_EQ(dialogs.calls[1].kind, u"save"_s);
+    EXPECT_TRUE(QFileInfo::exists(chosen));
+
+    // The refusals come before the question: a run that may not be saved is
+    // not asked about.
+    dialogs.calls.clear();
+    fill_fields(QString(), QString());
+    click(all_button());
+    EXPECT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].kind, u"error"_s);
+}
+
+// A long list does not make the question taller than the screen: fifteen
+// notices, then how many more; the notice area keeps them all.
+TEST_F(NoticeWindowTest, QuestionListsFifteenAndCountsTheRest)
+{
+    QFile file(noticed);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    for (int i = 0; i < 16; ++i)
+        file.write("C1\tFAM\n");
+    file.close();
+    load(noticed);
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+    dialogs.calls.clear();
+    dialogs.confirm_answers.append(false);
+    click(all_button());
+
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    const QStringList lines = dialogs.calls[0].detail.split(u'\n');
+    // The lead-in, a blank line, 15 notices, the count, a blank line, the question.
+    ASSERT_EQ(lines.size(), 20);
+    EXPECT_EQ(lines[2], expected_notice());
+    EXPECT_EQ(lines[3],
+              u"Строка %1: 2 поля вместо 7 — строка пропущена, лунка «C1»."_s.arg(short_row_line + 1));
+    EXPECT_EQ(lines[17], u"…и ещё 2, весь список — в окне под результатом контроля качества ПЦР."_s);
+    EXPECT_EQ(notice_text()->toPlainText().count(u'\n'), 16) << "the area lists all 17";
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
 // Dialogs answered from a script: each file dialog takes the next prepared
-// answer (an empty text is a cancel), and every dialog and box is logged.
+// answer (an empty text is a cancel), each question the next prepared yes or
+// no, and every dialog and box is logged.
 
 #include "ui/dialogs.h"
 
@@ -18,7 +19,7 @@ namespace viloris::test {
 using namespace Qt::Literals::StringLiterals;
 
 struct DialogCall {
-    QString kind; // "open", "save", "information" or "error"
+    QString kind; // "open", "save", "information", "error" or "confirm"
     QString title;
     QString detail; // the start folder of a file dialog, the text of a box
     QString filter;
@@ -36,6 +37,7 @@ class ScriptedDialogs final : public Dialogs {
 public:
     QStringList open_answers;
     QStringList save_answers;
+    QList<bool> confirm_answers;
     QList<DialogCall> calls;
 
     QString open_file(const QString &title, const QString &dir, const QString &filter) override
@@ -55,6 +57,15 @@ public:
     void error(const QString &title, const QString &text) override
     {
         calls.append({u"error"_s, title, text, {}});
+    }
+    bool confirm(const QString &title, const QString &text) override
+    {
+        calls.append({u"confirm"_s, title, text, {}});
+        if (confirm_answers.isEmpty()) {
+            ADD_FAILURE() << "a question was asked that the test did not expect";
+            return false;
+        }
+        return confirm_answers.takeFirst();
     }
 
 private:
