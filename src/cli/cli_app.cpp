@@ -1,5 +1,6 @@
 #include "cli/cli_app.h"
 
+#include "catalogue/unicode_text.h"
 #include "cli/analysis_output.h"
 #include "cli/verify_command.h"
 #include "genotyping/call_explanation.h"
@@ -123,20 +124,19 @@ QString read_failure_message(const RunOutcome &outcome)
 }
 
 // The notices `report` prints for an export and that --strict refuses it
-// for: the load notices, in line order. Whatever else should stop an
-// unattended batch from signing off a run goes here too.
-QStringList report_notices(const RunOutcome &outcome)
+// for: the load notices, in line order, then, for a run that can be
+// signed off, the names (the operator's too) that its protocols print with
+// codes. Whatever else should stop an unattended batch from signing off a
+// run goes here too.
+QStringList report_notices(const RunOutcome &outcome, const QString &operator_text)
 {
-    return notice_texts(outcome.notices);
+    QStringList texts = notice_texts(outcome.notices);
+    if (outcome.state.LAST_ERROR == SUCCESS)
+        texts += names_printed_with_codes(outcome.state, trimmed(operator_text));
+    return texts;
 }
 
-// Whether --strict refuses the export.
-bool export_has_notices(const RunOutcome &outcome)
-{
-    return !report_notices(outcome).isEmpty();
-}
-
-const QString kStrictRefusal = u"the export has load notices and --strict was given"_s;
+const QString kStrictRefusal = u"the export has notices and --strict was given"_s;
 
 // One line per notice, led by the export's path like every other message
 // about an export.
@@ -261,13 +261,14 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
         err << read_failure_message(result) << u'\n';
         return EXIT_USAGE;
     }
-    print_notices(export_path, report_notices(result), err);
+    const QStringList notices = report_notices(result, options.operator_name);
+    print_notices(export_path, notices, err);
     const Result<SaveFields> fields = check_save_request(result.state, options.operator_name, options.date);
     if (!fields) {
         err << fields.error().text << u'\n';
         return result.state.LAST_ERROR != SUCCESS ? EXIT_NOT_PASSED : EXIT_USAGE;
     }
-    if (options.strict && export_has_notices(result)) {
+    if (options.strict && !notices.isEmpty()) {
         err << export_path << u": not written: "_s << kStrictRefusal << u'\n';
         return EXIT_NOT_PASSED;
     }
@@ -338,7 +339,8 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
             status = std::max(status, EXIT_USAGE);
             continue;
         }
-        if (const QStringList notices = report_notices(result); !notices.isEmpty()) {
+        const QStringList notices = report_notices(result, options.operator_name);
+        if (!notices.isEmpty()) {
             progress.clear();
             print_notices(path, notices, err);
         }
@@ -348,7 +350,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
             status = std::max(status, EXIT_NOT_PASSED);
             continue;
         }
-        if (options.strict && export_has_notices(result)) {
+        if (options.strict && !notices.isEmpty()) {
             progress.clear();
             err << path << u": skipped: "_s << kStrictRefusal << u'\n';
             status = std::max(status, EXIT_NOT_PASSED);

@@ -1,5 +1,7 @@
 #include "import/load_notice.h"
 
+#include "catalogue/unicode_text.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace viloris {
@@ -8,7 +10,9 @@ namespace {
 
 QString guillemets(const QString &name)
 {
-    return u"«"_s + name + u"»"_s;
+    // Hidden characters as their codes: two samples whose names differ only
+    // in them must not read alike in a notice.
+    return u"«"_s + visible_text(name) + u"»"_s;
 }
 
 // The word's form after the number, as Russian counts: `one` after 1, 21,

@@ -90,6 +90,10 @@ QList<QRawFont> load_raw_faces()
 
 bool report_fonts_draw(char32_t code_point)
 {
+    // Raw fonts need the application's font system; without it no protocol
+    // can be written either (register_report_fonts refuses).
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
     static const QList<QRawFont> faces = load_raw_faces();
     if (faces.size() != report_faces().size())
         return false;

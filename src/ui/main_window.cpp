@@ -294,13 +294,13 @@ void MainWindow::about_programm()
 
 void MainWindow::on_save_all_result()
 {
-    run_save_command(outcome_.state, notices_before_saving(outcome_), session_, userEntry->text(),
+    run_save_command(outcome_.state, notice_texts(outcome_.notices), session_, userEntry->text(),
                      dateEntry->text(), *dialogs_, &write_result_to_pdf);
 }
 
 void MainWindow::on_save_result_by_sample()
 {
-    run_save_command(outcome_.state, notices_before_saving(outcome_), session_, userEntry->text(),
+    run_save_command(outcome_.state, notice_texts(outcome_.notices), session_, userEntry->text(),
                      dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf);
 }
 

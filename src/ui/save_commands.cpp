@@ -22,12 +22,13 @@ QString save_question(const QStringList &notices)
 
 } // namespace
 
-QStringList notices_before_saving(const RunOutcome &outcome)
+QStringList notices_before_saving(const RunState &state, const QStringList &load_notices,
+                                  const QString &name_oper)
 {
-    return notice_texts(outcome.notices);
+    return load_notices + names_printed_with_codes(state, name_oper);
 }
 
-void run_save_command(const RunState &state, const QStringList &notices, WindowSession &session,
+void run_save_command(const RunState &state, const QStringList &load_notices, WindowSession &session,
                       const QString &operator_text, const QString &date_text, Dialogs &dialogs,
                       ProtocolWriter writer)
 {
@@ -38,6 +39,7 @@ void run_save_command(const RunState &state, const QStringList &notices, WindowS
     }
     // Asked before the file dialog, so that a run with skipped rows is
     // never signed off without the operator having seen them.
+    const QStringList notices = notices_before_saving(state, load_notices, fields->name_oper);
     if (!notices.isEmpty() && !dialogs.confirm(SAVE_TITLE, save_question(notices)))
         return;
     const QString path = dialogs.save_file(SAVE_DIALOG_TITLE, session.save_dir, SAVE_DIALOG_FILTER);

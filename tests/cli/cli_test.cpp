@@ -794,7 +794,7 @@ const QByteArray kShortRows = "A7,FAM,CYP2C19*2,P-03\nA7,HEX,CYP2C19*2,P-03\nend
 const QString kNotice14 = u"Строка 14: 4 поля вместо 6 — строка пропущена, лунка «A7», образец «P-03»."_s;
 const QString kNotice15 = u"Строка 15: 4 поля вместо 6 — строка пропущена, лунка «A7», образец «P-03»."_s;
 const QString kNotice16 = u"Строка 16: 1 поле вместо 6 — строка пропущена."_s;
-const QString kStrictRefused = u"the export has load notices and --strict was given"_s;
+const QString kStrictRefused = u"the export has notices and --strict was given"_s;
 
 // The same file name in two folders: the clean run and the one with notices.
 struct NoticeExports {
