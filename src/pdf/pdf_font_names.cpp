@@ -133,50 +133,42 @@ void set_base_font(QByteArray &object, const QByteArray &name)
                    QByteArray("/BaseFont /" + name));
 }
 
-} // namespace
-
-Result<QByteArray> with_subset_tags_in_base_fonts(const QByteArray &pdf)
+// Every Type0 font whose CIDFontType2 descendant has a descriptor with a
+// tagged /FontName gets that name as /BaseFont, and so does the descendant.
+void tag_type0_fonts(QList<ObjectBytes> &objects)
 {
-    Result<XrefTable> read = read_single_xref_table(pdf);
-    if (!read)
-        return failure(u"the PDF's fonts cannot be renamed: "_s + read.error().text);
-    XrefTable &table = *read;
-    if (table.objects.isEmpty())
-        return pdf;
-
-    QMap<int, qsizetype> index_of; // object number -> position in table.objects
-    for (qsizetype k = 0; k < table.objects.size(); ++k)
-        index_of.insert(table.objects[k].number, k);
-    const auto dictionary_of = [&](int number) -> std::optional<QByteArray> {
-        const auto at = index_of.constFind(number);
+    QMap<int, qsizetype> index_of; // object number -> position in `objects`
+    for (qsizetype k = 0; k < objects.size(); ++k)
+        index_of.insert(objects[k].number, k);
+    const auto dictionary_of = [&](std::optional<int> number) -> std::optional<QByteArray> {
+        const auto at = number ? index_of.constFind(*number) : index_of.cend();
         if (at == index_of.cend())
             return std::nullopt;
-        return dictionary_part(table.objects[*at].bytes);
+        return dictionary_part(objects[*at].bytes);
     };
-
-    // Type0 font -> its descendant -> the descendant's descriptor and its
-    // tagged /FontName.
-    for (ObjectBytes &type0 : table.objects) {
+    for (ObjectBytes &type0 : objects) {
         const QByteArray dictionary = dictionary_part(type0.bytes);
         if (!dictionary.contains("/Subtype /Type0"))
             continue;
         const std::optional<int> descendant = reference_after(dictionary, "/DescendantFonts");
-        const std::optional<QByteArray> cid_font = descendant ? dictionary_of(*descendant) : std::nullopt;
+        const std::optional<QByteArray> cid_font = dictionary_of(descendant);
         if (!cid_font || !cid_font->contains("/Subtype /CIDFontType2"))
             continue;
-        const std::optional<int> descriptor = reference_after(*cid_font, "/FontDescriptor");
-        const std::optional<QByteArray> descriptor_dictionary =
-            descriptor ? dictionary_of(*descriptor) : std::nullopt;
+        const std::optional<QByteArray> descriptor =
+            dictionary_of(reference_after(*cid_font, "/FontDescriptor"));
         const std::optional<QByteArray> tagged =
-            descriptor_dictionary ? name_after(*descriptor_dictionary, "/FontName") : std::nullopt;
+            descriptor ? name_after(*descriptor, "/FontName") : std::nullopt;
         if (!tagged || !is_subset_name(*tagged))
             continue;
         set_base_font(type0.bytes, *tagged);
-        set_base_font(table.objects[index_of.value(*descendant)].bytes, *tagged);
+        set_base_font(objects[index_of.value(*descendant)].bytes, *tagged);
     }
+}
 
-    // The file again: the bytes before the first object, the objects in
-    // their order, and a table of their new offsets.
+// The file again: the bytes before the first object, the objects in their
+// order, and a table of their new offsets under the same trailer.
+QByteArray reassembled(const QByteArray &pdf, const XrefTable &table)
+{
     QByteArray out = pdf.left(table.objects.front().offset);
     QMap<int, qsizetype> offsets;
     for (const ObjectBytes &object : table.objects) {
@@ -193,6 +185,19 @@ Result<QByteArray> with_subset_tags_in_base_fonts(const QByteArray &pdf)
     }
     out += table.trailer + "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
+}
+
+} // namespace
+
+Result<QByteArray> with_subset_tags_in_base_fonts(const QByteArray &pdf)
+{
+    Result<XrefTable> read = read_single_xref_table(pdf);
+    if (!read)
+        return failure(u"the PDF's fonts cannot be renamed: "_s + read.error().text);
+    if (read->objects.isEmpty())
+        return pdf;
+    tag_type0_fonts(read->objects);
+    return reassembled(pdf, *read);
 }
 
 } // namespace viloris

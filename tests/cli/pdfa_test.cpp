@@ -112,8 +112,9 @@ TEST(PdfAProtocols, EveryPassingExportGivesProtocolsThatArePdfA1bAndSound)
         const viloris::test::PreflightVerdict verdict = verdicts->value(name);
         EXPECT_TRUE(verdict.valid) << name.toStdString() << ":\n" << verdict.errors.toStdString();
         const std::optional<QString> findings = viloris::test::qpdf_check_findings(protocol);
-        if (findings)
+        if (findings) {
             EXPECT_EQ(*findings, QString()) << name.toStdString();
+        }
     }
 }
 

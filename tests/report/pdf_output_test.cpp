@@ -5,6 +5,7 @@
 
 #include "report/pagination.h"
 #include "report/pdf_output.h"
+#include "report/report_fonts.h"
 
 #include "report_fixtures.h"
 
@@ -591,7 +592,7 @@ TEST(SaveOverExistingFile, SuccessfulWriteReplacesTheOldFile)
 }
 
 // Made-up names that stretch a protocol: Greek, Cyrillic with Ё, XML's
-// special characters, and 30 double-barrelled names that wrap onto several
+// special characters, and 20 double-barrelled names that wrap onto several
 // lines, so the all-samples table runs over several pages.
 RunState stretching_run()
 {
@@ -599,7 +600,7 @@ RunState stretching_run()
     run.target(u"CYP2C19*2"_s).target(u"SLCO1B1T521C"_s);
     QStringList names = {u"Παπαδοπούλου Ελένη Γεωργίου 1961"_s, u"Ёлкина-Щербакова Юлия Эдуардовна 1987"_s,
                          u"Smith & Sons <test> \"A\""_s};
-    names += test::double_barrelled_names(30);
+    names += test::double_barrelled_names(20);
     for (const QString &name : names)
         run.calls(name, u"CYP2C19*2"_s, {u"*1/*2(GA)"_s}).calls(name, u"SLCO1B1T521C"_s, {u"TC"_s});
     return run.state();
@@ -677,8 +678,9 @@ TEST(PdfAProtocol, FinishingQtsFileKeepsItsTextAndAddsOnlyTheInformation)
                                            QRegularExpression::MultilineOption);
     EXPECT_EQ(int(fonts.split(u'\n').mid(2).filter(tagged).size()), 2) << fonts.toStdString();
 
-    if (const std::optional<QString> findings = test::qpdf_check_findings(final_file))
+    if (const std::optional<QString> findings = test::qpdf_check_findings(final_file)) {
         EXPECT_EQ(*findings, QString());
+    }
 
     QFile file(final_file);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
