@@ -255,8 +255,9 @@ Result<void> write_document_to_pdf(const ElementList &elements, const QString &p
     buffer.open(QIODevice::WriteOnly);
     if (!print_document(elements, buffer, pdf_a1b_xmp_packet(metadata)))
         return failure(u"не удалось сформировать PDF-документ"_s);
-    // Qt's API has no say in the fonts' /BaseFont: the subset tag goes in by
-    // rewriting Qt's bytes, before the update, so the file stays Qt's one
+    // QPdfWriter has no setting for a font's /BaseFont, and Qt puts the
+    // subset tag into the font descriptor's /FontName only; the tag goes in
+    // by rewriting Qt's bytes before the update, so the file stays Qt's one
     // section plus the update of the information object alone.
     const Result<QByteArray> tagged = with_subset_tags_in_base_fonts(pdf);
     if (!tagged)
