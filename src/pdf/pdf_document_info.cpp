@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -351,8 +352,14 @@ QString decode_text(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+// Printable ASCII as it is, which is also what a date ("D:2026...") must
+// be; anything else as UTF-16BE after its byte-order mark.
 QByteArray encode_text(const QString &text)
 {
+    const bool ascii = std::all_of(text.cbegin(), text.cend(),
+                                   [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+    if (ascii)
+        return text.toLatin1();
     QByteArray out("\xFE\xFF");
     for (const QChar unit : text) {
         out.append(char(unit.unicode() >> 8));

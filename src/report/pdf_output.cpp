@@ -1,5 +1,7 @@
 #include "report/pdf_output.h"
 
+#include "pdf/pdf_font_names.h"
+#include "pdf/pdf_metadata.h"
 #include "report/pagination.h"
 #include "report/report_fonts.h"
 
@@ -137,16 +139,19 @@ bool refill_last_row(QTextDocument &document, const ElementList &previous, const
 
 void set_up_protocol_page(QPdfWriter &writer)
 {
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     writer.setResolution(72);
     writer.setPageLayout(protocol_page_layout());
     writer.setTitle(PROTOCOL_PDF_TITLE);
     writer.setCreator(PROTOCOL_PDF_CREATOR);
 }
 
-bool print_document(const ElementList &elements, QIODevice &device)
+bool print_document(const ElementList &elements, QIODevice &device, const QByteArray &xmp_metadata)
 {
     QPdfWriter writer(&device);
     set_up_protocol_page(writer);
+    if (!xmp_metadata.isEmpty())
+        writer.setDocumentXmpMetadata(xmp_metadata);
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
@@ -216,6 +221,19 @@ void keep_blocks_on_their_pages(QTextDocument &document)
     cursor.endEditBlock();
 }
 
+PdfDocumentMetadata protocol_metadata(const PdfInfoEntries &information, const QDateTime &created)
+{
+    for ([[maybe_unused]] const auto &[name, text] : information)
+        Q_ASSERT_X(name == "Subject" || name == "Keywords", "protocol_metadata",
+                   "only Subject and Keywords have their place in the XMP metadata");
+    return {PROTOCOL_PDF_TITLE,
+            PROTOCOL_PDF_CREATOR,
+            u"Qt "_s + QString::fromLatin1(qVersion()),
+            pdf_info_value(information, "Subject").value_or(QString()),
+            pdf_info_value(information, "Keywords").value_or(QString()),
+            QDateTime::fromSecsSinceEpoch(created.toSecsSinceEpoch())};
+}
+
 Result<void> write_document_to_pdf(const ElementList &elements, const QString &path,
                                    const PdfInfoEntries &information)
 {
@@ -223,16 +241,28 @@ Result<void> write_document_to_pdf(const ElementList &elements, const QString &p
     // without the report fonts nothing is written.
     if (Result<void> fonts = register_report_fonts(); !fonts)
         return fonts;
+    // Qt writes the information dictionary itself, with its own clock
+    // reading, and knows no Subject or Keywords; the XMP packet is ours and
+    // known before a page is drawn. The update below brings the dictionary
+    // into line with the packet, the creation date included, so the two
+    // agree as PDF/A requires even when Qt's reading falls on the next
+    // second.
+    const PdfDocumentMetadata metadata = protocol_metadata(information, QDateTime::currentDateTime());
     // The PDF engine ignores what its device refuses; the document is made in
     // memory first and then written with every byte accounted for.
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
-    if (!print_document(elements, buffer))
+    if (!print_document(elements, buffer, pdf_a1b_xmp_packet(metadata)))
         return failure(u"не удалось сформировать PDF-документ"_s);
-    if (information.isEmpty())
-        return write_file_atomically(path, pdf);
-    const Result<QByteArray> with_information = with_pdf_document_info(pdf, information);
+    // QPdfWriter has no setting for a font's /BaseFont, and Qt puts the
+    // subset tag into the font descriptor's /FontName only; the tag goes in
+    // by rewriting Qt's bytes before the update, so the file stays Qt's one
+    // section plus the update of the information object alone.
+    const Result<QByteArray> tagged = with_subset_tags_in_base_fonts(pdf);
+    if (!tagged)
+        return failure(u"не удалось сформировать PDF-документ: "_s + tagged.error().text);
+    const Result<QByteArray> with_information = with_pdf_document_info(*tagged, pdf_info_entries(metadata));
     if (!with_information)
         return failure(u"не удалось сформировать PDF-документ: "_s + with_information.error().text);
     return write_file_atomically(path, *with_information);

@@ -5,10 +5,13 @@
 // unit the layout measures in.
 
 #include "pdf/pdf_document_info.h"
+#include "pdf/pdf_metadata.h"
 #include "platform/file_io.h"
 #include "platform/version.h"
 #include "report/report_document.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 class QIODevice;
@@ -23,15 +26,17 @@ inline const QString PROTOCOL_PDF_TITLE = u"Протокол"_s;
 inline const QString PROTOCOL_PDF_CREATOR = u"ПО Вилорис %1"_s.arg(VILORIS_VERSION);
 
 // A4 portrait, margins left 20 mm, right 10 mm, top 10 mm, bottom 10 mm,
-// 72 dpi, and the document's title and creator.
+// 72 dpi, the document's title and creator, and PDF/A-1b: Qt then embeds
+// the XMP metadata, an sRGB output intent and a file identifier.
 void set_up_protocol_page(QPdfWriter &writer);
 
 // Prints `elements` as PDF into the open `device` through Qt's text
 // documents and PDF engine, the pages of lay_out_pages one after another.
 // Each page's PDF holds the text printed on that page only (see
-// keep_blocks_on_their_pages). False when the PDF engine cannot start on the
-// device.
-bool print_document(const ElementList &elements, QIODevice &device);
+// keep_blocks_on_their_pages). `xmp_metadata` is the document's XMP packet;
+// when empty, Qt writes its own. False when the PDF engine cannot start on
+// the device.
+bool print_document(const ElementList &elements, QIODevice &device, const QByteArray &xmp_metadata = {});
 
 // Cuts every block of `document` whose lines lie on more than one page into
 // one block per page, at the first line of each further page. The lines stay
@@ -43,11 +48,18 @@ bool print_document(const ElementList &elements, QIODevice &device);
 // cut so prints its last line on the first page unjustified.
 void keep_blocks_on_their_pages(QTextDocument &document);
 
+// The metadata of a protocol made at `created` (to the second): the title
+// and creator above, Qt as the producer, and Subject and Keywords from
+// `information`, the only entries it may hold.
+PdfDocumentMetadata protocol_metadata(const PdfInfoEntries &information, const QDateTime &created);
+
 // Writes `elements` to `path` through write_file_atomically: the file appears
 // whole or not at all, and an existing file of that name is replaced only by
-// a complete protocol. `information` is added to the document information
-// (Subject, Keywords), which no page shows. On failure returns the system's
-// reason.
+// a complete protocol. The file is PDF/A-1b: Qt's document, the fonts'
+// /BaseFont carrying the subset tag, and one incremental update holding only
+// the information dictionary, which then agrees with the XMP metadata
+// (protocol_metadata) entry by entry; `information` (Subject, Keywords) is
+// in both and shown on no page. On failure returns the system's reason.
 Result<void> write_document_to_pdf(const ElementList &elements, const QString &path,
                                    const PdfInfoEntries &information = {});
 

@@ -5,14 +5,19 @@
 
 #include "report/pagination.h"
 #include "report/pdf_output.h"
+#include "report/report_fonts.h"
 
 #include "report_fixtures.h"
+
+#include "pdfa_preflight.h"
 
 #include "qt_printers.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -661,6 +666,123 @@ TEST(SaveOverExistingFile, SuccessfulWriteReplacesTheOldFile)
     EXPECT_TRUE(outcome.has_value()) << outcome.error().text.toStdString();
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_TRUE(old.readAll().startsWith("%PDF-"));
+}
+
+// Made-up names that stretch a protocol: Greek, Cyrillic with Ё, XML's
+// special characters, and 20 double-barrelled names that wrap onto several
+// lines, so the all-samples table runs over several pages.
+RunState stretching_run()
+{
+    RunBuilder run;
+    run.target(u"CYP2C19*2"_s).target(u"SLCO1B1T521C"_s);
+    QStringList names = {u"Παπαδοπούλου Ελένη Γεωργίου 1961"_s, u"Ёлкина-Щербакова Юлия Эдуардовна 1987"_s,
+                         u"Smith & Sons <test> \"A\""_s};
+    names += test::double_barrelled_names(20);
+    for (const QString &name : names)
+        run.calls(name, u"CYP2C19*2"_s, {u"*1/*2(GA)"_s}).calls(name, u"SLCO1B1T521C"_s, {u"TC"_s});
+    return run.state();
+}
+
+const PdfInfoEntries STRETCHING_INFORMATION = {
+    {"Subject", u"Оператор: Иванова <И.И.> & Co; дата исследования: 2024-03-05"_s},
+    {"Keywords",
+     u"план <1> & 'x'.txt; SHA-256 9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"_s}};
+
+// The preflight passes both protocols of the stretching run and fails a PDF
+// that Qt writes without the PDF/A setting: the check can fail.
+TEST(PdfAProtocol, PassesThePreflightThatAPlainQtPdfFails)
+{
+    if (const QString missing = test::preflight_unavailable(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const RunState state = stretching_run();
+    const QString all = dir.filePath(u"all.pdf"_s);
+    const QString each = dir.filePath(u"each.pdf"_s);
+    ASSERT_TRUE(
+        write_document_to_pdf(build_result_document(state, OPERATOR, DATE), all, STRETCHING_INFORMATION));
+    ASSERT_TRUE(write_document_to_pdf(build_result_by_sample_document(state, OPERATOR, DATE), each,
+                                      STRETCHING_INFORMATION));
+    const QString plain = dir.filePath(u"plain.pdf"_s);
+    {
+        QPdfWriter writer(plain);
+        writer.setTitle(PROTOCOL_PDF_TITLE);
+        QPainter painter(&writer);
+        painter.setFont(QFont(PDFFONTNAME, 11));
+        painter.drawText(QPointF(100, 100), u"Протокол"_s);
+    }
+    const auto verdicts = test::run_pdfa_preflight({all, each, plain});
+    ASSERT_TRUE(verdicts) << "the preflight did not run or its report cannot be read";
+    EXPECT_TRUE(verdicts->value(u"all.pdf"_s).valid) << verdicts->value(u"all.pdf"_s).errors.toStdString();
+    EXPECT_TRUE(verdicts->value(u"each.pdf"_s).valid) << verdicts->value(u"each.pdf"_s).errors.toStdString();
+    EXPECT_FALSE(verdicts->value(u"plain.pdf"_s).valid);
+    EXPECT_FALSE(verdicts->value(u"plain.pdf"_s).errors.isEmpty());
+    const QString pages = info_field(run_tool(u"pdfinfo"_s, {all}).value_or(QString()), u"Pages"_s);
+    EXPECT_GT(pages.toInt(), 2) << "the long names make the tables run over several pages";
+}
+
+// What the program does to Qt's file, the fonts' subset names and the
+// information update, changes no printed character, keeps the file sound,
+// and adds one section that holds the information object alone, under Qt's
+// /ID and /Root.
+TEST(PdfAProtocol, FinishingQtsFileKeepsItsTextAndAddsOnlyTheInformation)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"pdffonts"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdffonts) not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ElementList elements = build_result_document(stretching_run(), OPERATOR, DATE);
+    const QString qt_file = dir.filePath(u"qt.pdf"_s);
+    const QString final_file = dir.filePath(u"final.pdf"_s);
+    {
+        QFile file(qt_file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(print_document(elements, file));
+    }
+    ASSERT_TRUE(write_document_to_pdf(elements, final_file, STRETCHING_INFORMATION));
+
+    const QStringList layout = {u"-layout"_s, u"-enc"_s, u"UTF-8"_s};
+    const QString qt_text =
+        run_tool(u"pdftotext"_s, layout + QStringList{qt_file, u"-"_s}).value_or(QString());
+    EXPECT_FALSE(qt_text.isEmpty());
+    EXPECT_EQ(run_tool(u"pdftotext"_s, layout + QStringList{final_file, u"-"_s}).value_or(QString()),
+              qt_text);
+
+    // pdffonts names each font by its /BaseFont: now with the subset tag.
+    const QString fonts = run_tool(u"pdffonts"_s, {final_file}).value_or(QString());
+    static const QRegularExpression tagged(uR"(^[A-Z]{6}\+Carlito(-Italic)? )"_s,
+                                           QRegularExpression::MultilineOption);
+    EXPECT_EQ(int(fonts.split(u'\n').mid(2).filter(tagged).size()), 2) << fonts.toStdString();
+
+    if (const std::optional<QString> findings = test::qpdf_check_findings(final_file)) {
+        EXPECT_EQ(*findings, QString());
+    }
+
+    QFile file(final_file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    const qsizetype last_xref = pdf.lastIndexOf("\nxref\n");
+    const qsizetype first_xref = pdf.indexOf("\nxref\n");
+    ASSERT_LT(first_xref, last_xref) << "Qt's section and the update";
+    const QByteArray update = pdf.mid(last_xref);
+    static const QRegularExpression one_entry(uR"(^\nxref\n\d+ 1\n\d{10} 00000 n \ntrailer\n)"_s);
+    EXPECT_TRUE(one_entry.match(QString::fromLatin1(update)).hasMatch()) << update.toStdString();
+    // Qt's trailer /ID and /Root are the update's too.
+    static const QRegularExpression id_and_root(
+        uR"(/Root (\d+ 0 R)|/ID ?\[ ?<([0-9a-fA-F]+)> ?<([0-9a-fA-F]+)> ?\])"_s);
+    const auto entries_of = [](const QByteArray &trailer) {
+        QStringList found;
+        for (auto it = id_and_root.globalMatch(QString::fromLatin1(trailer)); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            found.append(match.captured(1) + match.captured(2).toLower() + match.captured(3).toLower());
+        }
+        return found;
+    };
+    const QByteArray qt_trailer = pdf.mid(first_xref, last_xref - first_xref);
+    EXPECT_EQ(entries_of(update).size(), 2) << update.toStdString();
+    EXPECT_EQ(entries_of(update), entries_of(qt_trailer.mid(qt_trailer.lastIndexOf("trailer"))));
+    EXPECT_EQ(read_pdf_document_info(pdf).value_or(PdfInfoEntries{}).size(), 6);
 }
 
 } // namespace

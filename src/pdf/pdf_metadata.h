@@ -1,0 +1,45 @@
+#pragma once
+
+// The document information of a PDF/A-1b file in its two forms: the
+// information dictionary and the XMP metadata packet. PDF/A requires the two
+// to agree entry by entry (Title with dc:title, Subject with dc:description,
+// CreationDate with xmp:CreateDate, ...); both are made here from one value,
+// so that they cannot drift apart.
+
+#include "pdf/pdf_document_info.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace viloris {
+
+struct PdfDocumentMetadata {
+    QString title;
+    QString creator;  // the program that made the content (Creator, xmp:CreatorTool)
+    QString producer; // the PDF library (Producer, pdf:Producer)
+    QString subject;  // left out of both forms when empty
+    QString keywords; // left out of both forms when empty
+    // Whole seconds: the PDF date form has no fractions, and a fraction in
+    // the XMP date alone would make the two disagree.
+    QDateTime created;
+};
+
+// The instant in the PDF date form, with the offset from UTC of `time`:
+// "D:20261216234000+01'00'", or "D:20261216234000Z" at UTC.
+QString pdf_date(const QDateTime &time);
+
+// The same instant as an XMP (ISO 8601) date: "2026-12-16T23:40:00+01:00",
+// or "2026-12-16T23:40:00Z" at UTC.
+QString xmp_date(const QDateTime &time);
+
+// The information dictionary's text entries: Title, Creator, Producer,
+// CreationDate, then Subject and Keywords when not empty.
+PdfInfoEntries pdf_info_entries(const PdfDocumentMetadata &metadata);
+
+// The XMP packet (UTF-8) that a PDF/A-1b file carries in its catalogue's
+// /Metadata: the same entries as pdf_info_entries, each text XML-escaped,
+// and the PDF/A identification (part 1, conformance B).
+QByteArray pdf_a1b_xmp_packet(const PdfDocumentMetadata &metadata);
+
+} // namespace viloris
