@@ -12,21 +12,27 @@ namespace {
 // first notices and counts the rest, which the window's notice area shows.
 constexpr qsizetype NOTICES_IN_QUESTION = 15;
 
-QString save_question(const QStringList &notices)
+QString listed(const QStringList &texts, const QString &more)
 {
-    QString listed = notices.mid(0, NOTICES_IN_QUESTION).join(u'\n');
-    if (notices.size() > NOTICES_IN_QUESTION)
-        listed += u'\n' + SAVE_MORE_NOTICES.arg(notices.size() - NOTICES_IN_QUESTION);
-    return SAVE_WITH_NOTICES.arg(listed);
+    QString list = texts.mid(0, NOTICES_IN_QUESTION).join(u'\n');
+    if (texts.size() > NOTICES_IN_QUESTION)
+        list += u'\n' + more.arg(texts.size() - NOTICES_IN_QUESTION);
+    return list;
+}
+
+QString save_question(const QStringList &load_notices, const QStringList &name_notices)
+{
+    QStringList parts;
+    if (!load_notices.isEmpty())
+        parts.append(SAVE_LOAD_NOTICES.arg(listed(load_notices, SAVE_MORE_NOTICES)));
+    if (!name_notices.isEmpty())
+        parts.append(SAVE_NAME_NOTICES.arg(listed(name_notices, SAVE_MORE_NAMES)));
+    // The question follows the load notices' last sentence on its line, or
+    // stands apart after a list of names.
+    return parts.join(u"\n\n"_s) + (name_notices.isEmpty() ? u" "_s : u"\n\n"_s) + SAVE_ANYWAY;
 }
 
 } // namespace
-
-QStringList notices_before_saving(const RunState &state, const QStringList &load_notices,
-                                  const QString &name_oper)
-{
-    return load_notices + names_printed_with_codes(state, name_oper);
-}
 
 void run_save_command(const RunState &state, const QStringList &load_notices, WindowSession &session,
                       const QString &operator_text, const QString &date_text, Dialogs &dialogs,
@@ -39,8 +45,10 @@ void run_save_command(const RunState &state, const QStringList &load_notices, Wi
     }
     // Asked before the file dialog, so that a run with skipped rows is
     // never signed off without the operator having seen them.
-    const QStringList notices = notices_before_saving(state, load_notices, fields->name_oper);
-    if (!notices.isEmpty() && !dialogs.confirm(SAVE_TITLE, save_question(notices)))
+    // The names as they will be printed, with the operator's as entered.
+    const QStringList name_notices = names_printed_with_codes(state, fields->name_oper);
+    if ((!load_notices.isEmpty() || !name_notices.isEmpty()) &&
+        !dialogs.confirm(SAVE_TITLE, save_question(load_notices, name_notices)))
         return;
     const QString path = dialogs.save_file(SAVE_DIALOG_TITLE, session.save_dir, SAVE_DIALOG_FILTER);
     if (path.isEmpty())

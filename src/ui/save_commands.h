@@ -15,22 +15,17 @@ namespace viloris {
 using ProtocolWriter = Result<void> (*)(const RunState &state, const QString &path,
                                         const QString &operator_name, const QString &study_date);
 
-// The texts a save command lists and asks about before it writes anything,
-// for the operator's name as it will be printed: the run's load notices, in
-// line order, then the names that the protocols print with codes
-// (names_printed_with_codes). Whatever else a person should see before a
-// protocol is signed goes here too.
-QStringList notices_before_saving(const RunState &state, const QStringList &load_notices,
-                                  const QString &name_oper);
-
 // One save command, for the text of the operator field and of the date
 // field. In order, the first failing test decides:
 //  1. LAST_ERROR is not SUCCESS: the "not passed" box, nothing changes.
 //  2. either trimmed text is empty: the "fields empty" box.
 //  3. valid_date rejects the date: the "date form" box.
-//  4. notices_before_saving (of `load_notices` and the trimmed operator) is
-//     not empty and the operator answers no to the question that lists
-//     them (the first fifteen, then how many more): nothing more happens.
+//  4. there are `load_notices` (the run's, in line order) or names that the
+//     protocols print with codes (names_printed_with_codes, the trimmed
+//     operator's included), and the operator answers no to the question
+//     that lists them (the first fifteen of each, then how many more):
+//     nothing more happens. Whatever else a person should see before a
+//     protocol is signed goes into that question too.
 //  5. the save dialog is cancelled: nothing more happens.
 // Then the session's name_oper and date_exp take the trimmed texts, its
 // save_dir the chosen file's folder, and `writer` writes the protocol. A

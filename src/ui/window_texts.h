@@ -63,11 +63,16 @@ inline const QString SAVE_WRITE_FAILED = u"Не удалось записать 
 // The load notices: the area under the QC pane, and the question a save
 // command asks before anything is written (%1 the notices, one per line).
 inline const QString NOTICE_AREA_TITLE = u"Замечания при загрузке файла данных"_s;
-inline const QString SAVE_WITH_NOTICES =
+inline const QString SAVE_LOAD_NOTICES =
     u"При загрузке файла данных часть строк пропущена или не использована:\n\n%1\n\n"
-    u"Протокол может быть неполным. Всё равно сохранить результаты?"_s;
-// After the notices the question has room for (%1 how many more).
+    u"Протокол может быть неполным."_s;
+// After the load notices the question has room for (%1 how many more).
 inline const QString SAVE_MORE_NOTICES =
     u"…и ещё %1, весь список — в окне под результатом контроля качества ПЦР."_s;
+// Names that the protocol prints with codes (%1 the list).
+inline const QString SAVE_NAME_NOTICES =
+    u"В протоколе некоторые имена будут напечатаны с кодами символов:\n\n%1"_s;
+inline const QString SAVE_MORE_NAMES = u"…и ещё %1."_s;
+inline const QString SAVE_ANYWAY = u"Всё равно сохранить результаты?"_s;
 
 } // namespace viloris

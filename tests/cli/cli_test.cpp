@@ -960,4 +960,45 @@ TEST(CliNotices, StrictBelongsToReportOnly)
     EXPECT_TRUE(QString::fromUtf8(help.out).contains(u"--strict"_s));
 }
 
+// A name the protocols print with codes is a notice for `report` (not for
+// `analyze`, which prints no name): the hidden character of a patient's
+// name, the Hebrew one that the report font cannot draw, and the
+// operator's no-break space. --strict refuses such an export too.
+TEST(CliNotices, NamesPrintedWithCodesAreReportNotices)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"names.csv"_s);
+    QByteArray bytes = kNoticeRun;
+    bytes.replace("P-01", QString(u"P-\u200B01"_s).toUtf8());
+    bytes.replace("P-02", QString(u"\u05E9\u05DC"_s).toUtf8());
+    NoticeExports::write(path, bytes);
+    const QString all = dir.filePath(u"all.pdf"_s);
+    const QString per = dir.filePath(u"per.pdf"_s);
+    QStringList args = report_args(path, all, per);
+    args[3] = u"Иванова\u00A0А. А."_s;
+    const QString expected =
+        path +
+        u": Оператор «Иванова‹U+00A0›А. А.»: символы U+00A0 невидимы или их нет в шрифте протокола, в "
+        u"протоколе вместо них напечатаны их коды.\n"_s +
+        path +
+        u": Образец «P-‹U+200B›01»: символы U+200B невидимы или их нет в шрифте протокола, в "
+        u"протоколе вместо них напечатаны их коды.\n"_s +
+        path +
+        u": Образец «‹U+05E9›‹U+05DC›»: символы U+05E9, U+05DC невидимы или их нет в шрифте "
+        u"протокола, в протоколе вместо них напечатаны их коды.\n"_s;
+
+    const CliRun strict = run_cli(args + QStringList{u"--strict"_s});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err, expected + path + u": not written: "_s + kStrictRefused + u'\n');
+    EXPECT_FALSE(QFile::exists(all));
+
+    const CliRun written = run_cli(args);
+    EXPECT_EQ(written.status, 0) << written.err.toStdString();
+    EXPECT_EQ(written.err, expected);
+    EXPECT_TRUE(QFile::exists(all) && QFile::exists(per));
+
+    const CliRun analyzed = run_cli({u"analyze"_s, path});
+    EXPECT_TRUE(analyzed.err.isEmpty()) << analyzed.err.toStdString();
+}
+
 } // namespace

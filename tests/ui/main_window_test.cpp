@@ -688,6 +688,40 @@ TEST_F(NoticeWindowTest, SaveAsksFirstAndDecliningWritesNothing)
     EXPECT_EQ(dialogs.calls[0].kind, u"error"_s);
 }
 
+// The operator learns before saving that a name prints with codes: here the
+// operator's own, typed with a no-break space. With load notices as well,
+// both lists are in the one question.
+TEST_F(NoticeWindowTest, SaveAsksAboutNamesPrintedWithCodes)
+{
+    const QString name_notice = u"Оператор «Сидорова‹U+00A0›А.»: символы U+00A0 невидимы или их нет в шрифте "
+                                u"протокола, в протоколе вместо них напечатаны их коды."_s;
+    load(kPassing);
+    fill_fields(u"Сидорова\u00A0А."_s, u"2018-10-10"_s);
+    dialogs.calls.clear();
+    dialogs.confirm_answers.append(false);
+    click(all_button());
+    EXPECT_EQ(dialogs.calls,
+              (QList<DialogCall>{{u"confirm"_s,
+                                  kSaveTitle,
+                                  u"В протоколе некоторые имена будут напечатаны с кодами символов:\n\n"_s +
+                                      name_notice + u"\n\nВсё равно сохранить результаты?"_s,
+                                  {}}}));
+    EXPECT_FALSE(notice_area()->isVisible()) << "the area lists what the load found";
+
+    load(noticed);
+    fill_fields(u"Сидорова\u00A0А."_s, u"2018-10-10"_s);
+    dialogs.calls.clear();
+    dialogs.confirm_answers.append(false);
+    click(all_button());
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].detail,
+              u"При загрузке файла данных часть строк пропущена или не использована:\n\n"_s +
+                  expected_notice() +
+                  u"\n\nПротокол может быть неполным.\n\nВ протоколе некоторые имена будут напечатаны с "
+                  u"кодами символов:\n\n"_s +
+                  name_notice + u"\n\nВсё равно сохранить результаты?"_s);
+}
+
 // A long list does not make the question taller than the screen: fifteen
 // notices, then how many more; the notice area keeps them all.
 TEST_F(NoticeWindowTest, QuestionListsFifteenAndCountsTheRest)
