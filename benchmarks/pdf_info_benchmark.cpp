@@ -23,14 +23,15 @@ QByteArray saved_protocol(int objects)
     for (int k = 1; k <= objects + 1; ++k) {
         offsets.append(pdf.size());
         pdf += QByteArray::number(k) + " 0 obj\n" +
-               (k == 1 ? QByteArray("<< /Type /Catalog >>") : QByteArray("<< /Producer (Qt) >>")) + "\nendobj\n";
+               (k == 1 ? QByteArray("<< /Type /Catalog >>") : QByteArray("<< /Producer (Qt) >>")) +
+               "\nendobj\n";
     }
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R /Info 2 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+           " /Root 1 0 R /Info 2 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     const QString keywords = export_trace_keywords(u"run.txt"_s, QByteArray(64, 'a'));
     return with_pdf_document_info(pdf, {{"Keywords", keywords}}).value_or(QByteArray());
 }
@@ -54,8 +55,8 @@ void read_later_updates(benchmark::State &bench)
         pdf += "2 0 obj\n<< /Title (edited) >>\nendobj\n";
         const qsizetype xref = pdf.size();
         pdf += "xref\n2 1\n" + QByteArray::number(object).rightJustified(10, '0') +
-               " 00000 n \ntrailer\n<< /Size 13 /Root 1 0 R /Info 2 0 R /Prev " + QByteArray::number(previous) +
-               " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+               " 00000 n \ntrailer\n<< /Size 13 /Root 1 0 R /Info 2 0 R /Prev " +
+               QByteArray::number(previous) + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
         previous = xref;
     }
     for (auto _ : bench)
@@ -65,7 +66,11 @@ void read_later_updates(benchmark::State &bench)
 
 } // namespace
 
-BENCHMARK(read_objects)->RangeMultiplier(10)->Range(100, 100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_objects)
+    ->RangeMultiplier(10)
+    ->Range(100, 100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(read_later_updates)
     ->RangeMultiplier(10)
     ->Range(10, 10000)

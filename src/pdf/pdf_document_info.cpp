@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -108,7 +109,7 @@ public:
     // (no comment: "%%EOF" is itself one).
     bool accept_bytes(const QByteArray &bytes)
     {
-        qsizetype at = pos_;
+        qsizetype at = std::min(pos_, data_.size());
         while (at < data_.size() && is_white(data_[at]))
             ++at;
         if (!QByteArrayView(data_).sliced(at).startsWith(bytes))
@@ -717,6 +718,8 @@ Result<std::optional<QString>> saved_form_change(const QByteArray &pdf, const Do
     parser.skip_end_of_line();
     const qsizetype update_start = parser.pos();
     const qsizetype sections = structure.sections.size();
+    if (sections == 1 && *original_end != structure.startxref)
+        return not_as_saved(u"bytes that no cross-reference table lists follow its original part's %%EOF"_s);
     if (sections == 1)
         return not_as_saved(u"it was written whole, without the update that adds its document information"_s);
 
