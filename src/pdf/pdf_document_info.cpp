@@ -663,13 +663,10 @@ bool at_update_start(Parser &parser)
     return parser.read_integer() && parser.read_integer() && parser.accept_word("obj");
 }
 
-// The file against the form in which the program saves a protocol: the PDF
-// writer's file, with one classic cross-reference table, then one
-// incremental update that holds only the information object, then nothing
-// but an end of line. Fails when the file is damaged (its end, the original
-// table's offsets); otherwise gives the first difference in file order, or
-// nothing when there is none.
-Result<std::optional<QString>> saved_form_change(const QByteArray &pdf, const DocumentStructure &structure)
+// Damage that a reader passes over: bytes after the final %%EOF (a file cut
+// short inside an update ends that way), no %%EOF, an encrypted original, an
+// offset in the original table that does not point at its object.
+Result<void> check_not_damaged(const QByteArray &pdf, const DocumentStructure &structure)
 {
     Parser parser(pdf);
     // The end: a reader uses the last startxref, but a file cut short inside
@@ -704,27 +701,24 @@ Result<std::optional<QString>> saved_form_change(const QByteArray &pdf, const Do
             return failure(u"damaged PDF: the cross-reference table gives a wrong offset for object %1"_s.arg(
                 entry.object));
     }
+    return {};
+}
 
-    const auto not_as_saved = [](const QString &detail) -> std::optional<QString> {
-        return u"is not as this program saves protocols: "_s + detail;
-    };
-    // The original ends at its first startxref: a save that a later program
-    // wrote as a whole table, without /Prev, would leave an earlier one.
-    const std::optional<qsizetype> original_end = read_file_end(parser, original.end, original.offset);
-    if (!original_end)
-        return not_as_saved(u"its original part does not end with startxref and %%EOF after its trailer"_s);
-    if (pdf.indexOf("startxref") < *original_end)
-        return not_as_saved(u"its original part was saved more than once"_s);
-    parser.skip_end_of_line();
-    const qsizetype update_start = parser.pos();
+std::optional<QString> not_as_saved(const QString &detail)
+{
+    return u"is not as this program saves protocols: "_s + detail;
+}
+
+// How the first update (after the original, which ends where `update_start`
+// is) differs from the one the program writes, or nothing.
+Result<std::optional<QString>>
+first_update_difference(const QByteArray &pdf, const DocumentStructure &structure, qsizetype update_start)
+{
     const qsizetype sections = structure.sections.size();
-    if (sections == 1 && *original_end != structure.startxref)
-        return not_as_saved(u"bytes that no cross-reference table lists follow its original part's %%EOF"_s);
-    if (sections == 1)
-        return not_as_saved(u"it was written whole, without the update that adds its document information"_s);
-
+    const XrefSection &original = structure.sections.last();
     const XrefSection &update = structure.sections[sections - 2];
-    listed.clear();
+    Parser parser(pdf);
+    QList<XrefEntry> listed;
     if (Result<XrefSection> again = read_xref_section(parser, update.offset, listed); !again)
         return tl::unexpected(again.error());
     if (listed.size() != 1)
@@ -749,13 +743,13 @@ Result<std::optional<QString>> saved_form_change(const QByteArray &pdf, const Do
     const PdfValue *original_root = original.trailer.find("Root");
     if (root && (!original_root || serialize(*root) != serialize(*original_root)))
         return not_as_saved(u"its first update's trailer names another document catalog (/Root)"_s);
-    // The update's bytes, in order: the object, its table, its trailer.
-    const auto update_holds_only_its_object = [&]() {
-        if (object.offset != update_start)
-            return false;
+
+    // The update's bytes, in order: the object, its table, its trailer (and,
+    // when no update follows, the file's end).
+    const auto holds_only_its_object = [&]() {
         parser.seek(update_start);
-        if (parser.read_integer() != object.object || parser.read_integer() != object.generation ||
-            !parser.accept_word("obj"))
+        if (object.offset != update_start || parser.read_integer() != object.object ||
+            parser.read_integer() != object.generation || !parser.accept_word("obj"))
             return false;
         const Result<PdfValue> value = parser.read_value();
         if (!value || value->kind != PdfValue::Kind::Dictionary || !parser.accept_word("endobj") ||
@@ -763,9 +757,40 @@ Result<std::optional<QString>> saved_form_change(const QByteArray &pdf, const Do
             return false;
         return sections > 2 || read_file_end(parser, update.end, update.offset) == structure.startxref;
     };
-    if (!update_holds_only_its_object())
+    if (!holds_only_its_object())
         return not_as_saved(u"its first update holds more than the document information object"_s);
+    return std::nullopt;
+}
 
+// The file against the form in which the program saves a protocol: the PDF
+// writer's file, with one classic cross-reference table, then one
+// incremental update that holds only the information object, then nothing
+// but an end of line. Fails when the file is damaged; otherwise gives the
+// first difference in file order, or nothing when there is none.
+Result<std::optional<QString>> saved_form_change(const QByteArray &pdf, const DocumentStructure &structure)
+{
+    if (Result<void> intact = check_not_damaged(pdf, structure); !intact)
+        return tl::unexpected(intact.error());
+
+    // The original ends at its first startxref: a save that a later program
+    // wrote as a whole table, without /Prev, would leave an earlier one.
+    Parser parser(pdf);
+    const XrefSection &original = structure.sections.last();
+    const std::optional<qsizetype> original_end = read_file_end(parser, original.end, original.offset);
+    if (!original_end)
+        return not_as_saved(u"its original part does not end with startxref and %%EOF after its trailer"_s);
+    if (pdf.indexOf("startxref") < *original_end)
+        return not_as_saved(u"its original part was saved more than once"_s);
+    parser.skip_end_of_line();
+    const qsizetype sections = structure.sections.size();
+    if (sections == 1 && *original_end != structure.startxref)
+        return not_as_saved(u"bytes that no cross-reference table lists follow its original part's %%EOF"_s);
+    if (sections == 1)
+        return not_as_saved(u"it was written whole, without the update that adds its document information"_s);
+
+    Result<std::optional<QString>> update = first_update_difference(pdf, structure, parser.pos());
+    if (!update || *update)
+        return update;
     if (sections > 2) {
         const qsizetype later = sections - 2;
         return u"was changed after it was saved: %1 later %2"_s.arg(later).arg(later == 1 ? u"update"_s

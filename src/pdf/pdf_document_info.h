@@ -3,9 +3,10 @@
 // The document information of a PDF file (Title, Subject, Keywords, ...),
 // read the way a PDF reader finds it: the last startxref, the
 // cross-reference tables back through /Prev, the trailer's /Info reference,
-// and that object's dictionary. Nothing searches the bytes for a pattern, so
-// a text that merely appears inside a page or a font is never taken for the
-// document's information.
+// and that object's dictionary. Nothing searches the bytes for a pattern to
+// find it, so a text that merely appears inside a page or a font is never
+// taken for the document's information. (The saved-form check below looks
+// for an earlier startxref, but only ever to refuse a file.)
 //
 // Protocols carry the export they were made from in their information, added
 // after the document is written as an incremental update: a newer version of
