@@ -42,7 +42,8 @@ Result<PdfInfoEntries> read_pdf_document_info(const QByteArray &pdf);
 // that holds only the information object (its table lists that one object,
 // its trailer's /Info names it, and its trailer holds nothing but /Size,
 // /Root, /Info, /Prev and /ID, /Root unchanged), then nothing after the final
-// %%EOF but one end of line; and one Keywords entry in that information.
+// %%EOF but at most one end of line; and one Keywords entry in that
+// information.
 struct SavedPdfInfo {
     PdfInfoEntries entries; // as read_pdf_document_info gives them
     // How the file differs from that form, as the rest of a sentence about
@@ -53,8 +54,9 @@ struct SavedPdfInfo {
 };
 // Fails as read_pdf_document_info does, and also when the file is damaged in
 // a way that a reader passes over: bytes after the final %%EOF (a file cut
-// short inside an update ends that way), no %%EOF, or an offset in the
-// original cross-reference table that does not point at its object. Time
+// short inside an update ends that way), no %%EOF, an original trailer with
+// /Encrypt, or an offset in the original cross-reference table that does not
+// point at its object. Time
 // and memory stay linear in the file's size, whatever its bytes.
 Result<SavedPdfInfo> read_saved_pdf_document_info(const QByteArray &pdf);
 
