@@ -48,18 +48,25 @@ int verify_protocol(const QString &protocol_path, const QString &export_path, QT
         return VERIFY_CANNOT_TELL;
     }
 
-    const Result<PdfInfoEntries> info = read_pdf_document_info(*protocol);
+    // A damaged file cannot tell. A file that reads but is not as the
+    // program saved it is not the protocol that was made, whatever its
+    // Keywords say: a reader shows what the change put there.
+    const Result<SavedPdfInfo> info = read_saved_pdf_document_info(*protocol);
     if (!info) {
         err << u"cannot tell: "_s << protocol_path << u": "_s << info.error().text << u'\n';
         return VERIFY_CANNOT_TELL;
     }
-    const std::optional<QString> keywords = pdf_info_value(*info, "Keywords");
+    const std::optional<QString> keywords = pdf_info_value(info->entries, "Keywords");
     const std::optional<QByteArray> recorded = keywords ? sha256_of_trace_keywords(*keywords) : std::nullopt;
     if (!recorded) {
         err << u"cannot tell: "_s << protocol_path
-            << u": the document information names no export checksum (not a protocol of this program, or "
-               u"written before protocols carried one)\n"_s;
+            << u": the document information names no export checksum (not a protocol of this program, "
+               u"written before protocols carried one, or changed since)\n"_s;
         return VERIFY_CANNOT_TELL;
+    }
+    if (info->change) {
+        out << u"no: "_s << protocol_path << u' ' << *info->change << u'\n';
+        return VERIFY_NOT_MADE_FROM;
     }
 
     const QByteArray actual = QCryptographicHash::hash(*export_bytes, QCryptographicHash::Sha256).toHex();

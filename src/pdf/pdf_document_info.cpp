@@ -22,13 +22,20 @@ struct PdfValue {
     QList<PdfValue> items;                          // Array
     QList<std::pair<QByteArray, PdfValue>> entries; // Dictionary, in file order
 
+    // The entry readers use when a dictionary names a key twice: the last.
     const PdfValue *find(const QByteArray &key) const
     {
-        for (const auto &[name, value] : entries) {
-            if (name == key)
-                return &value;
+        for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
+            if (entry->first == key)
+                return &entry->second;
         }
         return nullptr;
+    }
+
+    qsizetype count(const QByteArray &key) const
+    {
+        return std::count_if(entries.cbegin(), entries.cend(),
+                             [&key](const auto &entry) { return entry.first == key; });
     }
 };
 
@@ -96,6 +103,28 @@ public:
         while (end < data_.size() && !is_white(data_[end]) && !is_delimiter(data_[end]))
             ++end;
         return data_.mid(pos_, end - pos_);
+    }
+
+    // `bytes` exactly at the position, after nothing but blanks and line ends
+    // (no comment: "%%EOF" is itself one).
+    bool accept_bytes(const QByteArray &bytes)
+    {
+        qsizetype at = std::min(pos_, data_.size());
+        while (at < data_.size() && is_white(data_[at]))
+            ++at;
+        if (!QByteArrayView(data_).sliced(at).startsWith(bytes))
+            return false;
+        pos_ = at + bytes.size();
+        return true;
+    }
+
+    // One end of line, if there is one.
+    void skip_end_of_line()
+    {
+        if (pos_ < data_.size() && data_[pos_] == '\r')
+            ++pos_;
+        if (pos_ < data_.size() && data_[pos_] == '\n')
+            ++pos_;
     }
 
     bool accept_word(const QByteArray &word)
@@ -410,27 +439,60 @@ QByteArray serialize(const PdfValue &value)
     return {};
 }
 
+// One cross-reference section as it stands in the file.
+struct XrefSection {
+    qint64 offset = 0; // where its table starts
+    qsizetype end = 0; // just after its trailer dictionary
+    PdfValue trailer;
+};
+
+// One entry of a cross-reference table.
+struct XrefEntry {
+    int object = 0;
+    int generation = 0;
+    qint64 offset = -1; // -1 for a free entry
+};
+
 // What the reader learns from the cross-reference sections.
 struct DocumentStructure {
     std::map<int, qint64> offsets; // object number -> offset, newest section first
+    QList<XrefSection> sections;   // newest first
     PdfValue trailer;              // the newest trailer
     qint64 last_xref = 0;
-    PdfValue info; // the information dictionary
+    qsizetype startxref = 0; // where the last "startxref" stands
+    PdfValue info;           // the information dictionary, every entry as written
     PdfValue info_reference;
 };
 
-// One cross-reference table at `offset` and its trailer: the table's
-// entries go into `structure.offsets` where a newer section has not defined
-// them; gives the trailer dictionary.
-Result<PdfValue> read_xref_section(Parser &parser, qint64 offset, DocumentStructure &structure)
+QString cross_reference_stream_reason()
+{
+    return u"the PDF keeps its cross-references in a compressed stream (re-saved by another "
+           u"program?); its document information cannot be read this way"_s;
+}
+
+// Whether the parser stands at "N G obj << /Type /XRef ...": a
+// cross-reference stream, whose objects may sit in compressed object
+// streams, which this reader does not open.
+bool at_xref_stream(Parser &parser)
+{
+    if (!parser.read_integer() || !parser.read_integer() || !parser.accept_word("obj"))
+        return false;
+    const Result<PdfValue> value = parser.read_value();
+    if (!value || value->kind != PdfValue::Kind::Dictionary)
+        return false;
+    const PdfValue *type = value->find("Type");
+    return type && type->kind == PdfValue::Kind::Name && type->bytes == "XRef";
+}
+
+// The cross-reference table at `offset` and its trailer; the table's entries
+// are appended to `entries`.
+Result<XrefSection> read_xref_section(Parser &parser, qint64 offset, QList<XrefEntry> &entries)
 {
     parser.seek(offset);
     if (!parser.accept_word("xref")) {
-        // "N G obj" here is a cross-reference stream: the objects may sit
-        // in compressed object streams, which this reader does not open.
-        if (parser.read_integer() && parser.read_integer() && parser.accept_word("obj"))
-            return failure(u"the PDF keeps its cross-references in a compressed stream (re-saved by another "
-                           u"program?); its document information cannot be read this way"_s);
+        parser.seek(offset);
+        if (at_xref_stream(parser))
+            return failure(cross_reference_stream_reason());
         return failure(u"damaged PDF: no cross-reference table at offset %1"_s.arg(offset));
     }
     while (!parser.accept_word("trailer")) {
@@ -442,12 +504,10 @@ Result<PdfValue> read_xref_section(Parser &parser, qint64 offset, DocumentStruct
             const std::optional<qint64> entry_offset = parser.read_integer();
             const std::optional<qint64> generation = parser.read_integer();
             const QByteArray type = parser.peek_word();
-            if (!entry_offset || !generation || (type != "n" && type != "f"))
+            if (!entry_offset || !generation || *generation > 65535 || (type != "n" && type != "f"))
                 return failure(u"damaged PDF: a cross-reference entry cannot be read"_s);
             parser.accept_word(type);
-            // The newest section defines an object; older ones only fill in
-            // what it leaves out.
-            structure.offsets.emplace(int(*first + k), type == "n" ? *entry_offset : -1);
+            entries.append({int(*first + k), int(*generation), type == "n" ? *entry_offset : -1});
         }
     }
     Result<PdfValue> trailer = parser.read_value();
@@ -455,30 +515,39 @@ Result<PdfValue> read_xref_section(Parser &parser, qint64 offset, DocumentStruct
         return failure(u"damaged PDF: the trailer cannot be read (%1)"_s.arg(trailer.error().text));
     if (trailer->kind != PdfValue::Kind::Dictionary)
         return failure(u"damaged PDF: the trailer is not a dictionary"_s);
-    return trailer;
+    // A hybrid file: readers that know cross-reference streams take the
+    // objects this stream lists before the table's, so the table alone does
+    // not tell what they show.
+    if (trailer->find("XRefStm"))
+        return failure(cross_reference_stream_reason());
+    return XrefSection{offset, parser.pos(), std::move(*trailer)};
 }
 
 // Every cross-reference section, from the newest at `first_xref` back
-// through /Prev; the newest trailer is the document's.
+// through /Prev; the newest trailer is the document's. Each section is read
+// once and a /Prev that leads back is refused, so the walk ends; there is no
+// cap on the number of updates, as each takes bytes of its own.
 Result<void> read_xref_sections(Parser &parser, qint64 first_xref, qsizetype file_size,
                                 DocumentStructure &structure)
 {
     QSet<qint64> seen;
     std::optional<qint64> section = first_xref;
-    bool newest = true;
     while (section) {
-        if (seen.contains(*section) || seen.size() > 1000)
+        if (seen.contains(*section))
             return failure(u"damaged PDF: the cross-reference sections form a loop"_s);
         seen.insert(*section);
         if (*section < 0 || *section >= file_size)
             return failure(u"damaged PDF: a cross-reference offset lies outside the file"_s);
-        Result<PdfValue> trailer = read_xref_section(parser, *section, structure);
-        if (!trailer)
-            return tl::unexpected(trailer.error());
-        if (newest)
-            structure.trailer = *trailer;
-        newest = false;
-        const PdfValue *previous = trailer->find("Prev");
+        QList<XrefEntry> entries;
+        Result<XrefSection> read = read_xref_section(parser, *section, entries);
+        if (!read)
+            return tl::unexpected(read.error());
+        // The newest section defines an object; older ones only fill in what
+        // it leaves out.
+        for (const XrefEntry &entry : entries)
+            structure.offsets.emplace(entry.object, entry.offset);
+        structure.sections.append(std::move(*read));
+        const PdfValue *previous = structure.sections.last().trailer.find("Prev");
         section.reset();
         if (previous && previous->kind == PdfValue::Kind::Number) {
             bool ok = false;
@@ -487,6 +556,7 @@ Result<void> read_xref_sections(Parser &parser, qint64 first_xref, qsizetype fil
                 return failure(u"damaged PDF: /Prev is not an offset"_s);
         }
     }
+    structure.trailer = structure.sections.first().trailer;
     return {};
 }
 
@@ -535,11 +605,206 @@ Result<DocumentStructure> read_structure(const QByteArray &pdf)
 
     DocumentStructure structure;
     structure.last_xref = *first_xref;
+    structure.startxref = startxref;
     if (Result<void> sections = read_xref_sections(parser, *first_xref, pdf.size(), structure); !sections)
         return tl::unexpected(sections.error());
     if (Result<void> info = read_info_object(parser, pdf.size(), structure); !info)
         return tl::unexpected(info.error());
     return structure;
+}
+
+// The text entries of an information dictionary, each name once with the
+// value readers show (the last).
+PdfInfoEntries text_entries(const PdfValue &info)
+{
+    PdfInfoEntries entries;
+    for (const auto &[key, value] : info.entries) {
+        if (value.kind == PdfValue::Kind::String && info.find(key) == &value)
+            entries.append({key, decode_text(value.bytes)});
+    }
+    return entries;
+}
+
+bool same_reference(const PdfValue *a, const PdfValue *b)
+{
+    return a && b && a->kind == PdfValue::Kind::Reference && b->kind == PdfValue::Kind::Reference &&
+           a->object == b->object && a->generation == b->generation;
+}
+
+// Whether "N G obj" stands exactly at the entry's offset. Only a few bytes
+// are looked at, so a table of many entries that all point into one long
+// run of blanks stays linear.
+bool object_starts_at(const QByteArray &pdf, const XrefEntry &entry)
+{
+    if (entry.offset < 0 || entry.offset >= pdf.size() || !is_digit(pdf[entry.offset]))
+        return false;
+    const QByteArray head = pdf.mid(entry.offset, 32);
+    Parser parser(head);
+    return parser.read_integer() == entry.object && parser.read_integer() == entry.generation &&
+           parser.accept_word("obj");
+}
+
+// After a trailer that ends at `at`: "startxref", the section's offset and
+// "%%EOF", with nothing but blanks between; gives where the keyword
+// "startxref" stands.
+std::optional<qsizetype> read_file_end(Parser &parser, qsizetype at, qint64 section_offset)
+{
+    parser.seek(at);
+    if (!parser.accept_bytes("startxref"))
+        return std::nullopt;
+    const qsizetype keyword = parser.pos() - 9;
+    if (parser.read_integer() != section_offset || !parser.accept_bytes("%%EOF"))
+        return std::nullopt;
+    return keyword;
+}
+
+// Whether the bytes after a file's end are the start of an update: an
+// object or a cross-reference table.
+bool at_update_start(Parser &parser)
+{
+    const qsizetype at = parser.pos();
+    if (parser.accept_word("xref"))
+        return true;
+    parser.seek(at);
+    return parser.read_integer() && parser.read_integer() && parser.accept_word("obj");
+}
+
+// Damage that a reader passes over: bytes after the final %%EOF (a file cut
+// short inside an update ends that way), no %%EOF, an encrypted original, an
+// offset in the original table that does not point at its object.
+Result<void> check_not_damaged(const QByteArray &pdf, const DocumentStructure &structure)
+{
+    Parser parser(pdf);
+    // The end: a reader uses the last startxref, but a file cut short inside
+    // an update still has the previous one near its end.
+    parser.seek(structure.startxref + 9);
+    parser.read_integer();
+    if (!parser.accept_bytes("%%EOF"))
+        return failure(u"damaged PDF: no %%EOF after its last startxref (cut short?)"_s);
+    parser.skip_end_of_line();
+    if (!parser.at_end()) {
+        const qsizetype extra = pdf.size() - parser.pos();
+        if (at_update_start(parser))
+            return failure(
+                u"damaged PDF: the file ends inside an update after its last %%EOF (cut short?)"_s);
+        return failure(
+            u"%1 bytes follow its final %%EOF (damaged, or changed after it was saved)"_s.arg(extra));
+    }
+
+    // Readers take /Encrypt from the newest trailer only, but an update
+    // without it does not make the original's strings and streams plain.
+    const XrefSection &original = structure.sections.last();
+    if (original.trailer.find("Encrypt"))
+        return failure(u"the PDF is encrypted; its document information cannot be read"_s);
+
+    // The original's table must point at its objects. Offsets are what a
+    // reader trusts; a wrong one makes readers rebuild the file by guessing.
+    QList<XrefEntry> listed;
+    if (Result<XrefSection> again = read_xref_section(parser, original.offset, listed); !again)
+        return tl::unexpected(again.error());
+    for (const XrefEntry &entry : std::as_const(listed)) {
+        if (entry.offset >= 0 && !object_starts_at(pdf, entry))
+            return failure(u"damaged PDF: the cross-reference table gives a wrong offset for object %1"_s.arg(
+                entry.object));
+    }
+    return {};
+}
+
+std::optional<QString> not_as_saved(const QString &detail)
+{
+    return u"is not as this program saves protocols: "_s + detail;
+}
+
+// How the first update (after the original, which ends where `update_start`
+// is) differs from the one the program writes, or nothing.
+Result<std::optional<QString>>
+first_update_difference(const QByteArray &pdf, const DocumentStructure &structure, qsizetype update_start)
+{
+    const qsizetype sections = structure.sections.size();
+    const XrefSection &original = structure.sections.last();
+    const XrefSection &update = structure.sections[sections - 2];
+    Parser parser(pdf);
+    QList<XrefEntry> listed;
+    if (Result<XrefSection> again = read_xref_section(parser, update.offset, listed); !again)
+        return tl::unexpected(again.error());
+    if (listed.size() != 1)
+        return not_as_saved(
+            u"its first update lists %1 objects, not only the document information"_s.arg(listed.size()));
+    const XrefEntry &object = listed.first();
+    const PdfValue *original_info = original.trailer.find("Info");
+    if (!original_info || original_info->kind != PdfValue::Kind::Reference ||
+        object.object != original_info->object || object.generation != original_info->generation ||
+        object.offset < 0)
+        return not_as_saved(
+            u"its first update holds object %1, not the document information"_s.arg(object.object));
+    for (const auto &[key, value] : update.trailer.entries) {
+        if (key != "Size" && key != "Root" && key != "Info" && key != "Prev" && key != "ID")
+            return not_as_saved(
+                u"its first update's trailer has /%1, which this program does not write"_s.arg(
+                    QString::fromLatin1(key)));
+    }
+    if (!same_reference(update.trailer.find("Info"), original_info))
+        return not_as_saved(u"its first update's trailer names another document information object"_s);
+    const PdfValue *root = update.trailer.find("Root");
+    const PdfValue *original_root = original.trailer.find("Root");
+    if (root && (!original_root || serialize(*root) != serialize(*original_root)))
+        return not_as_saved(u"its first update's trailer names another document catalog (/Root)"_s);
+
+    // The update's bytes, in order: the object, its table, its trailer (and,
+    // when no update follows, the file's end).
+    const auto holds_only_its_object = [&]() {
+        parser.seek(update_start);
+        if (object.offset != update_start || parser.read_integer() != object.object ||
+            parser.read_integer() != object.generation || !parser.accept_word("obj"))
+            return false;
+        const Result<PdfValue> value = parser.read_value();
+        if (!value || value->kind != PdfValue::Kind::Dictionary || !parser.accept_word("endobj") ||
+            !parser.accept_bytes("xref") || parser.pos() - 4 != update.offset)
+            return false;
+        return sections > 2 || read_file_end(parser, update.end, update.offset) == structure.startxref;
+    };
+    if (!holds_only_its_object())
+        return not_as_saved(u"its first update holds more than the document information object"_s);
+    return std::nullopt;
+}
+
+// The file against the form in which the program saves a protocol: the PDF
+// writer's file, with one classic cross-reference table, then one
+// incremental update that holds only the information object, then nothing
+// but an end of line. Fails when the file is damaged; otherwise gives the
+// first difference in file order, or nothing when there is none.
+Result<std::optional<QString>> saved_form_change(const QByteArray &pdf, const DocumentStructure &structure)
+{
+    if (Result<void> intact = check_not_damaged(pdf, structure); !intact)
+        return tl::unexpected(intact.error());
+
+    // The original ends at its first startxref: a save that a later program
+    // wrote as a whole table, without /Prev, would leave an earlier one.
+    Parser parser(pdf);
+    const XrefSection &original = structure.sections.last();
+    const std::optional<qsizetype> original_end = read_file_end(parser, original.end, original.offset);
+    if (!original_end)
+        return not_as_saved(u"its original part does not end with startxref and %%EOF after its trailer"_s);
+    if (pdf.indexOf("startxref") < *original_end)
+        return not_as_saved(u"its original part was saved more than once"_s);
+    parser.skip_end_of_line();
+    const qsizetype sections = structure.sections.size();
+    if (sections == 1 && *original_end != structure.startxref)
+        return not_as_saved(u"bytes that no cross-reference table lists follow its original part's %%EOF"_s);
+    if (sections == 1)
+        return not_as_saved(u"it was written whole, without the update that adds its document information"_s);
+
+    Result<std::optional<QString>> update = first_update_difference(pdf, structure, parser.pos());
+    if (!update || *update)
+        return update;
+    if (sections > 2) {
+        const qsizetype later = sections - 2;
+        return u"was changed after it was saved: %1 later %2"_s.arg(later).arg(later == 1 ? u"update"_s
+                                                                                          : u"updates"_s);
+    }
+    if (const qsizetype keywords = structure.info.count("Keywords"); keywords > 1)
+        return not_as_saved(u"its document information has %1 Keywords entries"_s.arg(keywords));
+    return std::nullopt;
 }
 
 } // namespace
@@ -549,12 +814,18 @@ Result<PdfInfoEntries> read_pdf_document_info(const QByteArray &pdf)
     const Result<DocumentStructure> structure = read_structure(pdf);
     if (!structure)
         return tl::unexpected(structure.error());
-    PdfInfoEntries entries;
-    for (const auto &[key, value] : structure->info.entries) {
-        if (value.kind == PdfValue::Kind::String)
-            entries.append({key, decode_text(value.bytes)});
-    }
-    return entries;
+    return text_entries(structure->info);
+}
+
+Result<SavedPdfInfo> read_saved_pdf_document_info(const QByteArray &pdf)
+{
+    const Result<DocumentStructure> structure = read_structure(pdf);
+    if (!structure)
+        return tl::unexpected(structure.error());
+    Result<std::optional<QString>> change = saved_form_change(pdf, *structure);
+    if (!change)
+        return tl::unexpected(change.error());
+    return SavedPdfInfo{text_entries(structure->info), std::move(*change)};
 }
 
 std::optional<QString> pdf_info_value(const PdfInfoEntries &entries, const QByteArray &name)

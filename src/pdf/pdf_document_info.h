@@ -3,9 +3,10 @@
 // The document information of a PDF file (Title, Subject, Keywords, ...),
 // read the way a PDF reader finds it: the last startxref, the
 // cross-reference tables back through /Prev, the trailer's /Info reference,
-// and that object's dictionary. Nothing searches the bytes for a pattern, so
-// a text that merely appears inside a page or a font is never taken for the
-// document's information.
+// and that object's dictionary. Nothing searches the bytes for a pattern to
+// find it, so a text that merely appears inside a page or a font is never
+// taken for the document's information. (The saved-form check below looks
+// for an earlier startxref, but only ever to refuse a file.)
 //
 // Protocols carry the export they were made from in their information, added
 // after the document is written as an incremental update: a newer version of
@@ -24,14 +25,40 @@
 namespace viloris {
 
 // Entry name (without the slash) -> text, in the dictionary's order. Only
-// text entries are listed; dates stay in their PDF form ("D:2026...").
+// text entries are listed; dates stay in their PDF form ("D:2026..."). A
+// name the dictionary holds twice is listed once, with the value readers
+// show: the last.
 using PdfInfoEntries = QList<std::pair<QByteArray, QString>>;
 
 // The document information, or why it cannot be read (the error's text, for
 // a person): not a PDF, damaged, a cross-reference stream (files re-saved
-// with compressed object streams), encrypted, or without an information
-// dictionary.
+// with compressed object streams, or hybrid files that carry one beside the
+// table), encrypted, or without an information dictionary.
 Result<PdfInfoEntries> read_pdf_document_info(const QByteArray &pdf);
+
+// The document information of a protocol, and whether the file is still
+// exactly in the form in which the program saves one: the PDF writer's file
+// with one classic cross-reference table, then exactly one incremental update
+// that holds only the information object (its table lists that one object,
+// its trailer's /Info names it, and its trailer holds nothing but /Size,
+// /Root, /Info, /Prev and /ID, /Root unchanged), then nothing after the final
+// %%EOF but at most one end of line; and one Keywords entry in that
+// information.
+struct SavedPdfInfo {
+    PdfInfoEntries entries; // as read_pdf_document_info gives them
+    // How the file differs from that form, as the rest of a sentence about
+    // the file ("was changed after it was saved: 2 later updates", "is not
+    // as this program saves protocols: ..."), the first difference in file
+    // order; absent when it does not differ.
+    std::optional<QString> change;
+};
+// Fails as read_pdf_document_info does, and also when the file is damaged in
+// a way that a reader passes over: bytes after the final %%EOF (a file cut
+// short inside an update ends that way), no %%EOF, an original trailer with
+// /Encrypt, or an offset in the original cross-reference table that does not
+// point at its object. Time
+// and memory stay linear in the file's size, whatever its bytes.
+Result<SavedPdfInfo> read_saved_pdf_document_info(const QByteArray &pdf);
 
 // The value of one entry, if present.
 std::optional<QString> pdf_info_value(const PdfInfoEntries &entries, const QByteArray &name);

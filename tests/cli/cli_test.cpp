@@ -1,11 +1,13 @@
 // Runs the built viloris-cli on export fixtures (written by make_fixtures.py)
 // and checks what a laboratory information system would read from it.
+#include "cli/verify_command.h"
 #include "platform/file_io.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -13,8 +15,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <utility>
 
@@ -380,72 +384,383 @@ TEST(CliUsage, HelpExplainsExitStatuses)
 
 namespace {
 
-// Protocols name their export by its checksum in the document information;
-// verify reads it back the way a PDF reader does. Each case: the protocol
-// (made from cli_passing.txt, then changed as the case says), the export to
-// check against, and the verdict.
+// verify says yes only for a protocol exactly as the program saved it. Every
+// case starts from one real protocol, made from cli_passing.txt copied under
+// a name with spaces, a semicolon and Cyrillic, and changes its bytes the
+// way a person, a PDF editor or a damaged copy would. Each row gives the exit
+// status and the whole line verify must print: {P} the protocol, {E} the
+// export, {SHA} the SHA-256 the protocol names, {ESHA} the export's.
+
+// The offset after the last "startxref".
+qint64 last_startxref(const QByteArray &pdf)
+{
+    const qsizetype at = pdf.lastIndexOf("startxref") + 9;
+    return pdf.mid(at, 24).trimmed().split('\n').first().trimmed().toLongLong();
+}
+
+// "N G R" of a key in the last trailer.
+QByteArray trailer_reference(const QByteArray &pdf, const char *key)
+{
+    const QString trailer = QString::fromLatin1(pdf.mid(pdf.lastIndexOf("trailer")));
+    const QRegularExpressionMatch match =
+        QRegularExpression(u"/%1\\s+(\\d+\\s+\\d+\\s+R)"_s.arg(QLatin1StringView(key))).match(trailer);
+    EXPECT_TRUE(match.hasMatch()) << key;
+    return match.captured(1).toLatin1();
+}
+
+int object_number(const QByteArray &reference)
+{
+    return reference.split(' ').first().toInt();
+}
+
+// An incremental update as PDF editors append one: the objects (number,
+// body), a table listing them, and a trailer with `trailer`, where %PREV
+// stands for the previous table's offset, %SELF for this one's, and %ROOT and
+// %INFO for the previous trailer's references.
+QByteArray append_update(QByteArray pdf, const QList<std::pair<int, QByteArray>> &objects,
+                         QByteArray trailer = "/Size 9999 /Root %ROOT /Info %INFO /Prev %PREV")
+{
+    trailer.replace("%PREV", QByteArray::number(last_startxref(pdf)));
+    for (const char *key : {"Root", "Info"}) {
+        const QByteArray placeholder = '%' + QByteArray(key).toUpper();
+        if (trailer.contains(placeholder))
+            trailer.replace(placeholder, trailer_reference(pdf, key));
+    }
+    QByteArray table = "xref\n";
+    for (const auto &[number, body] : objects) {
+        table += QByteArray::number(number) + " 1\n" +
+                 QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const QByteArray self = QByteArray::number(pdf.size());
+    trailer.replace("%SELF", self);
+    pdf += table + "trailer\n<< " + trailer + " >>\nstartxref\n" + self + "\n%%EOF\n";
+    return pdf;
+}
+
+// Where the program's update starts: after the PDF writer's own %%EOF.
+qsizetype update_start(const QByteArray &pdf)
+{
+    qsizetype at = pdf.indexOf("%%EOF") + 5;
+    while (pdf[at] == '\r' || pdf[at] == '\n')
+        ++at;
+    return at;
+}
+
+QByteArray writer_file(const QByteArray &pdf)
+{
+    return pdf.left(update_start(pdf));
+}
+
+// The information dictionary that the program's update holds.
+QByteArray update_information(const QByteArray &pdf)
+{
+    const qsizetype begin = pdf.indexOf("<<", update_start(pdf));
+    return pdf.mid(begin, pdf.indexOf("endobj", begin) - begin).trimmed();
+}
+
+int information_object(const QByteArray &pdf)
+{
+    return object_number(trailer_reference(pdf, "Info"));
+}
+
+// `bytes` put into the last update at `at`, with its startxref moved along.
+QByteArray insert_into_update(const QByteArray &pdf, qsizetype at, const QByteArray &bytes)
+{
+    const qsizetype startxref = pdf.lastIndexOf("startxref");
+    const QByteArray head = pdf.left(at) + bytes + pdf.mid(at, startxref - at);
+    return head + "startxref\n" + QByteArray::number(last_startxref(pdf) + bytes.size()) + "\n%%EOF\n";
+}
+
+// The first page with its content replaced by an empty stream, as an update.
+QByteArray blank_first_page(const QByteArray &pdf)
+{
+    const QRegularExpressionMatch page =
+        QRegularExpression(u"(\\d+) 0 obj\\s*<<\\s*/Type\\s*/Page\\b(?:(?!endobj).)*?endobj"_s,
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(QString::fromLatin1(pdf));
+    EXPECT_TRUE(page.hasMatch());
+    QString body = page.captured(0).section(u"obj"_s, 1).chopped(6).trimmed();
+    const int empty = 9000;
+    body.replace(QRegularExpression(u"/Contents\\s+\\d+\\s+\\d+\\s+R"_s), u"/Contents %1 0 R"_s.arg(empty));
+    EXPECT_TRUE(body.contains(u"/Contents 9000 0 R"_s)) << body.toStdString();
+    return append_update(
+        pdf, {{page.captured(1).toInt(), body.toLatin1()}, {empty, "<< /Length 0 >>\nstream\n\nendstream"}});
+}
+
+QByteArray with_qpdf(const QByteArray &pdf, const QStringList &options)
+{
+    const QString qpdf = QStandardPaths::findExecutable(u"qpdf"_s);
+    if (qpdf.isEmpty())
+        return {};
+    QTemporaryDir dir;
+    QFile in(dir.filePath(u"in.pdf"_s));
+    if (!in.open(QIODevice::WriteOnly) || in.write(pdf) != pdf.size())
+        return {};
+    in.close();
+    if (QProcess::execute(qpdf, options + QStringList{in.fileName(), dir.filePath(u"out.pdf"_s)}) != 0)
+        return {};
+    QFile out(dir.filePath(u"out.pdf"_s));
+    return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+}
+
+using Change = QByteArray (*)(const QByteArray &protocol);
+
 struct VerifyCase {
     const char *name;
-    const char *protocol_change; // "", "truncate", "resave_compressed", "not_pdf", "missing"
-    const char *export_fixture;
+    Change change;
+    const char *export_fixture; // nullptr: the export the protocol was made from
     int status;
-    QString message_part;
+    QString said;
 };
 VILORIS_PRINT_CASE_NAME(VerifyCase)
 
-class CliVerify : public testing::TestWithParam<VerifyCase> {};
+class CliVerify : public testing::TestWithParam<VerifyCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new QTemporaryDir;
+        ASSERT_TRUE(dir_->isValid());
+        ASSERT_TRUE(QFile::copy(fixture("cli_passing.txt"), export_path()));
+        const QString path = dir_->filePath(u"protocol.pdf"_s);
+        const CliRun report = run_cli({u"report"_s, export_path(), u"--operator"_s, u"Иванова А. А."_s,
+                                       u"--date"_s, u"2026-12-01"_s, u"--all-samples"_s, path});
+        ASSERT_EQ(report.status, 0) << report.err.toStdString();
+        const viloris::Result<QByteArray> read = viloris::read_whole_file(path, 1 << 24);
+        ASSERT_TRUE(read);
+        protocol_ = *read;
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    static QString export_path() { return dir_->filePath(u"план; прогон 1.txt"_s); }
 
-TEST_P(CliVerify, AnswersYesNoOrCannotTell)
+    static inline QTemporaryDir *dir_ = nullptr;
+    static inline QByteArray protocol_;
+};
+
+QString sha256_of_file(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+}
+
+TEST_P(CliVerify, AnswersYesOnlyForTheProtocolAsSaved)
 {
     const VerifyCase &c = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    // A file name with spaces, a semicolon and Cyrillic survives into the
-    // Keywords and back.
-    const QString export_copy = dir.filePath(u"план; прогон 1.txt"_s);
-    ASSERT_TRUE(QFile::copy(fixture("cli_passing.txt"), export_copy));
-    QString protocol = dir.filePath(u"protocol.pdf"_s);
-    const CliRun report = run_cli({u"report"_s, export_copy, u"--operator"_s, u"Иванова А. А."_s, u"--date"_s,
-                                   u"2026-12-01"_s, u"--all-samples"_s, protocol});
-    ASSERT_EQ(report.status, 0) << report.err.toStdString();
-
-    const QString change = QString::fromUtf8(c.protocol_change);
-    if (change == u"truncate"_s) {
+    ASSERT_FALSE(protocol_.isEmpty());
+    const QByteArray changed = c.change ? c.change(protocol_) : protocol_;
+    if (changed.isEmpty())
+        GTEST_SKIP() << "qpdf not installed";
+    QTemporaryDir case_dir;
+    const QString protocol = case_dir.filePath(u"protocol.pdf"_s);
+    {
         QFile file(protocol);
-        ASSERT_TRUE(file.resize(file.size() / 2));
-    } else if (change == u"resave_compressed"_s) {
-        const QString qpdf = QStandardPaths::findExecutable(u"qpdf"_s);
-        if (qpdf.isEmpty())
-            GTEST_SKIP() << "qpdf not installed";
-        const QString resaved = dir.filePath(u"resaved.pdf"_s);
-        ASSERT_EQ(QProcess::execute(qpdf, {u"--object-streams=generate"_s, protocol, resaved}), 0);
-        protocol = resaved;
-    } else if (change == u"not_pdf"_s) {
-        protocol = export_copy;
-    } else if (change == u"missing"_s) {
-        protocol = dir.filePath(u"absent.pdf"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(changed), changed.size());
     }
-    const QString export_path =
-        QString::fromUtf8(c.export_fixture) == u"copy"_s ? export_copy : fixture(c.export_fixture);
-    const CliRun run = run_cli({u"verify"_s, protocol, export_path});
-    EXPECT_EQ(run.status, c.status);
-    const QString said = QString::fromUtf8(run.out) + run.err;
-    EXPECT_TRUE(said.contains(c.message_part)) << said.toStdString();
+    const QString export_file = c.export_fixture ? fixture(c.export_fixture) : export_path();
+    QString out_text;
+    QString err_text;
+    QTextStream out(&out_text);
+    QTextStream err(&err_text);
+    const int status = viloris::verify_protocol(protocol, export_file, out, err);
+    out.flush();
+    err.flush();
+    QString said = c.said;
+    said.replace(u"{P}"_s, protocol)
+        .replace(u"{E}"_s, export_file)
+        .replace(u"{SHA}"_s, sha256_of_file(export_path()))
+        .replace(u"{ESHA}"_s, sha256_of_file(export_file));
+    EXPECT_EQ(out_text + err_text, said);
+    EXPECT_EQ(status, c.status);
+    // Yes and no go to standard output, cannot tell to standard error.
+    EXPECT_EQ(err_text.isEmpty(), status != 2);
 }
+
+const QString kYes = u"yes: {P} was made from {E} (SHA-256 {SHA})\n"_s;
+const QString kNotAsSaved = u"no: {P} is not as this program saves protocols: "_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliVerify,
-    testing::Values(VerifyCase{"made_from_it", "", "copy", 0, u"yes: "_s},
-                    // The same bytes under another name are the same export.
-                    VerifyCase{"same_bytes_elsewhere", "", "cli_passing.txt", 0, u"yes: "_s},
-                    VerifyCase{"another_export", "", "cli_partial.txt", 1, u"план; прогон 1.txt"_s},
-                    VerifyCase{"damaged_protocol", "truncate", "copy", 2, u"cannot tell: "_s},
-                    VerifyCase{"resaved_with_object_streams", "resave_compressed", "copy", 2,
-                               u"compressed"_s},
-                    VerifyCase{"not_a_pdf", "not_pdf", "copy", 2, u"not a PDF"_s},
-                    VerifyCase{"protocol_missing", "missing", "copy", 2, u"cannot tell: "_s},
-                    VerifyCase{"export_missing", "", "no-such-export.txt", 2, u"cannot tell: "_s}),
+    testing::Values(
+        VerifyCase{"made_from_it", nullptr, nullptr, 0, kYes},
+        // The same bytes under another name are the same export.
+        VerifyCase{"same_bytes_elsewhere", nullptr, "cli_passing.txt", 0, kYes},
+        VerifyCase{
+            "another_export", nullptr, "cli_partial.txt", 1,
+            u"no: {P} was made from an export with SHA-256 {SHA} (план; прогон 1.txt); {E} has SHA-256 "
+            u"{ESHA}\n"_s},
+        // A file that lost its last line end still holds every byte that counts.
+        VerifyCase{"final_end_of_line_lost", [](const QByteArray &p) -> QByteArray { return p.chopped(1); },
+                   nullptr, 0, kYes},
+        // The update as a PDF/A writer would make it: /ID in its trailer.
+        VerifyCase{"update_with_id",
+                   [](const QByteArray &p) -> QByteArray {
+                       return append_update(
+                           writer_file(p), {{information_object(p), update_information(p)}},
+                           "/Size 9999 /Root %ROOT /Info %INFO /ID [<00ff><11ee>] /Prev %PREV");
+                   },
+                   nullptr, 0, kYes},
+
+        // Changed after saving: the answer is no, whatever the Keywords say.
+        VerifyCase{"later_update_blanks_page_1", blank_first_page, nullptr, 1,
+                   u"no: {P} was changed after it was saved: 1 later update\n"_s},
+        VerifyCase{"thousand_later_updates",
+                   [](const QByteArray &p) -> QByteArray {
+                       const QByteArray trailer = "/Size 9999 /Root " + trailer_reference(p, "Root") +
+                                                  " /Info " + trailer_reference(p, "Info") + " /Prev %PREV";
+                       const QList<std::pair<int, QByteArray>> objects = {
+                           {information_object(p), update_information(p)}};
+                       QByteArray out = p;
+                       for (int k = 0; k < 1000; ++k)
+                           out = append_update(std::move(out), objects, trailer);
+                       return out;
+                   },
+                   nullptr, 1, u"no: {P} was changed after it was saved: 1000 later updates\n"_s},
+        // Readers show the last of two Keywords: here another export's.
+        VerifyCase{"second_keywords",
+                   [](const QByteArray &p) -> QByteArray {
+                       const QByteArray dictionary = update_information(p);
+                       return insert_into_update(p, p.indexOf(dictionary) + dictionary.size() - 2,
+                                                 "/Keywords (other.txt; SHA-256 " + QByteArray(64, 'a') +
+                                                     ")\n");
+                   },
+                   nullptr, 1, kNotAsSaved + u"its document information has 2 Keywords entries\n"_s},
+        VerifyCase{"update_holds_a_page_too",
+                   [](const QByteArray &p) -> QByteArray {
+                       return append_update(writer_file(p), {{information_object(p), update_information(p)},
+                                                             {9000, "<< /Type /Page >>"}});
+                   },
+                   nullptr, 1,
+                   kNotAsSaved + u"its first update lists 2 objects, not only the document information\n"_s},
+        VerifyCase{"update_names_another_catalog",
+                   [](const QByteArray &p) -> QByteArray {
+                       return append_update(writer_file(p), {{information_object(p), update_information(p)}},
+                                            "/Size 9999 /Root 1 0 R /Info %INFO /Prev %PREV");
+                   },
+                   nullptr, 1,
+                   kNotAsSaved + u"its first update's trailer names another document catalog (/Root)\n"_s},
+        VerifyCase{"original_saved_twice",
+                   [](const QByteArray &p) -> QByteArray {
+                       const QByteArray twice =
+                           append_update(writer_file(p), {}, "/Size 9999 /Root %ROOT /Info %INFO");
+                       return append_update(twice, {{information_object(p), update_information(p)}});
+                   },
+                   nullptr, 1, kNotAsSaved + u"its original part was saved more than once\n"_s},
+        VerifyCase{
+            "rewritten_whole",
+            [](const QByteArray &p) -> QByteArray { return with_qpdf(p, {u"--object-streams=disable"_s}); },
+            nullptr, 1,
+            kNotAsSaved + u"it was written whole, without the update that adds its document information\n"_s},
+
+        // Damaged or unreadable: cannot tell, and why.
+        VerifyCase{
+            "bytes_after_eof", [](const QByteArray &p) -> QByteArray { return p + "junk\n"; }, nullptr, 2,
+            u"cannot tell: {P}: 5 bytes follow its final %%EOF (damaged, or changed after it was saved)\n"_s},
+        VerifyCase{"cut_inside_the_update",
+                   [](const QByteArray &p) -> QByteArray { return p.left(last_startxref(p)); }, nullptr, 2,
+                   u"cannot tell: {P}: damaged PDF: the file ends inside an update after its last %%EOF (cut "
+                   u"short?)\n"_s},
+        VerifyCase{"cut_in_half", [](const QByteArray &p) -> QByteArray { return p.left(p.size() / 2); },
+                   nullptr, 2, u"cannot tell: {P}: damaged PDF: no startxref at the end of the file\n"_s},
+        VerifyCase{"cut_inside_eof_marker",
+                   [](const QByteArray &p) -> QByteArray { return p.left(p.lastIndexOf("%%EOF") + 3); },
+                   nullptr, 2,
+                   u"cannot tell: {P}: damaged PDF: no %%EOF after its last startxref (cut short?)\n"_s},
+        VerifyCase{
+            "wrong_offset_in_the_original",
+            [](const QByteArray &p) -> QByteArray {
+                // The table's first entry after the free head, one byte off.
+                const qsizetype entry = p.indexOf(" 65535 f") + 8;
+                const qsizetype at = p.indexOf('\n', entry) + 1;
+                QByteArray out = p;
+                out.replace(at, 10,
+                            QByteArray::number(p.mid(at, 10).toLongLong() + 1).rightJustified(10, '0'));
+                return out;
+            },
+            nullptr, 2,
+            u"cannot tell: {P}: damaged PDF: the cross-reference table gives a wrong offset for object 1\n"_s},
+        VerifyCase{"prev_loop",
+                   [](const QByteArray &p) -> QByteArray {
+                       return append_update(p, {{information_object(p), update_information(p)}},
+                                            "/Size 9999 /Root %ROOT /Info %INFO /Prev %SELF");
+                   },
+                   nullptr, 2,
+                   u"cannot tell: {P}: damaged PDF: the cross-reference sections form a loop\n"_s},
+        VerifyCase{
+            "later_update_as_cross_reference_stream",
+            [](const QByteArray &p) -> QByteArray {
+                const qsizetype at = p.size();
+                return p + "9000 0 obj\n<< /Type /XRef /Size 9001 /W [1 4 1] /Prev " +
+                       QByteArray::number(last_startxref(p)) +
+                       " /Length 0 >>\nstream\n\nendstream\nendobj\nstartxref\n" + QByteArray::number(at) +
+                       "\n%%EOF\n";
+            },
+            nullptr, 2,
+            u"cannot tell: {P}: the PDF keeps its cross-references in a compressed stream (re-saved by "
+            u"another program?); its document information cannot be read this way\n"_s},
+        VerifyCase{
+            "later_update_with_a_hybrid_stream",
+            [](const QByteArray &p) -> QByteArray {
+                return append_update(p, {{information_object(p), update_information(p)}},
+                                     "/Size 9999 /Root %ROOT /Info %INFO /Prev %PREV /XRefStm 0");
+            },
+            nullptr, 2,
+            u"cannot tell: {P}: the PDF keeps its cross-references in a compressed stream (re-saved by "
+            u"another program?); its document information cannot be read this way\n"_s},
+        VerifyCase{
+            "resaved_with_object_streams",
+            [](const QByteArray &p) -> QByteArray { return with_qpdf(p, {u"--object-streams=generate"_s}); },
+            nullptr, 2,
+            u"cannot tell: {P}: the PDF keeps its cross-references in a compressed stream (re-saved by "
+            u"another program?); its document information cannot be read this way\n"_s},
+        VerifyCase{"later_update_encrypts",
+                   [](const QByteArray &p) -> QByteArray {
+                       return append_update(p, {},
+                                            "/Size 9999 /Root %ROOT /Info %INFO /Prev %PREV /Encrypt 1 0 R");
+                   },
+                   nullptr, 2,
+                   u"cannot tell: {P}: the PDF is encrypted; its document information cannot be read\n"_s},
+        VerifyCase{"later_update_drops_the_information",
+                   [](const QByteArray &p) -> QByteArray {
+                       return append_update(p, {}, "/Size 9999 /Root %ROOT /Prev %PREV");
+                   },
+                   nullptr, 2, u"cannot tell: {P}: the PDF has no document information\n"_s},
+        VerifyCase{
+            "later_update_drops_the_checksum",
+            [](const QByteArray &p) -> QByteArray {
+                return append_update(p, {{information_object(p), "<< /Keywords (run.txt) >>"}});
+            },
+            nullptr, 2,
+            u"cannot tell: {P}: the document information names no export checksum (not a protocol of this "
+            u"program, written before protocols carried one, or changed since)\n"_s},
+        VerifyCase{"not_a_pdf",
+                   [](const QByteArray &) -> QByteArray {
+                       QFile file(fixture("cli_passing.txt"));
+                       return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                   },
+                   nullptr, 2, u"cannot tell: {P}: not a PDF file (no %PDF- header)\n"_s}),
     [](const auto &p) { return std::string(p.param.name); });
+
+TEST(CliVerifyFiles, AMissingFileCannotTell)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString absent = dir.filePath(u"absent.pdf"_s);
+    const CliRun no_protocol = run_cli({u"verify"_s, absent, fixture("cli_passing.txt")});
+    EXPECT_EQ(no_protocol.status, 2);
+    EXPECT_TRUE(no_protocol.err.startsWith(u"cannot tell: "_s + absent + u": "_s))
+        << no_protocol.err.toStdString();
+    const QString no_export_path = dir.filePath(u"no-such-export.txt"_s);
+    const CliRun no_export = run_cli({u"verify"_s, fixture("cli_passing.txt"), no_export_path});
+    EXPECT_EQ(no_export.status, 2);
+    EXPECT_TRUE(no_export.err.startsWith(u"cannot tell: "_s + no_export_path + u": "_s))
+        << no_export.err.toStdString();
+}
 
 // The information is added without touching a page: the protocol's text is
 // what it was, and the operator and date stand in Subject.

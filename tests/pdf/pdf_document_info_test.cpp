@@ -72,6 +72,14 @@ TEST(ReadPdfDocumentInfo, ReadsEveryEscapeOfALiteralString)
                                                 u"0A0q"_s);
 }
 
+// A name written twice counts as readers count it: the last one.
+TEST(ReadPdfDocumentInfo, ReadersShowTheLastOfTwoEntries)
+{
+    const QByteArray info = "<< /Keywords (a.txt) /Title (T) /Keywords (b.txt) /Author (X) /Author 5 >>";
+    const PdfInfoEntries entries = info_of(make_pdf({info, kCatalog, kPages}));
+    EXPECT_EQ(entries, (PdfInfoEntries{{"Title", u"T"_s}, {"Keywords", u"b.txt"_s}}));
+}
+
 // The information is found through the trailer, never by a search: a page
 // that shows "/Keywords (...)" in its content says nothing about the file.
 TEST(ReadPdfDocumentInfo, IgnoresLookAlikeTextOutsideTheInformationObject)
@@ -138,7 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"empty", "", u"not a PDF"_s},
         UnreadableCase{"truncated", valid().left(valid().size() - 40), u"startxref"_s},
         UnreadableCase{"startxref_outside", with_startxref(valid(), "999999"), u"startxref"_s},
-        UnreadableCase{"startxref_at_an_object", with_startxref(valid(), "9"), u"compressed"_s},
+        // An object that is no cross-reference stream: a file cut inside its
+        // startxref offset, say, not one re-saved with compressed streams.
+        UnreadableCase{"startxref_at_an_object", with_startxref(valid(), "9"),
+                       u"damaged PDF: no cross-reference table at offset 9"_s},
         UnreadableCase{"startxref_at_nothing", with_startxref(valid(), "3"), u"damaged"_s},
         UnreadableCase{"cross_reference_stream", xref_stream(), u"compressed"_s},
         UnreadableCase{"no_information", make_pdf({kCatalog, kCatalog}, "/Size %SIZE /Root 1 0 R"),
@@ -151,7 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"information_object_missing",
                        make_pdf({kCatalog}, "/Size %SIZE /Root 1 0 R /Info 9 0 R"), u"not in the file"_s},
         UnreadableCase{"unclosed_string", make_pdf({"<< /Title (never closed >>", kCatalog}), u"damaged"_s},
-        UnreadableCase{"prev_loop", prev_loop(), u"loop"_s}),
+        UnreadableCase{"prev_loop", prev_loop(), u"loop"_s},
+        // A hybrid file: readers take the stream's objects before the table's.
+        UnreadableCase{
+            "hybrid_cross_reference_stream",
+            make_pdf({"<< /Title (T) >>", kCatalog}, "/Size %SIZE /Root 2 0 R /Info 1 0 R /XRefStm 9"),
+            u"compressed"_s}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(WithPdfDocumentInfo, AddsEntriesAsAnUpdateThatReadersFind)
@@ -186,6 +202,34 @@ TEST(WithPdfDocumentInfo, RefusesWhatItCannotRead)
     EXPECT_EQ(updated.error().text,
               u"the PDF keeps its cross-references in a compressed stream (re-saved by another "
               u"program?); its document information cannot be read this way"_s);
+}
+
+// What the program writes is in the form verify accepts, also when the
+// writer's file is PDF/A (a /Metadata stream, /ID in the trailer); the same
+// file without the update is not.
+TEST(ReadSavedPdfDocumentInfo, AcceptsWhatTheUpdateWriterWrites)
+{
+    const QByteArray plain = make_pdf({"<< /Producer (Qt) >>", kCatalog, kPages});
+    const QByteArray pdfa =
+        make_pdf({"<< /Producer (Qt) >>", "<< /Type /Catalog /Pages 3 0 R /Metadata 4 0 R >>", kPages,
+                  "<< /Type /Metadata /Subtype /XML /Length 5 >>\nstream\n<x/>\nendstream"},
+                 "/Size %SIZE /Info 1 0 R /Root 2 0 R /ID [<0a1b><0a1b>]");
+    for (const QByteArray &original : {plain, pdfa}) {
+        const Result<SavedPdfInfo> before = read_saved_pdf_document_info(original);
+        ASSERT_TRUE(before) << before.error().text.toStdString();
+        EXPECT_EQ(before->change,
+                  u"is not as this program saves protocols: it was written whole, without the "
+                  u"update that adds its document information"_s);
+
+        const Result<QByteArray> saved =
+            with_pdf_document_info(original, {{"Keywords", u"a.txt; SHA-256 1"_s}});
+        ASSERT_TRUE(saved) << saved.error().text.toStdString();
+        const Result<SavedPdfInfo> after = read_saved_pdf_document_info(*saved);
+        ASSERT_TRUE(after) << after.error().text.toStdString();
+        EXPECT_EQ(after->change, std::nullopt) << after->change->toStdString();
+        EXPECT_EQ(after->entries,
+                  (PdfInfoEntries{{"Producer", u"Qt"_s}, {"Keywords", u"a.txt; SHA-256 1"_s}}));
+    }
 }
 
 TEST(TraceKeywords, CarryTheChecksumOfAnyFileName)
