@@ -54,17 +54,9 @@ Commands:
       skipped; the others go on. An existing protocol is not replaced unless
       --overwrite is given, and two exports of one batch never write the
       same file.
-      --strict (both forms): an export with load notices is refused (exit
-      status 1, nothing written for it, the reason on stderr); in a batch
-      the other exports go on.
-
-Load notices: rows the reader skipped or set aside without a message in
-the panes, in a load that goes on to genotyping (a line with another number
-of cells than the header, a row without a sample name, a well id used again
-for the same dye, a well whose FAM and HEX rows name different samples); a
-load that stops has none. analyze and report print each on
-standard error as "EXPORT: text"; analyze --json adds the key "notices" at
-the end of the object, only when there are any.
+      --strict (both forms): an export with notices (below) is refused
+      (exit status 1, nothing written for it, the reason on stderr); in a
+      batch the other exports go on.
   plot EXPORT --out DIR [--format png|svg|pdf]
       Loads EXPORT and writes one allelic-discrimination plot per loaded
       target into DIR (an existing folder), named after the target's display
@@ -75,9 +67,21 @@ the end of the object, only when there are any.
   verify PROTOCOL.pdf EXPORT
       Says whether the protocol was made from EXPORT: protocols carry the
       SHA-256 of their export's bytes in their document information
-      (Keywords). Exit status 0 yes, 1 no, 2 cannot tell (a file cannot be
-      read, or the PDF's document information cannot be read or names no
-      checksum); the reason is printed.
+      (Keywords). Exit status 0 yes, only for a protocol exactly as the
+      program saved it; 1 no (another export, or the file was changed after
+      it was saved); 2 cannot tell (a file cannot be read, the PDF is
+      damaged or its document information names no checksum); the reason
+      is printed.
+
+Notices: rows the reader skipped or set aside without a message in the
+panes, in a load that goes on to genotyping (a line with another number
+of cells than the header, a row without a sample name, a well id used again
+for the same dye, a well whose FAM and HEX rows name different samples); a
+load that stops has none. For report also the names (the operator's too)
+that the protocols print with codes: characters that do not show or that
+the report font cannot draw print as "‹U+202E›". analyze (load notices) and
+report print each on standard error as "EXPORT: text"; analyze --json adds
+the key "notices" at the end of the object, only when there are any.
 
 When standard error is a terminal, a batch of more than three exports shows
 its progress there; in a pipe or a file nothing extra is printed.
@@ -86,7 +90,7 @@ Exit status (analyze, report):
   0  the run passed quality control for at least one target (and every
      requested file was written)
   1  the load ended with any other status (no protocol may be written), or
-     report --strict refused an export with load notices
+     report --strict refused an export with notices
   2  usage error, input/output failure on EXPORT, or an empty operator or
      date, or a malformed date
   3  a requested output file could not be written (nothing partial is left)
@@ -458,7 +462,9 @@ struct CommandLine {
     const QCommandLineOption plot_out{u"out"_s, u"plot: the folder for the images."_s, u"DIR"_s};
     const QCommandLineOption format{u"format"_s, u"plot: png, svg or pdf."_s, u"FORMAT"_s};
     const QCommandLineOption overwrite{u"overwrite"_s, u"report --out-dir: replace protocols that exist."_s};
-    const QCommandLineOption strict{u"strict"_s, u"report: refuse an export that has load notices."_s};
+    const QCommandLineOption strict{
+        u"strict"_s,
+        u"report: refuse an export that has notices (skipped rows, names printed with codes)."_s};
 
     CommandLine()
     {
