@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace viloris {
 
@@ -201,10 +202,25 @@ bool write_results_csv(const QString &path, const QString &csv, QTextStream &err
     return written.has_value();
 }
 
+// One export's output of analyze: its JSON object, or its text, after the
+// line that names it in a batch.
+void print_analysis(const RunOutcome &result, const Options &options, qsizetype index, QTextStream &out)
+{
+    if (options.json) {
+        const CallDetail detail = options.explain ? CallDetail::Explained : CallDetail::Omitted;
+        out << QString::fromUtf8(analysis_json(result, detail));
+    } else {
+        if (options.exports.size() > 1)
+            out << (index == 0 ? QString() : u"\n"_s) << u"==> "_s << options.exports[index] << u" <==\n"_s;
+        out << analysis_text(result);
+    }
+    // What a person reads goes out before a message about it.
+    out.flush();
+}
+
 int analyze(const Options &options, QTextStream &out, QTextStream &err)
 {
     const bool batch = options.exports.size() > 1;
-    const CallDetail detail = options.explain ? CallDetail::Explained : CallDetail::Omitted;
     QString csv;
     int status = EXIT_PASSED;
     Progress progress(options.exports.size(), err);
@@ -212,15 +228,7 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
         progress.step(index);
         const QString &path = options.exports[index];
         const RunOutcome result = analyze_export(path);
-        if (options.json) {
-            out << QString::fromUtf8(analysis_json(result, detail));
-        } else {
-            if (batch)
-                out << (index == 0 ? QString() : u"\n"_s) << u"==> "_s << path << u" <==\n"_s;
-            out << analysis_text(result);
-        }
-        // What a person reads goes out before a message about it.
-        out.flush();
+        print_analysis(result, options, index, out);
         if (!result.notices.isEmpty()) {
             progress.clear();
             print_notices(path, notice_texts(result.notices), err);
@@ -295,6 +303,25 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
     return status;
 }
 
+// Why an export of a batch gets no protocols, and its exit status.
+struct BatchSkip {
+    QString reason;
+    int status;
+};
+
+// Absent when the export's protocols are to be written.
+std::optional<BatchSkip> reason_to_skip(const RunOutcome &result, const Options &options,
+                                        const QStringList &notices)
+{
+    if (result.read_failure)
+        return BatchSkip{read_failure_message(result), EXIT_USAGE};
+    if (!check_save_request(result.state, options.operator_name, options.date))
+        return BatchSkip{SAVE_QC_NOT_PASSED, EXIT_NOT_PASSED};
+    if (options.strict && !notices.isEmpty())
+        return BatchSkip{kStrictRefusal, EXIT_NOT_PASSED};
+    return std::nullopt;
+}
+
 // The batch form: protocols named after their exports in one folder.
 int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
 {
@@ -337,27 +364,16 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         progress.step(index);
         const QString &path = options.exports[index];
         const RunOutcome result = analyze_export(path);
-        if (result.read_failure) {
-            progress.clear();
-            err << path << u": skipped: "_s << read_failure_message(result) << u'\n';
-            status = std::max(status, EXIT_USAGE);
-            continue;
-        }
+        // An export that cannot be read has no notices.
         const QStringList notices = report_notices(result, options.operator_name);
         if (!notices.isEmpty()) {
             progress.clear();
             print_notices(path, notices, err);
         }
-        if (!check_save_request(result.state, options.operator_name, options.date)) {
+        if (const std::optional<BatchSkip> skip = reason_to_skip(result, options, notices)) {
             progress.clear();
-            err << path << u": skipped: "_s << SAVE_QC_NOT_PASSED << u'\n';
-            status = std::max(status, EXIT_NOT_PASSED);
-            continue;
-        }
-        if (options.strict && !notices.isEmpty()) {
-            progress.clear();
-            err << path << u": skipped: "_s << kStrictRefusal << u'\n';
-            status = std::max(status, EXIT_NOT_PASSED);
+            err << path << u": skipped: "_s << skip->reason << u'\n';
+            status = std::max(status, skip->status);
             continue;
         }
         const QString stem = QFileInfo(path).completeBaseName();
