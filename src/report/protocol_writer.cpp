@@ -144,11 +144,15 @@ QStringList names_printed_with_codes(const RunState &state, const QString &opera
 PdfInfoEntries protocol_information(const RunState &state, const QString &operator_name,
                                     const QString &study_date)
 {
+    // Names with their hidden characters as codes, as on the pages: a PDF
+    // reader's properties must not show two names alike either, and the
+    // XMP copy of these entries cannot hold a control character at all
+    // (XML has no form for it), which would make the file no PDF/A.
     PdfInfoEntries information = {
-        {"Subject", u"Оператор: %1; дата исследования: %2"_s.arg(operator_name, study_date)}};
+        {"Subject", u"Оператор: %1; дата исследования: %2"_s.arg(visible_text(operator_name), study_date)}};
     if (const QByteArray sha256 = export_sha256(state); !sha256.isEmpty()) {
-        information.append(
-            {"Keywords", export_trace_keywords(QFileInfo(state.export_path).fileName(), sha256)});
+        information.append({"Keywords", export_trace_keywords(
+                                            visible_text(QFileInfo(state.export_path).fileName()), sha256)});
     }
     return information;
 }

@@ -721,6 +721,34 @@ TEST(PdfAProtocol, PassesThePreflightThatAPlainQtPdfFails)
     EXPECT_GT(pages.toInt(), 2) << "the long names make the tables run over several pages";
 }
 
+// A control character in the operator's name or the export's file name has
+// no form in the XMP copy of the document information; both show it as its
+// code, as the page does, and the file stays PDF/A.
+TEST(PdfAProtocol, ControlCharactersInNamesKeepTheFileValid)
+{
+    if (const QString missing = test::preflight_unavailable(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    RunState state = small_run();
+    state.export_path = u"/runs/план\u0007.txt"_s;
+    state.export_bytes = "export"_ba;
+    const QString path = dir.filePath(u"all.pdf"_s);
+    ASSERT_TRUE(write_result_to_pdf(state, path, u"Иванова\u0001 А.А."_s, DATE));
+    const auto verdicts = test::run_pdfa_preflight({path});
+    ASSERT_TRUE(verdicts) << "the preflight did not run or its report cannot be read";
+    EXPECT_TRUE(verdicts->value(u"all.pdf"_s).valid) << verdicts->value(u"all.pdf"_s).errors.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Result<PdfInfoEntries> information = read_pdf_document_info(file.readAll());
+    ASSERT_TRUE(information.has_value());
+    EXPECT_EQ(pdf_info_value(*information, "Subject"),
+              u"Оператор: Иванова‹U+0001› А.А.; дата исследования: 2024-03-05"_s);
+    EXPECT_TRUE(pdf_info_value(*information, "Keywords")
+                    .value_or(QString())
+                    .startsWith(u"план‹U+0007›.txt; SHA-256 "_s));
+}
+
 // What the program does to Qt's file, the fonts' subset names and the
 // information update, changes no printed character, keeps the file sound,
 // and adds one section that holds the information object alone, under Qt's
