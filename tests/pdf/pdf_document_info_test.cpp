@@ -1,5 +1,6 @@
 #include "pdf/pdf_document_info.h"
 
+#include "classic_pdf.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -9,27 +10,7 @@ using namespace viloris;
 
 namespace {
 
-// A small PDF built the way writers build one: numbered objects, a
-// cross-reference table of their offsets, a trailer and startxref. Object 1
-// is the information dictionary unless `trailer` says otherwise.
-QByteArray make_pdf(const QList<QByteArray> &objects,
-                    const QByteArray &trailer = "/Size %SIZE /Root 2 0 R /Info 1 0 R")
-{
-    QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    QList<qsizetype> offsets;
-    for (qsizetype k = 0; k < objects.size(); ++k) {
-        offsets.append(out.size());
-        out += QByteArray::number(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    QByteArray dictionary = trailer;
-    dictionary.replace("%SIZE", QByteArray::number(objects.size() + 1));
-    out += "trailer\n<< " + dictionary + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
+using test::make_pdf;
 
 const QByteArray kCatalog = "<< /Type /Catalog /Pages 3 0 R >>";
 const QByteArray kPages = "<< /Type /Pages /Kids [] /Count 0 >>";

@@ -1,5 +1,6 @@
 #include "pdf/pdf_font_names.h"
 
+#include "classic_pdf.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -30,19 +31,8 @@ QByteArray qt_like_pdf(const QByteArray &trailer_extra = {})
         "<< /Type /Font\n/Subtype /CIDFontType2\n/BaseFont /Whole\n/FontDescriptor 8 0 R\n>>",
         "<< /Type /Font\n/Subtype /Type0\n/BaseFont /Whole\n/DescendantFonts [9 0 R]\n>>",
     };
-    QByteArray out = "%PDF-1.4\n%\xC3\xA2\xC3\xA3\n";
-    QList<qsizetype> offsets;
-    for (qsizetype k = 0; k < objects.size(); ++k) {
-        offsets.append(out.size());
-        out += QByteArray::number(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<<\n/Size " + QByteArray::number(objects.size() + 1) + "\n/Info 1 0 R\n/Root 2 0 R\n" +
-           trailer_extra + "/ID [ <ab> <ab> ]\n>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return test::make_pdf(objects, "\n/Size %SIZE\n/Info 1 0 R\n/Root 2 0 R\n" + trailer_extra +
+                                       "/ID [ <ab> <ab> ]\n");
 }
 
 // Object number -> the bytes at the offset the table gives for it, up to
@@ -77,7 +67,7 @@ TEST(SubsetTagsInBaseFonts, NameBothFontDictionariesAfterTheTaggedDescriptor)
     for (const int unchanged : {1, 2, 3, 4, 7, 8, 9, 10})
         EXPECT_EQ(objects[unchanged], before[unchanged]) << unchanged;
     // The trailer is Qt's, startxref points at the new table.
-    EXPECT_TRUE(tagged->contains("trailer\n<<\n/Size 11\n/Info 1 0 R\n/Root 2 0 R\n/ID [ <ab> <ab> ]\n>>\n"));
+    EXPECT_TRUE(tagged->contains("trailer\n<< \n/Size 11\n/Info 1 0 R\n/Root 2 0 R\n/ID [ <ab> <ab> ]\n >>\n"));
     EXPECT_EQ(tagged->size(), original.size() + 2 * qsizetype(strlen("QDAAAA+")));
 
     // Done twice, nothing more changes.
