@@ -67,7 +67,8 @@ TEST(SubsetTagsInBaseFonts, NameBothFontDictionariesAfterTheTaggedDescriptor)
     for (const int unchanged : {1, 2, 3, 4, 7, 8, 9, 10})
         EXPECT_EQ(objects[unchanged], before[unchanged]) << unchanged;
     // The trailer is Qt's, startxref points at the new table.
-    EXPECT_TRUE(tagged->contains("trailer\n<< \n/Size 11\n/Info 1 0 R\n/Root 2 0 R\n/ID [ <ab> <ab> ]\n >>\n"));
+    EXPECT_TRUE(
+        tagged->contains("trailer\n<< \n/Size 11\n/Info 1 0 R\n/Root 2 0 R\n/ID [ <ab> <ab> ]\n >>\n"));
     EXPECT_EQ(tagged->size(), original.size() + 2 * qsizetype(strlen("QDAAAA+")));
 
     // Done twice, nothing more changes.
