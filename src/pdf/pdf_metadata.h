@@ -39,7 +39,7 @@ PdfInfoEntries pdf_info_entries(const PdfDocumentMetadata &metadata);
 
 // The XMP packet (UTF-8) that a PDF/A-1b file carries in its catalogue's
 // /Metadata: the same entries as pdf_info_entries, each text XML-escaped,
-// and the PDF/A identification entries pdfaid:part 1 and pdfaid:conformance B.
+// and the PDF/A identification entries (pdfaid:part, pdfaid:conformance) of PDF/A-1b.
 QByteArray pdf_a1b_xmp_packet(const PdfDocumentMetadata &metadata);
 
 } // namespace viloris
