@@ -22,14 +22,4 @@ QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail = CallDeta
 // text, then the QC pane.
 QString analysis_text(const RunOutcome &outcome);
 
-// The protocol cells in long form, research_set,sample,target,genotype, one
-// row per test sample and passing target; RFC 4180 quoting, CRLF line ends,
-// no byte-order mark (the writer adds it).
-QString results_csv(const RunState &state);
-
-// The same for a batch: the header with a first column "file", and one
-// export's rows with its path in that column.
-QString results_csv_header_with_file();
-QString results_csv_rows_with_file(const RunState &state, const QString &file);
-
 } // namespace viloris

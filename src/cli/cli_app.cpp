@@ -9,6 +9,7 @@
 #include "platform/standard_streams.h"
 #include "plot/plot_image.h"
 #include "plot/plot_model.h"
+#include "protocol/results_csv.h"
 #include "protocol/save_rules.h"
 #include "report/protocol_writer.h"
 #include "report/report_fonts.h"
@@ -195,8 +196,7 @@ private:
 // `err` when it cannot be written.
 bool write_results_csv(const QString &path, const QString &csv, QTextStream &err)
 {
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csv.toUtf8();
-    const Result<void> written = write_file_atomically(path, bytes);
+    const Result<void> written = write_file_atomically(path, results_csv_bytes(csv));
     if (!written)
         err << path << u": "_s << written.error().text << u'\n';
     return written.has_value();
