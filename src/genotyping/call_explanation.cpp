@@ -2,8 +2,6 @@
 
 #include "catalogue/genotype_vocabulary.h"
 
-#include <QLocale>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace viloris {
@@ -14,6 +12,8 @@ struct ConditionWords {
     QString id;
     // What is compared, as a person reads it.
     QString quantity;
+    // How the value and the limit are rounded for people.
+    ReadingKind kind;
     // The limit, when it is another reading rather than a fixed number.
     enum class Limit { Number, OtherRfu, FractionOfOtherRfu } limit;
     QString other; // the other reading's name for OtherRfu and FractionOfOtherRfu
@@ -22,22 +22,23 @@ struct ConditionWords {
 const ConditionWords &words_of(CallCondition condition)
 {
     using L = ConditionWords::Limit;
+    using K = ReadingKind;
     static const ConditionWords table[] = {
-        {u"fam_rfu_floor"_s, u"RFU FAM"_s, L::Number, {}},
-        {u"hex_rfu_floor"_s, u"RFU HEX"_s, L::Number, {}},
-        {u"ratio_above_min"_s, u"RFU FAM / RFU HEX"_s, L::Number, {}},
-        {u"ratio_at_most_max"_s, u"RFU FAM / RFU HEX"_s, L::Number, {}},
-        {u"fam_cq_min"_s, u"Cq FAM"_s, L::Number, {}},
-        {u"fam_cq_max"_s, u"Cq FAM"_s, L::Number, {}},
-        {u"hex_cq_min"_s, u"Cq HEX"_s, L::Number, {}},
-        {u"hex_cq_max"_s, u"Cq HEX"_s, L::Number, {}},
-        {u"cq_difference"_s, u"|ΔCq|"_s, L::Number, {}},
-        {u"fam_above_hex"_s, u"RFU FAM"_s, L::OtherRfu, u"RFU HEX"_s},
-        {u"hex_below_fam_fraction"_s, u"RFU HEX"_s, L::FractionOfOtherRfu, u"RFU FAM"_s},
-        {u"hex_above_fam"_s, u"RFU HEX"_s, L::OtherRfu, u"RFU FAM"_s},
-        {u"fam_below_hex_fraction"_s, u"RFU FAM"_s, L::FractionOfOtherRfu, u"RFU HEX"_s},
-        {u"ntc_hex_cq_floor"_s, u"Cq HEX"_s, L::Number, {}},
-        {u"ntc_fam_cq_floor"_s, u"Cq FAM"_s, L::Number, {}},
+        {u"fam_rfu_floor"_s, u"RFU FAM"_s, K::Rfu, L::Number, {}},
+        {u"hex_rfu_floor"_s, u"RFU HEX"_s, K::Rfu, L::Number, {}},
+        {u"ratio_above_min"_s, u"RFU FAM / RFU HEX"_s, K::Ratio, L::Number, {}},
+        {u"ratio_at_most_max"_s, u"RFU FAM / RFU HEX"_s, K::Ratio, L::Number, {}},
+        {u"fam_cq_min"_s, u"Cq FAM"_s, K::Cq, L::Number, {}},
+        {u"fam_cq_max"_s, u"Cq FAM"_s, K::Cq, L::Number, {}},
+        {u"hex_cq_min"_s, u"Cq HEX"_s, K::Cq, L::Number, {}},
+        {u"hex_cq_max"_s, u"Cq HEX"_s, K::Cq, L::Number, {}},
+        {u"cq_difference"_s, u"|ΔCq|"_s, K::Cq, L::Number, {}},
+        {u"fam_above_hex"_s, u"RFU FAM"_s, K::Rfu, L::OtherRfu, u"RFU HEX"_s},
+        {u"hex_below_fam_fraction"_s, u"RFU HEX"_s, K::Rfu, L::FractionOfOtherRfu, u"RFU FAM"_s},
+        {u"hex_above_fam"_s, u"RFU HEX"_s, K::Rfu, L::OtherRfu, u"RFU FAM"_s},
+        {u"fam_below_hex_fraction"_s, u"RFU FAM"_s, K::Rfu, L::FractionOfOtherRfu, u"RFU HEX"_s},
+        {u"ntc_hex_cq_floor"_s, u"Cq HEX"_s, K::Cq, L::Number, {}},
+        {u"ntc_fam_cq_floor"_s, u"Cq FAM"_s, K::Cq, L::Number, {}},
     };
     static_assert(std::size(table) == static_cast<std::size_t>(CallCondition::NtcFamCqFloor) + 1);
     return table[static_cast<std::size_t>(condition)];
@@ -76,35 +77,47 @@ QString relation_words(Relation relation, bool passed)
     return {};
 }
 
-QString limit_words(const ConditionCheck &check, const CallExplanation &explanation)
+QString limit_words(const ConditionCheck &check, const QString &limit, const CallExplanation &explanation)
 {
     const ConditionWords &words = words_of(check.condition);
     switch (words.limit) {
     case ConditionWords::Limit::Number:
-        return format_number(check.limit);
+        return limit;
     case ConditionWords::Limit::OtherRfu:
-        return words.other + u' ' + format_number(check.limit);
+        return words.other + u' ' + limit;
     case ConditionWords::Limit::FractionOfOtherRfu:
-        return u"%1 / %2 = %3"_s.arg(words.other, QString::number(explanation.rfu_fraction),
-                                     format_number(check.limit));
+        return u"%1 / %2 = %3"_s.arg(words.other, QString::number(explanation.rfu_fraction), limit);
     }
     return {};
 }
 
-QString check_words(const ConditionCheck &check, const CallExplanation &explanation)
+// A condition on a channel's own Cq, which may be one the instrument did not
+// determine; |ΔCq| is formed only after both Cq passed their limits.
+bool reads_a_cq(CallCondition condition)
 {
-    return u"%1 %2 %3 %4"_s.arg(words_of(check.condition).quantity, format_number(check.value),
-                                relation_words(check.relation, check.passed),
-                                limit_words(check, explanation));
+    return words_of(condition).kind == ReadingKind::Cq && condition != CallCondition::CqDifference;
 }
 
-QString trial_line(const RuleTrial &trial, const CallExplanation &explanation)
+QString check_words(const ConditionCheck &check, const CallExplanation &explanation, NumberStyle style)
+{
+    const ConditionWords &words = words_of(check.condition);
+    const ComparedTexts texts = compared_texts(check.value, check.limit, words.kind, style);
+    const QString relation = relation_words(check.relation, check.passed);
+    const QString limit = limit_words(check, texts.limit, explanation);
+    // "нет не меньше 38" reads as nonsense: the missing Cq is said, then how
+    // it compared (it counts as NO_CQ, above every limit).
+    if (style == NumberStyle::Rounded && reads_a_cq(check.condition) && check.value == NO_CQ)
+        return u"%1 %2 — %3 %4"_s.arg(words.quantity, NO_CQ_TEXT, relation, limit);
+    return u"%1 %2 %3 %4"_s.arg(words.quantity, texts.value, relation, limit);
+}
+
+QString trial_line(const RuleTrial &trial, const CallExplanation &explanation, NumberStyle style)
 {
     QStringList shown;
     for (const ConditionCheck &check : trial.checks) {
         // A rule that held is shown whole; one that failed by what failed.
         if (trial.held || !check.passed)
-            shown.append(check_words(check, explanation));
+            shown.append(check_words(check, explanation, style));
     }
     if (trial.rule == CallRule::NtcNoAmplification)
         return (trial.held ? u"NTC — нет амплификации: "_s : u"NTC — амплификация: "_s) + shown.join(u", "_s);
@@ -189,39 +202,34 @@ QString relation_symbol(Relation relation)
     return {};
 }
 
-QString format_number(double value)
-{
-    // The C locale: a dot, no group separators, whatever the system's locale.
-    return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
-}
-
-QStringList explanation_lines(const CallExplanation &explanation)
+QStringList explanation_lines(const CallExplanation &explanation, NumberStyle style)
 {
     QStringList lines;
     for (const RuleTrial &trial : explanation.trials)
-        lines.append(trial_line(trial, explanation));
+        lines.append(trial_line(trial, explanation, style));
     lines.append(outcome_line(explanation));
     return lines;
 }
 
-QString explanation_summary(const CallExplanation &explanation)
+QString explanation_summary(const CallExplanation &explanation, NumberStyle style)
 {
     const WellSignal &signal = explanation.signal;
     return u"%1, %2: RFU FAM %3, RFU HEX %4, Cq FAM %5, Cq HEX %6 → %7"_s.arg(
-        explanation.well, explanation.sample, format_number(signal.fam_rfu), format_number(signal.hex_rfu),
-        format_number(signal.fam_cq), format_number(signal.hex_cq),
-        call_text(explanation.call, explanation.target));
+        explanation.well, explanation.sample, reading_text(signal.fam_rfu, ReadingKind::Rfu, style),
+        reading_text(signal.hex_rfu, ReadingKind::Rfu, style),
+        reading_text(signal.fam_cq, ReadingKind::Cq, style),
+        reading_text(signal.hex_cq, ReadingKind::Cq, style), call_text(explanation.call, explanation.target));
 }
 
 QString sample_target_explanation_text(const CallExplanations &explanations, const QString &sample,
-                                       const QString &target)
+                                       const QString &target, NumberStyle style)
 {
     QStringList blocks;
     for (const auto &[well, explanation] : explanations) {
         if (explanation.sample != sample || explanation.target != target)
             continue;
-        QString block = explanation_summary(explanation);
-        for (const QString &line : explanation_lines(explanation))
+        QString block = explanation_summary(explanation, style);
+        for (const QString &line : explanation_lines(explanation, style))
             block += u"\n    "_s + line;
         blocks.append(block);
     }

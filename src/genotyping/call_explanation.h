@@ -7,6 +7,7 @@
 
 #include "catalogue/run_state.h"
 #include "genotyping/genotype_calling.h"
+#include "genotyping/reading_text.h"
 
 #include <QList>
 #include <QString>
@@ -121,24 +122,25 @@ QString rule_id(CallRule rule);
 QString condition_id(CallCondition condition);
 QString relation_symbol(Relation relation); // ">=", ">", "<", "<="
 
-// A number as short as it can be while reading back to the same double: the
-// export's own digits for a value read from it (less trailing zeros), and
-// enough digits to show on which side of a limit a computed value lies.
-QString format_number(double value);
-
-// Short Russian texts for people, one line per rule tried and a last line
-// with the outcome, for example
+// Short Russian texts, one line per rule tried and a last line with the
+// outcome, for example
 // "гомозигота по аллелю 1 — нет: RFU HEX 150 не меньше RFU FAM / 5 = 120".
-QStringList explanation_lines(const CallExplanation &explanation);
+// Exact (the default) is what `analyze --json --explain` prints: every
+// value and limit as format_number writes it, a missing Cq as 255. Rounded
+// is for people: values and limits as compared_texts rounds them, and a
+// missing Cq said as such ("Cq FAM нет — больше 36").
+QStringList explanation_lines(const CallExplanation &explanation, NumberStyle style = NumberStyle::Exact);
 
 // One line of what was read and called, for example
-// "A01, PKO-1: RFU FAM 2481.6, RFU HEX 118.2, Cq FAM 24.53, Cq HEX 255 → *1/*1(GG)".
-QString explanation_summary(const CallExplanation &explanation);
+// "A01, PKO-1: RFU FAM 2481.6, RFU HEX 118.2, Cq FAM 24.53, Cq HEX 255 → *1/*1(GG)";
+// rounded, the readings as reading_text writes them ("Cq HEX нет").
+QString explanation_summary(const CallExplanation &explanation, NumberStyle style = NumberStyle::Exact);
 
 // The wells of one sample for one target, each as its summary followed by
 // its explanation lines indented, in walk order; empty when there are none.
-// The control table shows it over a control's cell.
+// A text for people (the control table's and the results' tooltips), so
+// rounded unless asked otherwise.
 QString sample_target_explanation_text(const CallExplanations &explanations, const QString &sample,
-                                       const QString &target);
+                                       const QString &target, NumberStyle style = NumberStyle::Rounded);
 
 } // namespace viloris

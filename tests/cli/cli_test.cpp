@@ -237,6 +237,30 @@ TEST(CliAnalyzeJson, ExplainsAnAmplifiedNtcAndAnAllele1Control)
     EXPECT_EQ(ntc[u"call"_s].toString(), u"\u041D/\u041E"_s);
 }
 
+// The texts of --explain keep every digit a program may compare: the
+// computed limit 496.32 and the missing Cq as 255, as the exact form writes
+// them (the window rounds its own texts; these stay as they are).
+TEST(CliAnalyzeJson, ExplainTextsKeepTheExactDigits)
+{
+    const QJsonObject calls =
+        json_of(run_cli({u"analyze"_s, fixture("cli_partial.txt"), u"--json"_s, u"--explain"_s}))[u"calls"_s]
+            .toObject();
+    const std::pair<QString, QStringList> expected[] = {
+        {u"A01"_s,
+         {u"гетерозигота — нет: RFU HEX 118.2 меньше 200"_s,
+          u"гомозигота по аллелю 1 — да: RFU FAM 2481.6 больше RFU HEX 118.2, RFU FAM 2481.6 не меньше 200, "
+          u"RFU HEX 118.2 меньше RFU FAM / 5 = 496.32, Cq FAM 24.53 не меньше 19, Cq FAM 24.53 не больше 36"_s,
+          u"итог: *1/*1(GG) — гомозигота по аллелю 1"_s}},
+        {u"A04"_s,
+         {u"NTC — нет амплификации: Cq HEX 255 не меньше 38, Cq FAM 255 не меньше 38"_s,
+          u"итог: Н/О — ожидаемый результат NTC"_s}},
+        {u"A08"_s,
+         {u"NTC — амплификация: Cq HEX 31.4 меньше 38"_s, u"итог: О/Г — в NTC есть амплификация"_s}},
+    };
+    for (const auto &[well, lines] : expected)
+        EXPECT_EQ(strings(calls[well][u"text"_s]), lines) << well.toStdString();
+}
+
 TEST(CliAnalyzeText, PrintsPanesAroundTheControlTable)
 {
     const CliRun run = run_cli({u"analyze"_s, fixture("cli_partial.txt")});

@@ -257,6 +257,109 @@ INSTANTIATE_TEST_SUITE_P(
                         u"итог: О/Г — в NTC есть амплификация"_s}}),
     [](const auto &p) { return std::string(p.param.name); });
 
+// The rounded lines for people: readings and limits rounded by their kind,
+// a missing Cq said as such, and exact digits wherever rounding would make a
+// value read like the limit it lies on the other side of.
+struct RoundedCase {
+    const char *name;
+    bool ntc;
+    double fam_rfu, hex_rfu, fam_cq, hex_cq;
+    QStringList lines;
+};
+VILORIS_PRINT_CASE_NAME(RoundedCase)
+
+class ExplainRounded : public testing::TestWithParam<RoundedCase> {};
+
+TEST_P(ExplainRounded, ReadsAsAPersonNeedsWithoutMisleading)
+{
+    const RoundedCase &c = GetParam();
+    const WellSignal signal{c.fam_rfu, c.hex_rfu, c.fam_cq, c.hex_cq};
+    const CallExplanation e = c.ntc ? explain_ntc(signal) : explain_genotype(C2, signal);
+    EXPECT_EQ(explanation_lines(e, NumberStyle::Rounded), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExplainRounded,
+    testing::Values(
+        // Ratios with two decimals, the ratio's limits too; Cq and |ΔCq|
+        // with at most two, RFU with one.
+        RoundedCase{"heterozygote_of_long_readings",
+                    false,
+                    2481.64,
+                    1388.72,
+                    24.531,
+                    25.6449,
+                    {u"гетерозигота — да: RFU FAM 2481.6 не меньше 200, RFU HEX 1388.7 не меньше 200, "
+                     u"RFU FAM / RFU HEX 1.79 больше 0.50, RFU FAM / RFU HEX 1.79 не больше 2.00, "
+                     u"Cq FAM 24.53 не меньше 19, Cq FAM 24.53 не больше 36, Cq HEX 25.64 не меньше 19, "
+                     u"Cq HEX 25.64 не больше 36, |ΔCq| 1.11 меньше 4"_s,
+                     u"итог: *1/*2(GA) — гетерозигота"_s}},
+        // 2.004 would read "2.00", like its limit, while it lies above it.
+        RoundedCase{"ratio_rounding_onto_its_limit",
+                    false,
+                    2004,
+                    1000,
+                    25,
+                    25,
+                    {u"гетерозигота — нет: RFU FAM / RFU HEX 2.004 больше 2"_s,
+                     u"гомозигота по аллелю 1 — нет: RFU HEX 1000 не меньше RFU FAM / 5 = 400.8"_s,
+                     u"гомозигота по аллелю 2 — нет: RFU HEX 1000 не больше RFU FAM 2004"_s,
+                     u"итог: Н/О — ни одно правило не выполнено"_s}},
+        // HEX 496.3 under FAM / 5 = 496.32: both would read "496.3". The
+        // ratio 5.0002 against 2 needs no more digits.
+        RoundedCase{"rfu_rounding_onto_a_computed_limit",
+                    false,
+                    2481.6,
+                    496.3,
+                    25,
+                    255,
+                    {u"гетерозигота — нет: RFU FAM / RFU HEX 5.00 больше 2.00"_s,
+                     u"гомозигота по аллелю 1 — да: RFU FAM 2481.6 больше RFU HEX 496.3, RFU FAM 2481.6 не "
+                     u"меньше 200, RFU HEX 496.3 меньше RFU FAM / 5 = 496.32, Cq FAM 25 не меньше 19, "
+                     u"Cq FAM 25 не больше 36"_s,
+                     u"итог: *1/*1(GG) — гомозигота по аллелю 1"_s}},
+        // 199.96 would read "200" against the floor of 200; against 900 or
+        // 180 it reads rounded.
+        RoundedCase{"rfu_just_under_the_floor",
+                    false,
+                    199.96,
+                    900,
+                    25,
+                    25,
+                    {u"гетерозигота — нет: RFU FAM 199.96 меньше 200"_s,
+                     u"гомозигота по аллелю 1 — нет: RFU FAM 200 не больше RFU HEX 900"_s,
+                     u"гомозигота по аллелю 2 — нет: RFU FAM 200 не меньше RFU HEX / 5 = 180"_s,
+                     u"итог: Н/О — ни одно правило не выполнено"_s}},
+        // The allele-1 region without a FAM Cq: the missing Cq counts as
+        // later than 36.
+        RoundedCase{"missing_cq_of_a_homozygote",
+                    false,
+                    900,
+                    100,
+                    255,
+                    255,
+                    {u"гетерозигота — нет: RFU HEX 100 меньше 200"_s,
+                     u"гомозигота по аллелю 1 — нет: Cq FAM нет — больше 36"_s,
+                     u"гомозигота по аллелю 2 — нет: RFU HEX 100 не больше RFU FAM 900"_s,
+                     u"итог: Н/О — ни одно правило не выполнено"_s}},
+        RoundedCase{"ntc_without_any_cq",
+                    true,
+                    0,
+                    0,
+                    255,
+                    255,
+                    {u"NTC — нет амплификации: Cq HEX нет — не меньше 38, Cq FAM нет — не меньше 38"_s,
+                     u"итог: Н/О — ожидаемый результат NTC"_s}},
+        RoundedCase{
+            "ntc_amplified_in_one_channel",
+            true,
+            0,
+            640.2,
+            255,
+            31.404,
+            {u"NTC — амплификация: Cq HEX 31.4 меньше 38"_s, u"итог: О/Г — в NTC есть амплификация"_s}}),
+    [](const auto &p) { return std::string(p.param.name); });
+
 TEST(ExplainGenotype, RecordsTheValuesAndLimitsAsCompared)
 {
     const CallExplanation e = explain_genotype(C2, WellSignal{600, 150, 25, 30});
@@ -344,6 +447,8 @@ TEST(ExplainCalls, StatesTheCallOfEveryWellOfGeneratedPlates)
     }
 }
 
+// The text for people is rounded by default; the exact form is the one the
+// command line prints, and stays as it was.
 TEST(ExplainCalls, GathersASampleTargetsWellsInWalkOrder)
 {
     RunState state;
@@ -357,8 +462,22 @@ TEST(ExplainCalls, GathersASampleTargetsWellsInWalkOrder)
     add(u"A2"_s, SL, u"PKO-1"_s, 900, 0); // another target
     add(u"A3"_s, C2, u"PKO-2"_s, 900, 0); // another control
     compute_result(state);
+    const CallExplanations explanations = explain_calls(state);
 
-    EXPECT_EQ(sample_target_explanation_text(explain_calls(state), u"PKO-1"_s, C2),
+    EXPECT_EQ(sample_target_explanation_text(explanations, u"PKO-1"_s, C2),
+              u"A10, PKO-1: RFU FAM 600, RFU HEX 150, Cq FAM 25, Cq HEX нет → Н/О\n"
+              u"    гетерозигота — нет: RFU HEX 150 меньше 200\n"
+              u"    гомозигота по аллелю 1 — нет: RFU HEX 150 не меньше RFU FAM / 5 = 120\n"
+              u"    гомозигота по аллелю 2 — нет: RFU HEX 150 не больше RFU FAM 600\n"
+              u"    итог: Н/О — ни одно правило не выполнено\n"
+              u"\n"
+              u"B1, PKO-1: RFU FAM 2481.6, RFU HEX 118.2, Cq FAM 25, Cq HEX нет → *1/*1(GG)\n"
+              u"    гетерозигота — нет: RFU HEX 118.2 меньше 200\n"
+              u"    гомозигота по аллелю 1 — да: RFU FAM 2481.6 больше RFU HEX 118.2, RFU FAM 2481.6 не "
+              u"меньше 200, "
+              u"RFU HEX 118.2 меньше RFU FAM / 5 = 496.3, Cq FAM 25 не меньше 19, Cq FAM 25 не больше 36\n"
+              u"    итог: *1/*1(GG) — гомозигота по аллелю 1"_s);
+    EXPECT_EQ(sample_target_explanation_text(explanations, u"PKO-1"_s, C2, NumberStyle::Exact),
               u"A10, PKO-1: RFU FAM 600, RFU HEX 150, Cq FAM 25, Cq HEX 255 → Н/О\n"
               u"    гетерозигота — нет: RFU HEX 150 меньше 200\n"
               u"    гомозигота по аллелю 1 — нет: RFU HEX 150 не меньше RFU FAM / 5 = 120\n"
@@ -371,7 +490,7 @@ TEST(ExplainCalls, GathersASampleTargetsWellsInWalkOrder)
               u"меньше 200, "
               u"RFU HEX 118.2 меньше RFU FAM / 5 = 496.32, Cq FAM 25 не меньше 19, Cq FAM 25 не больше 36\n"
               u"    итог: *1/*1(GG) — гомозигота по аллелю 1"_s);
-    EXPECT_TRUE(sample_target_explanation_text(explain_calls(state), u"PKO-3"_s, C2).isEmpty());
+    EXPECT_TRUE(sample_target_explanation_text(explanations, u"PKO-3"_s, C2).isEmpty());
 }
 
 TEST(ExplainCalls, IsEmptyWhenTheLoadStoppedBeforeGenotyping)

@@ -148,6 +148,9 @@ TEST(ControlTableWidgetTest, ControlCellsExplainTheirWellsOnHover)
     EXPECT_TRUE(pko1_cyp2.contains(u"\n\nA02, PKO-1: RFU FAM 600, RFU HEX 150"_s));
     EXPECT_TRUE(
         pko1_cyp2.contains(u"гомозигота по аллелю 1 — нет: RFU HEX 150 не меньше RFU FAM / 5 = 120"_s));
+    // Rounded for people: 2481.6 / 5 is 496.32, which reads 496.3.
+    EXPECT_TRUE(pko1_cyp2.contains(u"RFU HEX 118.2 меньше RFU FAM / 5 = 496.3, "_s))
+        << pko1_cyp2.toStdString();
     EXPECT_TRUE(table.topLevelItem(4)->toolTip(2).startsWith(u"A03, NTC:"_s));
     EXPECT_TRUE(table.topLevelItem(2)->toolTip(1).isEmpty());
     EXPECT_TRUE(table.topLevelItem(1)->toolTip(0).isEmpty()) << "the label column explains nothing";
