@@ -60,6 +60,7 @@ void analyze_bytes(QByteArray bytes, RunOutcome &outcome)
 RunOutcome started_outcome(const QString &path)
 {
     RunOutcome outcome;
+    outcome.analysed_at = QDateTime::currentDateTimeUtc();
     outcome.state.export_path = path;
     outcome.events.append(StatusEvent{DATA_FILE_NAME_LOADED_INFO, path});
     return outcome;

@@ -12,6 +12,7 @@
 #include "status/status_panes.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,11 @@ struct RunOutcome {
     // window lists them beside the panes and asks before saving, the command
     // line prints them.
     QList<LoadNotice> notices;
+    // When the analysis started, in UTC; invalid for an outcome that no
+    // analysis made (the window before its first load). Saved plot images
+    // say it in local time, so that two images of one export tell which
+    // load they show. No output of the analysis itself depends on it.
+    QDateTime analysed_at;
 };
 
 // Analyses the export at `path` from an empty outcome: the whole file is

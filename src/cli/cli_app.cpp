@@ -435,8 +435,9 @@ int plot(const Options &options, QTextStream &out, QTextStream &err)
     // The images are set in the protocols' font, whatever the system has.
     if (!register_fonts_or_say(err))
         return EXIT_WRITE_FAILED;
-    for (const PlotImageFile &file :
-         save_plot_images(build_plot_models(result.state), options.out_dir, *format, AxisScale::Linear)) {
+    // The images say which export they show, its verdict and this analysis' time.
+    const QList<PlotModel> models = build_plot_models(result.state, result.analysed_at);
+    for (const PlotImageFile &file : save_plot_images(models, options.out_dir, *format, AxisScale::Linear)) {
         if (!file.outcome) {
             err << file.path << u": "_s << file.outcome.error().text << u'\n';
             status = EXIT_WRITE_FAILED;

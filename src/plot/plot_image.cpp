@@ -33,11 +33,16 @@ QImage painted_image(const PlotScene &scene)
 }
 
 // Qt's PNG writer (libpng; the static Qt of the Windows build carries its
-// own copy). An opaque image is written as RGB without an alpha channel.
-QByteArray png_bytes(const QImage &image)
+// own copy). An opaque image is written as RGB without an alpha channel. The
+// title and the caption go into the file's text chunks too (PNG's own
+// keywords "Title" and "Description"; Cyrillic as UTF-8 in iTXt).
+QByteArray png_bytes(QImage image, const PlotScene &scene)
 {
     if (image.isNull())
         return {};
+    image.setText(u"Title"_s, scene.title);
+    if (!scene.description.isEmpty())
+        image.setText(u"Description"_s, scene.description);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -119,7 +124,7 @@ QByteArray render_plot_image(const PlotScene &scene, ImageFormat format)
 {
     switch (format) {
     case ImageFormat::Png:
-        return png_bytes(painted_image(scene));
+        return png_bytes(painted_image(scene), scene);
     case ImageFormat::Svg:
         return plot_scene_svg(scene);
     case ImageFormat::Pdf:

@@ -5,6 +5,8 @@
 #include "catalogue/unicode_text.h"
 #include "plot/plot_texts.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -34,7 +36,7 @@ PlotPoint point_of(const CallExplanation &e)
     else if (is_control_sample(e.sample))
         p.control = e.sample;
     p.hollow = failed_only_on_cq(e);
-    p.explanation = explanation_lines(e);
+    p.explanation = explanation_lines(e, NumberStyle::Rounded);
     return p;
 }
 
@@ -106,11 +108,6 @@ QList<BoundaryLine> boundary_lines(int f, const AxisRange &x, const AxisRange &y
     return lines;
 }
 
-QString cq_text(double cq)
-{
-    return cq == NO_CQ ? PLOT_DETAILS_NO_CQ : format_number(cq);
-}
-
 } // namespace
 
 QStringList plottable_targets(const CallExplanations &explanations)
@@ -155,25 +152,61 @@ PlotModel build_plot_model(const CallExplanations &explanations, const QString &
     return model;
 }
 
-QList<PlotModel> build_plot_models(const RunState &state)
+QList<PlotModel> build_plot_models(const RunState &state, const QDateTime &analysed_at)
 {
     const CallExplanations explanations = explain_calls(state);
     QList<PlotModel> models;
-    for (const QString &target : plottable_targets(explanations))
+    for (const QString &target : plottable_targets(explanations)) {
         models.append(build_plot_model(explanations, target));
+        models.last().caption = plot_caption(state, target, analysed_at);
+    }
     return models;
+}
+
+QList<CaptionPart> plot_caption(const RunState &state, const QString &target, const QDateTime &analysed_at)
+{
+    QList<CaptionPart> caption;
+    const QString name = QFileInfo(state.export_path).fileName();
+    if (!name.isEmpty())
+        caption.append({PLOT_CAPTION_EXPORT.arg(visible_text(name)), false});
+    if (target_status(state, target) == TARGET_SUCCESS)
+        caption.append({PLOT_CAPTION_QC_PASSED, false});
+    else
+        caption.append({PLOT_CAPTION_QC_FAILED, true});
+    if (analysed_at.isValid())
+        caption.append(
+            {PLOT_CAPTION_ANALYSED.arg(analysed_at.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s)), false});
+    return caption;
+}
+
+QString caption_text(const QList<CaptionPart> &caption)
+{
+    QStringList parts;
+    for (const CaptionPart &part : caption)
+        parts.append(part.text);
+    return parts.join(PLOT_CAPTION_SEPARATOR);
 }
 
 QStringList point_details(const PlotPoint &point)
 {
     QStringList lines = {
         PLOT_DETAILS_WELL.arg(point.well, point.sample),
-        PLOT_DETAILS_RFU.arg(format_number(point.fam_rfu), format_number(point.hex_rfu)),
-        PLOT_DETAILS_CQ.arg(cq_text(point.fam_cq), cq_text(point.hex_cq)),
+        PLOT_DETAILS_RFU.arg(reading_text(point.fam_rfu, ReadingKind::Rfu),
+                             reading_text(point.hex_rfu, ReadingKind::Rfu)),
+        PLOT_DETAILS_CQ.arg(reading_text(point.fam_cq, ReadingKind::Cq),
+                            reading_text(point.hex_cq, ReadingKind::Cq)),
         PLOT_DETAILS_CALL.arg(point.call),
     };
     lines.append(point.explanation);
     return lines;
+}
+
+QString points_details_text(const PlotModel &model, const QList<int> &points)
+{
+    QStringList blocks;
+    for (const int point : points)
+        blocks.append(point_details(model.points[point]).join(u'\n'));
+    return blocks.join(u"\n\n"_s);
 }
 
 QString plot_file_stem(const QString &target)

@@ -9,6 +9,7 @@
 #include "catalogue/run_state.h"
 #include "genotyping/call_explanation.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -30,7 +31,7 @@ struct PlotPoint {
     // "Right place, wrong Cq": the readings lie in a genotype rule's RFU
     // region but a Cq condition of that rule failed. Drawn as an outline.
     bool hollow = false;
-    QStringList explanation; // explanation_lines() of the call
+    QStringList explanation; // explanation_lines() of the call, rounded for people
 };
 
 enum class BoundaryKind {
@@ -59,6 +60,14 @@ struct LegendEntry {
     QString text;
 };
 
+// One statement of the line under the title, which says what run the plot
+// comes from: an image saved from a failing run must not pass for one of a
+// passing run.
+struct CaptionPart {
+    QString text;
+    bool warning = false; // drawn to stand out: the target failed quality control
+};
+
 struct AxisRange {
     double min = 0.0;
     double max = 1.0;
@@ -67,6 +76,9 @@ struct AxisRange {
 struct PlotModel {
     QString target; // canonical key
     QString title;  // the target's display name
+    // The export's file name, the target's verdict of quality control and
+    // the time of the analysis; empty for a plot made from no run.
+    QList<CaptionPart> caption;
     int rfu_fraction = 0;
     // In the walk order of the calls (code-point order of the wells).
     QList<PlotPoint> points;
@@ -85,18 +97,34 @@ struct PlotModel {
 // The targets with at least one called well, in column order.
 QStringList plottable_targets(const CallExplanations &explanations);
 
-// The plot of `target` from the explanations of a run. A target without a
-// called well gives a plot without points (still with its lines, legend
-// and ranges).
+// The plot of `target` from the explanations of a run, without a caption.
+// A target without a called well gives a plot without points (still with
+// its lines, legend and ranges).
 PlotModel build_plot_model(const CallExplanations &explanations, const QString &target);
 
-// Every plottable target's plot, in column order; empty when the run was
-// not genotyped.
-QList<PlotModel> build_plot_models(const RunState &state);
+// Every plottable target's plot, in column order, each with the caption of
+// plot_caption; empty when the run was not genotyped.
+QList<PlotModel> build_plot_models(const RunState &state, const QDateTime &analysed_at);
+
+// The caption of `target`'s plot: "Файл данных: NAME" (the file name of the
+// export without its folder, hidden characters shown as codes), then
+// "Контроль качества по Мишени пройден" when its status is TARGET_SUCCESS
+// and "Контроль качества по Мишени не пройден" (a warning) for any other,
+// then "Анализ: 2027-01-03 14:05" in local time. A part without its datum
+// (no export path, an invalid time) is left out; the verdict is always said.
+QList<CaptionPart> plot_caption(const RunState &state, const QString &target, const QDateTime &analysed_at);
+
+// The caption as one line, its parts joined by " · ".
+QString caption_text(const QList<CaptionPart> &caption);
 
 // The readable details of a point, one line each: well and sample, both RFU,
-// both Cq ("нет" for an undetermined one), the call, then the explanation.
+// both Cq ("нет" for an undetermined one), the call, then the explanation;
+// the readings rounded as reading_text rounds them.
 QStringList point_details(const PlotPoint &point);
+
+// The details of several points (indices into model.points), each point's
+// lines joined by line breaks, a blank line between points.
+QString points_details_text(const PlotModel &model, const QList<int> &points);
 
 // The display name of `target` made into a file name stem that both Windows
 // and Linux accept once an extension follows: characters either system

@@ -258,6 +258,8 @@ QByteArray plot_scene_svg(const PlotScene &scene)
     xml.writeAttribute(u"viewBox"_s, u"0 0 "_s + w + u" "_s + h);
     xml.writeAttribute(u"font-family"_s, font_family_list(scene.style.font_families));
     xml.writeTextElement(u"title"_s, scene.title);
+    if (!scene.description.isEmpty())
+        xml.writeTextElement(u"desc"_s, scene.description);
     const SvgWriter write(xml);
     for (const ScenePrimitive &item : scene.items)
         std::visit(write, item);

@@ -16,8 +16,9 @@ namespace viloris {
 void paint_plot_scene(QPainter &painter, const PlotScene &scene);
 
 // The scene as a standalone SVG document in UTF-8: width, height and
-// viewBox in the scene's pixels, the title as the document's <title>, each
-// point's marker with its own <title> for viewers that show it on hover.
+// viewBox in the scene's pixels, the title as the document's <title> and the
+// caption as its <desc> (when there is one), each point's marker with its
+// own <title> for viewers that show it on hover.
 QByteArray plot_scene_svg(const PlotScene &scene);
 
 } // namespace viloris

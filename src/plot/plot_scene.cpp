@@ -35,6 +35,9 @@ const QColor BOUNDARY(0x4d, 0x4d, 0x4d);
 const QColor LEGEND_FRAME(0xa0, 0xa0, 0xa0);
 const QColor BACKGROUND(Qt::white);
 const QColor NONE(Qt::transparent);
+// The caption's warning (a target that failed quality control): vermillion
+// and bold, so that it stands out in grey print too.
+const QColor WARNING(0xD5, 0x5E, 0x00);
 
 // The smallest positive value the logarithmic axis must show: the points'
 // readings and the starts of the boundaries.
@@ -97,6 +100,7 @@ public:
         , title_px_(int(std::lround(style.font_px * 1.3)))
         , text_(scene_font(style, style.font_px, false))
         , small_(scene_font(style, small_px_, false))
+        , small_bold_(scene_font(style, small_px_, true))
         , title_(scene_font(style, title_px_, true))
         , pad_(std::round(style.font_px * 0.8))
         , radius_(std::max(3.5, style.font_px * 0.38))
@@ -105,6 +109,7 @@ public:
         scene_.scale = scale;
         scene_.style = style;
         scene_.title = model.title;
+        scene_.description = caption_text(model.caption);
         x_.log = y_.log = scale == AxisScale::Logarithmic;
         x_.lo = x_.log ? log_axis_start(model, &PlotPoint::fam_rfu, &QPointF::x) : model.x_range.min;
         x_.hi = x_.log ? model.x_range.max * LOG_HEADROOM : model.x_range.max;
@@ -118,8 +123,10 @@ public:
         layout(legend);
         make_point_markers();
         cut_boundaries();
-        // The controls' names first: each has a few places beside its
-        // marker, while a boundary's label can move along its line.
+        // The counts of coinciding wells and the controls' names first: each
+        // has a few places beside its marker, while a boundary's label can
+        // move along its line.
+        const QList<SceneText> count_labels = place_count_labels();
         const QList<SceneText> control_labels = place_control_labels();
         const QList<SceneText> boundary_labels = place_boundary_labels();
 
@@ -137,6 +144,8 @@ public:
         add(SceneRect{scene_.plot_area, NONE, INK, 1.0});
         add_axis_texts();
         add_point_markers();
+        for (const SceneText &label : count_labels)
+            add(label);
         for (const SceneText &label : control_labels)
             add(label);
         add_legend(legend);
@@ -169,9 +178,11 @@ private:
         return t;
     }
 
-    QSizeF label_size(const QString &text) const
+    QSizeF label_size(const QString &text) const { return label_size(text, small_); }
+
+    QSizeF label_size(const QString &text, const QFont &font) const
     {
-        const QFontMetricsF fm(small_);
+        const QFontMetricsF fm(font);
         return {fm.horizontalAdvance(text) + 2 * LABEL_PAD, fm.height() + 2 * LABEL_PAD};
     }
 
@@ -196,7 +207,8 @@ private:
         const double w = scene_.size.width();
         const double h = scene_.size.height();
 
-        const double top = pad_ + title_fm.height() + pad_ * 0.6;
+        break_caption(w - 2 * pad_);
+        const double top = pad_ + title_fm.height() + caption_lines_.size() * small_fm.height() + pad_ * 0.6;
         const double bottom =
             h - (TICK_LENGTH + 3 + small_fm.height() + pad_ * 0.5 + text_fm.height() + pad_);
         const double plot_h = std::max(MIN_PLOT_SIDE, bottom - top);
@@ -220,6 +232,66 @@ private:
         x_ticks_ = axis_ticks(x_, plot_w, widest_x + style_.font_px * 2.5);
 
         scene_.plot_area = QRectF(left, top, plot_w, plot_h);
+    }
+
+    struct CaptionPiece {
+        QString text;
+        bool warning = false;
+        double width = 0.0;
+    };
+
+    const QFont &caption_font(bool warning) const { return warning ? small_bold_ : small_; }
+
+    // Lines of whole parts, as many parts to a line as fit in `width`; a part
+    // wider than a line alone is shortened in its middle (a long file name
+    // keeps its start and its extension).
+    void break_caption(double width)
+    {
+        const double separator = QFontMetricsF(small_).horizontalAdvance(PLOT_CAPTION_SEPARATOR);
+        QList<CaptionPiece> line;
+        double line_width = 0.0;
+        for (const CaptionPart &part : model_.caption) {
+            const QFontMetricsF fm(caption_font(part.warning));
+            CaptionPiece piece{fm.elidedText(part.text, Qt::ElideMiddle, width), part.warning, 0.0};
+            piece.width = fm.horizontalAdvance(piece.text);
+            if (!line.isEmpty() && line_width + separator + piece.width > width) {
+                caption_lines_.append(line);
+                line.clear();
+            }
+            line_width = line.isEmpty() ? piece.width : line_width + separator + piece.width;
+            line.append(piece);
+        }
+        if (!line.isEmpty())
+            caption_lines_.append(line);
+    }
+
+    void add_caption(double first_baseline)
+    {
+        const QFontMetricsF fm(small_);
+        const double separator = fm.horizontalAdvance(PLOT_CAPTION_SEPARATOR);
+        double baseline = first_baseline;
+        for (const QList<CaptionPiece> &line : caption_lines_) {
+            double width = separator * double(line.size() - 1);
+            for (const CaptionPiece &piece : line)
+                width += piece.width;
+            double x = std::max(pad_, (scene_.size.width() - width) / 2);
+            for (qsizetype i = 0; i < line.size(); ++i) {
+                if (i > 0) {
+                    add(caption_piece(PLOT_CAPTION_SEPARATOR, {x, baseline}, false));
+                    x += separator;
+                }
+                add(caption_piece(line[i].text, {x, baseline}, line[i].warning));
+                x += line[i].width;
+            }
+            baseline += fm.height();
+        }
+    }
+
+    SceneText caption_piece(const QString &text, QPointF origin, bool warning) const
+    {
+        SceneText t = text_at(text, origin, caption_font(warning), small_px_, warning);
+        t.color = warning ? WARNING : MUTED;
+        return t;
     }
 
     void add_grid()
@@ -328,6 +400,7 @@ private:
         const double title_w = title_fm.horizontalAdvance(model_.title);
         const double title_x = std::max(pad_, (scene_.size.width() - title_w) / 2);
         add(text_at(model_.title, {title_x, pad_ + title_fm.ascent()}, title_, title_px_, true));
+        add_caption(pad_ + title_fm.height() + QFontMetricsF(small_).ascent());
     }
 
     void make_point_markers()
@@ -347,9 +420,61 @@ private:
             markers_.append(m);
             obstacles_.markers.append(marker_bounds(m));
         }
+        group_coinciding_markers();
     }
 
-    // Test samples first, the controls over them, then the controls' names.
+    // Each marker joins the first group whose first marker lies within
+    // COINCIDING_PX of it. Wells with the same readings land on exactly one
+    // spot; a plate of NTC wells at zero RFU does too.
+    void group_coinciding_markers()
+    {
+        for (qsizetype i = 0; i < markers_.size(); ++i) {
+            const auto group = std::find_if(groups_.begin(), groups_.end(), [&](const QList<qsizetype> &g) {
+                return QLineF(markers_[g.first()].center, markers_[i].center).length() <= COINCIDING_PX;
+            });
+            if (group == groups_.end())
+                groups_.append(QList<qsizetype>{i});
+            else
+                group->append(i);
+        }
+    }
+
+    // Beside the spot, up and to the right first, where a count reads as a
+    // superscript of its marker.
+    QList<SceneText> place_count_labels()
+    {
+        QList<SceneText> labels;
+        for (const QList<qsizetype> &group : groups_) {
+            if (group.size() < 2)
+                continue;
+            double gap = 0.0;
+            Obstacles others = obstacles_;
+            for (const qsizetype i : group) {
+                gap = std::max(gap, markers_[i].radius + 1);
+                others.markers.removeOne(marker_bounds(markers_[i]));
+            }
+            const QString text = PLOT_COINCIDING_COUNT.arg(group.size());
+            const QSizeF s = label_size(text, small_bold_);
+            const QPointF c = markers_[group.first()].center;
+            const double left = c.x() - gap - s.width();
+            const double right = c.x() + gap;
+            const double above = c.y() - gap - s.height() + LABEL_PAD;
+            const double below = c.y() + gap - LABEL_PAD;
+            const double middle_y = c.y() - s.height() / 2;
+            const QList<QRectF> candidates = {
+                QRectF(QPointF(right, above), s),   QRectF(QPointF(right, middle_y), s),
+                QRectF(QPointF(left, above), s),    QRectF(QPointF(right, below), s),
+                QRectF(QPointF(left, middle_y), s), QRectF(QPointF(left, below), s),
+            };
+            const QRectF box = place_box(candidates, scene_.plot_area, others);
+            obstacles_.labels.append(box);
+            SceneText label = text_in(text, box, small_bold_, small_px_);
+            label.bold = true;
+            labels.append(label);
+        }
+        return labels;
+    }
+
     // Test samples first, the controls over them.
     void add_point_markers()
     {
@@ -363,7 +488,8 @@ private:
         }
     }
 
-    // Beside, above or below the marker, then at its corners.
+    // Beside, above or below the marker, then at its corners, then a row
+    // further out.
     QList<SceneText> place_control_labels()
     {
         QList<SceneText> labels;
@@ -381,10 +507,20 @@ private:
             const double middle_x = c.x() - s.width() / 2;
             const double middle_y = c.y() - s.height() / 2;
             const QList<QRectF> candidates = {
-                QRectF(QPointF(right, middle_y), s), QRectF(QPointF(left, middle_y), s),
-                QRectF(QPointF(middle_x, above), s), QRectF(QPointF(middle_x, below), s),
-                QRectF(QPointF(right, above), s),    QRectF(QPointF(left, above), s),
-                QRectF(QPointF(right, below), s),    QRectF(QPointF(left, below), s),
+                QRectF(QPointF(right, middle_y), s),
+                QRectF(QPointF(left, middle_y), s),
+                QRectF(QPointF(middle_x, above), s),
+                QRectF(QPointF(middle_x, below), s),
+                QRectF(QPointF(right, above), s),
+                QRectF(QPointF(left, above), s),
+                QRectF(QPointF(right, below), s),
+                QRectF(QPointF(left, below), s),
+                // A row further out, for a marker in a corner of the plot
+                // whose near places a count of coinciding wells took.
+                QRectF(QPointF(right, above - s.height()), s),
+                QRectF(QPointF(left, above - s.height()), s),
+                QRectF(QPointF(right, below + s.height()), s),
+                QRectF(QPointF(left, below + s.height()), s),
             };
             Obstacles others = obstacles_;
             others.markers.removeOne(marker_bounds(m));
@@ -422,6 +558,7 @@ private:
     int title_px_;
     QFont text_;
     QFont small_;
+    QFont small_bold_;
     QFont title_;
     double pad_;
     double radius_;
@@ -431,7 +568,11 @@ private:
     QList<AxisTick> x_ticks_;
     QList<AxisTick> y_ticks_;
     QList<SceneMarker> markers_; // of the points, in model order
-    QList<QLineF> segments_;     // of model_.lines in pixels; null where cut away
+    // Indices into markers_ of the markers on one spot, each group in model
+    // order; a marker alone is a group of one.
+    QList<QList<qsizetype>> groups_;
+    QList<QList<CaptionPiece>> caption_lines_;
+    QList<QLineF> segments_; // of model_.lines in pixels; null where cut away
     Obstacles obstacles_;
     PlotScene scene_;
 };
@@ -457,21 +598,37 @@ PlotScene build_plot_scene(const PlotModel &model, QSize size, AxisScale scale, 
     return SceneBuilder(model, size, scale, style).build();
 }
 
-std::optional<int> point_at(const PlotScene &scene, QPointF position)
+QList<int> points_at(const PlotScene &scene, QPointF position)
 {
-    std::optional<int> found;
-    double best = std::numeric_limits<double>::infinity();
-    for (const ScenePrimitive &item : scene.items) {
-        const auto *m = std::get_if<SceneMarker>(&item);
+    struct Hit {
+        int point;
+        double distance;
+    };
+    QList<Hit> hits;
+    // Walked from the top of the drawing down, so that a stable sort by
+    // distance keeps the one on top first among equals.
+    for (auto item = scene.items.crbegin(); item != scene.items.crend(); ++item) {
+        const auto *m = std::get_if<SceneMarker>(&*item);
         if (!m || m->point < 0)
             continue;
         const double d = QLineF(m->center, position).length();
-        if (d <= m->radius + HIT_SLACK && d <= best) {
-            best = d;
-            found = m->point;
-        }
+        if (d <= m->radius + HIT_SLACK)
+            hits.append({m->point, d});
     }
-    return found;
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const Hit &a, const Hit &b) { return a.distance < b.distance; });
+    QList<int> points;
+    for (const Hit &hit : hits)
+        points.append(hit.point);
+    return points;
+}
+
+std::optional<int> point_at(const PlotScene &scene, QPointF position)
+{
+    const QList<int> points = points_at(scene, position);
+    if (points.isEmpty())
+        return std::nullopt;
+    return points.first();
 }
 
 const SceneMarker *marker_of_point(const PlotScene &scene, int point)

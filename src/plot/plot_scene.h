@@ -92,6 +92,9 @@ struct PlotScene {
     AxisScale scale = AxisScale::Linear;
     SceneStyle style;
     QString title;
+    // The model's caption as one line (caption_text), for the formats that
+    // carry a description beside the picture.
+    QString description;
     QRectF plot_area;
     QList<ScenePrimitive> items; // in drawing order
 };
@@ -101,11 +104,23 @@ struct PlotScene {
 // value (at least 1); a reading at or below that start (zero, a negative
 // RFU) is drawn on the axis' edge. The boundary lines through the origin are
 // straight on both scales. A point whose RFU is not a finite number has no
-// marker. A canvas too small for the layout still gives a scene, cramped.
+// marker. Markers whose centres lie within COINCIDING_PX of each other hide
+// one another, so such a spot carries a label of how many wells it holds
+// (PLOT_COINCIDING_COUNT, "×3"). The caption runs under the title, centred,
+// broken between its parts where the canvas is too narrow. A canvas too
+// small for the layout still gives a scene, cramped.
 PlotScene build_plot_scene(const PlotModel &model, QSize size, AxisScale scale, const SceneStyle &style);
 
-// The point whose marker is under `position`: the nearest marker centre
-// within its radius and a few pixels of slack, the one drawn last on a tie.
+// Markers closer than this, in pixels, are drawn on one spot.
+inline constexpr double COINCIDING_PX = 1.0;
+
+// Every point whose marker is under `position` (within its radius and a few
+// pixels of slack): nearest first, and among markers equally near the one
+// drawn later (on top) first. Empty when there is none; legend samples are
+// no points.
+QList<int> points_at(const PlotScene &scene, QPointF position);
+
+// The first of points_at, the one a person sees under the position.
 std::optional<int> point_at(const PlotScene &scene, QPointF position);
 
 // The marker of a model point; null when the point has none.

@@ -1,8 +1,8 @@
 #pragma once
 
 // The fixed texts of the allelic-discrimination plot: axis titles, boundary
-// labels, the extra legend entries, the details of a point and the error
-// texts of saving an image. The window's own texts live with the window.
+// labels, the extra legend entries, the details of a point, the caption,
+// and the error texts of saving an image. The window's own texts live with the window.
 
 #include <QString>
 
@@ -32,8 +32,17 @@ inline const QString PLOT_DETAILS_WELL = u"Лунка %1 — %2"_s;
 inline const QString PLOT_DETAILS_RFU = u"RFU FAM %1, RFU HEX %2"_s;
 inline const QString PLOT_DETAILS_CQ = u"Cq FAM %1, Cq HEX %2"_s;
 inline const QString PLOT_DETAILS_CALL = u"Результат: %1"_s;
-// A Cq the instrument did not determine (read as NO_CQ).
-inline const QString PLOT_DETAILS_NO_CQ = u"нет"_s;
+
+// The caption under the title. %1 the export's file name; %1 the time of
+// the analysis.
+inline const QString PLOT_CAPTION_EXPORT = u"Файл данных: %1"_s;
+inline const QString PLOT_CAPTION_QC_PASSED = u"Контроль качества по Мишени пройден"_s;
+inline const QString PLOT_CAPTION_QC_FAILED = u"Контроль качества по Мишени не пройден"_s;
+inline const QString PLOT_CAPTION_ANALYSED = u"Анализ: %1"_s;
+inline const QString PLOT_CAPTION_SEPARATOR = u" · "_s;
+
+// How many wells a marker holds when several lie on one spot. %1 the count.
+inline const QString PLOT_COINCIDING_COUNT = u"×%1"_s;
 
 // The program named as the creator of a PDF.
 inline const QString PLOT_PDF_CREATOR = u"ПО Вилорис"_s;

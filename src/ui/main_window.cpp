@@ -247,7 +247,7 @@ void MainWindow::load_chosen_file(const QString &path)
     outcome_ = analyze_export(path);
     show_outcome();
     if (plot_window_)
-        plot_window_->show_run(outcome_.state, session_.save_dir);
+        plot_window_->show_run(outcome_, session_.save_dir);
 }
 
 void MainWindow::clear_all_data()
@@ -281,7 +281,7 @@ void MainWindow::show_plot()
     }
     if (!plot_window_)
         plot_window_ = new PlotWindow(*dialogs_, this);
-    plot_window_->show_run(outcome_.state, session_.save_dir);
+    plot_window_->show_run(outcome_, session_.save_dir);
     plot_window_->show();
     plot_window_->raise();
     plot_window_->activateWindow();

@@ -1,29 +1,44 @@
 #include "ui/plot_window.h"
 
-#include "genotyping/call_explanation.h"
 #include "plot/plot_image.h"
 #include "plot/plot_painter.h"
+#include "ui/accessible.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 namespace viloris {
 
+namespace {
+
+// The ring around the chosen point: this far outside the marker, this wide.
+constexpr double FOCUS_RING_GAP = 3.5;
+constexpr double FOCUS_RING_WIDTH = 2.0;
+// The details area shows about this many lines before it scrolls, so that
+// the details of a crowded spot do not push the plot off the screen.
+constexpr int DETAILS_VISIBLE_LINES = 9;
+
+} // namespace
+
 PlotCanvas::PlotCanvas(PlotModel model, QWidget *parent)
     : QWidget(parent)
     , model_(std::move(model))
 {
     setMinimumSize(SMALLEST_PLOT_SIZE);
+    setFocusPolicy(Qt::StrongFocus);
+    set_accessible(this, PLOT_ACCESSIBLE_CANVAS.arg(model_.title), PLOT_ACCESSIBLE_CANVAS_HELP);
 }
 
 void PlotCanvas::set_scale(AxisScale scale)
@@ -47,13 +62,13 @@ bool PlotCanvas::event(QEvent *event)
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     const auto *help = static_cast<QHelpEvent *>(event);
-    const std::optional<int> point = point_at(scene(), help->pos());
-    if (!point) {
+    const QList<int> points = points_at(scene(), help->pos());
+    if (points.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
         return true;
     }
-    QToolTip::showText(help->globalPos(), point_details(model_.points[*point]).join(u'\n'), this);
+    QToolTip::showText(help->globalPos(), points_details_text(model_, points), this);
     return true;
 }
 
@@ -61,14 +76,68 @@ void PlotCanvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     paint_plot_scene(painter, scene());
+    if (!hasFocus())
+        return;
+    // The keyboard's place: a frame round the canvas, so that Tab shows where
+    // it went (the style's own focus rectangle is a faint dotted line, lost
+    // among the grid lines), and a ring round the chosen marker.
+    const QPen focus(palette().color(QPalette::Highlight), FOCUS_RING_WIDTH);
+    painter.setPen(focus);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    const SceneMarker *marker = current_ ? marker_of_point(scene(), *current_) : nullptr;
+    if (!marker)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // A diamond reaches 1.25 radii out.
+    const double r = marker->radius * 1.25 + FOCUS_RING_GAP;
+    painter.drawEllipse(marker->center, r, r);
 }
 
 void PlotCanvas::mousePressEvent(QMouseEvent *event)
 {
-    const std::optional<int> point = point_at(scene(), event->position());
-    if (point && on_point_clicked)
-        on_point_clicked(model_.points[*point]);
+    const QList<int> points = points_at(scene(), event->position());
+    if (!points.isEmpty()) {
+        // The keys go on from the point on top.
+        set_current(points.first());
+        choose(points);
+    }
     QWidget::mousePressEvent(event);
+}
+
+void PlotCanvas::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && current_) {
+        set_current(std::nullopt);
+        choose({});
+        return;
+    }
+    const QList<int> points = reachable_points();
+    const qsizetype last = points.size() - 1;
+    const qsizetype at = current_ ? points.indexOf(*current_) : -1;
+    qsizetype next = 0;
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        next = at < 0 ? 0 : std::min(at + 1, last);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        next = at < 0 ? last : std::max<qsizetype>(at - 1, 0);
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = last;
+        break;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+    if (points.isEmpty())
+        return;
+    set_current(points[next]);
+    choose({points[next]});
 }
 
 void PlotCanvas::resizeEvent(QResizeEvent *event)
@@ -77,22 +146,63 @@ void PlotCanvas::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+QList<int> PlotCanvas::reachable_points()
+{
+    QList<int> points;
+    for (int i = 0; i < model_.points.size(); ++i) {
+        if (marker_of_point(scene(), i))
+            points.append(i);
+    }
+    return points;
+}
+
+void PlotCanvas::choose(const QList<int> &points)
+{
+    if (on_points_chosen)
+        on_points_chosen(points);
+}
+
+void PlotCanvas::set_current(std::optional<int> point)
+{
+    current_ = point;
+    // A screen reader reads the chosen point where the focus is.
+    set_accessible(this, PLOT_ACCESSIBLE_CANVAS.arg(model_.title),
+                   point ? points_details_text(model_, {*point}) : PLOT_ACCESSIBLE_CANVAS_HELP);
+    update();
+}
+
 PlotWindow::PlotWindow(Dialogs &dialogs, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , dialogs_(dialogs)
 {
     setWindowTitle(PLOT_WINDOW_TITLE);
-    resize(1000, 720);
+    resize(1000, 760);
 
+    log_scale_ = new QCheckBox(PLOT_LOG_SCALE, this);
+    save_ = new QPushButton(PLOT_SAVE_BUTTON, this);
     tabs_ = new QTabWidget(this);
     nothing_ = new QLabel(PLOT_NOTHING_TO_SHOW, this);
     nothing_->setAlignment(Qt::AlignCenter);
-    log_scale_ = new QCheckBox(PLOT_LOG_SCALE, this);
-    save_ = new QPushButton(PLOT_SAVE_BUTTON, this);
-    details_ = new QLabel(PLOT_DETAILS_HINT, this);
+    details_ = new QLabel(PLOT_DETAILS_HINT);
     details_->setWordWrap(true);
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     details_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    details_area_ = new QScrollArea(this);
+    details_area_->setWidget(details_);
+    details_area_->setWidgetResizable(true);
+    details_area_->setFrameShape(QFrame::NoFrame);
+    details_area_->setMaximumHeight(DETAILS_VISIBLE_LINES * details_->fontMetrics().lineSpacing());
+    status_ = new QLabel(this);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Room for its line from the start, so that the plot does not jump when
+    // a save fills it.
+    status_->setMinimumHeight(status_->fontMetrics().lineSpacing());
+
+    set_accessible(tabs_, PLOT_ACCESSIBLE_TABS, PLOT_ACCESSIBLE_TABS_HELP);
+    set_accessible(log_scale_, PLOT_ACCESSIBLE_LOG_SCALE, PLOT_ACCESSIBLE_LOG_SCALE_HELP);
+    set_accessible(save_, PLOT_ACCESSIBLE_SAVE, PLOT_ACCESSIBLE_SAVE_HELP);
+    set_accessible(details_, PLOT_ACCESSIBLE_DETAILS);
+    set_accessible(status_, PLOT_ACCESSIBLE_STATUS);
 
     auto *controls = new QHBoxLayout;
     controls->addWidget(log_scale_);
@@ -102,13 +212,14 @@ PlotWindow::PlotWindow(Dialogs &dialogs, QWidget *parent)
     layout->addLayout(controls);
     layout->addWidget(tabs_, 1);
     layout->addWidget(nothing_, 1);
-    layout->addWidget(details_);
+    layout->addWidget(details_area_);
+    layout->addWidget(status_);
 
     connect(log_scale_, &QCheckBox::toggled, this, &PlotWindow::set_scale_of_all);
     connect(save_, &QPushButton::clicked, this, &PlotWindow::save_image);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { details_->setText(PLOT_DETAILS_HINT); });
 
-    show_run(RunState{}, u"./"_s);
+    show_run(RunOutcome{}, u"./"_s);
 }
 
 PlotCanvas *PlotWindow::canvas(int index) const
@@ -116,7 +227,7 @@ PlotCanvas *PlotWindow::canvas(int index) const
     return static_cast<PlotCanvas *>(tabs_->widget(index));
 }
 
-void PlotWindow::show_run(const RunState &state, const QString &save_dir)
+void PlotWindow::show_run(const RunOutcome &outcome, const QString &save_dir)
 {
     const PlotCanvas *shown = tabs_->count() > 0 ? canvas(tabs_->currentIndex()) : nullptr;
     const QString shown_target = shown ? shown->model().target : QString();
@@ -127,15 +238,23 @@ void PlotWindow::show_run(const RunState &state, const QString &save_dir)
     }
 
     const AxisScale scale = log_scale_->isChecked() ? AxisScale::Logarithmic : AxisScale::Linear;
-    for (PlotModel &model : build_plot_models(state)) {
+    // Tab goes from the switch to the button, the tabs, the shown plot and
+    // its details, in the order they read.
+    setTabOrder(log_scale_, save_);
+    setTabOrder(save_, tabs_);
+    QWidget *previous = tabs_;
+    for (PlotModel &model : build_plot_models(outcome.state, outcome.analysed_at)) {
         const QString title = model.title;
         auto *page = new PlotCanvas(std::move(model));
         page->set_scale(scale);
-        page->on_point_clicked = [this](const PlotPoint &point) { show_details(point); };
+        page->on_points_chosen = [this, page](const QList<int> &points) { show_details(*page, points); };
         const int index = tabs_->addTab(page, title);
         if (page->model().target == shown_target)
             tabs_->setCurrentIndex(index);
+        setTabOrder(previous, page);
+        previous = page;
     }
+    setTabOrder(previous, details_area_);
 
     const bool any = tabs_->count() > 0;
     tabs_->setVisible(any);
@@ -143,6 +262,7 @@ void PlotWindow::show_run(const RunState &state, const QString &save_dir)
     save_->setEnabled(any);
     log_scale_->setEnabled(any);
     details_->setText(PLOT_DETAILS_HINT);
+    status_->clear();
     run_save_dir_ = save_dir;
 }
 
@@ -152,9 +272,15 @@ void PlotWindow::set_scale_of_all(bool logarithmic)
         canvas(i)->set_scale(logarithmic ? AxisScale::Logarithmic : AxisScale::Linear);
 }
 
-void PlotWindow::show_details(const PlotPoint &point)
+void PlotWindow::show_details(const PlotCanvas &canvas, const QList<int> &points)
 {
-    details_->setText(point_details(point).join(u'\n'));
+    details_->setText(points.isEmpty() ? PLOT_DETAILS_HINT : points_details_text(canvas.model(), points));
+}
+
+void PlotWindow::refuse_save(const QString &text)
+{
+    status_->clear();
+    dialogs_.error(PLOT_SAVE_ERROR_TITLE, text);
 }
 
 void PlotWindow::save_image()
@@ -170,18 +296,16 @@ void PlotWindow::save_image()
     if (QFileInfo(path).suffix().isEmpty()) {
         path += u".png"_s;
         if (QFileInfo::exists(path))
-            return dialogs_.error(PLOT_SAVE_ERROR_TITLE,
-                                  PLOT_SAVE_WOULD_REPLACE.arg(QDir::toNativeSeparators(path)));
+            return refuse_save(PLOT_SAVE_WOULD_REPLACE.arg(QDir::toNativeSeparators(path)));
     }
     const std::optional<ImageFormat> format = image_format_for_path(path);
     if (!format)
-        return dialogs_.error(PLOT_SAVE_ERROR_TITLE,
-                              PLOT_SAVE_UNKNOWN_FORMAT.arg(QDir::toNativeSeparators(path)));
+        return refuse_save(PLOT_SAVE_UNKNOWN_FORMAT.arg(QDir::toNativeSeparators(path)));
     const Result<void> outcome = save_plot_image(shown->model(), path, *format, shown->scale());
     if (!outcome)
-        return dialogs_.error(PLOT_SAVE_ERROR_TITLE,
-                              PLOT_SAVE_FAILED.arg(QDir::toNativeSeparators(path), outcome.error().text));
+        return refuse_save(PLOT_SAVE_FAILED.arg(QDir::toNativeSeparators(path), outcome.error().text));
     last_image_dir_ = QFileInfo(path).absolutePath();
+    status_->setText(PLOT_SAVED.arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
 
 } // namespace viloris

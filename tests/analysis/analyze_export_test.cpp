@@ -432,6 +432,27 @@ TEST(AnalyzeExport, RemembersTheChecksumOfTheBytesItAnalysed)
     EXPECT_EQ(unreadable.state.export_path, missing);
 }
 
+// Every analysis is stamped with the time it ran, in UTC, whatever its
+// verdict: a saved plot says it. An outcome no analysis made has none.
+TEST(AnalyzeExport, StampsTheTimeOfTheAnalysisInUtc)
+{
+    EXPECT_FALSE(RunOutcome().analysed_at.isValid());
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const RunOutcome outcomes[] = {
+        analyze_export(fixture("cfx96_en_run.txt")),
+        analyze_export(fixture("missing.txt")),
+        analyze_export_bytes(u"memory.txt"_s, QByteArray("abc")),
+    };
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    for (const RunOutcome &outcome : outcomes) {
+        SCOPED_TRACE(outcome.state.export_path.toStdString());
+        ASSERT_TRUE(outcome.analysed_at.isValid());
+        EXPECT_EQ(outcome.analysed_at.timeSpec(), Qt::UTC);
+        EXPECT_LE(before, outcome.analysed_at);
+        EXPECT_LE(outcome.analysed_at, after);
+    }
+}
+
 } // namespace
 
 namespace {

@@ -8,8 +8,10 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -1112,6 +1114,44 @@ INSTANTIATE_TEST_SUITE_P(
         PlotCase{"option_of_analyze", {u"plot"_s, kPlotPassing, u"--out"_s, u"OUT"_s, u"--json"_s}, 2, {}},
         PlotCase{"plot_option_on_analyze", {u"analyze"_s, kPlotPassing, u"--format"_s, u"png"_s}, 2, {}}),
     [](const auto &p) { return std::string(p.param.name); });
+
+// Each image says which export it shows, whether its target passed and
+// when the export was analysed; the plot of a failed target is not to pass
+// for one of a passing run.
+TEST(CliPlotCaption, SaysTheExportTheVerdictAndTheTimeOfTheAnalysis)
+{
+    const struct {
+        QString export_path;
+        QString image;
+        QString verdict;
+    } cases[] = {
+        {kPlotPassing, u"CYP2C19_2.svg"_s, u"Контроль качества по Мишени пройден"_s},
+        {kPlotFailing, u"F2_G97A.svg"_s, u"Контроль качества по Мишени не пройден"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.image.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        // The time is said to the minute.
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+        run_cli({u"plot"_s, c.export_path, u"--out"_s, dir.path(), u"--format"_s, u"svg"_s});
+        const QDateTime after = QDateTime::currentDateTime();
+        QFile svg(dir.filePath(c.image));
+        ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(svg.readAll());
+        const QRegularExpression desc(u"<desc>(.*) · (.*) · Анализ: (.*)</desc>"_s);
+        const QRegularExpressionMatch m = desc.match(text);
+        ASSERT_TRUE(m.hasMatch()) << text.left(600).toStdString();
+        EXPECT_EQ(m.captured(1), u"Файл данных: "_s + QFileInfo(c.export_path).fileName());
+        EXPECT_EQ(m.captured(2), c.verdict);
+        const QDateTime at = QDateTime::fromString(m.captured(3), u"yyyy-MM-dd HH:mm"_s);
+        ASSERT_TRUE(at.isValid()) << m.captured(3).toStdString();
+        EXPECT_LE(before, at);
+        EXPECT_LE(at, after);
+        // Drawn under the title too.
+        EXPECT_TRUE(text.contains(u">"_s + c.verdict + u"</text>"_s));
+    }
+}
 
 } // namespace
 

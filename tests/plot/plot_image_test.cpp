@@ -123,6 +123,58 @@ TEST_F(PlotImageFiles, SvgIsWellFormedWithSizeViewBoxAndATitlePerPoint)
     EXPECT_TRUE(texts.contains(u"RFU HEX (аллель 2)"_s));
 }
 
+// A saved image says what run it shows: the caption is drawn under the
+// title, and carried as the SVG's <desc> and the PNG's Description.
+TEST_F(PlotImageFiles, ImagesOfAFailedTargetSayItInTheirText)
+{
+    RunState state = genotyped_run(mixed_wells());
+    state.export_path = u"/runs/планшет 7.txt"_s;
+    state.target_results_success_dict[C2] = TARGET_FAILED_ON_QC;
+    const QDateTime at(QDate(2027, 1, 3), QTime(14, 5), Qt::LocalTime);
+    const PlotModel model = build_plot_models(state, at).first();
+    ASSERT_EQ(model.target, C2);
+    const QString caption =
+        u"Файл данных: планшет 7.txt · Контроль качества по Мишени не пройден · Анализ: 2027-01-03 14:05"_s;
+
+    const QString svg_path = dir_.filePath(u"plot.svg"_s);
+    ASSERT_TRUE(save_plot_image(model, svg_path, ImageFormat::Svg, AxisScale::Linear, kSize).has_value());
+    QXmlStreamReader xml(read_all(svg_path));
+    QStringList descriptions;
+    QStringList texts;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"desc"_s)
+            descriptions.append(xml.readElementText());
+        else if (xml.isStartElement() && xml.name() == u"text"_s)
+            texts.append(xml.readElementText());
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(descriptions, QStringList{caption});
+    EXPECT_TRUE(texts.contains(u"Контроль качества по Мишени не пройден"_s));
+    EXPECT_TRUE(texts.contains(u"Файл данных: планшет 7.txt"_s));
+
+    const QString png_path = dir_.filePath(u"plot.png"_s);
+    ASSERT_TRUE(save_plot_image(model, png_path, ImageFormat::Png, AxisScale::Linear, kSize).has_value());
+    const QImage png(png_path, "PNG");
+    EXPECT_EQ(png.text(u"Title"_s), u"CYP2C19*2"_s);
+    EXPECT_EQ(png.text(u"Description"_s), caption);
+    // The verdict is drawn, in vermillion, where the scene puts it.
+    const PlotScene scene = build_plot_scene(model, kSize, AxisScale::Linear, file_scene_style(kSize));
+    QRect verdict;
+    for (const ScenePrimitive &item : scene.items) {
+        if (const auto *t = std::get_if<SceneText>(&item); t && t->text.contains(u"не пройден"_s))
+            verdict = t->box.toAlignedRect();
+    }
+    ASSERT_FALSE(verdict.isEmpty());
+    ASSERT_LT(verdict.bottom(), scene.plot_area.top());
+    bool vermillion = false;
+    for (int y = verdict.top(); y <= verdict.bottom(); ++y) {
+        for (int x = verdict.left(); x <= verdict.right(); ++x)
+            vermillion = vermillion || png.pixel(x, y) == qRgb(0xD5, 0x5E, 0x00);
+    }
+    EXPECT_TRUE(vermillion);
+}
+
 TEST_F(PlotImageFiles, PdfIsOnePageOfTheImagesSizeAt96PerInch)
 {
     const QByteArray pdf = read_all(save(ImageFormat::Pdf));
@@ -163,7 +215,7 @@ QList<PlotModel> three_models()
     QList<FixtureWell> wells = mixed_wells();
     wells.append({u"C1"_s, u"F2G97A"_s, u"Иванова А.П."_s, 2000, 150, 25, UNDETERMINED_CQ});
     wells.append({u"C2"_s, u"F2G97A"_s, u"Петров С.В."_s, 1400, 1300, 25, 26});
-    return build_plot_models(genotyped_run(wells));
+    return build_plot_models(genotyped_run(wells), QDateTime(QDate(2027, 1, 3), QTime(14, 5), Qt::UTC));
 }
 
 TEST_F(PlotImageFiles, AllPlotsOfARunAreTheSameFilesAsSavedOneByOne)

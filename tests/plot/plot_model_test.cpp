@@ -39,7 +39,7 @@ TEST(PlotTargets, ColumnOrderNotWellOrderAndOnlyCalledTargets)
     const RunState state = genotyped_run(mixed_wells());
     EXPECT_EQ(plottable_targets(explain_calls(state)), (QStringList{C2, SL}));
 
-    const QList<PlotModel> models = build_plot_models(state);
+    const QList<PlotModel> models = build_plot_models(state, QDateTime());
     ASSERT_EQ(models.size(), 2);
     EXPECT_EQ(models[0].target, C2);
     EXPECT_EQ(models[0].title, u"CYP2C19*2"_s);
@@ -49,7 +49,7 @@ TEST(PlotTargets, ColumnOrderNotWellOrderAndOnlyCalledTargets)
     RunState stopped;
     stopped.target_set.insert(C2);
     stopped.d_fam[u"A1"_s].append(ChannelReading{C2, u"S1"_s, 25, 900});
-    EXPECT_TRUE(build_plot_models(stopped).isEmpty());
+    EXPECT_TRUE(build_plot_models(stopped, QDateTime()).isEmpty());
 }
 
 TEST(PlotPoints, EachWellOfTheTargetWithItsClassControlAndOutline)
@@ -100,6 +100,126 @@ TEST(PlotPoints, DetailsNameTheWellReadingsCallAndWhy)
     EXPECT_TRUE(details.contains(u"гомозигота по аллелю 1 — нет: Cq FAM 37 больше 36"_s));
     EXPECT_TRUE(details.last().startsWith(u"итог: "_s));
 }
+
+// The details read rounded, as the control table's tooltips do: RFU with
+// one decimal, Cq with two, a missing Cq as "нет", the explanation's
+// computed limits rounded too.
+TEST(PlotPoints, DetailsAreRoundedForPeople)
+{
+    const PlotModel model = model_of({{u"A1"_s, C2, u"S1"_s, 2481.64, 118.23, 24.531, UNDETERMINED_CQ}}, C2);
+    ASSERT_EQ(model.points.size(), 1);
+    EXPECT_EQ(
+        point_details(model.points[0]),
+        (QStringList{u"Лунка A1 — S1"_s, u"RFU FAM 2481.6, RFU HEX 118.2"_s, u"Cq FAM 24.53, Cq HEX нет"_s,
+                     u"Результат: *1/*1(GG)"_s, u"гетерозигота — нет: RFU HEX 118.2 меньше 200"_s,
+                     u"гомозигота по аллелю 1 — да: RFU FAM 2481.6 больше RFU HEX 118.2, RFU FAM 2481.6 не "
+                     u"меньше 200, RFU HEX 118.2 меньше RFU FAM / 5 = 496.3, Cq FAM 24.53 не меньше 19, "
+                     u"Cq FAM 24.53 не больше 36"_s,
+                     u"итог: *1/*1(GG) — гомозигота по аллелю 1"_s}));
+}
+
+TEST(PlotPoints, DetailsOfSeveralPointsWithABlankLineBetween)
+{
+    const PlotModel model = model_of(mixed_wells(), C2);
+    EXPECT_EQ(points_details_text(model, {6, 2}), point_details(model.points[6]).join(u'\n') + u"\n\n"_s +
+                                                      point_details(model.points[2]).join(u'\n'));
+    EXPECT_EQ(points_details_text(model, {3}), point_details(model.points[3]).join(u'\n'));
+    EXPECT_TRUE(points_details_text(model, {}).isEmpty());
+}
+
+// The caption says what run a plot comes from. The time is a local one, so
+// these cases make it in local time; the UTC case shows it converted.
+struct CaptionCase {
+    const char *name;
+    QString export_path;
+    TargetStatus status; // of CYP2C19*2; absent from the run when TARGET_NOT_ANALYZED
+    QDateTime analysed_at;
+    QStringList texts;
+    QList<bool> warnings;
+};
+VILORIS_PRINT_CASE_NAME(CaptionCase)
+
+class PlotCaptionText : public testing::TestWithParam<CaptionCase> {};
+
+TEST_P(PlotCaptionText, NamesTheExportTheVerdictAndTheTime)
+{
+    const CaptionCase &c = GetParam();
+    RunState state = genotyped_run(mixed_wells());
+    state.export_path = c.export_path;
+    if (c.status != TARGET_NOT_ANALYZED)
+        state.target_results_success_dict[C2] = c.status;
+    const QList<CaptionPart> caption = plot_caption(state, C2, c.analysed_at);
+    QStringList texts;
+    QList<bool> warnings;
+    for (const CaptionPart &part : caption) {
+        texts.append(part.text);
+        warnings.append(part.warning);
+    }
+    EXPECT_EQ(texts, c.texts);
+    EXPECT_EQ(warnings, c.warnings);
+    EXPECT_EQ(caption_text(caption), c.texts.join(u" · "_s));
+
+    // Every plot of the run carries its own target's caption.
+    for (const PlotModel &model : build_plot_models(state, c.analysed_at))
+        EXPECT_EQ(caption_text(model.caption),
+                  caption_text(plot_caption(state, model.target, c.analysed_at)));
+}
+
+const QDateTime kLocal(QDate(2027, 1, 3), QTime(14, 5, 59), Qt::LocalTime);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlotCaptionText,
+    testing::Values(CaptionCase{"passed",
+                                u"/runs/2027-01-03/plate 7.txt"_s,
+                                TARGET_SUCCESS,
+                                kLocal,
+                                {u"Файл данных: plate 7.txt"_s, u"Контроль качества по Мишени пройден"_s,
+                                 u"Анализ: 2027-01-03 14:05"_s},
+                                {false, false, false}},
+                    CaptionCase{"failed_on_qc",
+                                u"C:/Прогоны/run.csv"_s,
+                                TARGET_FAILED_ON_QC,
+                                kLocal,
+                                {u"Файл данных: run.csv"_s, u"Контроль качества по Мишени не пройден"_s,
+                                 u"Анализ: 2027-01-03 14:05"_s},
+                                {false, true, false}},
+                    CaptionCase{"failed_on_load",
+                                u"run.txt"_s,
+                                TARGET_FAILED_ON_LOAD,
+                                kLocal,
+                                {u"Файл данных: run.txt"_s, u"Контроль качества по Мишени не пройден"_s,
+                                 u"Анализ: 2027-01-03 14:05"_s},
+                                {false, true, false}},
+                    // Controls never analysed: no pass.
+                    CaptionCase{"not_analysed",
+                                u"run.txt"_s,
+                                TARGET_NOT_ANALYZED,
+                                kLocal,
+                                {u"Файл данных: run.txt"_s, u"Контроль качества по Мишени не пройден"_s,
+                                 u"Анализ: 2027-01-03 14:05"_s},
+                                {false, true, false}},
+                    CaptionCase{"utc_time_in_local_time",
+                                u"run.txt"_s,
+                                TARGET_SUCCESS,
+                                kLocal.toUTC(),
+                                {u"Файл данных: run.txt"_s, u"Контроль качества по Мишени пройден"_s,
+                                 u"Анализ: 2027-01-03 14:05"_s},
+                                {false, false, false}},
+                    // A hidden character of the name shows as its code.
+                    CaptionCase{"hidden_character_in_the_name",
+                                u"/runs/run\u202Etxt.exe"_s,
+                                TARGET_SUCCESS,
+                                kLocal,
+                                {u"Файл данных: run‹U+202E›txt.exe"_s,
+                                 u"Контроль качества по Мишени пройден"_s, u"Анализ: 2027-01-03 14:05"_s},
+                                {false, false, false}},
+                    CaptionCase{"no_export_and_no_time",
+                                QString(),
+                                TARGET_FAILED_ON_QC,
+                                QDateTime(),
+                                {u"Контроль качества по Мишени не пройден"_s},
+                                {true}}),
+    [](const auto &p) { return std::string(p.param.name); });
 
 struct BoundaryCase {
     const char *name;

@@ -270,3 +270,169 @@ TEST(PlotHitTest, MarkerUnderThePositionTheTopmostOnATie)
 
 } // namespace
 } // namespace viloris
+
+namespace viloris {
+namespace {
+
+// Wells whose markers fall on one spot: three test samples with the same
+// readings and a fourth a fraction of a pixel from them, the NTC and two
+// empty wells at zero RFU, and two wells a few pixels apart, which do not
+// coincide.
+const QList<FixtureWell> &coinciding_wells()
+{
+    static const QList<FixtureWell> wells = {
+        {u"A1"_s, C2, u"PKO-1"_s, 3120, 95, 24.8, UNDETERMINED_CQ},
+        {u"A2"_s, C2, u"PKO-2"_s, 60, 2870, UNDETERMINED_CQ, 25.9},
+        {u"A3"_s, C2, u"PKO-3"_s, 1510, 1390, 25.1, 26.0},
+        {u"A4"_s, C2, u"NTC"_s, 0, 0, UNDETERMINED_CQ, UNDETERMINED_CQ},
+        {u"A5"_s, C2, u"S5"_s, 1620, 1480, 25.4, 26.2},
+        {u"A6"_s, C2, u"S6"_s, 1620, 1480, 25.4, 26.2},
+        {u"A7"_s, C2, u"S7"_s, 1620, 1480, 25.4, 26.2},
+        {u"A8"_s, C2, u"S8"_s, 1620.2, 1480, 25.4, 26.2},
+        {u"A9"_s, C2, u"S9"_s, 0, 0, UNDETERMINED_CQ, UNDETERMINED_CQ},
+        {u"B1"_s, C2, u"S10"_s, 0, 0, UNDETERMINED_CQ, UNDETERMINED_CQ},
+        {u"B2"_s, C2, u"S11"_s, 2950, 600, 24.9, 30},
+        {u"B3"_s, C2, u"S12"_s, 3000, 600, 24.9, 30},
+    };
+    return wells;
+}
+
+class CoincidingPoints : public testing::TestWithParam<AxisScale> {};
+
+// Each spot that holds several wells says how many, beside it and clear of
+// every other label; hovering there finds all of them, the one on top first.
+TEST_P(CoincidingPoints, CountedOnTheirSpotAndAllFoundThere)
+{
+    const PlotModel model = model_of(coinciding_wells(), C2);
+    const PlotScene scene = build_plot_scene(model, kSize, GetParam(), kStyle);
+
+    struct Spot {
+        int top; // the marker drawn on top: a control over test samples, else the last
+        QList<int> points;
+        QString count;
+    };
+    const Spot spots[] = {
+        {7, {7, 6, 5, 4}, u"×4"_s},
+        {3, {3, 9, 8}, u"×3"_s},
+    };
+    QList<SceneText> counts;
+    for (const SceneText &t : items_of<SceneText>(scene)) {
+        if (t.text.startsWith(u"×"_s))
+            counts.append(t);
+    }
+    ASSERT_EQ(counts.size(), 2) << "the wells 50 RFU apart are no spot of their own";
+    for (const Spot &spot : spots) {
+        SCOPED_TRACE(spot.count.toStdString());
+        const QPointF centre = marker_of_point(scene, spot.top)->center;
+        EXPECT_EQ(points_at(scene, centre), spot.points);
+        EXPECT_EQ(point_at(scene, centre), spot.top);
+        const auto label = std::find_if(counts.begin(), counts.end(),
+                                        [&](const SceneText &t) { return t.text == spot.count; });
+        ASSERT_NE(label, counts.end());
+        EXPECT_TRUE(label->bold);
+        EXPECT_TRUE(label->backdrop);
+        // Beside its marker: near, and not over its centre.
+        const QRectF box = label->box;
+        EXPECT_FALSE(box.contains(centre));
+        const double dx = std::max({box.left() - centre.x(), 0.0, centre.x() - box.right()});
+        const double dy = std::max({box.top() - centre.y(), 0.0, centre.y() - box.bottom()});
+        EXPECT_LT(std::hypot(dx, dy), 12.0) << box.x() << " " << box.y();
+    }
+
+    // The two wells a few pixels apart are found each on its own.
+    const QPointF b2 = marker_of_point(scene, 10)->center;
+    const QPointF b3 = marker_of_point(scene, 11)->center;
+    ASSERT_GT(QLineF(b2, b3).length(), 2 * COINCIDING_PX);
+    EXPECT_EQ(point_at(scene, b2), 10);
+    EXPECT_EQ(point_at(scene, b3), 11);
+
+    // Counts, controls' names and boundary labels stay apart.
+    QList<QRectF> boxes;
+    for (const SceneText &t : items_of<SceneText>(scene)) {
+        if (t.backdrop)
+            boxes.append(t.box);
+    }
+    EXPECT_EQ(boxes.size(), 6 + 4 + 2);
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        EXPECT_TRUE(scene.plot_area.contains(boxes[i])) << i;
+        for (qsizetype j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].intersects(boxes[j])) << i << " " << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, CoincidingPoints, testing::Values(AxisScale::Linear, AxisScale::Logarithmic),
+                         [](const auto &scale) {
+                             return scale.param == AxisScale::Linear ? "linear" : "logarithmic";
+                         });
+
+// Texts drawn between the title and the plot area: the caption.
+QList<SceneText> caption_of(const PlotScene &scene)
+{
+    QList<SceneText> out;
+    for (const SceneText &t : items_of<SceneText>(scene)) {
+        if (t.text != scene.title && t.box.bottom() <= scene.plot_area.top())
+            out.append(t);
+    }
+    return out;
+}
+
+// Under the title, inside the canvas and above the plot; the verdict of a
+// failed target in bold and in its own colour; broken between its parts
+// where the canvas is narrow, and a part too long for any line shortened.
+TEST(PlotScene, CaptionUnderTheTitleBrokenWhereTheCanvasIsNarrow)
+{
+    PlotModel model = model_of(mixed_wells(), C2);
+    model.caption = {{u"Файл данных: 2027-01-03 планшет 7, повтор.txt"_s, false},
+                     {u"Контроль качества по Мишени не пройден"_s, true},
+                     {u"Анализ: 2027-01-03 14:05"_s, false}};
+    const QColor vermillion(0xD5, 0x5E, 0x00);
+    for (const auto &[size, style] : canvases()) {
+        SCOPED_TRACE(size.width());
+        SCOPED_TRACE(style.font_px);
+        const PlotScene scene = build_plot_scene(model, size, AxisScale::Linear, style);
+        EXPECT_EQ(scene.description, u"Файл данных: 2027-01-03 планшет 7, повтор.txt · Контроль качества по "
+                                     u"Мишени не пройден · Анализ: 2027-01-03 14:05"_s);
+        const QList<SceneText> caption = caption_of(scene);
+        QStringList texts;
+        QRectF title;
+        for (const SceneText &t : items_of<SceneText>(scene)) {
+            if (t.text == scene.title)
+                title = t.box;
+        }
+        for (const SceneText &t : caption) {
+            if (t.text != u" · "_s)
+                texts.append(t.text);
+            EXPECT_GE(t.box.left(), 0.0) << t.text.toStdString();
+            EXPECT_LE(t.box.right(), size.width()) << t.text.toStdString();
+            EXPECT_GE(t.box.top(), title.bottom() - 0.5) << t.text.toStdString();
+            EXPECT_EQ(t.bold, t.text.contains(u"не пройден"_s));
+            if (t.bold) {
+                EXPECT_EQ(t.color, vermillion);
+            }
+        }
+        QStringList expected;
+        for (const CaptionPart &part : model.caption)
+            expected.append(part.text);
+        EXPECT_EQ(texts, expected);
+    }
+
+    // On the smallest canvas a file name longer than a line is shortened in
+    // its middle, its start and extension kept; the rest goes on other lines.
+    model.caption[0].text =
+        u"Файл данных: "_s + QString(u"очень длинное имя "_s).repeated(8) + u"конец.txt"_s;
+    const PlotScene narrow = build_plot_scene(model, SMALLEST_PLOT_SIZE, AxisScale::Linear, kStyle);
+    QList<SceneText> caption = caption_of(narrow);
+    caption.removeIf([](const SceneText &t) { return t.text == u" · "_s; });
+    ASSERT_EQ(caption.size(), 3);
+    EXPECT_TRUE(caption[0].text.startsWith(u"Файл данных: очень"_s));
+    EXPECT_TRUE(caption[0].text.endsWith(u"конец.txt"_s));
+    EXPECT_TRUE(caption[0].text.contains(u"…"_s));
+    // Alone on its line, above the rest.
+    EXPECT_LT(caption[0].box.bottom(), caption[1].box.bottom());
+    EXPECT_LE(caption[1].box.bottom(), caption[2].box.bottom());
+    for (const SceneText &t : caption)
+        EXPECT_LE(t.box.right(), SMALLEST_PLOT_SIZE.width());
+}
+
+} // namespace
+} // namespace viloris
