@@ -51,7 +51,8 @@ void report_face_registration(benchmark::State &bench)
 void main_window_shown(benchmark::State &bench)
 {
     for (auto _ : bench) {
-        std::unique_ptr<MainWindow> window = start_up(QSize(1920, 1080), &register_report_fonts);
+        std::unique_ptr<MainWindow> window =
+            start_up(ScreenArea::whole(QSize(1920, 1080)), &register_report_fonts);
         if (!window)
             return bench.SkipWithError("start-up refused");
         window->show();

@@ -5,8 +5,13 @@
 #include "genotyping/call_explanation.h"
 #include "qc/control_table.h"
 
+#include "ui/accessible.h"
+#include "ui/window_texts.h"
+
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QToolTip>
 
 namespace viloris {
 
@@ -33,8 +38,12 @@ ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QLi
     setIndentation(0);
     setItemsExpandable(false);
     setSelectionMode(QAbstractItemView::NoSelection);
+    // The arrows move cell by cell, not row by row.
+    setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the table, a click does not: the mouse reads it by
+    // hovering, and a click must leave no mark on it.
+    setFocusPolicy(Qt::TabFocus);
     setUniformRowHeights(true);
     // A value row is two lines of the larger value font in a row sized for
     // the title font: its text is set against the bottom edge, so the value
@@ -54,6 +63,13 @@ ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QLi
         head->resizeSection(column, widths[column]);
     }
 
+    // The heading row is hidden, but screen readers name the columns by it:
+    // the title row's texts on one line each.
+    QStringList column_names = {ACCESSIBLE_CONTROL_COLUMN};
+    for (qsizetype column = 1; column < widths.size(); ++column)
+        column_names.append(rows.value(0).value(column).simplified());
+    setHeaderLabels(column_names);
+
     const int height = row_height();
     const QList<QStringList> shown_rows = two_line_control_table_rows(rows);
     for (qsizetype r = 0; r < shown_rows.size(); ++r) {
@@ -64,8 +80,17 @@ ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QLi
             item->setFont(column, font);
             item->setTextAlignment(column, Qt::AlignLeft | Qt::AlignBottom);
             item->setSizeHint(column, QSize(0, height));
+            // Read out as "PKO-1, CYP2C19*2: *1/*1(GG)" rather than a line
+            // break and a value.
+            const QString value = rows.value(r).value(column);
+            const QString spoken =
+                r == 0 || column == 0 || value.isEmpty()
+                    ? value.simplified()
+                    : u"%1, %2: %3"_s.arg(rows.value(r).value(0), column_names.value(column), value);
+            item->setData(column, Qt::AccessibleTextRole, spoken);
         }
     }
+    set_accessible(this, ACCESSIBLE_CONTROL_TABLE, ACCESSIBLE_CONTROL_TABLE_HELP);
 
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -75,6 +100,39 @@ ControlTableWidget::ControlTableWidget(const QList<QStringList> &rows, const QLi
 int ControlTableWidget::row_height()
 {
     return 2 * QFontMetrics(title_font()).lineSpacing();
+}
+
+void ControlTableWidget::show_current_cell_tip()
+{
+    const QModelIndex current = currentIndex();
+    const QString tip = current.data(Qt::ToolTipRole).toString();
+    if (!current.isValid() || tip.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    const QRect cell = visualRect(current);
+    QToolTip::showText(viewport()->mapToGlobal(cell.bottomLeft()), tip, viewport(), cell);
+}
+
+void ControlTableWidget::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTreeWidget::currentChanged(current, previous);
+    if (hasFocus())
+        show_current_cell_tip();
+}
+
+void ControlTableWidget::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        show_current_cell_tip();
+        event->accept();
+        return;
+    default:
+        QTreeWidget::keyPressEvent(event);
+    }
 }
 
 QFont ControlTableWidget::title_font()
@@ -107,8 +165,10 @@ ControlTableWidget *make_filled_control_table(const RunState &state, QWidget *pa
         QTreeWidgetItem *item = table->topLevelItem(row);
         const QString control = QC_LIST().value(row - 1);
         for (qsizetype column = 0; column < targets.size(); ++column) {
-            item->setToolTip(int(column) + 1,
-                             sample_target_explanation_text(explanations, control, targets[column]));
+            const QString explanation =
+                sample_target_explanation_text(explanations, control, targets[column]);
+            item->setToolTip(int(column) + 1, explanation);
+            item->setData(int(column) + 1, Qt::AccessibleDescriptionRole, explanation);
         }
     }
     return table;

@@ -43,6 +43,17 @@ public:
     static int row_height();
     static QFont title_font();
     static QFont value_font();
+
+    // Shows the current cell's tooltip (why the control got its result)
+    // beside the cell, as hovering does; nothing for a cell without one.
+    void show_current_cell_tip();
+
+protected:
+    // The table takes no click and selects nothing; from the keyboard, Tab
+    // reaches it and the arrows walk its cells, each cell's explanation
+    // shown as the current cell moves and again on Space or Enter.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // The empty form: label column and one blank stretching column.

@@ -2,9 +2,11 @@
 
 #include "genotyping/call_explanation.h"
 #include "import/export_file.h"
+#include "ui/accessible.h"
 #include "ui/control_table_widget.h"
 #include "ui/plot_window.h"
 #include "ui/release_button.h"
+#include "ui/results_window.h"
 #include "ui/save_commands.h"
 #include "ui/status_pane.h"
 #include "ui/window_placement.h"
@@ -18,10 +20,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace viloris {
 
@@ -99,14 +104,26 @@ void empty_pane(StatusPaneText *pane)
     pane->setReadOnly(true);
 }
 
+void raise_window(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
-MainWindow::MainWindow(QSize screen, Dialogs *dialogs)
+MainWindow::MainWindow(const ScreenArea &screen, Dialogs *dialogs)
     : own_dialogs_(dialogs ? nullptr : std::make_unique<WidgetDialogs>(this))
     , dialogs_(dialogs ? dialogs : own_dialogs_.get())
 {
     setWindowTitle(WINDOW_TITLE);
     set_main_window(screen);
+}
+
+MainWindow::MainWindow(QSize screen, Dialogs *dialogs)
+    : MainWindow(ScreenArea::whole(screen), dialogs)
+{
 }
 
 MainWindow::~MainWindow() = default;
@@ -117,20 +134,62 @@ QString MainWindow::msgAboutProgram()
     return WINDOW_TITLE + u'\n' + version_line + u'\n' + ABOUT_MAKER_NOTICE + u'\n';
 }
 
-void MainWindow::set_main_window(QSize screen)
+void MainWindow::set_main_window(const ScreenArea &screen)
 {
-    resize(MAIN_WINDOW_SIZE);
-    move(centred_window_offsets(screen));
-    setMinimumSize(MAIN_WINDOW_MIN_SIZE);
+    // Windows knows the frame of a window once it is created, before it is
+    // shown; X11 only once a window manager has framed it, and the window
+    // manager then keeps the frame inside the free area itself.
+    create();
+    placed_with_frame_ = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (placed_with_frame_.isNull())
+        placement_screen_ = screen;
+    const WindowPlacement placement = main_window_placement(screen, placed_with_frame_);
+    resize(placement.size);
+    move(placement.position);
+    setMinimumSize(placement.minimum);
     config_table();
     create_menu();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // No event says that the frame became known; any event after showing
+    // (the window manager's move, the activation, the first paint) may be
+    // the first to see it.
+    if (!placement_screen_ || !isVisible() || !windowHandle())
+        return handled;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull())
+        return handled;
+    // The frame is known now; a placement that still fits stays as it is.
+    const WindowPlacement before = main_window_placement(*placement_screen_, placed_with_frame_);
+    const WindowPlacement after = main_window_placement(*placement_screen_, frame);
+    placement_screen_.reset();
+    placed_with_frame_ = frame;
+    if (after != before) {
+        setMinimumSize(after.minimum);
+        resize(after.size);
+        move(after.position);
+    }
+    return handled;
 }
 
 void MainWindow::config_table()
 {
     mainFrame = new QFrame;
     mainFrame->setObjectName(u"mainFrame"_s);
-    setCentralWidget(mainFrame);
+    // Without a frame and resized with its view, the scroll area is
+    // invisible wherever the window has room for its content.
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(u"mainScrollArea"_s);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    // The area follows the focus (Tab scrolls the focused field into view),
+    // so it needs none itself.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidget(mainFrame);
+    setCentralWidget(scroll_);
     grid_ = new QGridLayout(mainFrame);
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setSpacing(0);
@@ -190,6 +249,24 @@ void MainWindow::config_table()
 
     statusSamplesText->setReadOnly(true);
     statusQcText->setReadOnly(true);
+
+    set_accessible(userEntry, ACCESSIBLE_OPERATOR, ACCESSIBLE_OPERATOR_HELP);
+    set_accessible(dateEntry, ACCESSIBLE_DATE, ACCESSIBLE_DATE_HELP);
+    set_accessible(statusSamplesText, ACCESSIBLE_SAMPLES_PANE, ACCESSIBLE_SAMPLES_PANE_HELP);
+    set_accessible(statusQcText, ACCESSIBLE_QC_PANE, ACCESSIBLE_QC_PANE_HELP);
+    set_accessible(by_sample_button_, BUTTON_BY_SAMPLE, ACCESSIBLE_SAVE_BY_SAMPLE_HELP);
+    set_accessible(all_button_, BUTTON_ALL, ACCESSIBLE_SAVE_ALL_HELP);
+    set_tab_order();
+}
+
+void MainWindow::set_tab_order()
+{
+    // Top to bottom as the window reads; the control table is drawn anew on
+    // every load, so the order is set again each time.
+    const QList<QWidget *> order = {userEntry,    dateEntry,       statusSamplesText, tblQC,
+                                    statusQcText, loadNoticesText, by_sample_button_, all_button_};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 QWidget *MainWindow::make_notice_area()
@@ -200,7 +277,9 @@ QWidget *MainWindow::make_notice_area()
     loadNoticesText->setObjectName(u"loadNoticesText"_s);
     loadNoticesText->setFont(text_font());
     loadNoticesText->setReadOnly(true);
+    loadNoticesText->setTabChangesFocus(true);
     loadNoticesText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    set_accessible(loadNoticesText, ACCESSIBLE_NOTICES, ACCESSIBLE_NOTICES_HELP);
     // Four lines at most; a longer list scrolls.
     const QFontMetrics metrics(loadNoticesText->font());
     loadNoticesText->setMaximumHeight(4 * metrics.lineSpacing() + 2 * loadNoticesText->frameWidth() +
@@ -223,12 +302,36 @@ void MainWindow::create_menu()
     QMenuBar *bar = menuBar();
     QAction *load = bar->addAction(MENU_LOAD);
     QAction *plot = bar->addAction(MENU_PLOT);
+    QMenu *commands = bar->addMenu(MENU_COMMANDS);
     QAction *about = bar->addAction(MENU_ABOUT);
     QAction *exit = bar->addAction(MENU_EXIT);
     connect(load, &QAction::triggered, this, &MainWindow::load_file);
     connect(plot, &QAction::triggered, this, &MainWindow::show_plot);
     connect(about, &QAction::triggered, this, &MainWindow::about_programm);
     connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+    // The same commands with their shortcuts. The save items run the very
+    // commands the buttons run, so a keyboard save asks and checks exactly
+    // what a click does; the buttons themselves still answer only the mouse.
+    const auto item = [this, commands](const QString &text, const QKeySequence &keys, auto command) {
+        QAction *action = commands->addAction(text);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, command);
+        return action;
+    };
+    item(MENU_ITEM_LOAD, QKeySequence(Qt::CTRL | Qt::Key_O), &MainWindow::load_file);
+    commands->addSeparator();
+    item(MENU_ITEM_RESULTS, QKeySequence(Qt::CTRL | Qt::Key_R), &MainWindow::show_results);
+    item(MENU_ITEM_PLOT, QKeySequence(Qt::CTRL | Qt::Key_G), &MainWindow::show_plot);
+    commands->addSeparator();
+    item(MENU_ITEM_SAVE_ALL, QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::on_save_all_result);
+    item(MENU_ITEM_SAVE_BY_SAMPLE, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+         &MainWindow::on_save_result_by_sample);
+    commands->addSeparator();
+    item(MENU_ITEM_ABOUT, QKeySequence(Qt::Key_F1), &MainWindow::about_programm);
+    QAction *quit = commands->addAction(MENU_ITEM_EXIT);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
 }
 
 void MainWindow::load_file()
@@ -248,6 +351,21 @@ void MainWindow::load_chosen_file(const QString &path)
     show_outcome();
     if (plot_window_)
         plot_window_->show_run(outcome_, session_.save_dir);
+    update_results_view();
+    // The run is read; what the operator types next is his name.
+    if (outcome_.state.LAST_ERROR == SUCCESS)
+        userEntry->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::update_results_view()
+{
+    if (!results_window_ && !run_was_genotyped(outcome_.state))
+        return;
+    if (!results_window_)
+        results_window_ = new ResultsWindow(*dialogs_, this);
+    results_window_->show_run(outcome_, session_.save_dir);
+    if (results_window_->has_notices())
+        raise_window(results_window_);
 }
 
 void MainWindow::clear_all_data()
@@ -282,9 +400,18 @@ void MainWindow::show_plot()
     if (!plot_window_)
         plot_window_ = new PlotWindow(*dialogs_, this);
     plot_window_->show_run(outcome_, session_.save_dir);
-    plot_window_->show();
-    plot_window_->raise();
-    plot_window_->activateWindow();
+    raise_window(plot_window_);
+}
+
+void MainWindow::show_results()
+{
+    if (!run_was_genotyped(outcome_.state)) {
+        dialogs_->information(MENU_RESULTS, RESULTS_NOTHING_TO_SHOW);
+        return;
+    }
+    // Made by the load that reached genotyping.
+    Q_ASSERT(results_window_);
+    raise_window(results_window_);
 }
 
 void MainWindow::about_programm()
@@ -321,6 +448,8 @@ void MainWindow::show_table(ControlTableWidget *table)
     delete tblQC;
     tblQC = table;
     table_slot_->addWidget(table);
+    if (by_sample_button_)
+        set_tab_order();
 }
 
 } // namespace viloris

@@ -7,11 +7,13 @@
 
 #include "analysis/run_outcome.h"
 #include "ui/dialogs.h"
+#include "ui/window_placement.h"
 
 #include <QMainWindow>
 #include <QSize>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QFrame;
@@ -19,6 +21,7 @@ class QGridLayout;
 class QGroupBox;
 class QPlainTextEdit;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace viloris {
@@ -26,6 +29,7 @@ namespace viloris {
 class ControlTableWidget;
 class PlotWindow;
 class ReleaseButton;
+class ResultsWindow;
 class StatusPaneText;
 
 // What the window remembers across loads, and no load touches: the folders
@@ -40,10 +44,13 @@ struct WindowSession {
 
 class MainWindow final : public QMainWindow {
 public:
-    // Builds the whole window for a screen of `screen` pixels: title, size
-    // and place, layout with the empty control table, menu bar. `dialogs`
-    // answers every dialog and message box; null means the window's own
-    // modal Qt dialogs.
+    // Builds the whole window for `screen`: title, size and place
+    // (main_window_placement, with the frame the window system reports for
+    // the window before it is shown), layout with the empty control table,
+    // menu bar. `dialogs` answers every dialog and message box; null means
+    // the window's own modal Qt dialogs.
+    explicit MainWindow(const ScreenArea &screen, Dialogs *dialogs = nullptr);
+    // A screen of `screen` pixels without taskbars.
     explicit MainWindow(QSize screen, Dialogs *dialogs = nullptr);
     ~MainWindow() override;
 
@@ -55,6 +62,8 @@ public:
 
     // The plot window, once "График" has opened it.
     PlotWindow *plot_window() const { return plot_window_; }
+    // The results view, once a load reached genotyping.
+    ResultsWindow *results_window() const { return results_window_; }
 
     // Menu commands. "Загрузить данные": the file dialog (cancel changes
     // nothing), the reset, the analysis of the chosen export, and its
@@ -65,6 +74,12 @@ public:
     // "График": the plot window of the loaded run, or a box saying there is
     // nothing to plot. Once open, the window follows every load.
     void show_plot();
+    // "Результаты анализа": every test sample's calls before anything is
+    // signed, in a window of its own that follows every load, or a box
+    // saying there is nothing to show. After a load with notices (rows the
+    // reader passed over, names printed with codes) the view opens by
+    // itself, so that they are seen before a protocol is saved.
+    void show_results();
     void about_programm();
     // The save buttons' commands, run on the release of the left button.
     void on_save_all_result();
@@ -72,6 +87,11 @@ public:
 
     // The about box text: three lines, each ending with a line break.
     static QString msgAboutProgram();
+
+protected:
+    // Where the window system learns the window's frame only once the window
+    // is shown (X11), the placement is made again with it, once.
+    bool event(QEvent *event) override;
 
 private:
     // The reset before a load reads anything, in its fixed order: the run
@@ -85,18 +105,30 @@ private:
     // hides again when there are none.
     QWidget *make_notice_area();
     void show_notices();
+    // The results view shows the new run; made on the first load that
+    // reached genotyping, and brought up when the run has notices.
+    void update_results_view();
     void draw_clean_tblQC_v2();
     void draw_QC_result_table_v2();
-    void set_main_window(QSize screen);
+    void set_main_window(const ScreenArea &screen);
     void config_table();
     void create_menu();
+    void set_tab_order();
     void show_table(ControlTableWidget *table);
 
     RunOutcome outcome_;
     WindowSession session_;
+    // The screen the window was placed on and the frame it was placed with,
+    // until the window system has told the real frame.
+    std::optional<ScreenArea> placement_screen_;
+    QMargins placed_with_frame_;
     std::unique_ptr<Dialogs> own_dialogs_;
     Dialogs *dialogs_;
 
+    // Holds mainFrame: where the window is smaller than its content (a
+    // small screen, a large display scaling), the content scrolls instead of
+    // being cut off.
+    QScrollArea *scroll_ = nullptr;
     QFrame *mainFrame = nullptr;
     QGridLayout *grid_ = nullptr;
     QLineEdit *userEntry = nullptr;
@@ -110,7 +142,8 @@ private:
     ControlTableWidget *tblQC = nullptr;
     ReleaseButton *by_sample_button_ = nullptr;
     ReleaseButton *all_button_ = nullptr;
-    PlotWindow *plot_window_ = nullptr; // made on first use, owned by the window
+    PlotWindow *plot_window_ = nullptr;       // made on first use, owned by the window
+    ResultsWindow *results_window_ = nullptr; // likewise
 };
 
 } // namespace viloris

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QTranslator>
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,13 +27,60 @@ QTranslator *install_russian_qt_texts(QCoreApplication &app)
     return translator;
 }
 
-QSize primary_screen_size()
+namespace {
+
+class KeyboardStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        // Fusion leaves the menu bar to the mouse on Linux; a technician at
+        // the instrument may have no mouse at hand.
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        // Fusion highlights a menu bar command only while its menu is open:
+        // the command that Alt or the arrows made current would not show.
+        // While the bar has the keyboard focus, the current command is drawn
+        // as if pressed.
+        if (element == CE_MenuBarItem && (option->state & State_Selected) && widget && widget->hasFocus()) {
+            if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+                QStyleOptionMenuItem shown = *item;
+                shown.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &shown, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
+void install_keyboard_style()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : MAIN_WINDOW_SIZE;
+    // QProxyStyle without a base wraps the platform's default style.
+    QApplication::setStyle(new KeyboardStyle);
 }
 
-std::unique_ptr<MainWindow> start_up(QSize screen, FontRegistration register_fonts, Dialogs *dialogs)
+ScreenArea primary_screen_area()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return ScreenArea::whole(MAIN_WINDOW_SIZE);
+    // The formula places the window from the screen's own corner; the free
+    // area is taken in the same terms.
+    const QRect whole = screen->geometry();
+    return {whole.size(), screen->availableGeometry().translated(-whole.topLeft())};
+}
+
+std::unique_ptr<MainWindow> start_up(const ScreenArea &screen, FontRegistration register_fonts,
+                                     Dialogs *dialogs)
 {
     if (const Result<void> fonts = register_fonts(); !fonts) {
         WidgetDialogs boxes(nullptr);
@@ -44,7 +93,8 @@ std::unique_ptr<MainWindow> start_up(QSize screen, FontRegistration register_fon
 std::unique_ptr<MainWindow> start_program(QApplication &app)
 {
     install_russian_qt_texts(app);
-    std::unique_ptr<MainWindow> window = start_up(primary_screen_size(), &register_report_fonts);
+    install_keyboard_style();
+    std::unique_ptr<MainWindow> window = start_up(primary_screen_area(), &register_report_fonts);
     if (window)
         window->show();
     return window;

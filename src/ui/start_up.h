@@ -7,6 +7,7 @@
 #include "platform/result.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
+#include "ui/window_placement.h"
 
 #include <QSize>
 
@@ -27,17 +28,23 @@ using FontRegistration = Result<void> (*)();
 // translation cannot be loaded and Qt keeps its English texts.
 QTranslator *install_russian_qt_texts(QCoreApplication &app);
 
-// The size of the primary screen; without a screen (a broken display set-up)
-// the window is placed as if the screen were its own size.
-QSize primary_screen_size();
+// Makes the application's style answer the keyboard on every platform: Alt
+// alone opens the menu bar with its first command highlighted, on Linux as
+// on Windows. Drawing stays the platform style's own.
+void install_keyboard_style();
 
-// Registers the report fonts, then builds the window on a
-// screen of `screen` pixels (title, size and place, layout, menu). When the
+// The primary screen, in logical pixels, and the part of it that taskbars
+// leave free; without a screen (a broken display set-up) the window is
+// placed as if the screen were its own size and free.
+ScreenArea primary_screen_area();
+
+// Registers the report fonts, then builds the window on `screen` (title,
+// size and place, layout, menu). When the
 // fonts cannot be registered, shows an error box titled "ПО Вилорис" with
 // the reason and returns null: the program must not start, or every
 // protocol it saved would lack its faces. `dialogs` as for MainWindow; null
 // means the real Qt boxes.
-std::unique_ptr<MainWindow> start_up(QSize screen, FontRegistration register_fonts,
+std::unique_ptr<MainWindow> start_up(const ScreenArea &screen, FontRegistration register_fonts,
                                      Dialogs *dialogs = nullptr);
 
 // The whole start-up of the program, in its order: Qt's Russian texts, the

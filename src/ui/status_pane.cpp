@@ -21,6 +21,8 @@ StatusPaneText::StatusPaneText(const QString &object_name, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setUndoRedoEnabled(false);
+    // Nobody types into a pane, so Tab goes on to the next part of the window.
+    setTabChangesFocus(true);
 }
 
 void StatusPaneText::append_at_end(const QString &text)
@@ -34,14 +36,19 @@ void StatusPaneText::append_at_end(const QString &text)
 
 QSize StatusPaneText::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const int margins = 2 * (frameWidth() + qRound(document()->documentMargin()));
-    return {QPlainTextEdit::sizeHint().width(), NATURAL_LINES * metrics.lineSpacing() + margins};
+    return {QPlainTextEdit::sizeHint().width(), height_of_lines(NATURAL_LINES)};
 }
 
 QSize StatusPaneText::minimumSizeHint() const
 {
-    return {QPlainTextEdit::minimumSizeHint().width(), sizeHint().height()};
+    return {QPlainTextEdit::minimumSizeHint().width(), height_of_lines(LEAST_LINES)};
+}
+
+int StatusPaneText::height_of_lines(int lines) const
+{
+    const QFontMetrics metrics(font());
+    const int margins = 2 * (frameWidth() + qRound(document()->documentMargin()));
+    return lines * metrics.lineSpacing() + margins;
 }
 
 } // namespace viloris

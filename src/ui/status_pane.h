@@ -17,11 +17,18 @@ public:
     // fresh load stays at its first line.
     void append_at_end(const QString &text);
 
-    // Natural size: five lines of the pane's font.
+    // Natural size: five lines of the pane's font. Where the window lacks
+    // the room (the notice area shown, a small screen), a pane gives up
+    // height down to three lines before anything else is cut or the window's
+    // content has to scroll; its text scrolls in it.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
     static constexpr int NATURAL_LINES = 5;
+    static constexpr int LEAST_LINES = 3;
+
+private:
+    int height_of_lines(int lines) const;
 };
 
 } // namespace viloris

@@ -1,5 +1,6 @@
 #include "ui/window_placement.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace viloris {
@@ -14,11 +15,43 @@ int offset(int screen, int window)
     return static_cast<int>(std::trunc(screen / 2.0 - window / 2.0));
 }
 
+// One direction of the placement: where the window starts, how long it is
+// and how short it may be made.
+struct Span {
+    int start;
+    int length;
+    int minimum;
+};
+
+// `free_start` and `free_length` are the free area in this direction,
+// `frame` the frame's total thickness across it.
+Span fit_span(int formula_start, int length, int minimum, int free_start, int free_length, int frame)
+{
+    const int outer = length + frame;
+    if (formula_start >= free_start && formula_start + outer <= free_start + free_length)
+        return {formula_start, length, minimum};
+    // At least one pixel of content, however small the free area.
+    const int room = std::max(1, free_length - frame);
+    const int fitted = std::min(length, room);
+    return {free_start + (free_length - (fitted + frame)) / 2, fitted, std::min(minimum, fitted)};
+}
+
 } // namespace
 
 QPoint centred_window_offsets(QSize screen, QSize window)
 {
     return {offset(screen.width(), window.width()), offset(screen.height(), window.height())};
+}
+
+WindowPlacement main_window_placement(const ScreenArea &screen, QMargins frame)
+{
+    const QPoint formula = centred_window_offsets(screen.size);
+    const QRect &free = screen.available;
+    const Span x = fit_span(formula.x(), MAIN_WINDOW_SIZE.width(), MAIN_WINDOW_MIN_SIZE.width(), free.x(),
+                            free.width(), frame.left() + frame.right());
+    const Span y = fit_span(formula.y(), MAIN_WINDOW_SIZE.height(), MAIN_WINDOW_MIN_SIZE.height(), free.y(),
+                            free.height(), frame.top() + frame.bottom());
+    return {{x.start, y.start}, {x.length, y.length}, {x.minimum, y.minimum}};
 }
 
 } // namespace viloris

@@ -1,9 +1,13 @@
 #pragma once
 
 // Where the main window opens: centred on the screen by the laboratory's
-// original formula, which may put the window partly off a small screen.
+// original formula, which may put the window partly off a small screen;
+// moved and shrunk into the screen's free area only where that formula
+// would hide part of it.
 
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 namespace viloris {
@@ -15,5 +19,36 @@ inline constexpr QSize MAIN_WINDOW_MIN_SIZE(950, 700);
 // each computed as a fraction and cut toward zero. Negative when the screen
 // is smaller than the window: the offsets are used as they are.
 QPoint centred_window_offsets(QSize screen, QSize window = MAIN_WINDOW_SIZE);
+
+// The screen the window opens on, in Qt's logical pixels (device pixels
+// divided by the display scaling): its whole size, and the part that
+// taskbars and panels leave free.
+struct ScreenArea {
+    QSize size;
+    QRect available;
+
+    // A screen without taskbars.
+    static ScreenArea whole(QSize size) { return {size, QRect(QPoint(0, 0), size)}; }
+};
+
+struct WindowPlacement {
+    QPoint position; // of the frame's outer corner, as QWidget::move takes it
+    QSize size;      // of the window without its frame, as QWidget::resize takes it
+    QSize minimum;
+
+    friend bool operator==(const WindowPlacement &, const WindowPlacement &) = default;
+};
+
+// The main window's placement on `screen`, with a frame of `frame` (the
+// title bar and borders the window system adds). Where the centred window
+// of MAIN_WINDOW_SIZE, frame included, lies inside the free area, the
+// placement is exactly that, with the minimum MAIN_WINDOW_MIN_SIZE. Where it
+// does not (a taskbar over it, a small screen, a large display scaling),
+// each direction that does not fit is narrowed to the free area less the
+// frame and centred in it, and the minimum is narrowed to the same room, so
+// that no part of the window, its save buttons included, lies under a
+// taskbar or off the screen; the window's content then scrolls. A
+// direction that fits keeps its formula offset.
+WindowPlacement main_window_placement(const ScreenArea &screen, QMargins frame);
 
 } // namespace viloris

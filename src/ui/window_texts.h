@@ -38,6 +38,16 @@ inline const QString MENU_LOAD = u"Загрузить данные"_s;
 inline const QString MENU_PLOT = u"График"_s;
 inline const QString MENU_ABOUT = u"О программе"_s;
 inline const QString MENU_EXIT = u"Выход"_s;
+// The drop-down beside them holds every command with its shortcut, so that
+// the keyboard reaches each and the shortcuts can be read off the menu.
+inline const QString MENU_COMMANDS = u"&Действия"_s;
+inline const QString MENU_ITEM_LOAD = u"&Загрузить данные…"_s;
+inline const QString MENU_ITEM_RESULTS = u"&Результаты анализа…"_s;
+inline const QString MENU_ITEM_PLOT = u"&График…"_s;
+inline const QString MENU_ITEM_SAVE_ALL = u"Сохранить результаты по &всем образцам…"_s;
+inline const QString MENU_ITEM_SAVE_BY_SAMPLE = u"Сохранить результаты по &каждому образцу…"_s;
+inline const QString MENU_ITEM_ABOUT = u"&О программе"_s;
+inline const QString MENU_ITEM_EXIT = u"В&ыход"_s;
 
 // The load dialog and the load's I/O error box.
 inline const QString LOAD_DIALOG_TITLE = u"Выберите файл"_s;
@@ -47,6 +57,36 @@ inline const QString LOAD_ERROR_TITLE = u"Открытие файла"_s;
 // The plot command's box when no load has reached genotyping.
 inline const QString PLOT_NOTHING_TO_PLOT =
     u"Нет данных для графика: загрузите файл данных. График строится, когда загрузка доходит до "
+    u"определения генотипов."_s;
+
+// Names and descriptions that screen readers announce.
+inline const QString ACCESSIBLE_OPERATOR = u"Оператор"_s;
+inline const QString ACCESSIBLE_OPERATOR_HELP = u"Фамилия и инициалы оператора для протокола"_s;
+inline const QString ACCESSIBLE_DATE = u"Дата проведения исследования"_s;
+inline const QString ACCESSIBLE_DATE_HELP = u"Дата в формате ГГГГ-ММ-ДД, например 2027-01-03"_s;
+inline const QString ACCESSIBLE_SAMPLES_PANE = u"Данные об анализируемых образцах"_s;
+inline const QString ACCESSIBLE_SAMPLES_PANE_HELP = u"Сообщения о загрузке файла данных, только для чтения"_s;
+inline const QString ACCESSIBLE_QC_PANE = u"Результат контроля качества ПЦР"_s;
+inline const QString ACCESSIBLE_QC_PANE_HELP =
+    u"Мишени, прошедшие и не прошедшие контроль качества, только для чтения"_s;
+inline const QString ACCESSIBLE_NOTICES = u"Замечания при загрузке файла данных"_s;
+inline const QString ACCESSIBLE_NOTICES_HELP = u"Строки файла данных, пропущенные или не использованные"_s;
+inline const QString ACCESSIBLE_CONTROL_TABLE = u"Анализ контрольных образцов"_s;
+inline const QString ACCESSIBLE_CONTROL_TABLE_HELP =
+    u"Результат каждого контрольного образца по каждой мишени. Стрелки переходят по ячейкам, пробел "
+    u"показывает, как получен результат."_s;
+inline const QString ACCESSIBLE_SAVE_BY_SAMPLE_HELP =
+    u"Протокол PDF, по странице на каждый образец. С клавиатуры: Ctrl+Shift+S"_s;
+inline const QString ACCESSIBLE_SAVE_ALL_HELP =
+    u"Протокол PDF со всеми образцами набора. С клавиатуры: Ctrl+S"_s;
+// The control table's column names for screen readers, which read the
+// title cell's two lines as one.
+inline const QString ACCESSIBLE_CONTROL_COLUMN = u"Контрольный образец"_s;
+
+// The results command and its box when no load has reached genotyping.
+inline const QString MENU_RESULTS = u"Результаты анализа"_s;
+inline const QString RESULTS_NOTHING_TO_SHOW =
+    u"Нет результатов для просмотра: загрузите файл данных. Результаты появляются, когда загрузка доходит до "
     u"определения генотипов."_s;
 
 // The about box.

@@ -4,6 +4,7 @@
 #include "scripted_dialogs.h"
 #include "ui/control_table_widget.h"
 #include "ui/plot_window.h"
+#include "ui/results_window.h"
 #include "ui/status_pane.h"
 
 #include <QApplication>
@@ -13,12 +14,15 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -174,15 +178,180 @@ TEST_F(MainWindowTest, StartsWithTitleSizePlaceAndEmptyState)
     EXPECT_TRUE(dialogs.calls.isEmpty());
 }
 
-TEST_F(MainWindowTest, MenuBarHoldsItsCommandsDirectly)
+TEST_F(MainWindowTest, MenuBarHoldsItsCommandsDirectlyAndOneDropDownWithShortcuts)
 {
     QStringList texts;
     for (QAction *action : window->menuBar()->actions()) {
         texts.append(action->text());
-        EXPECT_EQ(action->menu(), nullptr) << "no drop-down menu: " << action->text().toStdString();
+        if (action->text() != u"&Действия"_s) {
+            EXPECT_EQ(action->menu(), nullptr) << "a command of its own: " << action->text().toStdString();
+        }
     }
-    EXPECT_EQ(texts, (QStringList{u"Загрузить данные"_s, u"График"_s, u"О программе"_s, u"Выход"_s}));
+    EXPECT_EQ(texts, (QStringList{u"Загрузить данные"_s, u"График"_s, u"&Действия"_s, u"О программе"_s,
+                                  u"Выход"_s}));
+
+    // Every command once more, each with its mnemonic and the shortcut the
+    // menu shows beside it.
+    QStringList items;
+    for (QAction *action : menu_command(u"&Действия"_s)->menu()->actions()) {
+        if (action->isSeparator())
+            continue;
+        items.append(action->text() + u"\t"_s + action->shortcut().toString(QKeySequence::PortableText));
+    }
+    EXPECT_EQ(items, (QStringList{
+                         u"&Загрузить данные…\tCtrl+O"_s,
+                         u"&Результаты анализа…\tCtrl+R"_s,
+                         u"&График…\tCtrl+G"_s,
+                         u"Сохранить результаты по &всем образцам…\tCtrl+S"_s,
+                         u"Сохранить результаты по &каждому образцу…\tCtrl+Shift+S"_s,
+                         u"&О программе\tF1"_s,
+                         u"В&ыход\tCtrl+Q"_s,
+                     }));
 }
+
+// The shortcuts run the same commands as the menu bar and the buttons: the
+// same dialogs, checks and refusals, from wherever the focus is.
+TEST_F(MainWindowTest, ShortcutsRunTheCommandsFromTheKeyboard)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    operator_field()->setFocus();
+
+    QTest::keyClick(operator_field(), Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(operator_field(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(dialogs.calls, (QList<DialogCall>{error_box(kNotPassed), error_box(kNotPassed)}));
+
+    dialogs.calls.clear();
+    dialogs.open_answers.append(kPassing);
+    QTest::keyClick(operator_field(), Qt::Key_O, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].kind, u"open"_s);
+    EXPECT_EQ(window->outcome().state.LAST_ERROR, SUCCESS);
+    EXPECT_TRUE(operator_field()->hasFocus()) << "after a passing load the operator types his name";
+
+    // Operator and date typed, Ctrl+S: the save dialog of "Результаты по
+    // всем образцам", cancelled here.
+    QTest::keyClicks(operator_field(), u"Sidorova"_s);
+    QTest::keyClick(operator_field(), Qt::Key_Tab);
+    QTest::keyClicks(date_field(), u"2018-10-10"_s);
+    dialogs.calls.clear();
+    dialogs.save_answers.append(QString());
+    QTest::keyClick(date_field(), Qt::Key_S, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0],
+              (DialogCall{u"save"_s, u"Сохранить как..."_s, u"./"_s, u"Файлы pdf (*.pdf)"_s}));
+
+    dialogs.calls.clear();
+    QTest::keyClick(date_field(), Qt::Key_F1);
+    settle();
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].title, u"О программе"_s);
+}
+
+// Tab walks the window top to bottom, through the control table, whose
+// cells the arrows then walk.
+TEST_F(MainWindowTest, TabWalksTheWindowAndTheArrowsTheControlTable)
+{
+    load(kPassing);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    operator_field()->setFocus(Qt::TabFocusReason);
+
+    QStringList walked;
+    for (int i = 0; i < 8; ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        walked.append(focused->objectName());
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    // The notice area is hidden without notices, so Tab passes it by.
+    EXPECT_EQ(walked,
+              (QStringList{u"userEntry"_s, u"dateEntry"_s, u"statusSamplesText"_s, u"tblQC"_s,
+                           u"statusQcText"_s, u"saveBySampleButton"_s, u"saveAllButton"_s, u"userEntry"_s}));
+
+    ControlTableWidget *t = table();
+    t->setFocus(Qt::TabFocusReason);
+    t->setCurrentItem(t->topLevelItem(1), 0);
+    QTest::keyClick(t, Qt::Key_Right);
+    QTest::keyClick(t, Qt::Key_Down);
+    EXPECT_EQ(t->currentIndex().row(), 2);
+    EXPECT_EQ(t->currentIndex().column(), 1);
+    EXPECT_TRUE(t->currentIndex().data(Qt::ToolTipRole).toString().startsWith(u"A"_s))
+        << "the cell of PKO-2 and CYP2C19*2 explains its wells";
+    EXPECT_TRUE(t->selectedItems().isEmpty()) << "walking the cells selects nothing";
+}
+
+// On a screen whose free area is smaller than the window (here 1366x768 at
+// 125 % with a 40-pixel taskbar, in logical pixels), the window opens
+// inside it and its content scrolls: Tab brings each save button into view.
+TEST(SmallScreenWindowTest, OpensInsideTheFreeAreaAndScrollsToEveryField)
+{
+    test::ScriptedDialogs dialogs;
+    const ScreenArea screen{{1093, 614}, QRect(0, 0, 1093, 582)};
+    MainWindow window(screen, &dialogs);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // The frame (the test platform draws one of 2 pixels) included, the
+    // window is exactly as high as the free area, and as wide as ever.
+    EXPECT_EQ(window.frameGeometry().top(), 0);
+    EXPECT_EQ(window.frameGeometry().bottom(), 581);
+    EXPECT_EQ(window.width(), 1000);
+    EXPECT_EQ(window.minimumSize(), QSize(950, window.height()));
+    auto *scroll = window.findChild<QScrollArea *>(u"mainScrollArea"_s);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the content is taller than the window";
+
+    auto *all = window.findChild<QPushButton *>(u"saveAllButton"_s);
+    auto *user = window.findChild<QLineEdit *>(u"userEntry"_s);
+    user->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 10 && QApplication::focusWidget() != all; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), all);
+    const QRect in_view(all->mapTo(scroll->viewport(), QPoint(0, 0)), all->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(in_view)) << "the focused button was scrolled into view";
+}
+
+// Where the window has room, the scroll area is not seen: no scroll bar, and
+// the content exactly as large as the window's central area.
+TEST_F(MainWindowTest, WithRoomTheContentDoesNotScroll)
+{
+    auto *scroll = window->findChild<QScrollArea *>(u"mainScrollArea"_s);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(scroll->widget()->size(), scroll->viewport()->size());
+    EXPECT_EQ(scroll->frameWidth(), 0);
+}
+
+#if QT_CONFIG(accessibility)
+// What a screen reader announces: every field, pane, button and the
+// table's columns by their names, not "1", "2", "3".
+TEST_F(MainWindowTest, EveryPartHasAnAccessibleName)
+{
+    load(kPassing);
+    EXPECT_EQ(operator_field()->accessibleName(), u"Оператор"_s);
+    EXPECT_EQ(date_field()->accessibleName(), u"Дата проведения исследования"_s);
+    EXPECT_FALSE(date_field()->accessibleDescription().isEmpty());
+    EXPECT_EQ(samples_pane()->accessibleName(), u"Данные об анализируемых образцах"_s);
+    EXPECT_EQ(qc_pane()->accessibleName(), u"Результат контроля качества ПЦР"_s);
+    EXPECT_EQ(all_button()->accessibleName(), u"Результаты по всем образцам"_s);
+    EXPECT_EQ(by_sample_button()->accessibleName(), u"Результаты по каждому образцу"_s);
+    EXPECT_EQ(table()->accessibleName(), u"Анализ контрольных образцов"_s);
+
+    QAbstractItemModel *model = table()->model();
+    QStringList columns;
+    for (int c = 0; c < model->columnCount(); ++c)
+        columns.append(model->headerData(c, Qt::Horizontal).toString());
+    EXPECT_EQ(columns, (QStringList{u"Контрольный образец"_s, u"CYP2C19*2"_s, u"SLCO1B1 T521C"_s}));
+    EXPECT_EQ(model->index(1, 1).data(Qt::AccessibleTextRole).toString(), u"PKO-1, CYP2C19*2: *1/*1(GG)"_s);
+    EXPECT_FALSE(model->index(1, 1).data(Qt::AccessibleDescriptionRole).toString().isEmpty());
+}
+#endif
 
 // "График" before any load, or after a load that stopped before genotyping,
 // says there is nothing to plot; after a load it opens the plot window,
@@ -217,6 +386,52 @@ TEST_F(MainWindowTest, PlotCommandOpensTheWindowThatFollowsEachLoad)
     EXPECT_EQ(plot->tabs()->count(), 0);
     load(kPassing);
     EXPECT_EQ(plot->tabs()->count(), 2);
+}
+
+QAction *drop_down_item(MainWindow &window, const QString &text)
+{
+    for (QAction *action : window.menuBar()->actions()) {
+        if (!action->menu())
+            continue;
+        for (QAction *item : action->menu()->actions()) {
+            if (item->text() == text)
+                return item;
+        }
+    }
+    ADD_FAILURE() << "no drop-down item " << text.toStdString();
+    return nullptr;
+}
+
+// "Результаты анализа" before a load says there is nothing to show; a load
+// that reaches genotyping makes the view, which then follows every load but
+// stays closed until asked for when the run has nothing to point out.
+TEST_F(MainWindowTest, ResultsCommandOpensTheViewThatFollowsEachLoad)
+{
+    drop_down_item(*window, u"&Результаты анализа…"_s)->trigger();
+    settle();
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].kind, u"information"_s);
+    EXPECT_EQ(dialogs.calls[0].title, u"Результаты анализа"_s);
+    EXPECT_TRUE(dialogs.calls[0].detail.startsWith(u"Нет результатов для просмотра"_s));
+
+    load(kPassing);
+    ResultsWindow *results = window->results_window();
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->isVisible()) << "nothing to point out, so it waits to be asked for";
+    dialogs.calls.clear();
+    drop_down_item(*window, u"&Результаты анализа…"_s)->trigger();
+    settle();
+    EXPECT_TRUE(dialogs.calls.isEmpty());
+    EXPECT_TRUE(results->isVisible());
+    EXPECT_TRUE(results->isWindow());
+    EXPECT_EQ(results->tabs()->count(), 2);
+
+    // A load that stops in the reader leaves nothing in the open view.
+    load(kDataDir + u"/cli_reader_stops.txt"_s);
+    EXPECT_EQ(results->tabs()->count(), 0);
+    EXPECT_TRUE(results->nothing_label()->isVisibleTo(results));
+    load(kFailing);
+    EXPECT_EQ(results->tabs()->count(), 1);
 }
 
 TEST_F(MainWindowTest, LoadThroughTheMenuFillsPanesAndTableAndEmptiesTheFields)
@@ -651,6 +866,25 @@ TEST_F(NoticeWindowTest, AreaShowsTheNoticesAndThePanesStayAsTheyWere)
     load(kPassing);
     EXPECT_FALSE(notice_area()->isVisible());
     EXPECT_TRUE(notice_text()->toPlainText().isEmpty());
+}
+
+// After a load with notices the results view opens by itself, with the
+// notices at its top, so that nobody signs a protocol without seeing them.
+TEST_F(NoticeWindowTest, ResultsViewOpensByItselfWithTheNotices)
+{
+    load(noticed);
+    ResultsWindow *results = window->results_window();
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isVisible());
+    EXPECT_TRUE(results->has_notices());
+    EXPECT_EQ(results->notice_text()->toPlainText(), expected_notice());
+
+    // The next run has none: the view shows it without notices, and a
+    // closed view stays closed.
+    results->close();
+    load(kPassing);
+    EXPECT_FALSE(results->isVisible());
+    EXPECT_FALSE(results->has_notices());
 }
 
 TEST_F(NoticeWindowTest, SaveAsksFirstAndDecliningWritesNothing)

@@ -3,10 +3,13 @@
 #include "qt_printers.h"
 #include "scripted_dialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QTest>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -31,7 +34,7 @@ TEST(StartUpTest, MissingFontsStopTheProgramWithAnErrorBox)
 {
     test::ScriptedDialogs dialogs;
 
-    const auto window = start_up(QSize(1366, 768), &fonts_missing, &dialogs);
+    const auto window = start_up(ScreenArea::whole(QSize(1366, 768)), &fonts_missing, &dialogs);
 
     EXPECT_EQ(window, nullptr);
     const QList<DialogCall> expected = {
@@ -46,14 +49,16 @@ TEST(StartUpTest, RegisteredFontsGiveTheFinishedWindow)
 {
     test::ScriptedDialogs dialogs;
 
-    const auto window = start_up(QSize(800, 600), &fonts_registered, &dialogs);
+    const auto window = start_up(ScreenArea::whole(QSize(800, 600)), &fonts_registered, &dialogs);
 
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(dialogs.calls.isEmpty());
     EXPECT_EQ(window->windowTitle(), u"ПО Вилорис"_s);
-    // A screen smaller than the window puts it partly off the screen.
-    EXPECT_EQ(window->pos(), QPoint(-100, -70));
-    EXPECT_EQ(window->menuBar()->actions().size(), 4);
+    // A screen smaller than the window: the window fills it, rather than
+    // lying partly off it, and its content scrolls.
+    EXPECT_EQ(window->frameGeometry(), QRect(0, 0, 800, 600));
+    EXPECT_EQ(window->minimumSize(), window->size());
+    EXPECT_EQ(window->menuBar()->actions().size(), 5);
 }
 
 // The translation compiled into the program reaches the buttons Qt draws
@@ -70,6 +75,35 @@ TEST(StartUpTest, QtsOwnButtonsSpeakRussian)
     delete translator;
     EXPECT_EQ(open, u"Открыть"_s);
     EXPECT_EQ(cancel, u"Отмена"_s);
+}
+
+// Alt alone puts the keyboard on the menu bar, and the command it made
+// current is drawn highlighted: before, Fusion left it looking untouched.
+TEST(StartUpTest, AltOpensTheMenuBarWithItsFirstCommandHighlighted)
+{
+    const QString style_before = QApplication::style()->name();
+    install_keyboard_style();
+    test::ScriptedDialogs dialogs;
+    MainWindow window(QSize(1366, 768), &dialogs);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QMenuBar *bar = window.menuBar();
+    QAction *first = bar->actions().value(0);
+    const QRect item = bar->actionGeometry(first);
+    const QColor plain = bar->grab(item).toImage().pixelColor(item.width() - 2, item.height() / 2);
+
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyPress(focused, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(focused, Qt::Key_Alt, Qt::NoModifier);
+
+    EXPECT_TRUE(bar->hasFocus());
+    EXPECT_EQ(bar->activeAction(), first);
+    const QColor highlighted = bar->grab(item).toImage().pixelColor(item.width() - 2, item.height() / 2);
+    EXPECT_NE(highlighted, plain) << "the current command is drawn differently";
+    EXPECT_EQ(highlighted, bar->palette().color(QPalette::Highlight));
+    QApplication::setStyle(style_before);
 }
 
 } // namespace

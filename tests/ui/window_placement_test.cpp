@@ -38,3 +38,122 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacementTest,
 
 } // namespace
 } // namespace viloris
+
+namespace viloris {
+namespace {
+
+// Windows 10's frame at 100 %: the title bar and the resize borders that Qt
+// counts in a window's frame. The display scaling scales it with the rest,
+// so in logical pixels it stays about the same.
+constexpr QMargins kWindowsFrame(8, 31, 8, 8);
+
+struct FitCase {
+    const char *name;
+    ScreenArea screen; // logical pixels: device pixels / scale factor
+    QMargins frame;
+    WindowPlacement expected;
+};
+void PrintTo(const FitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The screens are given in device pixels with a bottom taskbar of
+// `taskbar` device pixels, at a display scaling of `scale`, the way Qt
+// reports them in logical pixels.
+ScreenArea scaled(QSize device, int taskbar, double scale)
+{
+    const QSize size(qRound(device.width() / scale), qRound(device.height() / scale));
+    return {size, QRect(0, 0, size.width(), qRound((device.height() - taskbar) / scale))};
+}
+
+class WindowFitTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(WindowFitTest, KeepsTheFormulaWhereItFitsAndTheWholeWindowInTheFreeAreaOtherwise)
+{
+    const FitCase &c = GetParam();
+    const WindowPlacement placement = main_window_placement(c.screen, c.frame);
+    EXPECT_EQ(placement, c.expected);
+    // Wherever the formula was left, the window and its frame lie inside
+    // the free area (given room for the frame at all), and the window may
+    // be made no larger than it opens.
+    const QRect outer(placement.position, placement.size.grownBy(c.frame));
+    const QSize frame_size = QSize(0, 0).grownBy(c.frame);
+    const bool room_for_frame =
+        c.screen.available.width() > frame_size.width() && c.screen.available.height() > frame_size.height();
+    if (placement.size != MAIN_WINDOW_SIZE && room_for_frame) {
+        EXPECT_TRUE(c.screen.available.contains(outer))
+            << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+    }
+    EXPECT_LE(placement.minimum.width(), placement.size.width());
+    EXPECT_LE(placement.minimum.height(), placement.size.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WindowFitTest,
+    ::testing::Values(
+        // The formula's own cases: it fits, nothing changes.
+        FitCase{"whole_1366x768_no_frame",
+                ScreenArea::whole({1366, 768}),
+                {},
+                {{183, 14}, {1000, 740}, {950, 700}}},
+        FitCase{"whole_1920x1080_framed",
+                ScreenArea::whole({1920, 1080}),
+                kWindowsFrame,
+                {{460, 170}, {1000, 740}, {950, 700}}},
+        FitCase{"taskbar_40_1920x1080_framed",
+                scaled({1920, 1080}, 40, 1.0),
+                kWindowsFrame,
+                {{460, 170}, {1000, 740}, {950, 700}}},
+        // A taskbar on the left leaves the formula's place free.
+        FitCase{"left_taskbar_1366x768",
+                {{1366, 768}, QRect(62, 0, 1304, 768)},
+                {},
+                {{183, 14}, {1000, 740}, {950, 700}}},
+        // 1366x768 with a 40-pixel taskbar: the buttons sat under it. The
+        // width still fits and keeps its offset; the height is what is free.
+        FitCase{"taskbar_40_1366x768_no_frame",
+                scaled({1366, 768}, 40, 1.0),
+                {},
+                {{183, 0}, {1000, 728}, {950, 700}}},
+        FitCase{"taskbar_40_1366x768_framed",
+                scaled({1366, 768}, 40, 1.0),
+                kWindowsFrame,
+                {{183, 0}, {1000, 689}, {950, 689}}},
+        // Without a taskbar the title bar alone pushes the bottom off a
+        // 1366x768 screen.
+        FitCase{"whole_1366x768_framed",
+                ScreenArea::whole({1366, 768}),
+                kWindowsFrame,
+                {{183, 0}, {1000, 729}, {950, 700}}},
+        // A taskbar at the top: the window starts below it.
+        FitCase{"top_taskbar_1366x768",
+                {{1366, 768}, QRect(0, 40, 1366, 728)},
+                {},
+                {{183, 40}, {1000, 728}, {950, 700}}},
+        // 125 % on 1366x768: 1093x614 logical, the minimum itself no longer
+        // fits and shrinks with the window.
+        FitCase{"taskbar_40_1366x768_at_125",
+                scaled({1366, 768}, 40, 1.25),
+                kWindowsFrame,
+                {{46, 0}, {1000, 543}, {950, 543}}},
+        // 150 % on 1366x768: 911x512 logical, too narrow as well.
+        FitCase{"taskbar_40_1366x768_at_150",
+                scaled({1366, 768}, 40, 1.5),
+                kWindowsFrame,
+                {{0, 0}, {895, 446}, {895, 446}}},
+        // 150 % on 1920x1080, the default of many laptops: 1280x720.
+        FitCase{"taskbar_40_1920x1080_at_150",
+                scaled({1920, 1080}, 40, 1.5),
+                kWindowsFrame,
+                {{140, 0}, {1000, 654}, {950, 654}}},
+        // A screen smaller than the window: the window fills it.
+        FitCase{"whole_800x600", ScreenArea::whole({800, 600}), {}, {{0, 0}, {800, 600}, {800, 600}}},
+        // A free area narrower than the frame leaves one pixel of window.
+        FitCase{"absurd_free_area",
+                {{100, 100}, QRect(0, 0, 10, 10)},
+                kWindowsFrame,
+                {{-3, -15}, {1, 1}, {1, 1}}}));
+
+} // namespace
+} // namespace viloris
