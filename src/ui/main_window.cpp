@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -104,8 +105,17 @@ void empty_pane(StatusPaneText *pane)
     pane->setReadOnly(true);
 }
 
-void raise_window(QWidget *window)
+// Brings a window of its own to the front; the first time, inside the free
+// area of the main window's screen, framed as the main window is.
+void raise_window(QWidget *window, const QWidget *beside)
 {
+    if (!window->testAttribute(Qt::WA_Moved) && beside->screen()) {
+        const QMargins frame = beside->windowHandle() ? beside->windowHandle()->frameMargins() : QMargins();
+        const QRect geometry =
+            side_window_geometry(window->size(), beside->screen()->availableGeometry(), frame);
+        window->resize(geometry.size());
+        window->move(geometry.topLeft());
+    }
     window->show();
     window->raise();
     window->activateWindow();
@@ -365,7 +375,7 @@ void MainWindow::update_results_view()
         results_window_ = new ResultsWindow(*dialogs_, this);
     results_window_->show_run(outcome_, session_.save_dir);
     if (results_window_->has_notices())
-        raise_window(results_window_);
+        raise_window(results_window_, this);
 }
 
 void MainWindow::clear_all_data()
@@ -400,7 +410,7 @@ void MainWindow::show_plot()
     if (!plot_window_)
         plot_window_ = new PlotWindow(*dialogs_, this);
     plot_window_->show_run(outcome_, session_.save_dir);
-    raise_window(plot_window_);
+    raise_window(plot_window_, this);
 }
 
 void MainWindow::show_results()
@@ -411,7 +421,7 @@ void MainWindow::show_results()
     }
     // Made by the load that reached genotyping.
     Q_ASSERT(results_window_);
-    raise_window(results_window_);
+    raise_window(results_window_, this);
 }
 
 void MainWindow::about_programm()

@@ -3,6 +3,7 @@
 #include "plot/plot_image.h"
 #include "plot/plot_painter.h"
 #include "ui/accessible.h"
+#include "ui/window_keys.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -59,6 +60,13 @@ const PlotScene &PlotCanvas::scene()
 
 bool PlotCanvas::event(QEvent *event)
 {
+    // Escape first lets go of the chosen point; only then does it close the
+    // window.
+    if (event->type() == QEvent::ShortcutOverride && current_ &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     const auto *help = static_cast<QHelpEvent *>(event);
@@ -177,6 +185,7 @@ PlotWindow::PlotWindow(Dialogs &dialogs, QWidget *parent)
 {
     setWindowTitle(PLOT_WINDOW_TITLE);
     resize(1000, 760);
+    add_close_keys(this);
 
     log_scale_ = new QCheckBox(PLOT_LOG_SCALE, this);
     save_ = new QPushButton(PLOT_SAVE_BUTTON, this);

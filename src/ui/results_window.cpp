@@ -8,6 +8,7 @@
 #include "report/protocol_writer.h"
 #include "ui/accessible.h"
 #include "ui/results_table_model.h"
+#include "ui/window_keys.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -138,6 +139,7 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
 {
     setWindowTitle(RESULTS_WINDOW_TITLE);
     resize(900, 640);
+    add_close_keys(this);
 
     notice_text_ = read_only_text(4);
     set_accessible(notice_text_, RESULTS_NOTICES_TITLE, RESULTS_ACCESSIBLE_NOTICES_HELP);

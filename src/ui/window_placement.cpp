@@ -54,4 +54,16 @@ WindowPlacement main_window_placement(const ScreenArea &screen, QMargins frame)
     return {{x.start, y.start}, {x.length, y.length}, {x.minimum, y.minimum}};
 }
 
+QRect side_window_geometry(QSize wanted, const QRect &available, QMargins frame)
+{
+    const QSize frame_size = QSize(0, 0).grownBy(frame);
+    const QSize size = wanted.boundedTo((available.size() - frame_size).expandedTo(QSize(1, 1)));
+    const QSize outer = size + frame_size;
+    const QPoint corner = available.topLeft() + QPoint((available.width() - outer.width()) / 2,
+                                                       (available.height() - outer.height()) / 2);
+    // The corner of the frame, as QWidget::move takes it, and the size
+    // without the frame, as QWidget::resize takes it.
+    return {corner, size};
+}
+
 } // namespace viloris

@@ -51,4 +51,10 @@ struct WindowPlacement {
 // direction that fits keeps its formula offset.
 WindowPlacement main_window_placement(const ScreenArea &screen, QMargins frame);
 
+// Where a window of its own (the plot, the results view) first opens: at
+// `wanted` size, centred in the free area `available`, made smaller where
+// that size and `frame` do not fit in it. The rectangle's corner is the
+// frame's, its size the window's without the frame.
+QRect side_window_geometry(QSize wanted, const QRect &available, QMargins frame);
+
 } // namespace viloris

@@ -434,6 +434,34 @@ TEST_F(MainWindowTest, ResultsCommandOpensTheViewThatFollowsEachLoad)
     EXPECT_EQ(results->tabs()->count(), 1);
 }
 
+// Escape (or the platform's close keys) takes the keyboard back from a
+// window of its own; on the plot it first lets go of the chosen point.
+TEST_F(MainWindowTest, EscapeClosesTheResultsViewAndThePlot)
+{
+    load(kPassing);
+    drop_down_item(*window, u"&Результаты анализа…"_s)->trigger();
+    ResultsWindow *results = window->results_window();
+    // The test platform does not pass the activation on by itself.
+    QApplication::setActiveWindow(results);
+    ASSERT_EQ(QApplication::activeWindow(), results);
+    QTest::keyClick(results->filter_field(), Qt::Key_Escape);
+    EXPECT_FALSE(results->isVisible());
+
+    drop_down_item(*window, u"&График…"_s)->trigger();
+    PlotWindow *plot = window->plot_window();
+    QApplication::setActiveWindow(plot);
+    ASSERT_EQ(QApplication::activeWindow(), plot);
+    PlotCanvas *canvas = plot->canvas(0);
+    canvas->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(canvas, Qt::Key_Right);
+    ASSERT_TRUE(canvas->current_point().has_value());
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_FALSE(canvas->current_point().has_value());
+    EXPECT_TRUE(plot->isVisible()) << "the first Escape only let go of the point";
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    EXPECT_FALSE(plot->isVisible());
+}
+
 TEST_F(MainWindowTest, LoadThroughTheMenuFillsPanesAndTableAndEmptiesTheFields)
 {
     fill_fields(u"Сидорова"_s, u"2018-10-10"_s);

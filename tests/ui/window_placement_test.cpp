@@ -157,3 +157,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace viloris
+
+namespace viloris {
+namespace {
+
+struct SideCase {
+    const char *name;
+    QSize wanted;
+    QRect available;
+    QRect expected; // the frame's corner, the size without the frame
+};
+void PrintTo(const SideCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SideWindowTest : public ::testing::TestWithParam<SideCase> {};
+
+TEST_P(SideWindowTest, OpensCentredInTheFreeAreaAndNoLargerThanIt)
+{
+    const SideCase &c = GetParam();
+    EXPECT_EQ(side_window_geometry(c.wanted, c.available, kWindowsFrame), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SideWindowTest,
+    ::testing::Values(
+        // Room enough: the wanted size, centred with its frame.
+        SideCase{"plot_on_1920x1040", {1000, 760}, QRect(0, 0, 1920, 1040), QRect(452, 120, 1000, 760)},
+        // 1366x768 less a 40-pixel taskbar: the plot's 760 pixels do not fit.
+        SideCase{"plot_on_1366x728", {1000, 760}, QRect(0, 0, 1366, 728), QRect(175, 0, 1000, 689)},
+        // A free area that starts below a top taskbar.
+        SideCase{"results_under_top_taskbar", {900, 640}, QRect(0, 40, 1366, 728), QRect(225, 64, 900, 640)},
+        // 150 % on 1366x768: narrower and lower than the window.
+        SideCase{"plot_at_150", {1000, 760}, QRect(0, 0, 911, 485), QRect(0, 0, 895, 446)}));
+
+} // namespace
+} // namespace viloris
