@@ -4,8 +4,10 @@
 #include "ui/window_placement.h"
 #include "ui/window_texts.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLocale>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleOptionMenuItem>
@@ -57,7 +59,21 @@ public:
             }
         }
         QProxyStyle::drawControl(element, option, painter, widget);
+        // Fusion marks the focus of a line edit, but not of a text pane, a
+        // table or a list: their frame is drawn in the highlight colour
+        // while they have it, so that Tab always shows where it went.
+        if (element == CE_ShapedFrame && widget && widget->hasFocus() &&
+            qobject_cast<const QAbstractScrollArea *>(widget)) {
+            painter->save();
+            painter->setPen(QPen(option->palette.color(QPalette::Highlight), FOCUS_FRAME_WIDTH));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(1, 1, -1, -1));
+            painter->restore();
+        }
     }
+
+private:
+    static constexpr double FOCUS_FRAME_WIDTH = 2.0;
 };
 
 } // namespace

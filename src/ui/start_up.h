@@ -30,7 +30,8 @@ QTranslator *install_russian_qt_texts(QCoreApplication &app);
 
 // Makes the application's style answer the keyboard on every platform: Alt
 // alone opens the menu bar with its first command highlighted, on Linux as
-// on Windows. Drawing stays the platform style's own.
+// on Windows, and a text pane, table or list that has the keyboard focus
+// shows it by its frame. Drawing stays the platform style's own otherwise.
 void install_keyboard_style();
 
 // The primary screen, in logical pixels, and the part of it that taskbars

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QTranslator>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +106,33 @@ TEST(StartUpTest, AltOpensTheMenuBarWithItsFirstCommandHighlighted)
     const QColor highlighted = bar->grab(item).toImage().pixelColor(item.width() - 2, item.height() / 2);
     EXPECT_NE(highlighted, plain) << "the current command is drawn differently";
     EXPECT_EQ(highlighted, bar->palette().color(QPalette::Highlight));
+    QApplication::setStyle(style_before);
+}
+
+// A pane that Tab reached shows it: its frame is drawn in the highlight
+// colour, and only while it has the focus.
+TEST(StartUpTest, APaneShowsTheKeyboardFocusByItsFrame)
+{
+    const QString style_before = QApplication::style()->name();
+    install_keyboard_style();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *pane = new QPlainTextEdit;
+    auto *field = new QLineEdit;
+    layout->addWidget(pane);
+    layout->addWidget(field);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QColor highlight = pane->palette().color(QPalette::Highlight);
+    const auto frame_pixel = [&] { return pane->grab().toImage().pixelColor(pane->width() / 2, 0); };
+
+    field->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_NE(frame_pixel(), highlight);
+    pane->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame_pixel(), highlight);
     QApplication::setStyle(style_before);
 }
 
