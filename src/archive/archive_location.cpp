@@ -17,7 +17,8 @@ Result<ArchiveLocation> parse_archive_url(const QString &url)
     if (url.startsWith(u"sqlite:"_s)) {
         // sqlite:///abs/path on Linux, sqlite:///C:/path on Windows.
         const QUrl parsed(url, QUrl::StrictMode);
-        if (!parsed.isValid() || !parsed.host().isEmpty() || parsed.path().isEmpty() || !url.startsWith(u"sqlite:///"_s))
+        if (!parsed.isValid() || !parsed.host().isEmpty() || parsed.path().isEmpty() ||
+            !url.startsWith(u"sqlite:///"_s))
             return failure(ARCHIVE_BAD_URL.arg(url));
         QString path = parsed.path();
         // "/C:/x" names the Windows path "C:/x".
@@ -35,7 +36,8 @@ Result<ArchiveLocation> parse_archive_url(const QString &url)
 
 QString default_archive_path()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/viloris/archive.sqlite"_s;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           u"/viloris/archive.sqlite"_s;
 }
 
 } // namespace viloris

@@ -40,8 +40,8 @@ QString day_start(const QDate &day)
 Result<QList<StoredTarget>> targets_of(const QSqlDatabase &database, qint64 run_id)
 {
     QSqlQuery query(database);
-    if (Result<void> ran =
-            run_query(query, u"SELECT target, status FROM run_targets WHERE run_id = ? ORDER BY target"_s, {run_id});
+    if (Result<void> ran = run_query(
+            query, u"SELECT target, status FROM run_targets WHERE run_id = ? ORDER BY target"_s, {run_id});
         !ran)
         return tl::unexpected(ran.error());
     QList<StoredTarget> targets;
@@ -54,17 +54,19 @@ Result<QList<StoredWell>> wells_of(const QSqlDatabase &database, qint64 run_id)
 {
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (Result<void> ran = run_query(query,
-                                     u"SELECT well, target, sample, fam_rfu, hex_rfu, fam_cq, hex_cq, call_text, "
-                                     u"deciding_rule FROM wells WHERE run_id = ? ORDER BY walk_order"_s,
-                                     {run_id});
+    if (Result<void> ran =
+            run_query(query,
+                      u"SELECT well, target, sample, fam_rfu, hex_rfu, fam_cq, hex_cq, call_text, "
+                      u"deciding_rule FROM wells WHERE run_id = ? ORDER BY walk_order"_s,
+                      {run_id});
         !ran)
         return tl::unexpected(ran.error());
     QList<StoredWell> wells;
     while (query.next()) {
-        wells.append(StoredWell{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                                query.value(3).toDouble(), query.value(4).toDouble(), query.value(5).toDouble(),
-                                query.value(6).toDouble(), query.value(7).toString(), query.value(8).toString()});
+        wells.append(
+            StoredWell{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                       query.value(3).toDouble(), query.value(4).toDouble(), query.value(5).toDouble(),
+                       query.value(6).toDouble(), query.value(7).toString(), query.value(8).toString()});
     }
     return wells;
 }
@@ -124,8 +126,9 @@ StoredProtocol protocol_of(const QSqlQuery &query)
     return stored;
 }
 
-const QString kProtocolColumns = u"id, run_id, kind, path, operator_name, study_date, pdf_sha256, recorded_at, "
-                                 u"previous_hash, record_hash"_s;
+const QString kProtocolColumns =
+    u"id, run_id, kind, path, operator_name, study_date, pdf_sha256, recorded_at, "
+    u"previous_hash, record_hash"_s;
 
 // The ids of one table in order.
 Result<QList<qint64>> ids_of(const QSqlDatabase &database, const QString &table)
@@ -204,7 +207,7 @@ Result<QList<RunSummary>> RunArchive::list_runs(const RunFilter &filter) const
     if (!query.prepare(sql))
         return sql_failure(query.lastError());
     for (int index = 0; index < values.size(); ++index)
-        query.bindValue(index, values[index]);
+        query.bindValue(index, bindable(values[index]));
     if (!query.exec())
         return sql_failure(query.lastError());
     QList<RunSummary> runs;
@@ -229,17 +232,19 @@ Result<QList<SampleCall>> RunArchive::sample_history(const QString &sample) cons
 {
     QSqlQuery query(connection().database());
     query.setForwardOnly(true);
-    if (Result<void> ran = run_query(query,
-                                     u"SELECT r.id, r.recorded_at, r.export_name, w.target, w.well, w.call_text "
-                                     u"FROM wells w JOIN runs r ON r.id = w.run_id WHERE w.sample = ? "
-                                     u"ORDER BY r.id, w.walk_order"_s,
-                                     {sample});
+    if (Result<void> ran =
+            run_query(query,
+                      u"SELECT r.id, r.recorded_at, r.export_name, w.target, w.well, w.call_text "
+                      u"FROM wells w JOIN runs r ON r.id = w.run_id WHERE w.sample = ? "
+                      u"ORDER BY r.id, w.walk_order"_s,
+                      {sample});
         !ran)
         return tl::unexpected(ran.error());
     QList<SampleCall> calls;
     while (query.next()) {
-        calls.append(SampleCall{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                                query.value(3).toString(), query.value(4).toString(), query.value(5).toString()});
+        calls.append(SampleCall{query.value(0).toLongLong(), query.value(1).toString(),
+                                query.value(2).toString(), query.value(3).toString(),
+                                query.value(4).toString(), query.value(5).toString()});
     }
     return calls;
 }
@@ -248,7 +253,8 @@ Result<QList<StoredProtocol>> RunArchive::protocols_of_run(qint64 run_id) const
 {
     QSqlQuery query(connection().database());
     if (Result<void> ran = run_query(
-            query, u"SELECT "_s + kProtocolColumns + u" FROM protocols WHERE run_id = ? ORDER BY id"_s, {run_id});
+            query, u"SELECT "_s + kProtocolColumns + u" FROM protocols WHERE run_id = ? ORDER BY id"_s,
+            {run_id});
         !ran)
         return tl::unexpected(ran.error());
     QList<StoredProtocol> protocols;

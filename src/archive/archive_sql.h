@@ -30,6 +30,11 @@ struct RunArchive::Connection {
 
 tl::unexpected<Error> sql_failure(const QSqlError &error);
 
+// Qt SQL binds a null QString as NULL; a text field of the archive is never
+// NULL for an empty text (an unset USER is "", not unknown). Every bound
+// text goes through here; an invalid QVariant stays the NULL it means.
+QVariant bindable(const QVariant &value);
+
 // Prepares `sql`, binds `values` in order to its "?" and runs it; the query
 // is positioned before its first row.
 Result<void> run_query(QSqlQuery &query, const QString &sql, std::initializer_list<QVariant> values = {});

@@ -9,14 +9,19 @@ namespace viloris {
 
 using Qt::Literals::StringLiterals::operator""_s;
 
-inline const QString ARCHIVE_BAD_URL = u"Адрес архива «%1» не понят: ожидается путь к файлу, sqlite:///путь или postgresql://пользователь@сервер:порт/база."_s;
+inline const QString ARCHIVE_BAD_URL =
+    u"Адрес архива «%1» не понят: ожидается путь к файлу, sqlite:///путь или postgresql://пользователь@сервер:порт/база."_s;
 inline const QString ARCHIVE_POSTGRESQL_UNSUPPORTED =
     u"Архив на PostgreSQL («%1») в этой сборке программы ещё не поддерживается; укажите файл SQLite."_s;
-inline const QString ARCHIVE_NO_DRIVER = u"Драйвер SQLite для Qt (QSQLITE) не найден: архив не может быть открыт."_s;
+inline const QString ARCHIVE_NO_DRIVER =
+    u"Драйвер SQLite для Qt (QSQLITE) не найден: архив не может быть открыт."_s;
 inline const QString ARCHIVE_CANNOT_OPEN = u"Архив «%1» не открыт: %2"_s;
-inline const QString ARCHIVE_NOT_DATABASE = u"Файл «%1» не является архивом (это не база данных SQLite); файл не изменён."_s;
-inline const QString ARCHIVE_DAMAGED = u"Архив «%1» повреждён (%2); файл не изменён. Восстановите его из резервной копии."_s;
-inline const QString ARCHIVE_FOREIGN = u"Файл «%1» — база данных, но не архив программы (в ней нет таблицы schema_version); файл не изменён."_s;
+inline const QString ARCHIVE_NOT_DATABASE =
+    u"Файл «%1» не является архивом (это не база данных SQLite); файл не изменён."_s;
+inline const QString ARCHIVE_DAMAGED =
+    u"Архив «%1» повреждён (%2); файл не изменён. Восстановите его из резервной копии."_s;
+inline const QString ARCHIVE_FOREIGN =
+    u"Файл «%1» — база данных, но не архив программы (в ней нет таблицы schema_version); файл не изменён."_s;
 inline const QString ARCHIVE_NEWER_SCHEMA =
     u"Архив создан более новой версией программы (схема %1); эта версия знает схему %2. Архив не изменён."_s;
 inline const QString ARCHIVE_SQL_FAILED = u"Ошибка архива: %1"_s;

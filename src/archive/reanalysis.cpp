@@ -54,7 +54,8 @@ void compare_with_new_analysis(const StoredRun &stored, ReanalysisReport &report
     const RunOutcome outcome = analyze_export_bytes(stored.export_path, stored.export_bytes);
     const RunState &state = outcome.state;
     if (state.LAST_ERROR != stored.summary.last_error)
-        report.status_changes.append(StatusChange{id, u"LAST_ERROR"_s, stored.summary.last_error, state.LAST_ERROR});
+        report.status_changes.append(
+            StatusChange{id, u"LAST_ERROR"_s, stored.summary.last_error, state.LAST_ERROR});
     std::map<QString, int> stored_statuses;
     for (const StoredTarget &target : stored.targets)
         stored_statuses[target.target] = target.status;

@@ -1,6 +1,7 @@
 #include "archive/record_hash.h"
 
 #include <QCryptographicHash>
+#include <QLocale>
 
 namespace viloris {
 
@@ -30,7 +31,7 @@ CanonicalRecord &CanonicalRecord::integer(qint64 value)
 
 CanonicalRecord &CanonicalRecord::real(double value)
 {
-    return text(QString::number(value, 'g', 17));
+    return text(QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
 QByteArray run_canonical_form(const StoredRun &run, const QString &blob_sha256)
@@ -62,7 +63,8 @@ QByteArray run_canonical_form(const StoredRun &run, const QString &blob_sha256)
             .real(well.fam_cq)
             .real(well.hex_cq)
             .text(well.call)
-            .optional_text(well.deciding_rule.isEmpty() ? std::nullopt : std::optional<QString>(well.deciding_rule));
+            .optional_text(well.deciding_rule.isEmpty() ? std::nullopt
+                                                        : std::optional<QString>(well.deciding_rule));
     }
     record.text(run.previous_hash);
     return record.bytes();

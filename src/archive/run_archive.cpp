@@ -51,11 +51,13 @@ QList<SchemaStep> schema_steps(const QString &blob_type)
           u"CREATE TABLE run_targets (run_id BIGINT NOT NULL REFERENCES runs (id), target TEXT NOT NULL, "
           u"status INTEGER NOT NULL, PRIMARY KEY (run_id, target))"_s,
           u"CREATE TABLE wells (run_id BIGINT NOT NULL REFERENCES runs (id), walk_order INTEGER NOT NULL, "
-          u"well TEXT NOT NULL, target TEXT NOT NULL, sample TEXT NOT NULL, fam_rfu DOUBLE PRECISION NOT NULL, "
+          u"well TEXT NOT NULL, target TEXT NOT NULL, sample TEXT NOT NULL, fam_rfu DOUBLE PRECISION NOT "
+          u"NULL, "
           u"hex_rfu DOUBLE PRECISION NOT NULL, fam_cq DOUBLE PRECISION NOT NULL, "
           u"hex_cq DOUBLE PRECISION NOT NULL, call_text TEXT NOT NULL, deciding_rule TEXT, "
           u"PRIMARY KEY (run_id, walk_order))"_s,
-          u"CREATE TABLE protocols (id BIGINT NOT NULL PRIMARY KEY, run_id BIGINT NOT NULL REFERENCES runs (id), "
+          u"CREATE TABLE protocols (id BIGINT NOT NULL PRIMARY KEY, run_id BIGINT NOT NULL REFERENCES runs "
+          u"(id), "
           u"kind TEXT NOT NULL, path TEXT NOT NULL, operator_name TEXT NOT NULL, study_date TEXT NOT NULL, "
           u"pdf_sha256 TEXT NOT NULL, recorded_at TEXT NOT NULL, previous_hash TEXT NOT NULL, "
           u"record_hash TEXT NOT NULL)"_s,
@@ -107,7 +109,8 @@ Result<void> bring_schema_forward(const QSqlDatabase &database)
         }
     }
     QSqlQuery update(database);
-    if (Result<void> ran = run_query(update, u"UPDATE schema_version SET version = ?"_s, {ARCHIVE_SCHEMA_VERSION});
+    if (Result<void> ran =
+            run_query(update, u"UPDATE schema_version SET version = ?"_s, {ARCHIVE_SCHEMA_VERSION});
         !ran)
         return failed(ran.error());
     return commit(database);
@@ -145,7 +148,8 @@ Result<int> inspect_schema(const QSqlDatabase &database, const QString &path)
     if (!version)
         return failure(ARCHIVE_DAMAGED.arg(path, version.error().text));
     if (*version > ARCHIVE_SCHEMA_VERSION)
-        return failure(ARCHIVE_NEWER_SCHEMA.arg(QString::number(*version), QString::number(ARCHIVE_SCHEMA_VERSION)));
+        return failure(
+            ARCHIVE_NEWER_SCHEMA.arg(QString::number(*version), QString::number(ARCHIVE_SCHEMA_VERSION)));
     if (*version > 0) {
         for (const QString &table : kArchiveTables) {
             if (!tables.contains(table))
@@ -195,8 +199,8 @@ Result<ChainHead> chain_head(const QSqlDatabase &database)
     for (const QString &table : {u"runs"_s, u"protocols"_s}) {
         QSqlQuery query(database);
         // The table name is one of two constants, never a value.
-        if (Result<void> ran = run_query(query, u"SELECT id, record_hash FROM "_s + table +
-                                                     u" ORDER BY id DESC LIMIT 1"_s);
+        if (Result<void> ran =
+                run_query(query, u"SELECT id, record_hash FROM "_s + table + u" ORDER BY id DESC LIMIT 1"_s);
             !ran)
             return tl::unexpected(ran.error());
         if (query.next() && query.value(0).toLongLong() > head.id)
@@ -230,32 +234,35 @@ StoredRun stored_run_of(const RunOutcome &outcome, const RecordContext &context)
     for (const auto &[target, status] : state.target_results_success_dict)
         run.targets.append(StoredTarget{target, status});
     for (const auto &[well, explanation] : explain_calls(state)) {
-        run.wells.append(StoredWell{well, explanation.target, explanation.sample, explanation.signal.fam_rfu,
-                                    explanation.signal.hex_rfu, explanation.signal.fam_cq,
-                                    explanation.signal.hex_cq, call_text(explanation.call, explanation.target),
-                                    explanation.deciding_rule ? rule_id(*explanation.deciding_rule) : QString()});
+        run.wells.append(
+            StoredWell{well, explanation.target, explanation.sample, explanation.signal.fam_rfu,
+                       explanation.signal.hex_rfu, explanation.signal.fam_cq, explanation.signal.hex_cq,
+                       call_text(explanation.call, explanation.target),
+                       explanation.deciding_rule ? rule_id(*explanation.deciding_rule) : QString()});
     }
     return run;
 }
 
+// An invalid QVariant is what Qt SQL binds as NULL.
 QVariant null_if_empty(const QString &text)
 {
-    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, const QByteArray &blob)
 {
     const RunSummary &summary = run.summary;
     QSqlQuery query(database);
-    Result<void> ran = run_query(
-        query,
-        u"INSERT INTO runs (id, recorded_at, workstation, os_user, program_version, export_name, export_path, "
-        u"export_sha256, export_bytes, instrument, last_error, previous_hash, record_hash) "
-        u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-        {summary.id, summary.recorded_at, summary.workstation, summary.os_user, run.program_version,
-         summary.export_name, run.export_path, run.export_sha256, blob,
-         summary.instrument ? QVariant(*summary.instrument) : QVariant(QMetaType(QMetaType::QString)),
-         summary.last_error, run.previous_hash, run.record_hash});
+    Result<void> ran =
+        run_query(query,
+                  u"INSERT INTO runs (id, recorded_at, workstation, os_user, program_version, export_name, "
+                  u"export_path, "
+                  u"export_sha256, export_bytes, instrument, last_error, previous_hash, record_hash) "
+                  u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                  {summary.id, summary.recorded_at, summary.workstation, summary.os_user, run.program_version,
+                   summary.export_name, run.export_path, run.export_sha256, blob,
+                   summary.instrument ? QVariant(*summary.instrument) : QVariant(), summary.last_error,
+                   run.previous_hash, run.record_hash});
     if (!ran)
         return ran;
     QSqlQuery target_query(database);
@@ -263,22 +270,31 @@ Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, cons
         return sql_failure(target_query.lastError());
     for (const StoredTarget &target : run.targets) {
         target_query.bindValue(0, summary.id);
-        target_query.bindValue(1, target.target);
+        target_query.bindValue(1, bindable(target.target));
         target_query.bindValue(2, target.status);
         if (!target_query.exec())
             return sql_failure(target_query.lastError());
     }
     QSqlQuery well_query(database);
-    if (!well_query.prepare(u"INSERT INTO wells (run_id, walk_order, well, target, sample, fam_rfu, hex_rfu, "
-                            u"fam_cq, hex_cq, call_text, deciding_rule) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+    if (!well_query.prepare(
+            u"INSERT INTO wells (run_id, walk_order, well, target, sample, fam_rfu, hex_rfu, "
+            u"fam_cq, hex_cq, call_text, deciding_rule) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
         return sql_failure(well_query.lastError());
     for (qsizetype index = 0; index < run.wells.size(); ++index) {
         const StoredWell &well = run.wells[index];
-        const QVariant values[] = {summary.id,   qint64(index), well.well,   well.target,
-                                   well.sample,  well.fam_rfu,  well.hex_rfu, well.fam_cq,
-                                   well.hex_cq,  well.call,     null_if_empty(well.deciding_rule)};
+        const QVariant values[] = {summary.id,
+                                   qint64(index),
+                                   well.well,
+                                   well.target,
+                                   well.sample,
+                                   well.fam_rfu,
+                                   well.hex_rfu,
+                                   well.fam_cq,
+                                   well.hex_cq,
+                                   well.call,
+                                   null_if_empty(well.deciding_rule)};
         for (int column = 0; column < int(std::size(values)); ++column)
-            well_query.bindValue(column, values[column]);
+            well_query.bindValue(column, bindable(values[column]));
         if (!well_query.exec())
             return sql_failure(well_query.lastError());
     }
@@ -431,13 +447,14 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
     StoredProtocol stored{head->id + 1, run_id, protocol, iso_time(context.recorded_at), head->hash, {}};
     stored.record_hash = sha256_hex(protocol_canonical_form(stored));
     QSqlQuery insert(database);
-    if (Result<void> ran = run_query(insert,
-                                     u"INSERT INTO protocols (id, run_id, kind, path, operator_name, study_date, "
-                                     u"pdf_sha256, recorded_at, previous_hash, record_hash) "
-                                     u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                                     {stored.id, run_id, protocol_kind_id(protocol.kind), protocol.path,
-                                      protocol.operator_name, protocol.study_date, protocol.pdf_sha256,
-                                      stored.recorded_at, stored.previous_hash, stored.record_hash});
+    if (Result<void> ran =
+            run_query(insert,
+                      u"INSERT INTO protocols (id, run_id, kind, path, operator_name, study_date, "
+                      u"pdf_sha256, recorded_at, previous_hash, record_hash) "
+                      u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                      {stored.id, run_id, protocol_kind_id(protocol.kind), protocol.path,
+                       protocol.operator_name, protocol.study_date, protocol.pdf_sha256, stored.recorded_at,
+                       stored.previous_hash, stored.record_hash});
         !ran)
         return failed(ran.error());
     if (Result<void> committed = commit(database); !committed)
@@ -464,6 +481,13 @@ Result<bool> protocol_file_matches(const ProtocolRecord &protocol)
     return *actual == protocol.pdf_sha256;
 }
 
+QVariant bindable(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QString && value.toString().isNull())
+        return QVariant(u""_s);
+    return value;
+}
+
 tl::unexpected<Error> sql_failure(const QSqlError &error)
 {
     return failure(ARCHIVE_SQL_FAILED.arg(error.text()));
@@ -475,7 +499,7 @@ Result<void> run_query(QSqlQuery &query, const QString &sql, std::initializer_li
         return sql_failure(query.lastError());
     int index = 0;
     for (const QVariant &value : values)
-        query.bindValue(index++, value);
+        query.bindValue(index++, bindable(value));
     if (!query.exec())
         return sql_failure(query.lastError());
     return {};

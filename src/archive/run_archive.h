@@ -51,7 +51,7 @@ struct StoredWell {
     double hex_rfu = 0.0;
     double fam_cq = 0.0;
     double hex_cq = 0.0;
-    QString call;         // its display text, as the protocols print it
+    QString call;          // its display text, as the protocols print it
     QString deciding_rule; // rule_id() of the rule that gave it; empty when none held
 
     friend bool operator==(const StoredWell &, const StoredWell &) = default;
@@ -78,8 +78,8 @@ struct StoredRun {
     RunSummary summary;
     QString program_version;
     QString export_path;
-    QString export_sha256;  // lower-case hex of the original bytes
-    QByteArray export_bytes; // decompressed: the export exactly as analysed
+    QString export_sha256;       // lower-case hex of the original bytes
+    QByteArray export_bytes;     // decompressed: the export exactly as analysed
     QList<StoredTarget> targets; // in key order
     QList<StoredWell> wells;     // in the walk order of the calls
     QString previous_hash;
@@ -166,7 +166,8 @@ public:
 
     // Records a protocol written from run `run_id`, as the next link of the
     // chain. Fails for a run id the archive does not hold.
-    Result<qint64> record_protocol(qint64 run_id, const ProtocolRecord &protocol, const RecordContext &context);
+    Result<qint64> record_protocol(qint64 run_id, const ProtocolRecord &protocol,
+                                   const RecordContext &context);
 
     // Runs in the order they were recorded.
     Result<QList<RunSummary>> list_runs(const RunFilter &filter = {}) const;
