@@ -6,9 +6,9 @@
 #include "cli/ordered_json.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
 #include <utility>
@@ -61,15 +61,17 @@ int list_command(const RunArchive &archive, const ArchiveOptions &options, QText
         err << (!from ? from.error().text : to.error().text);
         return EXIT_USAGE;
     }
-    const Result<QList<RunSummary>> runs = archive.list_runs(RunFilter{*from, *to, options.target, options.sample});
+    const Result<QList<RunSummary>> runs =
+        archive.list_runs(RunFilter{*from, *to, options.target, options.sample});
     if (!runs) {
         err << runs.error().text << u'\n';
         return EXIT_USAGE;
     }
     out << u"№\tзаписан\tфайл\tприбор\tLAST_ERROR\tрабочее место\tпользователь\n"_s;
     for (const RunSummary &run : *runs) {
-        out << run.id << u'\t' << run.recorded_at << u'\t' << run.export_name << u'\t' << or_dash(run.instrument)
-            << u'\t' << run.last_error << u'\t' << run.workstation << u'\t' << run.os_user << u'\n';
+        out << run.id << u'\t' << run.recorded_at << u'\t' << run.export_name << u'\t'
+            << or_dash(run.instrument) << u'\t' << run.last_error << u'\t' << run.workstation << u'\t'
+            << run.os_user << u'\n';
     }
     return EXIT_PASSED;
 }
@@ -151,25 +153,23 @@ void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredP
 void write_run_text(const StoredRun &run, const QList<StoredProtocol> &protocols, QTextStream &out)
 {
     const RunSummary &summary = run.summary;
-    out << u"Анализ № "_s << summary.id << u'\n'
-        << u"Записан: "_s << summary.recorded_at << u'\n'
-        << u"Рабочее место: "_s << summary.workstation << u'\n'
-        << u"Пользователь: "_s << summary.os_user << u'\n'
-        << u"Версия программы: "_s << run.program_version << u'\n'
-        << u"Файл: "_s << summary.export_name << u'\n'
-        << u"Путь: "_s << run.export_path << u'\n'
-        << u"SHA-256 файла: "_s << run.export_sha256 << u" ("_s << run.export_bytes.size() << u" байт)\n"_s
-        << u"Прибор: "_s << or_dash(summary.instrument) << u'\n'
-        << u"LAST_ERROR: "_s << summary.last_error << u'\n'
+    out << u"Анализ № "_s << summary.id << u'\n' << u"Записан: "_s << summary.recorded_at << u'\n'
+        << u"Рабочее место: "_s << summary.workstation << u'\n' << u"Пользователь: "_s << summary.os_user
+        << u'\n' << u"Версия программы: "_s << run.program_version << u'\n' << u"Файл: "_s
+        << summary.export_name << u'\n' << u"Путь: "_s << run.export_path << u'\n' << u"SHA-256 файла: "_s
+        << run.export_sha256 << u" ("_s << run.export_bytes.size() << u" байт)\n"_s << u"Прибор: "_s
+        << or_dash(summary.instrument) << u'\n' << u"LAST_ERROR: "_s << summary.last_error << u'\n'
         << u"Мишени:\n"_s;
     for (const StoredTarget &target : run.targets)
         out << u"  "_s << target.target << u": "_s << target.status << u'\n';
     out << u"Лунки (лунка, мишень, образец, RFU FAM, RFU HEX, Cq FAM, Cq HEX, генотип, правило):\n"_s;
     for (const StoredWell &well : run.wells) {
         out << u"  "_s << well.well << u'\t' << well.target << u'\t' << well.sample << u'\t'
-            << QString::number(well.fam_rfu, 'g', QLocale::FloatingPointShortest) << u'\t' << QString::number(well.hex_rfu, 'g', QLocale::FloatingPointShortest) << u'\t'
-            << QString::number(well.fam_cq, 'g', QLocale::FloatingPointShortest) << u'\t' << QString::number(well.hex_cq, 'g', QLocale::FloatingPointShortest) << u'\t'
-            << well.call << u'\t' << (well.deciding_rule.isEmpty() ? u"—"_s : well.deciding_rule) << u'\n';
+            << QString::number(well.fam_rfu, 'g', QLocale::FloatingPointShortest) << u'\t'
+            << QString::number(well.hex_rfu, 'g', QLocale::FloatingPointShortest) << u'\t'
+            << QString::number(well.fam_cq, 'g', QLocale::FloatingPointShortest) << u'\t'
+            << QString::number(well.hex_cq, 'g', QLocale::FloatingPointShortest) << u'\t' << well.call
+            << u'\t' << (well.deciding_rule.isEmpty() ? u"—"_s : well.deciding_rule) << u'\n';
     }
     out << u"Протоколы:"_s << (protocols.isEmpty() ? u" нет\n"_s : u"\n"_s);
     for (const StoredProtocol &stored : protocols) {
@@ -178,12 +178,12 @@ void write_run_text(const StoredRun &run, const QList<StoredProtocol> &protocols
             << stored.protocol.study_date << u", SHA-256 "_s << stored.protocol.pdf_sha256 << u": "_s
             << protocol_file_state(stored) << u'\n';
     }
-    out << u"Хеш записи: "_s << run.record_hash << u'\n'
-        << u"Хеш предыдущей записи: "_s << (run.previous_hash.isEmpty() ? u"— (первая запись)"_s : run.previous_hash)
-        << u'\n';
+    out << u"Хеш записи: "_s << run.record_hash << u'\n' << u"Хеш предыдущей записи: "_s
+        << (run.previous_hash.isEmpty() ? u"— (первая запись)"_s : run.previous_hash) << u'\n';
 }
 
-int show_command(const RunArchive &archive, const QString &id_text, bool json, QTextStream &out, QTextStream &err)
+int show_command(const RunArchive &archive, const QString &id_text, bool json, QTextStream &out,
+                 QTextStream &err)
 {
     bool is_number = false;
     const qint64 id = id_text.toLongLong(&is_number);
@@ -211,7 +211,8 @@ int show_command(const RunArchive &archive, const QString &id_text, bool json, Q
     return EXIT_PASSED;
 }
 
-int sample_command(const RunArchive &archive, const QString &sample, bool json, QTextStream &out, QTextStream &err)
+int sample_command(const RunArchive &archive, const QString &sample, bool json, QTextStream &out,
+                   QTextStream &err)
 {
     const Result<QList<SampleCall>> calls = archive.sample_history(sample);
     if (!calls) {
@@ -221,8 +222,8 @@ int sample_command(const RunArchive &archive, const QString &sample, bool json, 
     if (!json) {
         out << u"№ анализа\tзаписан\tфайл\tмишень\tлунка\tгенотип\n"_s;
         for (const SampleCall &call : *calls) {
-            out << call.run_id << u'\t' << call.recorded_at << u'\t' << call.export_name << u'\t' << call.target
-                << u'\t' << call.well << u'\t' << call.call << u'\n';
+            out << call.run_id << u'\t' << call.recorded_at << u'\t' << call.export_name << u'\t'
+                << call.target << u'\t' << call.well << u'\t' << call.call << u'\n';
         }
         return EXIT_PASSED;
     }
@@ -387,8 +388,8 @@ void ArchiveRecorder::record_protocol(std::optional<qint64> run_id, const QStrin
                     : Result<qint64>(tl::unexpected(opened.error()));
     }
     if (!id) {
-        err << export_path << u": протокол "_s << protocol.path << u" не записан в архив: "_s << id.error().text
-            << u'\n';
+        err << export_path << u": протокол "_s << protocol.path << u" не записан в архив: "_s
+            << id.error().text << u'\n';
         err.flush();
     }
 }
