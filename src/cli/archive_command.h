@@ -40,6 +40,9 @@ class ArchiveRecorder {
 public:
     explicit ArchiveRecorder(std::optional<QString> url);
 
+    // Whether --archive was given.
+    bool active() const { return url_.has_value(); }
+
     // The run's id in the archive; absent when nothing was recorded (no
     // --archive, an export that could not be read, a failure, said on err).
     std::optional<qint64> record_run(const RunOutcome &outcome, const QString &export_path, QTextStream &err);

@@ -216,6 +216,17 @@ private:
     QString line_;
 };
 
+// Records a batch's run when --archive was given; the progress line is
+// wiped first, since a failure to record is said on standard error.
+std::optional<qint64> record_run(ArchiveRecorder &recorder, Progress &progress, const RunOutcome &outcome,
+                                 const QString &path, QTextStream &err)
+{
+    if (!recorder.active())
+        return std::nullopt;
+    progress.clear();
+    return recorder.record_run(outcome, path, err);
+}
+
 // The results CSV with its byte-order mark, whole or not at all; says why on
 // `err` when it cannot be written.
 bool write_results_csv(const QString &path, const QString &csv, QTextStream &err)
@@ -264,10 +275,7 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
             err << read_failure_message(result) << u'\n';
             export_status = EXIT_USAGE;
         }
-        if (options.archive_url) {
-            progress.clear();
-            recorder.record_run(result, path, err);
-        }
+        record_run(recorder, progress, result, path, err);
         if (!options.results_csv.isEmpty())
             csv += batch ? results_csv_rows_with_file(result.state, path) : results_csv(result.state);
         status = std::max(status, export_status);
@@ -402,9 +410,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         progress.step(index);
         const QString &path = options.exports[index];
         const RunOutcome result = analyze_export(path);
-        if (options.archive_url)
-            progress.clear();
-        const std::optional<qint64> run_id = recorder.record_run(result, path, err);
+        const std::optional<qint64> run_id = record_run(recorder, progress, result, path, err);
         // An export that cannot be read has no notices.
         const QStringList notices = report_notices(result, options.operator_name);
         if (!notices.isEmpty()) {

@@ -49,7 +49,8 @@ inline void raw_sql(const QString &path, const QStringList &statements)
         ASSERT_TRUE(database.open());
         QSqlQuery query(database);
         for (const QString &sql : statements)
-            ASSERT_TRUE(query.exec(sql)) << sql.toStdString() << ": " << query.lastError().text().toStdString();
+            ASSERT_TRUE(query.exec(sql))
+                << sql.toStdString() << ": " << query.lastError().text().toStdString();
         query.finish();
         database.close();
     }

@@ -17,8 +17,9 @@ using namespace viloris::testing_support;
 
 namespace {
 
-const QFileDevice::Permissions kReadAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                               QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+const QFileDevice::Permissions kReadAndEnter = QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                               QFileDevice::ReadOther | QFileDevice::ExeOther;
 
 // A folder "nobody" can enter: the temporary folder's own is the owner's only.
 struct SharedFolder {
@@ -42,7 +43,8 @@ TEST(ReadOnlyArchive, ANewArchiveInAReadOnlyFolderIsAnError)
         return archive ? QByteArray("opened") : archive.error().text.toUtf8();
     });
     ASSERT_TRUE(text.has_value());
-    EXPECT_TRUE(QString::fromUtf8(*text).startsWith(u"Архив «%1» не открыт: "_s.arg(path))) << text->toStdString();
+    EXPECT_TRUE(QString::fromUtf8(*text).startsWith(u"Архив «%1» не открыт: "_s.arg(path)))
+        << text->toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -57,14 +59,16 @@ TEST(ReadOnlyArchive, AnArchiveTheUserMayOnlyReadIsReadButNotWritten)
         // shared-memory file beside it.
     }
     raw_sql(path, {u"PRAGMA journal_mode=DELETE"_s});
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ReadOther));
     ASSERT_TRUE(QFile::setPermissions(shared.folder, kReadAndEnter));
     const QByteArray before = file_bytes(path);
     const std::optional<QByteArray> text = run_without_root([&] {
         Result<RunArchive> archive = RunArchive::open(path);
         if (!archive)
             return archive.error().text.toUtf8();
-        const Result<qint64> id = archive->record_run(analyze_export(fixture(u"abi7500_run.csv"_s)), fixed_context());
+        const Result<qint64> id =
+            archive->record_run(analyze_export(fixture(u"abi7500_run.csv"_s)), fixed_context());
         return id ? QByteArray("recorded") : id.error().text.toUtf8();
     });
     ASSERT_TRUE(text.has_value());

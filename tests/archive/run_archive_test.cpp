@@ -21,7 +21,8 @@ using namespace viloris::testing_support;
 namespace {
 
 // The test's own copies of the texts it expects.
-const QString kNewer = u"Архив создан более новой версией программы (схема 2); эта версия знает схему 1. Архив не изменён."_s;
+const QString kNewer =
+    u"Архив создан более новой версией программы (схема 2); эта версия знает схему 1. Архив не изменён."_s;
 
 struct TempArchive {
     QTemporaryDir dir;
@@ -41,8 +42,9 @@ QList<StoredWell> expected_wells(const RunOutcome &outcome)
 {
     QList<StoredWell> wells;
     for (const auto &[well, e] : explain_calls(outcome.state)) {
-        wells.append({well, e.target, e.sample, e.signal.fam_rfu, e.signal.hex_rfu, e.signal.fam_cq, e.signal.hex_cq,
-                      call_text(e.call, e.target), e.deciding_rule ? rule_id(*e.deciding_rule) : QString()});
+        wells.append({well, e.target, e.sample, e.signal.fam_rfu, e.signal.hex_rfu, e.signal.fam_cq,
+                      e.signal.hex_cq, call_text(e.call, e.target),
+                      e.deciding_rule ? rule_id(*e.deciding_rule) : QString()});
     }
     return wells;
 }
@@ -68,8 +70,9 @@ TEST_P(RoundTrip, ShowGivesBackWhatWasAnalysed)
         targets.append({target, status});
     EXPECT_EQ(run->targets, targets);
     EXPECT_EQ(run->export_bytes, file_bytes(path));
-    EXPECT_EQ(run->export_sha256,
-              QString::fromLatin1(QCryptographicHash::hash(file_bytes(path), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(
+        run->export_sha256,
+        QString::fromLatin1(QCryptographicHash::hash(file_bytes(path), QCryptographicHash::Sha256).toHex()));
     EXPECT_EQ(run->export_path, path);
     EXPECT_EQ(run->summary.export_name, QString::fromUtf8(GetParam()));
     EXPECT_EQ(run->summary.recorded_at, u"2026-12-15T09:30:00.000Z"_s);
@@ -91,10 +94,10 @@ TEST_P(RoundTrip, ShowGivesBackWhatWasAnalysed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, RoundTrip,
-                         testing::Values("cli_passing.txt",      // every control and sample called
-                                         "abi7500_run.csv",      // the 7500's comma export
-                                         "cfx96_ru_cp1251.txt",  // Russian CFX96 in Windows-1251
-                                         "cli_failing.txt",      // QC failed: the calls are kept all the same
+                         testing::Values("cli_passing.txt",     // every control and sample called
+                                         "abi7500_run.csv",     // the 7500's comma export
+                                         "cfx96_ru_cp1251.txt", // Russian CFX96 in Windows-1251
+                                         "cli_failing.txt",     // QC failed: the calls are kept all the same
                                          "cli_reader_stops.txt")); // no calls: a run without wells
 
 TEST(RunArchive, RefusesAnOutcomeWithoutExportBytes)
@@ -201,13 +204,13 @@ TEST_P(ChainTampering, IsFoundAtTheRecordItTouched)
     TempArchive temp;
     {
         RunArchive archive = temp.open();
-        record_fixture(archive, u"cli_passing.txt"_s);                                       // 1
-        record_fixture(archive, u"abi7500_run.csv"_s);                                       // 2
-        ASSERT_TRUE(archive.record_protocol(1, {ProtocolKind::PerSample, u"/p.pdf"_s, u"Иванова"_s,
-                                                u"15.12.2026"_s, u"00"_s},
-                                            fixed_context()));                               // 3
-        record_fixture(archive, u"cli_failing.txt"_s);                                       // 4
-        record_fixture(archive, u"cfx96_ru_cp1251.txt"_s);                                   // 5
+        record_fixture(archive, u"cli_passing.txt"_s); // 1
+        record_fixture(archive, u"abi7500_run.csv"_s); // 2
+        ASSERT_TRUE(archive.record_protocol(
+            1, {ProtocolKind::PerSample, u"/p.pdf"_s, u"Иванова"_s, u"15.12.2026"_s, u"00"_s},
+            fixed_context()));                             // 3
+        record_fixture(archive, u"cli_failing.txt"_s);     // 4
+        record_fixture(archive, u"cfx96_ru_cp1251.txt"_s); // 5
         EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
     }
     raw_sql(temp.path, GetParam().statements);
@@ -243,30 +246,44 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ChainTampering,
     testing::Values(
         // A stored call changed: the run's own hash covers its wells.
-        Tampering{"call", {u"UPDATE wells SET call_text = 'TT' WHERE run_id = 2 AND walk_order = 0"_s}, 2,
+        Tampering{"call",
+                  {u"UPDATE wells SET call_text = 'TT' WHERE run_id = 2 AND walk_order = 0"_s},
+                  2,
                   kChanged.arg(u"2"_s, u"анализ"_s)},
         // A reading changed by a hair.
-        Tampering{"rfu", {u"UPDATE wells SET fam_rfu = fam_rfu + 0.001 WHERE run_id = 4 AND walk_order = 3"_s}, 4,
+        Tampering{"rfu",
+                  {u"UPDATE wells SET fam_rfu = fam_rfu + 0.001 WHERE run_id = 4 AND walk_order = 3"_s},
+                  4,
                   kChanged.arg(u"4"_s, u"анализ"_s)},
         // A well's row removed.
-        Tampering{"well_deleted", {u"DELETE FROM wells WHERE run_id = 1 AND walk_order = 5"_s}, 1,
+        Tampering{"well_deleted",
+                  {u"DELETE FROM wells WHERE run_id = 1 AND walk_order = 5"_s},
+                  1,
                   kChanged.arg(u"1"_s, u"анализ"_s)},
         // The verdict rewritten.
-        Tampering{"last_error", {u"UPDATE runs SET last_error = 0 WHERE id = 4"_s}, 4,
+        Tampering{"last_error",
+                  {u"UPDATE runs SET last_error = 0 WHERE id = 4"_s},
+                  4,
                   kChanged.arg(u"4"_s, u"анализ"_s)},
         // The export's bytes replaced.
-        Tampering{"bytes", {u"UPDATE runs SET export_bytes = X'00' WHERE id = 5"_s}, 5,
+        Tampering{"bytes",
+                  {u"UPDATE runs SET export_bytes = X'00' WHERE id = 5"_s},
+                  5,
                   kChanged.arg(u"5"_s, u"анализ"_s)},
         // A protocol's operator changed.
-        Tampering{"protocol", {u"UPDATE protocols SET operator_name = 'Петров' WHERE id = 3"_s}, 3,
+        Tampering{"protocol",
+                  {u"UPDATE protocols SET operator_name = 'Петров' WHERE id = 3"_s},
+                  3,
                   kChanged.arg(u"3"_s, u"протокол"_s)},
         // A run deleted whole: the record after it no longer links.
         Tampering{"run_deleted",
                   {u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
                    u"DELETE FROM runs WHERE id = 2"_s},
-                  3, kLink.arg(u"3"_s, u"протокол"_s)},
+                  3,
+                  kLink.arg(u"3"_s, u"протокол"_s)},
         // A protocol deleted.
-        Tampering{"protocol_deleted", {u"DELETE FROM protocols WHERE id = 3"_s}, 4, kLink.arg(u"4"_s, u"анализ"_s)},
+        Tampering{
+            "protocol_deleted", {u"DELETE FROM protocols WHERE id = 3"_s}, 4, kLink.arg(u"4"_s, u"анализ"_s)},
         // Two runs swapped in order, with their wells.
         Tampering{"reordered", swap_runs(4, 5), 4, kChanged.arg(u"4"_s, u"анализ"_s)}),
     [](const testing::TestParamInfo<Tampering> &param_info) { return std::string(param_info.param.name); });
@@ -355,12 +372,12 @@ TEST_P(SampleNames, AreStoredAndFoundExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SampleNames,
-                         testing::Values(u"O'Brien \"Jr\""_s,                 // both quotes
-                                         u"'); DROP TABLE runs; --"_s,        // an injection attempt
-                                         QString(u"до\0после"_s),             // a NUL inside
-                                         QString(100 * 1024, u'Ж'),           // 100 K characters
-                                         u"a;b:c"_s,                          // the canonical form's marks
-                                         u""_s));                             // empty, not NULL
+                         testing::Values(u"O'Brien \"Jr\""_s,          // both quotes
+                                         u"'); DROP TABLE runs; --"_s, // an injection attempt
+                                         QString(u"до\0после"_s),      // a NUL inside
+                                         QString(100 * 1024, u'Ж'),    // 100 K characters
+                                         u"a;b:c"_s,                   // the canonical form's marks
+                                         u""_s));                      // empty, not NULL
 
 // Opening: what is refused, and that a refused file is left as it was.
 TEST(OpeningAnArchive, ANewerSchemaIsRefusedAndTheFileUntouched)
@@ -405,7 +422,9 @@ TEST(OpeningAnArchive, AnOlderSchemaIsBroughtForward)
 TEST(OpeningAnArchive, ANewFileIsUserOnlyAndInWalMode)
 {
     TempArchive temp;
-    { RunArchive archive = temp.open(); }
+    {
+        RunArchive archive = temp.open();
+    }
     EXPECT_EQ(QFile::permissions(temp.path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ReadUser | QFileDevice::WriteUser);
     // Byte 18 of the header: 2 for WAL.
@@ -428,7 +447,8 @@ TEST_P(DamagedArchive, IsRefusedAndNeverReplaced)
     ASSERT_FALSE(before.isEmpty());
     const Result<RunArchive> archive = RunArchive::open(temp.path);
     ASSERT_FALSE(archive.has_value());
-    EXPECT_TRUE(archive.error().text.startsWith(GetParam().text.arg(temp.path))) << archive.error().text.toStdString();
+    EXPECT_TRUE(archive.error().text.startsWith(GetParam().text.arg(temp.path)))
+        << archive.error().text.toStdString();
     EXPECT_EQ(file_bytes(temp.path), before);
 }
 
@@ -471,15 +491,17 @@ INSTANTIATE_TEST_SUITE_P(
                },
                u"Архив «%1» повреждён ("_s},
         // Another program's database.
-        Damage{"foreign", [](const QString &path) { raw_sql(path, {u"CREATE TABLE patients (name TEXT)"_s}); },
-               u"Файл «%1» — база данных, но не архив программы (в ней нет таблицы schema_version); файл не изменён."_s},
+        Damage{
+            "foreign", [](const QString &path) { raw_sql(path, {u"CREATE TABLE patients (name TEXT)"_s}); },
+            u"Файл «%1» — база данных, но не архив программы (в ней нет таблицы schema_version); файл не изменён."_s},
         // An archive whose wells table is gone.
-        Damage{"missing_table",
-               [](const QString &path) {
-                   real_archive(path, 1);
-                   raw_sql(path, {u"DROP TABLE wells"_s, u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
-               },
-               u"Архив «%1» повреждён (нет таблицы wells); файл не изменён. Восстановите его из резервной копии."_s}),
+        Damage{
+            "missing_table",
+            [](const QString &path) {
+                real_archive(path, 1);
+                raw_sql(path, {u"DROP TABLE wells"_s, u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
+            },
+            u"Архив «%1» повреждён (нет таблицы wells); файл не изменён. Восстановите его из резервной копии."_s}),
     [](const testing::TestParamInfo<Damage> &param_info) { return std::string(param_info.param.name); });
 
 TEST(OpeningAnArchive, AFolderThatDoesNotExistIsAnError)
@@ -517,11 +539,16 @@ TEST_P(ArchiveUrls, NameAnEngineOrAreRefused)
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, ArchiveUrls,
-    testing::Values(UrlCase{"plain_path", u"/srv/lab/archive.sqlite"_s, ArchiveLocation{ArchiveEngine::Sqlite, u"/srv/lab/archive.sqlite"_s}},
-                    UrlCase{"relative_path", u"archive.sqlite"_s, ArchiveLocation{ArchiveEngine::Sqlite, u"archive.sqlite"_s}},
-                    UrlCase{"sqlite_url", u"sqlite:///srv/lab/a.sqlite"_s, ArchiveLocation{ArchiveEngine::Sqlite, u"/srv/lab/a.sqlite"_s}},
-                    UrlCase{"sqlite_windows", u"sqlite:///C:/lab/a.sqlite"_s, ArchiveLocation{ArchiveEngine::Sqlite, u"C:/lab/a.sqlite"_s}},
-                    UrlCase{"postgresql", u"postgresql://lab@db.local:5432/viloris"_s, ArchiveLocation{ArchiveEngine::Postgresql, {}}},
+    testing::Values(UrlCase{"plain_path", u"/srv/lab/archive.sqlite"_s,
+                            ArchiveLocation{ArchiveEngine::Sqlite, u"/srv/lab/archive.sqlite"_s}},
+                    UrlCase{"relative_path", u"archive.sqlite"_s,
+                            ArchiveLocation{ArchiveEngine::Sqlite, u"archive.sqlite"_s}},
+                    UrlCase{"sqlite_url", u"sqlite:///srv/lab/a.sqlite"_s,
+                            ArchiveLocation{ArchiveEngine::Sqlite, u"/srv/lab/a.sqlite"_s}},
+                    UrlCase{"sqlite_windows", u"sqlite:///C:/lab/a.sqlite"_s,
+                            ArchiveLocation{ArchiveEngine::Sqlite, u"C:/lab/a.sqlite"_s}},
+                    UrlCase{"postgresql", u"postgresql://lab@db.local:5432/viloris"_s,
+                            ArchiveLocation{ArchiveEngine::Postgresql, {}}},
                     UrlCase{"sqlite_with_host", u"sqlite://host/a.sqlite"_s, std::nullopt},
                     UrlCase{"sqlite_relative", u"sqlite:a.sqlite"_s, std::nullopt},
                     UrlCase{"other_scheme", u"mysql://lab@db/viloris"_s, std::nullopt},
@@ -532,8 +559,9 @@ TEST(OpeningAnArchive, PostgresqlIsRefusedAsNotYetSupported)
 {
     const Result<RunArchive> archive = RunArchive::open(u"postgresql://lab@db.local:5432/viloris"_s);
     ASSERT_FALSE(archive.has_value());
-    EXPECT_EQ(archive.error().text, u"Архив на PostgreSQL («postgresql://lab@db.local:5432/viloris») в этой сборке "
-                                    u"программы ещё не поддерживается; укажите файл SQLite."_s);
+    EXPECT_EQ(archive.error().text,
+              u"Архив на PostgreSQL («postgresql://lab@db.local:5432/viloris») в этой сборке "
+              u"программы ещё не поддерживается; укажите файл SQLite."_s);
 }
 
 TEST(OpeningAnArchive, TwoConnectionsInOneProcessShareTheChain)
