@@ -8,6 +8,7 @@
 #include "analysis/run_outcome.h"
 #include "plot/plot_image.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -31,7 +32,7 @@ void build_plots(benchmark::State &bench, const PlateLayout &(*plate)())
         return bench.SkipWithError("the plate was not genotyped");
     qsizetype points = 0;
     for (auto _ : bench) {
-        const QList<PlotModel> models = build_plot_models(state);
+        const QList<PlotModel> models = build_plot_models(state, QDateTime::currentDateTimeUtc());
         points = 0;
         for (const PlotModel &model : models)
             points += model.points.size();
@@ -51,7 +52,8 @@ void save_all_plots_png(benchmark::State &bench, const PlateLayout &(*plate)())
     qsizetype files = 0;
     for (auto _ : bench) {
         const QList<PlotImageFile> saved =
-            save_plot_images(build_plot_models(state), dir.path(), ImageFormat::Png, AxisScale::Linear);
+            save_plot_images(build_plot_models(state, QDateTime::currentDateTimeUtc()), dir.path(),
+                             ImageFormat::Png, AxisScale::Linear);
         bytes = 0;
         files = saved.size();
         for (const PlotImageFile &file : saved) {
@@ -67,7 +69,8 @@ void save_all_plots_png(benchmark::State &bench, const PlateLayout &(*plate)())
 // One target's plot, as the plot window saves the shown tab.
 void save_one_plot_png(benchmark::State &bench)
 {
-    const QList<PlotModel> models = build_plot_models(genotyped_plate(one_set_plate()));
+    const QList<PlotModel> models =
+        build_plot_models(genotyped_plate(one_set_plate()), QDateTime::currentDateTimeUtc());
     if (models.isEmpty())
         return bench.SkipWithError("the plate was not genotyped");
     QTemporaryDir dir;

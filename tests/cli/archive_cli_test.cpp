@@ -70,8 +70,8 @@ TEST(CliArchive, WithoutTheOptionNothingIsRecordedAnywhere)
     const CliRun analyzed = run_cli({u"analyze"_s, fixture("cli_passing.txt"), u"--json"_s}, home.path());
     EXPECT_EQ(analyzed.status, 0);
     const CliRun reported = run_cli({u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова"_s,
-                                  u"--date"_s, u"2026-12-15"_s, u"--out-dir"_s, out_dir},
-                                 home.path());
+                                     u"--date"_s, u"2026-12-15"_s, u"--out-dir"_s, out_dir},
+                                    home.path());
     EXPECT_EQ(reported.status, 0) << reported.err.toStdString();
     // Only the two protocols, no archive in the data folder or anywhere.
     EXPECT_EQ(files_under(home.path()).size(), 2) << files_under(home.path()).join(u' ').toStdString();
@@ -101,8 +101,8 @@ TEST_P(CliRecording, LeavesOutputAndStatusAsTheyWere)
     QDir().mkpath(home.filePath(u"lost"_s));
     const CliRun plain = run_cli(args(home.filePath(u"plain"_s)), home.path());
     const CliRun kept = run_cli(args(home.filePath(u"kept"_s)) << u"--archive"_s << archive, home.path());
-    const CliRun lost = run_cli(args(home.filePath(u"lost"_s)) << u"--archive"_s << home.filePath(u"none/a.sqlite"_s),
-                             home.path());
+    const CliRun lost = run_cli(
+        args(home.filePath(u"lost"_s)) << u"--archive"_s << home.filePath(u"none/a.sqlite"_s), home.path());
     const auto without_folder = [&](const QByteArray &out, const char *folder) {
         return QString::fromUtf8(out).replace(home.filePath(QString::fromUtf8(folder)), u"@OUT@"_s);
     };
@@ -125,19 +125,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Recorded{"analyze_text", {u"analyze"_s, fixture("cli_passing.txt")}},
                     Recorded{"analyze_json", {u"analyze"_s, fixture("cli_passing.txt"), u"--json"_s}},
                     Recorded{"report_files",
-                             {u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова А.А."_s, u"--date"_s,
-                              u"2026-12-15"_s, u"--all-samples"_s, u"@OUT@/all.pdf"_s}}),
+                             {u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова А.А."_s,
+                              u"--date"_s, u"2026-12-15"_s, u"--all-samples"_s, u"@OUT@/all.pdf"_s}}),
     [](const testing::TestParamInfo<Recorded> &param_info) { return std::string(param_info.param.name); });
 
 TEST(CliArchive, ReportRecordsEachProtocolWithItsHash)
 {
     QTemporaryDir home;
     const QString archive = home.filePath(u"a.sqlite"_s);
-    const CliRun reported = run_cli({u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова А.А."_s,
-                                  u"--date"_s, u"2026-12-15"_s, u"--out-dir"_s, home.path(), u"--archive"_s, archive},
-                                 home.path());
+    const CliRun reported =
+        run_cli({u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова А.А."_s, u"--date"_s,
+                 u"2026-12-15"_s, u"--out-dir"_s, home.path(), u"--archive"_s, archive},
+                home.path());
     ASSERT_EQ(reported.status, 0) << reported.err.toStdString();
-    const CliRun shown = run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"1"_s, u"--json"_s}, home.path());
+    const CliRun shown =
+        run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"1"_s, u"--json"_s}, home.path());
     ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
     const QJsonObject run = QJsonDocument::fromJson(shown.out).object();
     const QJsonArray protocols = run[u"protocols"_s].toArray();
@@ -192,7 +194,10 @@ TEST(CliArchive, VerifySaysWhatChangedAndExitsOne)
 {
     QTemporaryDir home;
     const QString archive = home.filePath(u"a.sqlite"_s);
-    ASSERT_EQ(run_cli({u"archive"_s, u"--archive"_s, archive, u"import"_s, fixture("cli_passing.txt")}, home.path()).status, 0);
+    ASSERT_EQ(
+        run_cli({u"archive"_s, u"--archive"_s, archive, u"import"_s, fixture("cli_passing.txt")}, home.path())
+            .status,
+        0);
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"tamper"_s);
         database.setDatabaseName(archive);
@@ -230,14 +235,18 @@ TEST_P(CliArchiveUsage, ExitsTwoAndCreatesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliArchiveUsage,
-    testing::Values(UsageCase{"no_subcommand", {u"archive"_s}},
-                    UsageCase{"unknown_subcommand", {u"archive"_s, u"--archive"_s, u"@HOME@/a"_s, u"drop"_s}},
-                    UsageCase{"show_without_run", {u"archive"_s, u"--archive"_s, u"@HOME@/a"_s, u"show"_s}},
-                    UsageCase{"filter_on_show", {u"archive"_s, u"--archive"_s, u"@HOME@/a"_s, u"show"_s, u"1"_s, u"--from"_s, u"2026-01-01"_s}},
-                    UsageCase{"option_of_report", {u"archive"_s, u"--archive"_s, u"@HOME@/a"_s, u"list"_s, u"--operator"_s, u"x"_s}},
-                    UsageCase{"postgresql", {u"archive"_s, u"--archive"_s, u"postgresql://lab@db:5432/v"_s, u"list"_s}},
-                    UsageCase{"missing_folder", {u"archive"_s, u"--archive"_s, u"@HOME@/no/a.sqlite"_s, u"verify"_s}},
-                    UsageCase{"filter_on_analyze", {u"analyze"_s, fixture("cli_passing.txt"), u"--sample"_s, u"x"_s}}),
+    testing::Values(
+        UsageCase{"no_subcommand", {u"archive"_s}},
+        UsageCase{"unknown_subcommand", {u"archive"_s, u"--archive"_s, u"@HOME@/a"_s, u"drop"_s}},
+        UsageCase{"show_without_run", {u"archive"_s, u"--archive"_s, u"@HOME@/a"_s, u"show"_s}},
+        UsageCase{
+            "filter_on_show",
+            {u"archive"_s, u"--archive"_s, u"@HOME@/a"_s, u"show"_s, u"1"_s, u"--from"_s, u"2026-01-01"_s}},
+        UsageCase{"option_of_report",
+                  {u"archive"_s, u"--archive"_s, u"@HOME@/a"_s, u"list"_s, u"--operator"_s, u"x"_s}},
+        UsageCase{"postgresql", {u"archive"_s, u"--archive"_s, u"postgresql://lab@db:5432/v"_s, u"list"_s}},
+        UsageCase{"missing_folder", {u"archive"_s, u"--archive"_s, u"@HOME@/no/a.sqlite"_s, u"verify"_s}},
+        UsageCase{"filter_on_analyze", {u"analyze"_s, fixture("cli_passing.txt"), u"--sample"_s, u"x"_s}}),
     [](const testing::TestParamInfo<UsageCase> &param_info) { return std::string(param_info.param.name); });
 
 } // namespace
