@@ -69,15 +69,18 @@ void archive_sample_lookup(benchmark::State &state)
         database.setDatabaseName(path);
         database.open();
         QSqlQuery query(database);
-        const QString numbers = u"WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 10000) "_s;
+        const QString numbers =
+            u"WITH RECURSIVE n(k) AS (SELECT 2 UNION ALL SELECT k + 1 FROM n WHERE k < 10000) "_s;
         const bool filled =
             query.exec(u"BEGIN"_s) && query.exec(u"UPDATE wells SET sample = sample || '#1'"_s) &&
-            query.exec(numbers + u"INSERT INTO runs SELECT n.k, recorded_at, workstation, os_user, program_version, "
-                                 u"export_name, export_path, export_sha256, export_bytes, instrument, last_error, "
-                                 u"previous_hash, record_hash FROM runs, n WHERE runs.id = 1"_s) &&
-            query.exec(numbers + u"INSERT INTO wells SELECT n.k, walk_order, well, target, "
-                                 u"substr(sample, 1, instr(sample, '#')) || (n.k % 1000), fam_rfu, hex_rfu, "
-                                 u"fam_cq, hex_cq, call_text, deciding_rule FROM wells, n WHERE wells.run_id = 1"_s) &&
+            query.exec(numbers +
+                       u"INSERT INTO runs SELECT n.k, recorded_at, workstation, os_user, program_version, "
+                       u"export_name, export_path, export_sha256, export_bytes, instrument, last_error, "
+                       u"previous_hash, record_hash FROM runs, n WHERE runs.id = 1"_s) &&
+            query.exec(numbers +
+                       u"INSERT INTO wells SELECT n.k, walk_order, well, target, "
+                       u"substr(sample, 1, instr(sample, '#')) || (n.k % 1000), fam_rfu, hex_rfu, "
+                       u"fam_cq, hex_cq, call_text, deciding_rule FROM wells, n WHERE wells.run_id = 1"_s) &&
             query.exec(u"COMMIT"_s);
         query.finish();
         database.close();
