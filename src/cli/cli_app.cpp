@@ -2,6 +2,7 @@
 
 #include "catalogue/unicode_text.h"
 #include "cli/analysis_output.h"
+#include "cli/archive_command.h"
 #include "cli/verify_command.h"
 #include "genotyping/call_explanation.h"
 #include "import/load_notice.h"
@@ -74,6 +75,26 @@ Commands:
       it was saved); 2 cannot tell (a file cannot be read, the PDF is
       damaged or its document information names no checksum); the reason
       is printed.
+  archive [--archive URL] list [--from DATE] [--to DATE] [--sample NAME] [--target T]
+  archive [--archive URL] show RUN [--json]
+  archive [--archive URL] sample NAME [--json]
+  archive [--archive URL] import EXPORT...
+  archive [--archive URL] verify
+      The run archive: an append-only record of analyses and protocols,
+      each record linked to the one before by its SHA-256. list: the runs
+      (recorded between the UTC days given, with the sample or the target);
+      show: one run with its wells and protocols; sample: every call the
+      sample name ever got; import: analyses each EXPORT and records it;
+      verify: checks the chain and analyses every stored export again with
+      this version (exit status 0 all good, 1 a broken chain or a status or
+      call that would change, listed; 2 usage or the archive cannot be
+      opened). URL: a file path or sqlite:///PATH (PostgreSQL is not yet
+      supported); without --archive the user's data folder's
+      viloris/archive.sqlite.
+  --archive URL (analyze, report): also record each analysis, and each
+      protocol written, into the archive. Without it nothing is recorded.
+      A failure to record changes no output and no exit status; it is one
+      line on standard error.
 
 Notices: rows the reader skipped or set aside without a message in the
 panes, in a load that goes on to genotyping (a line with another number
@@ -120,6 +141,9 @@ struct Options {
     bool overwrite = false;
     bool strict = false;
     QString format = u"png"_s;
+    // analyze and report record into this archive; absent: nothing is
+    // recorded anywhere.
+    std::optional<QString> archive_url;
 };
 
 // The message for an export the system could not read, as the window's
@@ -192,6 +216,17 @@ private:
     QString line_;
 };
 
+// Records a batch's run when --archive was given; the progress line is
+// wiped first, since a failure to record is said on standard error.
+std::optional<qint64> record_run(ArchiveRecorder &recorder, Progress &progress, const RunOutcome &outcome,
+                                 const QString &path, QTextStream &err)
+{
+    if (!recorder.active())
+        return std::nullopt;
+    progress.clear();
+    return recorder.record_run(outcome, path, err);
+}
+
 // The results CSV with its byte-order mark, whole or not at all; says why on
 // `err` when it cannot be written.
 bool write_results_csv(const QString &path, const QString &csv, QTextStream &err)
@@ -223,6 +258,7 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
     const bool batch = options.exports.size() > 1;
     QString csv;
     int status = EXIT_PASSED;
+    ArchiveRecorder recorder(options.archive_url);
     Progress progress(options.exports.size(), err);
     for (qsizetype index = 0; index < options.exports.size(); ++index) {
         progress.step(index);
@@ -239,6 +275,7 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
             err << read_failure_message(result) << u'\n';
             export_status = EXIT_USAGE;
         }
+        record_run(recorder, progress, result, path, err);
         if (!options.results_csv.isEmpty())
             csv += batch ? results_csv_rows_with_file(result.state, path) : results_csv(result.state);
         status = std::max(status, export_status);
@@ -273,6 +310,8 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
         err << read_failure_message(result) << u'\n';
         return EXIT_USAGE;
     }
+    ArchiveRecorder recorder(options.archive_url);
+    const std::optional<qint64> run_id = recorder.record_run(result, export_path, err);
     const QStringList notices = report_notices(result, options.operator_name);
     print_notices(export_path, notices, err);
     const Result<SaveFields> fields = check_save_request(result.state, options.operator_name, options.date);
@@ -287,7 +326,7 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
     if (!register_fonts_or_say(err))
         return EXIT_WRITE_FAILED;
     int status = EXIT_PASSED;
-    const auto write = [&](const QString &path, auto writer) {
+    const auto write = [&](const QString &path, ProtocolKind kind, auto writer) {
         if (path.isEmpty())
             return;
         const Result<void> outcome = writer(result.state, path, fields->name_oper, fields->date_exp);
@@ -297,9 +336,12 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
             return;
         }
         out << path << u'\n';
+        out.flush();
+        recorder.record_protocol(run_id, export_path,
+                                 ProtocolRecord{kind, path, fields->name_oper, fields->date_exp, {}}, err);
     };
-    write(options.all_samples, write_result_to_pdf);
-    write(options.per_sample, write_result_by_sample_to_pdf);
+    write(options.all_samples, ProtocolKind::AllSamples, write_result_to_pdf);
+    write(options.per_sample, ProtocolKind::PerSample, write_result_by_sample_to_pdf);
     return status;
 }
 
@@ -343,11 +385,15 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
 
     struct Kind {
         ProtocolKinds kind;
+        ProtocolKind archived_as;
         QString suffix;
         Result<void> (*writer)(const RunState &, const QString &, const QString &, const QString &);
     };
-    const Kind kinds[] = {{ProtocolKinds::AllSamples, u".all-samples.pdf"_s, write_result_to_pdf},
-                          {ProtocolKinds::PerSample, u".per-sample.pdf"_s, write_result_by_sample_to_pdf}};
+    const Kind kinds[] = {
+        {ProtocolKinds::AllSamples, ProtocolKind::AllSamples, u".all-samples.pdf"_s, write_result_to_pdf},
+        {ProtocolKinds::PerSample, ProtocolKind::PerSample, u".per-sample.pdf"_s,
+         write_result_by_sample_to_pdf}};
+    ArchiveRecorder recorder(options.archive_url);
     const QDir folder(options.out_dir);
     // Names are compared as the file system would: without regard to case
     // on Windows, where RUN.txt and run.txt would make the same protocol.
@@ -364,6 +410,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         progress.step(index);
         const QString &path = options.exports[index];
         const RunOutcome result = analyze_export(path);
+        const std::optional<qint64> run_id = record_run(recorder, progress, result, path, err);
         // An export that cannot be read has no notices.
         const QStringList notices = report_notices(result, options.operator_name);
         if (!notices.isEmpty()) {
@@ -402,6 +449,10 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
             }
             written_in_batch.append(target);
             out << target << u'\n';
+            out.flush();
+            recorder.record_protocol(
+                run_id, path,
+                ProtocolRecord{kind.archived_as, target, fields->name_oper, fields->date_exp, {}}, err);
         }
     }
     return status;
@@ -479,6 +530,11 @@ struct CommandLine {
     const QCommandLineOption plot_out{u"out"_s, u"plot: the folder for the images."_s, u"DIR"_s};
     const QCommandLineOption format{u"format"_s, u"plot: png, svg or pdf."_s, u"FORMAT"_s};
     const QCommandLineOption overwrite{u"overwrite"_s, u"report --out-dir: replace protocols that exist."_s};
+    const QCommandLineOption archive{u"archive"_s, u"analyze, report, archive: the run archive."_s, u"URL"_s};
+    const QCommandLineOption from{u"from"_s, u"archive list: runs recorded from this day on."_s, u"DATE"_s};
+    const QCommandLineOption to{u"to"_s, u"archive list: runs recorded up to this day."_s, u"DATE"_s};
+    const QCommandLineOption sample{u"sample"_s, u"archive list: runs with this sample."_s, u"NAME"_s};
+    const QCommandLineOption target{u"target"_s, u"archive list: runs with this target."_s, u"TARGET"_s};
     const QCommandLineOption strict{
         u"strict"_s,
         u"report: refuse an export that has notices (skipped rows, names printed with codes)."_s};
@@ -489,7 +545,8 @@ struct CommandLine {
         parser.addPositionalArgument(u"command"_s, u"analyze or report"_s);
         parser.addPositionalArgument(u"EXPORT"_s, u"the instrument export file"_s);
         parser.addOptions({help, json, explain, results_csv, operator_name, date, all_samples, per_sample,
-                           out_dir, kind, overwrite, strict, plot_out, format});
+                           out_dir, kind, overwrite, strict, plot_out, format, archive, from, to, sample,
+                           target});
     }
 
     bool is_set(const QCommandLineOption &option) const { return parser.isSet(option); }
@@ -499,6 +556,25 @@ struct CommandLine {
 QString option_not_of_command(const QString &command)
 {
     return u"viloris-cli: an option does not belong to the command '"_s + command + u"'\n"_s;
+}
+
+std::optional<QString> optional_value(const CommandLine &line, const QCommandLineOption &option)
+{
+    return line.is_set(option) ? std::optional<QString>(line.value(option)) : std::nullopt;
+}
+
+// The options of `archive`; which go with which subcommand is the archive
+// command's own check. Options of the other commands make the usage error.
+ArchiveOptions archive_options(const CommandLine &line)
+{
+    ArchiveOptions options{optional_value(line, line.archive), optional_value(line, line.from),
+                           optional_value(line, line.to),      optional_value(line, line.sample),
+                           optional_value(line, line.target),  line.is_set(line.json)};
+    const QStringList own = {u"archive"_s, u"from"_s, u"to"_s, u"sample"_s, u"target"_s, u"json"_s};
+    const QStringList given = line.parser.optionNames();
+    options.foreign_option =
+        !std::all_of(given.begin(), given.end(), [&](const QString &name) { return own.contains(name); });
+    return options;
 }
 
 // plot's own options; fails with the usage message.
@@ -544,8 +620,11 @@ Result<void> check_report_options(const CommandLine &line, const Options &option
 // fails with the usage message.
 Result<Options> analyze_or_report_options(const CommandLine &line, Options options)
 {
-    if (line.is_set(line.plot_out) || line.is_set(line.format))
+    if (line.is_set(line.plot_out) || line.is_set(line.format) || line.is_set(line.from) ||
+        line.is_set(line.to) || line.is_set(line.sample) || line.is_set(line.target))
         return failure(option_not_of_command(options.command));
+    if (line.is_set(line.archive))
+        options.archive_url = line.value(line.archive);
     options.json = line.is_set(line.json);
     options.explain = line.is_set(line.explain);
     if (options.explain && !options.json)
@@ -600,6 +679,8 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         return verify_protocol(positional[1], positional[2], out, err);
     }
+    if (positional.value(0) == u"archive"_s)
+        return archive_command(positional.mid(1), archive_options(line), out, err);
     Options given;
     given.command = positional.value(0);
     given.exports = positional.mid(1);

@@ -30,7 +30,8 @@ bool needs_gui(int argc, char *argv[])
     for (int index = 1; index < argc; ++index) {
         if (argv[index][0] == '-')
             continue;
-        return std::strcmp(argv[index], "analyze") != 0 && std::strcmp(argv[index], "verify") != 0;
+        return std::strcmp(argv[index], "analyze") != 0 && std::strcmp(argv[index], "verify") != 0 &&
+               std::strcmp(argv[index], "archive") != 0;
     }
     return true;
 }

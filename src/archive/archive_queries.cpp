@@ -1,0 +1,309 @@
+// The archive's reads: lists, one run, a sample's history, the chain's
+// check. Every value reaches SQL as a bound parameter.
+#include "archive/archive_sql.h"
+#include "archive/archive_texts.h"
+#include "archive/record_hash.h"
+#include "archive/run_archive.h"
+
+#include <QDate>
+
+namespace viloris {
+
+QString run_columns()
+{
+    return u"id, recorded_at, export_name, instrument, last_error, workstation, os_user"_s;
+}
+
+RunSummary run_summary_of(const QSqlQuery &query)
+{
+    RunSummary summary;
+    summary.id = query.value(0).toLongLong();
+    summary.recorded_at = query.value(1).toString();
+    summary.export_name = query.value(2).toString();
+    if (!query.value(3).isNull())
+        summary.instrument = query.value(3).toString();
+    summary.last_error = query.value(4).toInt();
+    summary.workstation = query.value(5).toString();
+    summary.os_user = query.value(6).toString();
+    return summary;
+}
+
+namespace {
+
+// recorded_at is ISO-8601 UTC text, which sorts as the times do: a day's
+// runs are those from "YYYY-MM-DD" up to the next day's date.
+QString day_start(const QDate &day)
+{
+    return day.toString(Qt::ISODate);
+}
+
+Result<QList<StoredTarget>> targets_of(const QSqlDatabase &database, qint64 run_id)
+{
+    QSqlQuery query(database);
+    if (Result<void> ran = run_query(
+            query, u"SELECT target, status FROM run_targets WHERE run_id = ? ORDER BY target"_s, {run_id});
+        !ran)
+        return tl::unexpected(ran.error());
+    QList<StoredTarget> targets;
+    while (query.next())
+        targets.append(StoredTarget{query.value(0).toString(), query.value(1).toInt()});
+    return targets;
+}
+
+Result<QList<StoredWell>> wells_of(const QSqlDatabase &database, qint64 run_id)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (Result<void> ran =
+            run_query(query,
+                      u"SELECT well, target, sample, fam_rfu, hex_rfu, fam_cq, hex_cq, call_text, "
+                      u"deciding_rule FROM wells WHERE run_id = ? ORDER BY walk_order"_s,
+                      {run_id});
+        !ran)
+        return tl::unexpected(ran.error());
+    QList<StoredWell> wells;
+    while (query.next()) {
+        wells.append(
+            StoredWell{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                       query.value(3).toDouble(), query.value(4).toDouble(), query.value(5).toDouble(),
+                       query.value(6).toDouble(), query.value(7).toString(), query.value(8).toString()});
+    }
+    return wells;
+}
+
+// A run with everything stored, and the export BLOB as it is stored.
+struct RunRow {
+    StoredRun run;
+    QByteArray blob;
+};
+
+Result<std::optional<RunRow>> run_row(const QSqlDatabase &database, qint64 id)
+{
+    QSqlQuery query(database);
+    if (Result<void> ran = run_query(query,
+                                     u"SELECT "_s + run_columns() +
+                                         u", program_version, export_path, export_sha256, export_bytes, "
+                                         u"previous_hash, record_hash FROM runs WHERE id = ?"_s,
+                                     {id});
+        !ran)
+        return tl::unexpected(ran.error());
+    if (!query.next())
+        return std::optional<RunRow>();
+    RunRow row;
+    row.run.summary = run_summary_of(query);
+    row.run.program_version = query.value(7).toString();
+    row.run.export_path = query.value(8).toString();
+    row.run.export_sha256 = query.value(9).toString();
+    row.blob = query.value(10).toByteArray();
+    row.run.previous_hash = query.value(11).toString();
+    row.run.record_hash = query.value(12).toString();
+    query.finish();
+    Result<QList<StoredTarget>> targets = targets_of(database, id);
+    if (!targets)
+        return tl::unexpected(targets.error());
+    row.run.targets = std::move(*targets);
+    Result<QList<StoredWell>> wells = wells_of(database, id);
+    if (!wells)
+        return tl::unexpected(wells.error());
+    row.run.wells = std::move(*wells);
+    return std::optional<RunRow>(std::move(row));
+}
+
+StoredProtocol protocol_of(const QSqlQuery &query)
+{
+    StoredProtocol stored;
+    stored.id = query.value(0).toLongLong();
+    stored.run_id = query.value(1).toLongLong();
+    stored.protocol.kind =
+        query.value(2).toString() == u"per-sample"_s ? ProtocolKind::PerSample : ProtocolKind::AllSamples;
+    stored.protocol.path = query.value(3).toString();
+    stored.protocol.operator_name = query.value(4).toString();
+    stored.protocol.study_date = query.value(5).toString();
+    stored.protocol.pdf_sha256 = query.value(6).toString();
+    stored.recorded_at = query.value(7).toString();
+    stored.previous_hash = query.value(8).toString();
+    stored.record_hash = query.value(9).toString();
+    return stored;
+}
+
+const QString kProtocolColumns =
+    u"id, run_id, kind, path, operator_name, study_date, pdf_sha256, recorded_at, "
+    u"previous_hash, record_hash"_s;
+
+// The ids of one table in order.
+Result<QList<qint64>> ids_of(const QSqlDatabase &database, const QString &table)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (Result<void> ran = run_query(query, u"SELECT id FROM "_s + table + u" ORDER BY id"_s); !ran)
+        return tl::unexpected(ran.error());
+    QList<qint64> ids;
+    while (query.next())
+        ids.append(query.value(0).toLongLong());
+    return ids;
+}
+
+// One record of the chain as found: its stored hashes and the hash its
+// fields give now.
+struct ChainLink {
+    QString kind; // "анализ" or "протокол", for the message
+    QString previous_hash;
+    QString record_hash;
+    QString computed_hash;
+};
+
+Result<ChainLink> run_link(const QSqlDatabase &database, qint64 id)
+{
+    Result<std::optional<RunRow>> row = run_row(database, id);
+    if (!row)
+        return tl::unexpected(row.error());
+    // The id came from the table a moment ago, in the same read.
+    Q_ASSERT(row->has_value());
+    const StoredRun &run = (*row)->run;
+    return ChainLink{u"анализ"_s, run.previous_hash, run.record_hash,
+                     sha256_hex(run_canonical_form(run, sha256_hex((*row)->blob)))};
+}
+
+Result<ChainLink> protocol_link(const QSqlDatabase &database, qint64 id)
+{
+    QSqlQuery query(database);
+    if (Result<void> ran =
+            run_query(query, u"SELECT "_s + kProtocolColumns + u" FROM protocols WHERE id = ?"_s, {id});
+        !ran)
+        return tl::unexpected(ran.error());
+    if (!query.next())
+        return sql_failure(query.lastError());
+    const StoredProtocol stored = protocol_of(query);
+    return ChainLink{u"протокол"_s, stored.previous_hash, stored.record_hash,
+                     sha256_hex(protocol_canonical_form(stored))};
+}
+
+} // namespace
+
+Result<QList<RunSummary>> RunArchive::list_runs(const RunFilter &filter) const
+{
+    // The statement is built from fixed fragments only; the values are bound.
+    QString sql = u"SELECT "_s + run_columns() + u" FROM runs WHERE 1 = 1"_s;
+    QVariantList values;
+    if (filter.from) {
+        sql += u" AND recorded_at >= ?"_s;
+        values.append(day_start(*filter.from));
+    }
+    if (filter.to) {
+        sql += u" AND recorded_at < ?"_s;
+        values.append(day_start(filter.to->addDays(1)));
+    }
+    if (filter.target) {
+        sql += u" AND EXISTS (SELECT 1 FROM run_targets t WHERE t.run_id = runs.id AND t.target = ?)"_s;
+        values.append(*filter.target);
+    }
+    if (filter.sample) {
+        sql += u" AND EXISTS (SELECT 1 FROM wells w WHERE w.run_id = runs.id AND w.sample = ?)"_s;
+        values.append(*filter.sample);
+    }
+    sql += u" ORDER BY id"_s;
+    QSqlQuery query(connection().database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return sql_failure(query.lastError());
+    for (int index = 0; index < values.size(); ++index)
+        query.bindValue(index, bindable(values[index]));
+    if (!query.exec())
+        return sql_failure(query.lastError());
+    QList<RunSummary> runs;
+    while (query.next())
+        runs.append(run_summary_of(query));
+    return runs;
+}
+
+Result<StoredRun> RunArchive::run(qint64 id) const
+{
+    Result<std::optional<RunRow>> row = run_row(connection().database(), id);
+    if (!row)
+        return tl::unexpected(row.error());
+    if (!row->has_value())
+        return failure(ARCHIVE_NO_RUN.arg(QString::number(id)));
+    StoredRun run = std::move((*row)->run);
+    run.export_bytes = qUncompress((*row)->blob);
+    return run;
+}
+
+Result<QList<SampleCall>> RunArchive::sample_history(const QString &sample) const
+{
+    QSqlQuery query(connection().database());
+    query.setForwardOnly(true);
+    if (Result<void> ran =
+            run_query(query,
+                      u"SELECT r.id, r.recorded_at, r.export_name, w.target, w.well, w.call_text "
+                      u"FROM wells w JOIN runs r ON r.id = w.run_id WHERE w.sample = ? "
+                      u"ORDER BY r.id, w.walk_order"_s,
+                      {sample});
+        !ran)
+        return tl::unexpected(ran.error());
+    QList<SampleCall> calls;
+    while (query.next()) {
+        calls.append(SampleCall{query.value(0).toLongLong(), query.value(1).toString(),
+                                query.value(2).toString(), query.value(3).toString(),
+                                query.value(4).toString(), query.value(5).toString()});
+    }
+    return calls;
+}
+
+Result<QList<StoredProtocol>> RunArchive::protocols_of_run(qint64 run_id) const
+{
+    QSqlQuery query(connection().database());
+    if (Result<void> ran = run_query(
+            query, u"SELECT "_s + kProtocolColumns + u" FROM protocols WHERE run_id = ? ORDER BY id"_s,
+            {run_id});
+        !ran)
+        return tl::unexpected(ran.error());
+    QList<StoredProtocol> protocols;
+    while (query.next())
+        protocols.append(protocol_of(query));
+    return protocols;
+}
+
+Result<ChainReport> RunArchive::verify_chain() const
+{
+    const QSqlDatabase database = connection().database();
+    // One read transaction, so that a recording in between cannot make the
+    // walk see half of it.
+    if (Result<void> begun = run_statement(database, u"BEGIN"_s); !begun)
+        return tl::unexpected(begun.error());
+    const auto done = [&](Result<ChainReport> report) {
+        roll_back(database);
+        return report;
+    };
+    const Result<QList<qint64>> run_ids = ids_of(database, u"runs"_s);
+    const Result<QList<qint64>> protocol_ids = ids_of(database, u"protocols"_s);
+    if (!run_ids)
+        return done(tl::unexpected(run_ids.error()));
+    if (!protocol_ids)
+        return done(tl::unexpected(protocol_ids.error()));
+    ChainReport report;
+    QString expected_previous;
+    auto run_it = run_ids->begin();
+    auto protocol_it = protocol_ids->begin();
+    // Both id lists ascend; merged they give the chain's order.
+    while (run_it != run_ids->end() || protocol_it != protocol_ids->end()) {
+        const bool take_run =
+            protocol_it == protocol_ids->end() || (run_it != run_ids->end() && *run_it < *protocol_it);
+        const qint64 id = take_run ? *run_it++ : *protocol_it++;
+        const Result<ChainLink> link = take_run ? run_link(database, id) : protocol_link(database, id);
+        if (!link)
+            return done(tl::unexpected(link.error()));
+        ++report.records;
+        if (link->computed_hash != link->record_hash) {
+            report.first_break = ChainBreak{id, CHAIN_RECORD_CHANGED.arg(QString::number(id), link->kind)};
+            return done(report);
+        }
+        if (link->previous_hash != expected_previous) {
+            report.first_break = ChainBreak{id, CHAIN_LINK_BROKEN.arg(QString::number(id), link->kind)};
+            return done(report);
+        }
+        expected_previous = link->record_hash;
+    }
+    return done(report);
+}
+
+} // namespace viloris

@@ -1,0 +1,60 @@
+#pragma once
+
+// The archive's own helpers around Qt SQL, shared by its sources; no other
+// layer includes this header (Qt SQL is linked privately).
+
+#include "archive/run_archive.h"
+#include "platform/result.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+
+namespace viloris {
+
+struct RunArchive::Connection {
+    QString name; // the Qt SQL connection's name, unique in the process
+    QString path;
+
+    Connection(QString connection_name, QString file_path);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    QSqlDatabase database() const { return QSqlDatabase::database(name, false); }
+};
+
+tl::unexpected<Error> sql_failure(const QSqlError &error);
+
+// Qt SQL binds a null QString as NULL; a text field of the archive is never
+// NULL for an empty text (an unset USER is "", not unknown). Every bound
+// text goes through here; an invalid QVariant stays the NULL it means.
+QVariant bindable(const QVariant &value);
+
+// Prepares `sql`, binds `values` in order to its "?" and runs it; the query
+// is positioned before its first row.
+Result<void> run_query(QSqlQuery &query, const QString &sql, std::initializer_list<QVariant> values = {});
+
+// Runs statements that take no values (schema, transactions).
+Result<void> run_statement(const QSqlDatabase &database, const QString &sql);
+
+// Takes the write lock before anything is read, so that the record read as
+// the chain's head is still the head when the new record is added: SQLite's
+// BEGIN IMMEDIATE (Qt's transaction() issues a plain BEGIN, which takes the
+// lock only at the first write and lets two writers read the same head).
+// A PostgreSQL engine would BEGIN and LOCK TABLE schema_version IN
+// EXCLUSIVE MODE here.
+Result<void> begin_write(const QSqlDatabase &database);
+Result<void> commit(const QSqlDatabase &database);
+void roll_back(const QSqlDatabase &database);
+
+// The columns of a runs row in the order run_columns() selects them, and
+// the run they give (without targets, wells or bytes).
+QString run_columns();
+RunSummary run_summary_of(const QSqlQuery &query);
+
+} // namespace viloris

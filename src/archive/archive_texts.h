@@ -1,0 +1,36 @@
+#pragma once
+
+// The run archive's texts, in one place. Each message that names a file or a
+// record takes it as %1 (and %2) so that a test can build its own copy.
+
+#include <QString>
+
+namespace viloris {
+
+using Qt::Literals::StringLiterals::operator""_s;
+
+inline const QString ARCHIVE_BAD_URL =
+    u"Адрес архива «%1» не понят: ожидается путь к файлу, sqlite:///путь или postgresql://пользователь@сервер:порт/база."_s;
+inline const QString ARCHIVE_POSTGRESQL_UNSUPPORTED =
+    u"Архив на PostgreSQL («%1») в этой сборке программы ещё не поддерживается; укажите файл SQLite."_s;
+inline const QString ARCHIVE_NO_DRIVER =
+    u"Драйвер SQLite для Qt (QSQLITE) не найден: архив не может быть открыт."_s;
+inline const QString ARCHIVE_CANNOT_OPEN = u"Архив «%1» не открыт: %2"_s;
+inline const QString ARCHIVE_NOT_DATABASE =
+    u"Файл «%1» не является архивом (это не база данных SQLite); файл не изменён."_s;
+inline const QString ARCHIVE_DAMAGED =
+    u"Архив «%1» повреждён (%2); файл не изменён. Восстановите его из резервной копии."_s;
+inline const QString ARCHIVE_FOREIGN =
+    u"Файл «%1» — база данных, но не архив программы (в ней нет таблицы schema_version); файл не изменён."_s;
+inline const QString ARCHIVE_NEWER_SCHEMA =
+    u"Архив создан более новой версией программы (схема %1); эта версия знает схему %2. Архив не изменён."_s;
+inline const QString ARCHIVE_SQL_FAILED = u"Ошибка архива: %1"_s;
+inline const QString ARCHIVE_NO_EXPORT_BYTES = u"Анализ не прочитал файл выгрузки: записывать нечего."_s;
+inline const QString ARCHIVE_NO_RUN = u"В архиве нет анализа № %1."_s;
+
+// verify_chain's findings about one record.
+inline const QString CHAIN_RECORD_CHANGED = u"запись %1 (%2) изменена: её хеш не сходится с её полями"_s;
+inline const QString CHAIN_LINK_BROKEN =
+    u"запись %1 (%2): ссылка на предыдущую запись не сходится — запись перед ней удалена, изменена или переставлена"_s;
+
+} // namespace viloris

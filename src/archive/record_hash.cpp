@@ -1,0 +1,94 @@
+#include "archive/record_hash.h"
+
+#include <QCryptographicHash>
+#include <QLocale>
+
+namespace viloris {
+
+CanonicalRecord &CanonicalRecord::text(const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    bytes_ += QByteArray::number(utf8.size());
+    bytes_ += ':';
+    bytes_ += utf8;
+    bytes_ += ';';
+    return *this;
+}
+
+CanonicalRecord &CanonicalRecord::optional_text(const std::optional<QString> &value)
+{
+    if (!value) {
+        bytes_ += "-;";
+        return *this;
+    }
+    return text(*value);
+}
+
+CanonicalRecord &CanonicalRecord::integer(qint64 value)
+{
+    return text(QString::number(value));
+}
+
+CanonicalRecord &CanonicalRecord::real(double value)
+{
+    return text(QString::number(value, 'g', QLocale::FloatingPointShortest));
+}
+
+QByteArray run_canonical_form(const StoredRun &run, const QString &blob_sha256)
+{
+    const RunSummary &summary = run.summary;
+    CanonicalRecord record;
+    record.text(u"run"_s)
+        .integer(summary.id)
+        .text(summary.recorded_at)
+        .text(summary.workstation)
+        .text(summary.os_user)
+        .text(run.program_version)
+        .text(summary.export_name)
+        .text(run.export_path)
+        .text(run.export_sha256)
+        .text(blob_sha256)
+        .optional_text(summary.instrument)
+        .integer(summary.last_error);
+    record.integer(run.targets.size());
+    for (const StoredTarget &target : run.targets)
+        record.text(target.target).integer(target.status);
+    record.integer(run.wells.size());
+    for (const StoredWell &well : run.wells) {
+        record.text(well.well)
+            .text(well.target)
+            .text(well.sample)
+            .real(well.fam_rfu)
+            .real(well.hex_rfu)
+            .real(well.fam_cq)
+            .real(well.hex_cq)
+            .text(well.call)
+            .optional_text(well.deciding_rule.isEmpty() ? std::nullopt
+                                                        : std::optional<QString>(well.deciding_rule));
+    }
+    record.text(run.previous_hash);
+    return record.bytes();
+}
+
+QByteArray protocol_canonical_form(const StoredProtocol &protocol)
+{
+    CanonicalRecord record;
+    record.text(u"protocol"_s)
+        .integer(protocol.id)
+        .integer(protocol.run_id)
+        .text(protocol_kind_id(protocol.protocol.kind))
+        .text(protocol.protocol.path)
+        .text(protocol.protocol.operator_name)
+        .text(protocol.protocol.study_date)
+        .text(protocol.protocol.pdf_sha256)
+        .text(protocol.recorded_at)
+        .text(protocol.previous_hash);
+    return record.bytes();
+}
+
+QString sha256_hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace viloris

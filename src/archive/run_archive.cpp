@@ -1,0 +1,535 @@
+#include "archive/run_archive.h"
+
+#include "archive/archive_location.h"
+#include "archive/archive_sql.h"
+#include "archive/archive_texts.h"
+#include "archive/record_hash.h"
+#include "genotyping/call_explanation.h"
+#include "platform/version.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSysInfo>
+
+#include <atomic>
+#include <utility>
+
+namespace viloris {
+
+namespace {
+
+// SQLite waits this long for another process's write to end before a write
+// of its own fails; a recording holds the lock for milliseconds.
+const QString kConnectOptions = u"QSQLITE_BUSY_TIMEOUT=30000"_s;
+
+const QStringList kArchiveTables = {u"runs"_s, u"run_targets"_s, u"wells"_s, u"protocols"_s};
+
+// One step of the schema: the statements that bring an archive of version
+// to_version - 1 to to_version. A new archive starts at version 0 (the
+// schema_version table alone) and takes every step, so that creating an
+// archive and bringing an old one forward are the same code. The types are
+// those both SQLite and PostgreSQL know, except the export's bytes: BLOB in
+// SQLite, BYTEA in PostgreSQL.
+struct SchemaStep {
+    int to_version;
+    QStringList statements;
+};
+
+QList<SchemaStep> schema_steps(const QString &blob_type)
+{
+    return {
+        {1,
+         {u"CREATE TABLE runs (id BIGINT NOT NULL PRIMARY KEY, recorded_at TEXT NOT NULL, "
+          u"workstation TEXT NOT NULL, os_user TEXT NOT NULL, program_version TEXT NOT NULL, "
+          u"export_name TEXT NOT NULL, export_path TEXT NOT NULL, export_sha256 TEXT NOT NULL, "
+          u"export_bytes "_s +
+              blob_type +
+              u" NOT NULL, instrument TEXT, last_error INTEGER NOT NULL, "
+              u"previous_hash TEXT NOT NULL, record_hash TEXT NOT NULL)"_s,
+          u"CREATE TABLE run_targets (run_id BIGINT NOT NULL REFERENCES runs (id), target TEXT NOT NULL, "
+          u"status INTEGER NOT NULL, PRIMARY KEY (run_id, target))"_s,
+          u"CREATE TABLE wells (run_id BIGINT NOT NULL REFERENCES runs (id), walk_order INTEGER NOT NULL, "
+          u"well TEXT NOT NULL, target TEXT NOT NULL, sample TEXT NOT NULL, fam_rfu DOUBLE PRECISION NOT "
+          u"NULL, "
+          u"hex_rfu DOUBLE PRECISION NOT NULL, fam_cq DOUBLE PRECISION NOT NULL, "
+          u"hex_cq DOUBLE PRECISION NOT NULL, call_text TEXT NOT NULL, deciding_rule TEXT, "
+          u"PRIMARY KEY (run_id, walk_order))"_s,
+          u"CREATE TABLE protocols (id BIGINT NOT NULL PRIMARY KEY, run_id BIGINT NOT NULL REFERENCES runs "
+          u"(id), "
+          u"kind TEXT NOT NULL, path TEXT NOT NULL, operator_name TEXT NOT NULL, study_date TEXT NOT NULL, "
+          u"pdf_sha256 TEXT NOT NULL, recorded_at TEXT NOT NULL, previous_hash TEXT NOT NULL, "
+          u"record_hash TEXT NOT NULL)"_s,
+          u"CREATE INDEX wells_sample ON wells (sample)"_s,
+          u"CREATE INDEX runs_recorded_at ON runs (recorded_at)"_s,
+          u"CREATE INDEX run_targets_target ON run_targets (target)"_s,
+          u"CREATE INDEX protocols_run ON protocols (run_id)"_s}},
+    };
+}
+
+Result<int> schema_version(const QSqlDatabase &database)
+{
+    QSqlQuery query(database);
+    if (Result<void> ran = run_query(query, u"SELECT version FROM schema_version"_s); !ran)
+        return tl::unexpected(ran.error());
+    if (!query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+// Brings the archive to ARCHIVE_SCHEMA_VERSION in one transaction, creating
+// it when the file holds no table yet. The version is read again under the
+// write lock: another process may have created or migrated the archive
+// since this one looked.
+Result<void> bring_schema_forward(const QSqlDatabase &database)
+{
+    if (Result<void> begun = begin_write(database); !begun)
+        return begun;
+    const auto failed = [&](const Error &error) {
+        roll_back(database);
+        return tl::unexpected(error);
+    };
+    if (!database.tables().contains(u"schema_version"_s)) {
+        for (const QString &sql : {u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
+                                   u"INSERT INTO schema_version (version) VALUES (0)"_s}) {
+            if (Result<void> ran = run_statement(database, sql); !ran)
+                return failed(ran.error());
+        }
+    }
+    const Result<int> version = schema_version(database);
+    if (!version)
+        return failed(version.error());
+    for (const SchemaStep &step : schema_steps(u"BLOB"_s)) {
+        if (step.to_version <= *version)
+            continue;
+        for (const QString &sql : step.statements) {
+            if (Result<void> ran = run_statement(database, sql); !ran)
+                return failed(ran.error());
+        }
+    }
+    QSqlQuery update(database);
+    if (Result<void> ran =
+            run_query(update, u"UPDATE schema_version SET version = ?"_s, {ARCHIVE_SCHEMA_VERSION});
+        !ran)
+        return failed(ran.error());
+    return commit(database);
+}
+
+// The first rows of PRAGMA integrity_check: "ok" alone for a sound file.
+Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
+{
+    QSqlQuery query(database);
+    if (!query.exec(u"PRAGMA integrity_check"_s))
+        return failure(ARCHIVE_DAMAGED.arg(path, query.lastError().text()));
+    QStringList problems;
+    while (query.next() && problems.size() < 3)
+        problems.append(query.value(0).toString());
+    if (problems != QStringList{u"ok"_s})
+        return failure(ARCHIVE_DAMAGED.arg(path, problems.join(u"; "_s)));
+    return {};
+}
+
+// What the file holds, before anything is written to it: a file of other
+// bytes, a damaged database, another program's database, a newer archive
+// and an archive missing its tables are refused. Returns the version found,
+// -1 for a file without tables.
+Result<int> inspect_schema(const QSqlDatabase &database, const QString &path)
+{
+    if (Result<void> sound = check_integrity(database, path); !sound)
+        return tl::unexpected(sound.error());
+    const QStringList tables = database.tables();
+    if (!tables.contains(u"schema_version"_s)) {
+        if (!tables.isEmpty())
+            return failure(ARCHIVE_FOREIGN.arg(path));
+        return -1;
+    }
+    const Result<int> version = schema_version(database);
+    if (!version)
+        return failure(ARCHIVE_DAMAGED.arg(path, version.error().text));
+    if (*version > ARCHIVE_SCHEMA_VERSION)
+        return failure(
+            ARCHIVE_NEWER_SCHEMA.arg(QString::number(*version), QString::number(ARCHIVE_SCHEMA_VERSION)));
+    if (*version > 0) {
+        for (const QString &table : kArchiveTables) {
+            if (!tables.contains(table))
+                return failure(ARCHIVE_DAMAGED.arg(path, u"нет таблицы "_s + table));
+        }
+    }
+    return *version;
+}
+
+// A file that exists and is not empty must start as every SQLite database
+// does; it is looked at before SQLite opens it, so that nothing is written
+// to a file that is no archive.
+Result<bool> check_existing_file(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    if (info.isDir())
+        return failure(ARCHIVE_CANNOT_OPEN.arg(path, u"это папка"_s));
+    if (info.size() == 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(ARCHIVE_CANNOT_OPEN.arg(path, file.errorString()));
+    static const QByteArray kSqliteHeader("SQLite format 3\0", 16);
+    if (file.read(16) != kSqliteHeader)
+        return failure(ARCHIVE_NOT_DATABASE.arg(path));
+    return true;
+}
+
+QString next_connection_name()
+{
+    static std::atomic<int> counter{0};
+    return u"viloris-archive-"_s + QString::number(++counter);
+}
+
+// The head of the chain: the highest id over runs and protocols and its
+// hash; id 0 and no hash for an empty archive. Read under the write lock.
+struct ChainHead {
+    qint64 id = 0;
+    QString hash;
+};
+
+Result<ChainHead> chain_head(const QSqlDatabase &database)
+{
+    ChainHead head;
+    for (const QString &table : {u"runs"_s, u"protocols"_s}) {
+        QSqlQuery query(database);
+        // The table name is one of two constants, never a value.
+        if (Result<void> ran =
+                run_query(query, u"SELECT id, record_hash FROM "_s + table + u" ORDER BY id DESC LIMIT 1"_s);
+            !ran)
+            return tl::unexpected(ran.error());
+        if (query.next() && query.value(0).toLongLong() > head.id)
+            head = {query.value(0).toLongLong(), query.value(1).toString()};
+    }
+    return head;
+}
+
+QString iso_time(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+// The run as it is stored, from the outcome: the calls from the very
+// explanation that made them, the statuses in key order.
+StoredRun stored_run_of(const RunOutcome &outcome, const RecordContext &context)
+{
+    const RunState &state = outcome.state;
+    StoredRun run;
+    run.summary.recorded_at = iso_time(context.recorded_at);
+    run.summary.export_name = QFileInfo(state.export_path).fileName();
+    // The outcome does not say which instrument program wrote the export;
+    // the column waits for the reader to report it.
+    run.summary.instrument = std::nullopt;
+    run.summary.last_error = state.LAST_ERROR;
+    run.summary.workstation = context.workstation;
+    run.summary.os_user = context.os_user;
+    run.program_version = context.program_version;
+    run.export_path = state.export_path;
+    run.export_sha256 = QString::fromLatin1(export_sha256(state));
+    for (const auto &[target, status] : state.target_results_success_dict)
+        run.targets.append(StoredTarget{target, status});
+    for (const auto &[well, explanation] : explain_calls(state)) {
+        run.wells.append(
+            StoredWell{well, explanation.target, explanation.sample, explanation.signal.fam_rfu,
+                       explanation.signal.hex_rfu, explanation.signal.fam_cq, explanation.signal.hex_cq,
+                       call_text(explanation.call, explanation.target),
+                       explanation.deciding_rule ? rule_id(*explanation.deciding_rule) : QString()});
+    }
+    return run;
+}
+
+// An invalid QVariant is what Qt SQL binds as NULL.
+QVariant null_if_empty(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, const QByteArray &blob)
+{
+    const RunSummary &summary = run.summary;
+    QSqlQuery query(database);
+    Result<void> ran =
+        run_query(query,
+                  u"INSERT INTO runs (id, recorded_at, workstation, os_user, program_version, export_name, "
+                  u"export_path, "
+                  u"export_sha256, export_bytes, instrument, last_error, previous_hash, record_hash) "
+                  u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                  {summary.id, summary.recorded_at, summary.workstation, summary.os_user, run.program_version,
+                   summary.export_name, run.export_path, run.export_sha256, blob,
+                   summary.instrument ? QVariant(*summary.instrument) : QVariant(), summary.last_error,
+                   run.previous_hash, run.record_hash});
+    if (!ran)
+        return ran;
+    QSqlQuery target_query(database);
+    if (!target_query.prepare(u"INSERT INTO run_targets (run_id, target, status) VALUES (?, ?, ?)"_s))
+        return sql_failure(target_query.lastError());
+    for (const StoredTarget &target : run.targets) {
+        target_query.bindValue(0, summary.id);
+        target_query.bindValue(1, bindable(target.target));
+        target_query.bindValue(2, target.status);
+        if (!target_query.exec())
+            return sql_failure(target_query.lastError());
+    }
+    QSqlQuery well_query(database);
+    if (!well_query.prepare(
+            u"INSERT INTO wells (run_id, walk_order, well, target, sample, fam_rfu, hex_rfu, "
+            u"fam_cq, hex_cq, call_text, deciding_rule) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+        return sql_failure(well_query.lastError());
+    for (qsizetype index = 0; index < run.wells.size(); ++index) {
+        const StoredWell &well = run.wells[index];
+        const QVariant values[] = {summary.id,
+                                   qint64(index),
+                                   well.well,
+                                   well.target,
+                                   well.sample,
+                                   well.fam_rfu,
+                                   well.hex_rfu,
+                                   well.fam_cq,
+                                   well.hex_cq,
+                                   well.call,
+                                   null_if_empty(well.deciding_rule)};
+        for (int column = 0; column < int(std::size(values)); ++column)
+            well_query.bindValue(column, bindable(values[column]));
+        if (!well_query.exec())
+            return sql_failure(well_query.lastError());
+    }
+    return {};
+}
+
+} // namespace
+
+RecordContext current_record_context()
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString user = environment.value(u"USER"_s);
+    if (user.isEmpty())
+        user = environment.value(u"USERNAME"_s);
+    return {QDateTime::currentDateTimeUtc(), QSysInfo::machineHostName(), user, VILORIS_VERSION.toString()};
+}
+
+QString protocol_kind_id(ProtocolKind kind)
+{
+    return kind == ProtocolKind::AllSamples ? u"all-samples"_s : u"per-sample"_s;
+}
+
+RunArchive::Connection::Connection(QString connection_name, QString file_path)
+    : name(std::move(connection_name))
+    , path(std::move(file_path))
+{
+}
+
+RunArchive::Connection::~Connection()
+{
+    // The QSqlDatabase handle must be gone before the connection is removed.
+    {
+        QSqlDatabase database = QSqlDatabase::database(name, false);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+RunArchive::RunArchive(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection))
+{
+}
+
+RunArchive::RunArchive(RunArchive &&other) noexcept = default;
+RunArchive &RunArchive::operator=(RunArchive &&other) noexcept = default;
+RunArchive::~RunArchive() = default;
+
+const QString &RunArchive::path() const
+{
+    return connection_->path;
+}
+
+RunArchive::Connection &RunArchive::connection() const
+{
+    return *connection_;
+}
+
+Result<RunArchive> RunArchive::open(const QString &url)
+{
+    const Result<ArchiveLocation> location = parse_archive_url(url);
+    if (!location)
+        return tl::unexpected(location.error());
+    if (location->engine == ArchiveEngine::Postgresql)
+        return failure(ARCHIVE_POSTGRESQL_UNSUPPORTED.arg(url));
+    if (!QSqlDatabase::isDriverAvailable(u"QSQLITE"_s))
+        return failure(ARCHIVE_NO_DRIVER);
+    const QString &path = location->path;
+    const Result<bool> existed = check_existing_file(path);
+    if (!existed)
+        return tl::unexpected(existed.error());
+    if (!*existed && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return failure(ARCHIVE_CANNOT_OPEN.arg(path, u"нет такой папки"_s));
+
+    auto connection = std::make_unique<Connection>(next_connection_name(), path);
+    RunArchive archive(std::move(connection));
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, archive.connection().name);
+        database.setDatabaseName(path);
+        database.setConnectOptions(kConnectOptions);
+        if (!database.open())
+            return failure(ARCHIVE_CANNOT_OPEN.arg(path, database.lastError().text()));
+    }
+    const QSqlDatabase database = archive.connection().database();
+    const Result<int> version = inspect_schema(database, path);
+    if (!version)
+        return tl::unexpected(version.error());
+    // Only now, with the file known to be an archive (or empty), is anything
+    // written to it.
+    for (const QString &pragma : {u"PRAGMA journal_mode=WAL"_s, u"PRAGMA foreign_keys=ON"_s}) {
+        if (Result<void> set = run_statement(database, pragma); !set)
+            return failure(ARCHIVE_CANNOT_OPEN.arg(path, set.error().text));
+    }
+    if (*version < ARCHIVE_SCHEMA_VERSION) {
+        if (Result<void> brought = bring_schema_forward(database); !brought)
+            return failure(ARCHIVE_CANNOT_OPEN.arg(path, brought.error().text));
+    }
+    if (!*existed)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return archive;
+}
+
+Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordContext &context)
+{
+    if (!outcome.state.export_bytes)
+        return failure(ARCHIVE_NO_EXPORT_BYTES);
+    // Everything but the chain's link is made before the lock is taken, so
+    // that another process waits for the inserts only.
+    StoredRun run = stored_run_of(outcome, context);
+    const QByteArray blob = qCompress(*outcome.state.export_bytes);
+    const QString blob_sha256 = sha256_hex(blob);
+
+    const QSqlDatabase database = connection().database();
+    if (Result<void> begun = begin_write(database); !begun)
+        return tl::unexpected(begun.error());
+    const Result<ChainHead> head = chain_head(database);
+    if (!head) {
+        roll_back(database);
+        return tl::unexpected(head.error());
+    }
+    run.summary.id = head->id + 1;
+    run.previous_hash = head->hash;
+    run.record_hash = sha256_hex(run_canonical_form(run, blob_sha256));
+    if (Result<void> inserted = insert_run(database, run, blob); !inserted) {
+        roll_back(database);
+        return tl::unexpected(inserted.error());
+    }
+    if (Result<void> committed = commit(database); !committed)
+        return tl::unexpected(committed.error());
+    return run.summary.id;
+}
+
+Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &protocol,
+                                           const RecordContext &context)
+{
+    const QSqlDatabase database = connection().database();
+    if (Result<void> begun = begin_write(database); !begun)
+        return tl::unexpected(begun.error());
+    const auto failed = [&](const Error &error) {
+        roll_back(database);
+        return tl::unexpected(error);
+    };
+    QSqlQuery exists(database);
+    if (Result<void> ran = run_query(exists, u"SELECT id FROM runs WHERE id = ?"_s, {run_id}); !ran)
+        return failed(ran.error());
+    if (!exists.next())
+        return failed(Error{ARCHIVE_NO_RUN.arg(QString::number(run_id))});
+    const Result<ChainHead> head = chain_head(database);
+    if (!head)
+        return failed(head.error());
+    StoredProtocol stored{head->id + 1, run_id, protocol, iso_time(context.recorded_at), head->hash, {}};
+    stored.record_hash = sha256_hex(protocol_canonical_form(stored));
+    QSqlQuery insert(database);
+    if (Result<void> ran =
+            run_query(insert,
+                      u"INSERT INTO protocols (id, run_id, kind, path, operator_name, study_date, "
+                      u"pdf_sha256, recorded_at, previous_hash, record_hash) "
+                      u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                      {stored.id, run_id, protocol_kind_id(protocol.kind), protocol.path,
+                       protocol.operator_name, protocol.study_date, protocol.pdf_sha256, stored.recorded_at,
+                       stored.previous_hash, stored.record_hash});
+        !ran)
+        return failed(ran.error());
+    if (Result<void> committed = commit(database); !committed)
+        return tl::unexpected(committed.error());
+    return stored.id;
+}
+
+Result<QString> file_sha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(file.errorString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return failure(file.errorString());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+Result<bool> protocol_file_matches(const ProtocolRecord &protocol)
+{
+    const Result<QString> actual = file_sha256(protocol.path);
+    if (!actual)
+        return tl::unexpected(actual.error());
+    return *actual == protocol.pdf_sha256;
+}
+
+QVariant bindable(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QString && value.toString().isNull())
+        return QVariant(u""_s);
+    return value;
+}
+
+tl::unexpected<Error> sql_failure(const QSqlError &error)
+{
+    return failure(ARCHIVE_SQL_FAILED.arg(error.text()));
+}
+
+Result<void> run_query(QSqlQuery &query, const QString &sql, std::initializer_list<QVariant> values)
+{
+    if (!query.prepare(sql))
+        return sql_failure(query.lastError());
+    int index = 0;
+    for (const QVariant &value : values)
+        query.bindValue(index++, bindable(value));
+    if (!query.exec())
+        return sql_failure(query.lastError());
+    return {};
+}
+
+Result<void> run_statement(const QSqlDatabase &database, const QString &sql)
+{
+    QSqlQuery query(database);
+    if (!query.exec(sql))
+        return sql_failure(query.lastError());
+    return {};
+}
+
+Result<void> begin_write(const QSqlDatabase &database)
+{
+    return run_statement(database, u"BEGIN IMMEDIATE"_s);
+}
+
+Result<void> commit(const QSqlDatabase &database)
+{
+    Result<void> committed = run_statement(database, u"COMMIT"_s);
+    if (!committed)
+        roll_back(database);
+    return committed;
+}
+
+void roll_back(const QSqlDatabase &database)
+{
+    QSqlQuery query(database);
+    query.exec(u"ROLLBACK"_s);
+}
+
+} // namespace viloris

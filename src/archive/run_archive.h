@@ -1,0 +1,203 @@
+#pragma once
+
+// The run archive: an append-only record of every analysis of an export and
+// of every protocol issued from one, kept for audits. Records are only ever
+// added; each carries the hash of the record before it (one chain over runs
+// and protocols, in the order they were added) and its own hash over its
+// fields (archive/record_hash.h), so that a changed, deleted or reordered
+// record is found by verify_chain().
+//
+// The engine is SQLite through Qt SQL; the schema and every statement use
+// only SQL that PostgreSQL accepts too, with bound values, so that a second
+// engine needs only its own way of opening and locking.
+
+#include "analysis/run_outcome.h"
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace viloris {
+
+// The schema this program writes. An archive of an older schema is brought
+// forward on opening; a newer one is refused.
+inline constexpr int ARCHIVE_SCHEMA_VERSION = 1;
+
+// Who recorded, where and with what: the same for every record of one
+// process, taken from the system by current_record_context().
+struct RecordContext {
+    QDateTime recorded_at; // UTC
+    QString workstation;   // QSysInfo::machineHostName()
+    QString os_user;       // USER, else USERNAME, from the environment
+    QString program_version;
+};
+
+// The context now: the current UTC time, this machine, this user, this
+// program's version.
+RecordContext current_record_context();
+
+// One called well as the recording analysis made it.
+struct StoredWell {
+    QString well;
+    QString target; // canonical key
+    QString sample; // as the call was filed
+    double fam_rfu = 0.0;
+    double hex_rfu = 0.0;
+    double fam_cq = 0.0;
+    double hex_cq = 0.0;
+    QString call;          // its display text, as the protocols print it
+    QString deciding_rule; // rule_id() of the rule that gave it; empty when none held
+
+    friend bool operator==(const StoredWell &, const StoredWell &) = default;
+};
+
+struct StoredTarget {
+    QString target;
+    int status = 0; // TargetStatus
+
+    friend bool operator==(const StoredTarget &, const StoredTarget &) = default;
+};
+
+struct RunSummary {
+    qint64 id = 0;
+    QString recorded_at; // ISO-8601 UTC with milliseconds, as stored
+    QString export_name; // the export's file name
+    std::optional<QString> instrument;
+    int last_error = NOT_YET_ANALYZED;
+    QString workstation;
+    QString os_user;
+};
+
+struct StoredRun {
+    RunSummary summary;
+    QString program_version;
+    QString export_path;
+    QString export_sha256;       // lower-case hex of the original bytes
+    QByteArray export_bytes;     // decompressed: the export exactly as analysed
+    QList<StoredTarget> targets; // in key order
+    QList<StoredWell> wells;     // in the walk order of the calls
+    QString previous_hash;
+    QString record_hash;
+};
+
+enum class ProtocolKind { AllSamples, PerSample };
+QString protocol_kind_id(ProtocolKind kind); // "all-samples", "per-sample"
+
+struct ProtocolRecord {
+    ProtocolKind kind = ProtocolKind::AllSamples;
+    QString path;
+    QString operator_name;
+    QString study_date;
+    QString pdf_sha256; // lower-case hex of the file as written
+};
+
+struct StoredProtocol {
+    qint64 id = 0;
+    qint64 run_id = 0;
+    ProtocolRecord protocol;
+    QString recorded_at;
+    QString previous_hash;
+    QString record_hash;
+};
+
+// One call a sample got: in which run, when, from which file.
+struct SampleCall {
+    qint64 run_id = 0;
+    QString recorded_at;
+    QString export_name;
+    QString target;
+    QString well;
+    QString call;
+};
+
+// Every given criterion must hold; an absent one admits every run. Dates
+// are UTC days of recorded_at, both ends included.
+struct RunFilter {
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    std::optional<QString> target; // a run with a status for it
+    std::optional<QString> sample; // a run with a called well of it, compared exactly
+};
+
+// What verify_chain found: how many records it walked, and the first that
+// does not hold (absent when the chain is whole).
+struct ChainBreak {
+    qint64 record_id = 0;
+    QString text;
+};
+struct ChainReport {
+    qint64 records = 0;
+    std::optional<ChainBreak> first_break;
+};
+
+class RunArchive {
+public:
+    // Opens the archive that `url` names (archive/archive_location.h),
+    // creating a new SQLite file with the current schema when there is none.
+    // Refuses, leaving the file exactly as it was: a file that is not an
+    // SQLite database, one whose integrity check fails, a database without
+    // the archive's tables, an archive of a newer schema. A folder or file
+    // that cannot be reached or written fails with the system's text. The
+    // file gets user-only permissions when it is created, and the WAL
+    // journal, so that readers never wait for a writer.
+    static Result<RunArchive> open(const QString &url);
+
+    RunArchive(RunArchive &&other) noexcept;
+    RunArchive &operator=(RunArchive &&other) noexcept;
+    RunArchive(const RunArchive &) = delete;
+    RunArchive &operator=(const RunArchive &) = delete;
+    ~RunArchive();
+
+    const QString &path() const;
+
+    // Records one analysis: the run, its per-target statuses and its called
+    // wells, in one transaction that takes the archive's write lock first,
+    // so that two processes recording at once are put one after the other
+    // and the chain stays whole; a failure leaves nothing. Returns the new
+    // record's id. Fails for an outcome without export bytes (the export
+    // could not be read).
+    Result<qint64> record_run(const RunOutcome &outcome, const RecordContext &context);
+
+    // Records a protocol written from run `run_id`, as the next link of the
+    // chain. Fails for a run id the archive does not hold.
+    Result<qint64> record_protocol(qint64 run_id, const ProtocolRecord &protocol,
+                                   const RecordContext &context);
+
+    // Runs in the order they were recorded.
+    Result<QList<RunSummary>> list_runs(const RunFilter &filter = {}) const;
+    // Everything stored of one run; fails with ARCHIVE_NO_RUN for an id it
+    // does not hold.
+    Result<StoredRun> run(qint64 id) const;
+    // Every call the sample name ever got, in the order recorded (by run,
+    // then by well in walk order). Names are compared exactly as stored.
+    Result<QList<SampleCall>> sample_history(const QString &sample) const;
+    Result<QList<StoredProtocol>> protocols_of_run(qint64 run_id) const;
+
+    // Walks every record in the order added and checks its own hash and its
+    // link to the record before it. A deleted last record cannot be seen
+    // this way: nothing after it points to it.
+    Result<ChainReport> verify_chain() const;
+
+    // The connection, for the archive's own sources.
+    struct Connection;
+    Connection &connection() const;
+
+private:
+    explicit RunArchive(std::unique_ptr<Connection> connection);
+    std::unique_ptr<Connection> connection_;
+};
+
+// Whether the file at `protocol.path` still has the SHA-256 recorded for it;
+// fails when it cannot be read.
+Result<bool> protocol_file_matches(const ProtocolRecord &protocol);
+
+// The SHA-256 of a file's bytes, lower-case hex; fails when it cannot be read.
+Result<QString> file_sha256(const QString &path);
+
+} // namespace viloris

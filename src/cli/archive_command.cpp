@@ -1,0 +1,397 @@
+#include "cli/archive_command.h"
+
+#include "archive/archive_location.h"
+#include "archive/reanalysis.h"
+#include "cli/cli_app.h"
+#include "cli/ordered_json.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace viloris {
+
+namespace {
+
+const QString kArchiveUsage =
+    u"использование: viloris-cli archive [--archive URL] list [--from ГГГГ-ММ-ДД] [--to ГГГГ-ММ-ДД] "
+    u"[--sample ИМЯ] [--target МИШЕНЬ]\n"
+    u"               viloris-cli archive [--archive URL] show RUN [--json]\n"
+    u"               viloris-cli archive [--archive URL] sample ИМЯ [--json]\n"
+    u"               viloris-cli archive [--archive URL] import EXPORT...\n"
+    u"               viloris-cli archive [--archive URL] verify\n"_s;
+
+QString or_dash(const std::optional<QString> &text)
+{
+    return text ? *text : u"—"_s;
+}
+
+// The archive the options name; the default one's folder is made when it
+// does not exist yet.
+Result<RunArchive> open_archive(const ArchiveOptions &options)
+{
+    if (options.url)
+        return RunArchive::open(*options.url);
+    const QString path = default_archive_path();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return RunArchive::open(path);
+}
+
+Result<std::optional<QDate>> date_option(const std::optional<QString> &text, const QString &name)
+{
+    if (!text)
+        return std::optional<QDate>();
+    const QDate date = QDate::fromString(*text, u"yyyy-MM-dd"_s);
+    if (!date.isValid())
+        return failure(u"viloris-cli: %1 — дата в виде ГГГГ-ММ-ДД\n"_s.arg(name));
+    return std::optional<QDate>(date);
+}
+
+int list_command(const RunArchive &archive, const ArchiveOptions &options, QTextStream &out, QTextStream &err)
+{
+    const Result<std::optional<QDate>> from = date_option(options.from, u"--from"_s);
+    const Result<std::optional<QDate>> to = date_option(options.to, u"--to"_s);
+    if (!from || !to) {
+        err << (!from ? from.error().text : to.error().text);
+        return EXIT_USAGE;
+    }
+    const Result<QList<RunSummary>> runs =
+        archive.list_runs(RunFilter{*from, *to, options.target, options.sample});
+    if (!runs) {
+        err << runs.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    out << u"№\tзаписан\tфайл\tприбор\tLAST_ERROR\tрабочее место\tпользователь\n"_s;
+    for (const RunSummary &run : *runs) {
+        out << run.id << u'\t' << run.recorded_at << u'\t' << run.export_name << u'\t'
+            << or_dash(run.instrument) << u'\t' << run.last_error << u'\t' << run.workstation << u'\t'
+            << run.os_user << u'\n';
+    }
+    return EXIT_PASSED;
+}
+
+// Whether a protocol file still is what was recorded, in words.
+QString protocol_file_state(const StoredProtocol &stored)
+{
+    const Result<bool> matches = protocol_file_matches(stored.protocol);
+    if (!matches)
+        return u"файл не читается: "_s + matches.error().text;
+    return *matches ? u"файл совпадает с записанным"_s : u"файл изменён после записи"_s;
+}
+
+void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredProtocol> &protocols)
+{
+    const RunSummary &summary = run.summary;
+    json.begin_object();
+    json.key(u"id"_s).value(QString::number(summary.id));
+    json.key(u"recorded_at"_s).value(summary.recorded_at);
+    json.key(u"workstation"_s).value(summary.workstation);
+    json.key(u"os_user"_s).value(summary.os_user);
+    json.key(u"program_version"_s).value(run.program_version);
+    json.key(u"export_name"_s).value(summary.export_name);
+    json.key(u"export_path"_s).value(run.export_path);
+    json.key(u"export_sha256"_s).value(run.export_sha256);
+    json.key(u"export_bytes"_s).value(QString::number(run.export_bytes.size()));
+    json.key(u"instrument"_s);
+    if (summary.instrument)
+        json.value(*summary.instrument);
+    else
+        json.null();
+    json.key(u"last_error"_s).value(summary.last_error);
+    json.key(u"targets"_s).begin_object();
+    for (const StoredTarget &target : run.targets)
+        json.key(target.target).value(target.status);
+    json.end_object();
+    json.key(u"wells"_s).begin_array();
+    for (const StoredWell &well : run.wells) {
+        json.begin_object();
+        json.key(u"well"_s).value(well.well);
+        json.key(u"target"_s).value(well.target);
+        json.key(u"sample"_s).value(well.sample);
+        json.key(u"fam_rfu"_s).real(well.fam_rfu);
+        json.key(u"hex_rfu"_s).real(well.hex_rfu);
+        json.key(u"fam_cq"_s).real(well.fam_cq);
+        json.key(u"hex_cq"_s).real(well.hex_cq);
+        json.key(u"call"_s).value(well.call);
+        json.key(u"deciding_rule"_s);
+        if (well.deciding_rule.isEmpty())
+            json.null();
+        else
+            json.value(well.deciding_rule);
+        json.end_object();
+    }
+    json.end_array();
+    json.key(u"protocols"_s).begin_array();
+    for (const StoredProtocol &stored : protocols) {
+        json.begin_object();
+        json.key(u"id"_s).value(QString::number(stored.id));
+        json.key(u"kind"_s).value(protocol_kind_id(stored.protocol.kind));
+        json.key(u"path"_s).value(stored.protocol.path);
+        json.key(u"operator"_s).value(stored.protocol.operator_name);
+        json.key(u"study_date"_s).value(stored.protocol.study_date);
+        json.key(u"pdf_sha256"_s).value(stored.protocol.pdf_sha256);
+        json.key(u"recorded_at"_s).value(stored.recorded_at);
+        json.key(u"file_matches"_s);
+        if (const Result<bool> matches = protocol_file_matches(stored.protocol); matches)
+            json.boolean(*matches);
+        else
+            json.null();
+        json.end_object();
+    }
+    json.end_array();
+    json.key(u"previous_hash"_s).value(run.previous_hash);
+    json.key(u"record_hash"_s).value(run.record_hash);
+    json.end_object();
+}
+
+void write_run_text(const StoredRun &run, const QList<StoredProtocol> &protocols, QTextStream &out)
+{
+    const RunSummary &summary = run.summary;
+    out << u"Анализ № "_s << summary.id << u'\n' << u"Записан: "_s << summary.recorded_at << u'\n'
+        << u"Рабочее место: "_s << summary.workstation << u'\n' << u"Пользователь: "_s << summary.os_user
+        << u'\n' << u"Версия программы: "_s << run.program_version << u'\n' << u"Файл: "_s
+        << summary.export_name << u'\n' << u"Путь: "_s << run.export_path << u'\n' << u"SHA-256 файла: "_s
+        << run.export_sha256 << u" ("_s << run.export_bytes.size() << u" байт)\n"_s << u"Прибор: "_s
+        << or_dash(summary.instrument) << u'\n' << u"LAST_ERROR: "_s << summary.last_error << u'\n'
+        << u"Мишени:\n"_s;
+    for (const StoredTarget &target : run.targets)
+        out << u"  "_s << target.target << u": "_s << target.status << u'\n';
+    out << u"Лунки (лунка, мишень, образец, RFU FAM, RFU HEX, Cq FAM, Cq HEX, генотип, правило):\n"_s;
+    for (const StoredWell &well : run.wells) {
+        out << u"  "_s << well.well << u'\t' << well.target << u'\t' << well.sample << u'\t'
+            << QString::number(well.fam_rfu, 'g', QLocale::FloatingPointShortest) << u'\t'
+            << QString::number(well.hex_rfu, 'g', QLocale::FloatingPointShortest) << u'\t'
+            << QString::number(well.fam_cq, 'g', QLocale::FloatingPointShortest) << u'\t'
+            << QString::number(well.hex_cq, 'g', QLocale::FloatingPointShortest) << u'\t' << well.call
+            << u'\t' << (well.deciding_rule.isEmpty() ? u"—"_s : well.deciding_rule) << u'\n';
+    }
+    out << u"Протоколы:"_s << (protocols.isEmpty() ? u" нет\n"_s : u"\n"_s);
+    for (const StoredProtocol &stored : protocols) {
+        out << u"  № "_s << stored.id << u' ' << protocol_kind_id(stored.protocol.kind) << u' '
+            << stored.protocol.path << u", оператор "_s << stored.protocol.operator_name << u", дата "_s
+            << stored.protocol.study_date << u", SHA-256 "_s << stored.protocol.pdf_sha256 << u": "_s
+            << protocol_file_state(stored) << u'\n';
+    }
+    out << u"Хеш записи: "_s << run.record_hash << u'\n' << u"Хеш предыдущей записи: "_s
+        << (run.previous_hash.isEmpty() ? u"— (первая запись)"_s : run.previous_hash) << u'\n';
+}
+
+int show_command(const RunArchive &archive, const QString &id_text, bool json, QTextStream &out,
+                 QTextStream &err)
+{
+    bool is_number = false;
+    const qint64 id = id_text.toLongLong(&is_number);
+    if (!is_number) {
+        err << u"viloris-cli: RUN — номер анализа в архиве\n"_s;
+        return EXIT_USAGE;
+    }
+    const Result<StoredRun> run = archive.run(id);
+    if (!run) {
+        err << run.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    const Result<QList<StoredProtocol>> protocols = archive.protocols_of_run(id);
+    if (!protocols) {
+        err << protocols.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    if (!json) {
+        write_run_text(*run, *protocols, out);
+        return EXIT_PASSED;
+    }
+    OrderedJson writer;
+    write_run_json(writer, *run, *protocols);
+    out << QString::fromUtf8(writer.bytes()) << u'\n';
+    return EXIT_PASSED;
+}
+
+int sample_command(const RunArchive &archive, const QString &sample, bool json, QTextStream &out,
+                   QTextStream &err)
+{
+    const Result<QList<SampleCall>> calls = archive.sample_history(sample);
+    if (!calls) {
+        err << calls.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    if (!json) {
+        out << u"№ анализа\tзаписан\tфайл\tмишень\tлунка\tгенотип\n"_s;
+        for (const SampleCall &call : *calls) {
+            out << call.run_id << u'\t' << call.recorded_at << u'\t' << call.export_name << u'\t'
+                << call.target << u'\t' << call.well << u'\t' << call.call << u'\n';
+        }
+        return EXIT_PASSED;
+    }
+    OrderedJson writer;
+    writer.begin_array();
+    for (const SampleCall &call : *calls) {
+        writer.begin_object();
+        writer.key(u"run"_s).value(QString::number(call.run_id));
+        writer.key(u"recorded_at"_s).value(call.recorded_at);
+        writer.key(u"file"_s).value(call.export_name);
+        writer.key(u"target"_s).value(call.target);
+        writer.key(u"well"_s).value(call.well);
+        writer.key(u"call"_s).value(call.call);
+        writer.end_object();
+    }
+    writer.end_array();
+    out << QString::fromUtf8(writer.bytes()) << u'\n';
+    return EXIT_PASSED;
+}
+
+int import_command(RunArchive &archive, const QStringList &exports, QTextStream &out, QTextStream &err)
+{
+    RecordContext context = current_record_context();
+    int status = EXIT_PASSED;
+    for (const QString &path : exports) {
+        const RunOutcome outcome = analyze_export(path);
+        if (outcome.read_failure) {
+            err << path << u": "_s << read_failure_text(*outcome.read_failure) << u'\n';
+            status = std::max(status, EXIT_USAGE);
+            continue;
+        }
+        context.recorded_at = QDateTime::currentDateTimeUtc();
+        const Result<qint64> id = archive.record_run(outcome, context);
+        if (!id) {
+            err << path << u": не записано в архив: "_s << id.error().text << u'\n';
+            status = std::max(status, EXIT_WRITE_FAILED);
+            continue;
+        }
+        out << path << u": анализ № "_s << *id << u'\n';
+    }
+    return status;
+}
+
+int verify_command(const RunArchive &archive, QTextStream &out, QTextStream &err)
+{
+    const Result<ReanalysisReport> report = reanalyse_archive(archive);
+    if (!report) {
+        err << report.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    if (report->chain.first_break)
+        out << u"Цепочка записей нарушена: "_s << report->chain.first_break->text << u'\n';
+    else
+        out << u"Цепочка записей цела: записей "_s << report->chain.records << u".\n"_s;
+    out << u"Проанализировано заново этой версией ("_s << current_record_context().program_version
+        << u"): анализов "_s << report->runs_checked << u".\n"_s;
+    for (const StatusChange &change : report->status_changes) {
+        out << u"анализ № "_s << change.run_id << u", "_s << change.what << u": было "_s << change.stored
+            << u", теперь "_s << change.now << u'\n';
+    }
+    for (const CallChange &change : report->call_changes) {
+        out << u"анализ № "_s << change.run_id << u", лунка "_s << change.well << u", "_s << change.target
+            << u": "_s << (change.stored_call.isEmpty() ? u"—"_s : change.stored_call) << u" → "_s
+            << (change.new_call.isEmpty() ? u"—"_s : change.new_call) << u'\n';
+    }
+    if (report->status_changes.isEmpty() && report->call_changes.isEmpty())
+        out << u"Все статусы и генотипы совпадают с записанными.\n"_s;
+    return report->all_good() ? EXIT_PASSED : EXIT_NOT_PASSED;
+}
+
+// Which options each subcommand takes, and how many operands.
+bool usage_fits(const QString &command, qsizetype operands, const ArchiveOptions &options)
+{
+    const bool filters = options.from || options.to || options.sample || options.target;
+    if (options.foreign_option)
+        return false;
+    if (command == u"list"_s)
+        return operands == 0 && !options.json;
+    if (command == u"show"_s || command == u"sample"_s)
+        return operands == 1 && !filters;
+    if (command == u"import"_s)
+        return operands >= 1 && !filters && !options.json;
+    if (command == u"verify"_s)
+        return operands == 0 && !filters && !options.json;
+    return false;
+}
+
+} // namespace
+
+int archive_command(const QStringList &arguments, const ArchiveOptions &options, QTextStream &out,
+                    QTextStream &err)
+{
+    const QString command = arguments.value(0);
+    const QStringList operands = arguments.mid(1);
+    if (!usage_fits(command, operands.size(), options)) {
+        err << kArchiveUsage;
+        return EXIT_USAGE;
+    }
+    Result<RunArchive> archive = open_archive(options);
+    if (!archive) {
+        err << archive.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    if (command == u"list"_s)
+        return list_command(*archive, options, out, err);
+    if (command == u"show"_s)
+        return show_command(*archive, operands.first(), options.json, out, err);
+    if (command == u"sample"_s)
+        return sample_command(*archive, operands.first(), options.json, out, err);
+    if (command == u"import"_s)
+        return import_command(*archive, operands, out, err);
+    return verify_command(*archive, out, err);
+}
+
+ArchiveRecorder::ArchiveRecorder(std::optional<QString> url)
+    : url_(std::move(url))
+{
+}
+
+Result<RunArchive *> ArchiveRecorder::archive()
+{
+    if (!archive_) {
+        archive_.emplace(RunArchive::open(*url_));
+        context_ = current_record_context();
+    }
+    context_.recorded_at = QDateTime::currentDateTimeUtc();
+    if (!*archive_)
+        return tl::unexpected(archive_->error());
+    return &**archive_;
+}
+
+std::optional<qint64> ArchiveRecorder::record_run(const RunOutcome &outcome, const QString &export_path,
+                                                  QTextStream &err)
+{
+    // An export that could not be read was not analysed: there is nothing
+    // to record, and its failure is already said.
+    if (!url_ || outcome.read_failure)
+        return std::nullopt;
+    const Result<RunArchive *> opened = archive();
+    const Result<qint64> id =
+        opened ? (*opened)->record_run(outcome, context_) : Result<qint64>(tl::unexpected(opened.error()));
+    if (!id) {
+        err << export_path << u": анализ не записан в архив: "_s << id.error().text << u'\n';
+        err.flush();
+        return std::nullopt;
+    }
+    return *id;
+}
+
+void ArchiveRecorder::record_protocol(std::optional<qint64> run_id, const QString &export_path,
+                                      ProtocolRecord protocol, QTextStream &err)
+{
+    if (!url_ || !run_id)
+        return;
+    // The hash is of the file as it lies on disk now, just after writing.
+    const Result<QString> sha256 = file_sha256(protocol.path);
+    Result<qint64> id = tl::unexpected(sha256 ? Error{} : sha256.error());
+    if (sha256) {
+        protocol.pdf_sha256 = *sha256;
+        const Result<RunArchive *> opened = archive();
+        id = opened ? (*opened)->record_protocol(*run_id, protocol, context_)
+                    : Result<qint64>(tl::unexpected(opened.error()));
+    }
+    if (!id) {
+        err << export_path << u": протокол "_s << protocol.path << u" не записан в архив: "_s
+            << id.error().text << u'\n';
+        err.flush();
+    }
+}
+
+} // namespace viloris

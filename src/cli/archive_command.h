@@ -1,0 +1,63 @@
+#pragma once
+
+// `viloris-cli archive ...`, and the recording of analyze and report into an
+// archive given with --archive. Thin over the archive layer: it opens,
+// calls and prints.
+
+#include "analysis/run_outcome.h"
+#include "archive/run_archive.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+
+namespace viloris {
+
+struct ArchiveOptions {
+    std::optional<QString> url; // absent: the default archive
+    std::optional<QString> from;
+    std::optional<QString> to;
+    std::optional<QString> sample;
+    std::optional<QString> target;
+    bool json = false;
+    bool foreign_option = false; // an option of another command was given
+};
+
+// `arguments`: what follows "archive" (the subcommand and its operands).
+// Exit status 0 done (verify: all good), 1 verify found a broken chain or
+// changed results, 2 a usage error or an archive that cannot be opened, 3 an
+// export of import that could not be recorded.
+int archive_command(const QStringList &arguments, const ArchiveOptions &options, QTextStream &out,
+                    QTextStream &err);
+
+// Records the analyses and protocols of analyze and report when --archive
+// was given, and does nothing otherwise. It never changes what the command
+// prints or returns: a failure to record is one line on standard error,
+// "EXPORT: не записано в архив: why".
+class ArchiveRecorder {
+public:
+    explicit ArchiveRecorder(std::optional<QString> url);
+
+    // Whether --archive was given.
+    bool active() const { return url_.has_value(); }
+
+    // The run's id in the archive; absent when nothing was recorded (no
+    // --archive, an export that could not be read, a failure, said on err).
+    std::optional<qint64> record_run(const RunOutcome &outcome, const QString &export_path, QTextStream &err);
+    // Records a protocol just written (its SHA-256 is taken from the file).
+    void record_protocol(std::optional<qint64> run_id, const QString &export_path, ProtocolRecord protocol,
+                         QTextStream &err);
+
+private:
+    // The archive, opened at the first recording; the error of that opening
+    // is kept and given for every export.
+    Result<RunArchive *> archive();
+
+    std::optional<QString> url_;
+    std::optional<Result<RunArchive>> archive_;
+    RecordContext context_;
+};
+
+} // namespace viloris

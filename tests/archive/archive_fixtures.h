@@ -1,0 +1,67 @@
+#pragma once
+
+// Helpers of the archive tests: fixtures read from tests/data, raw SQL on an
+// archive file through a connection of its own (the way someone would
+// tamper with it), and a file's bytes.
+
+#include "analysis/run_outcome.h"
+#include "archive/run_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+namespace viloris::testing_support {
+
+using Qt::Literals::StringLiterals::operator""_s;
+
+inline QString fixture(const QString &name)
+{
+    return QStringLiteral(VILORIS_TEST_DATA_DIR) + u'/' + name;
+}
+
+inline QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+inline RecordContext fixed_context()
+{
+    return {QDateTime(QDate(2026, 12, 15), QTime(9, 30), Qt::UTC), u"lab-pc-1"_s, u"ivanova"_s, u"1.0"_s};
+}
+
+// Runs each statement on the file through a plain connection; the first
+// failure is reported as a test failure.
+inline void raw_sql(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"tamper"_s);
+        database.setDatabaseName(path);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        for (const QString &sql : statements)
+            ASSERT_TRUE(query.exec(sql))
+                << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        query.finish();
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(u"tamper"_s);
+}
+
+inline qint64 record_fixture(RunArchive &archive, const QString &name)
+{
+    const Result<qint64> id = archive.record_run(analyze_export(fixture(name)), fixed_context());
+    EXPECT_TRUE(id.has_value()) << (id ? "" : id.error().text.toStdString());
+    return id.value_or(0);
+}
+
+} // namespace viloris::testing_support

@@ -1,0 +1,580 @@
+#include "archive/archive_location.h"
+#include "archive/reanalysis.h"
+#include "archive/run_archive.h"
+#include "archive_fixtures.h"
+#include "genotyping/call_explanation.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace viloris;
+using namespace viloris::testing_support;
+
+namespace {
+
+// The test's own copies of the texts it expects.
+const QString kNewer =
+    u"Архив создан более новой версией программы (схема 2); эта версия знает схему 1. Архив не изменён."_s;
+
+struct TempArchive {
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"archive.sqlite"_s);
+
+    RunArchive open() const
+    {
+        Result<RunArchive> archive = RunArchive::open(path);
+        EXPECT_TRUE(archive.has_value()) << (archive ? "" : archive.error().text.toStdString());
+        return std::move(*archive);
+    }
+};
+
+// What the archive must hold for an outcome, built from the analysis' own
+// explanation rather than through the archive's code.
+QList<StoredWell> expected_wells(const RunOutcome &outcome)
+{
+    QList<StoredWell> wells;
+    for (const auto &[well, e] : explain_calls(outcome.state)) {
+        wells.append({well, e.target, e.sample, e.signal.fam_rfu, e.signal.hex_rfu, e.signal.fam_cq,
+                      e.signal.hex_cq, call_text(e.call, e.target),
+                      e.deciding_rule ? rule_id(*e.deciding_rule) : QString()});
+    }
+    return wells;
+}
+
+class RoundTrip : public testing::TestWithParam<const char *> {};
+
+TEST_P(RoundTrip, ShowGivesBackWhatWasAnalysed)
+{
+    TempArchive temp;
+    RunArchive archive = temp.open();
+    const QString path = fixture(QString::fromUtf8(GetParam()));
+    const RunOutcome outcome = analyze_export(path);
+    const Result<qint64> id = archive.record_run(outcome, fixed_context());
+    ASSERT_TRUE(id.has_value()) << id.error().text.toStdString();
+    EXPECT_EQ(*id, 1);
+
+    const Result<StoredRun> run = archive.run(*id);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->wells, expected_wells(outcome));
+    EXPECT_EQ(run->summary.last_error, outcome.state.LAST_ERROR);
+    QList<StoredTarget> targets;
+    for (const auto &[target, status] : outcome.state.target_results_success_dict)
+        targets.append({target, status});
+    EXPECT_EQ(run->targets, targets);
+    EXPECT_EQ(run->export_bytes, file_bytes(path));
+    EXPECT_EQ(
+        run->export_sha256,
+        QString::fromLatin1(QCryptographicHash::hash(file_bytes(path), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(run->export_path, path);
+    EXPECT_EQ(run->summary.export_name, QString::fromUtf8(GetParam()));
+    EXPECT_EQ(run->summary.recorded_at, u"2026-12-15T09:30:00.000Z"_s);
+    EXPECT_EQ(run->summary.workstation, u"lab-pc-1"_s);
+    EXPECT_EQ(run->summary.os_user, u"ivanova"_s);
+    EXPECT_EQ(run->program_version, u"1.0"_s);
+    EXPECT_FALSE(run->summary.instrument.has_value());
+    EXPECT_TRUE(run->previous_hash.isEmpty());
+    EXPECT_EQ(run->record_hash.size(), 64);
+
+    const Result<ChainReport> chain = archive.verify_chain();
+    ASSERT_TRUE(chain.has_value());
+    EXPECT_EQ(chain->records, 1);
+    EXPECT_FALSE(chain->first_break.has_value());
+    const Result<ReanalysisReport> again = reanalyse_archive(archive);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(again->all_good());
+    EXPECT_EQ(again->runs_checked, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, RoundTrip,
+                         testing::Values("cli_passing.txt",     // every control and sample called
+                                         "abi7500_run.csv",     // the 7500's comma export
+                                         "cfx96_ru_cp1251.txt", // Russian CFX96 in Windows-1251
+                                         "cli_failing.txt",     // QC failed: the calls are kept all the same
+                                         "cli_reader_stops.txt")); // no calls: a run without wells
+
+TEST(RunArchive, RefusesAnOutcomeWithoutExportBytes)
+{
+    TempArchive temp;
+    RunArchive archive = temp.open();
+    const RunOutcome unreadable = analyze_export(temp.dir.filePath(u"missing.txt"_s));
+    const Result<qint64> id = archive.record_run(unreadable, fixed_context());
+    ASSERT_FALSE(id.has_value());
+    EXPECT_EQ(id.error().text, u"Анализ не прочитал файл выгрузки: записывать нечего."_s);
+    EXPECT_TRUE(archive.list_runs()->isEmpty());
+}
+
+TEST(RunArchive, QueriesFilterByDateTargetAndSample)
+{
+    TempArchive temp;
+    RunArchive archive = temp.open();
+    RecordContext context = fixed_context();
+    context.recorded_at = QDateTime(QDate(2026, 3, 1), QTime(23, 59), Qt::UTC);
+    ASSERT_TRUE(archive.record_run(analyze_export(fixture(u"cli_passing.txt"_s)), context));
+    context.recorded_at = QDateTime(QDate(2026, 3, 2), QTime(0, 0), Qt::UTC);
+    ASSERT_TRUE(archive.record_run(analyze_export(fixture(u"abi7500_run.csv"_s)), context));
+
+    const auto ids = [&](const RunFilter &filter) {
+        QList<qint64> found;
+        const QList<RunSummary> runs = archive.list_runs(filter).value();
+        for (const RunSummary &run : runs)
+            found.append(run.id);
+        return found;
+    };
+    EXPECT_EQ(ids({}), (QList<qint64>{1, 2}));
+    EXPECT_EQ(ids({QDate(2026, 3, 2), {}, {}, {}}), QList<qint64>{2});
+    EXPECT_EQ(ids({{}, QDate(2026, 3, 1), {}, {}}), QList<qint64>{1}); // the last minute of the day counts
+    EXPECT_EQ(ids({{}, {}, u"SLCO1B1T521C"_s, {}}), QList<qint64>{1});
+    EXPECT_EQ(ids({{}, {}, {}, u"Иванов И.И."_s}), QList<qint64>{1});
+    EXPECT_EQ(ids({{}, {}, {}, u"иванов и.и."_s}), QList<qint64>{}); // exact, not case-folded
+    EXPECT_EQ(ids({{}, {}, {}, u"PKO-1"_s}), (QList<qint64>{1, 2}));
+
+    const QList<SampleCall> history = archive.sample_history(u"Иванов И.И."_s).value();
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_EQ(history[0].run_id, 1);
+    EXPECT_EQ(history[0].target, u"CYP2C19*2"_s);
+    EXPECT_EQ(history[0].well, u"A09"_s);
+    EXPECT_EQ(history[0].call, u"*1/*1(GG)"_s);
+    EXPECT_EQ(history[0].export_name, u"cli_passing.txt"_s);
+    EXPECT_EQ(history[1].target, u"SLCO1B1T521C"_s);
+    EXPECT_EQ(history[1].call, u"TC"_s);
+
+    const Result<StoredRun> none = archive.run(7);
+    ASSERT_FALSE(none.has_value());
+    EXPECT_EQ(none.error().text, u"В архиве нет анализа № 7."_s);
+}
+
+TEST(RunArchive, ProtocolsJoinTheChainAndTheirFilesAreChecked)
+{
+    TempArchive temp;
+    RunArchive archive = temp.open();
+    const qint64 run = record_fixture(archive, u"cli_passing.txt"_s);
+    const QString pdf = temp.dir.filePath(u"all.pdf"_s);
+    {
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 protocol");
+    }
+    const ProtocolRecord protocol{ProtocolKind::AllSamples, pdf, u"Иванова А.А."_s, u"15.12.2026"_s,
+                                  file_sha256(pdf).value()};
+    const Result<qint64> id = archive.record_protocol(run, protocol, fixed_context());
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(*id, 2);
+    const QList<StoredProtocol> stored = archive.protocols_of_run(run).value();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].protocol.operator_name, u"Иванова А.А."_s);
+    EXPECT_EQ(stored[0].previous_hash, archive.run(run)->record_hash);
+    EXPECT_EQ(protocol_file_matches(stored[0].protocol), Result<bool>(true));
+    {
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(" changed");
+    }
+    EXPECT_EQ(protocol_file_matches(stored[0].protocol), Result<bool>(false));
+
+    const Result<qint64> orphan = archive.record_protocol(9, protocol, fixed_context());
+    ASSERT_FALSE(orphan.has_value());
+    EXPECT_EQ(orphan.error().text, u"В архиве нет анализа № 9."_s);
+    // The next run links to the protocol, the chain's last record.
+    const qint64 next = record_fixture(archive, u"abi7500_run.csv"_s);
+    EXPECT_EQ(next, 3);
+    EXPECT_EQ(archive.run(next)->previous_hash, stored[0].record_hash);
+    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+}
+
+// Tampering with the file by raw SQL, each found at the right record.
+struct Tampering {
+    const char *name;
+    QStringList statements;
+    qint64 record_id;
+    QString text;
+};
+
+class ChainTampering : public testing::TestWithParam<Tampering> {};
+
+TEST_P(ChainTampering, IsFoundAtTheRecordItTouched)
+{
+    TempArchive temp;
+    {
+        RunArchive archive = temp.open();
+        record_fixture(archive, u"cli_passing.txt"_s); // 1
+        record_fixture(archive, u"abi7500_run.csv"_s); // 2
+        ASSERT_TRUE(archive.record_protocol(
+            1, {ProtocolKind::PerSample, u"/p.pdf"_s, u"Иванова"_s, u"15.12.2026"_s, u"00"_s},
+            fixed_context()));                             // 3
+        record_fixture(archive, u"cli_failing.txt"_s);     // 4
+        record_fixture(archive, u"cfx96_ru_cp1251.txt"_s); // 5
+        EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+    }
+    raw_sql(temp.path, GetParam().statements);
+    RunArchive archive = temp.open();
+    const Result<ChainReport> chain = archive.verify_chain();
+    ASSERT_TRUE(chain.has_value());
+    ASSERT_TRUE(chain->first_break.has_value());
+    EXPECT_EQ(chain->first_break->record_id, GetParam().record_id);
+    EXPECT_EQ(chain->first_break->text, GetParam().text);
+}
+
+const QString kChanged = u"запись %1 (%2) изменена: её хеш не сходится с её полями"_s;
+const QString kLink =
+    u"запись %1 (%2): ссылка на предыдущую запись не сходится — запись перед ней удалена, изменена или переставлена"_s;
+
+QStringList swap_runs(int a, int b)
+{
+    QStringList statements;
+    for (const QString &table : {u"runs"_s}) {
+        statements << u"UPDATE %1 SET id = -1 WHERE id = %2"_s.arg(table).arg(a)
+                   << u"UPDATE %1 SET id = %2 WHERE id = %3"_s.arg(table).arg(a).arg(b)
+                   << u"UPDATE %1 SET id = %2 WHERE id = -1"_s.arg(table).arg(b);
+    }
+    for (const QString &table : {u"wells"_s, u"run_targets"_s}) {
+        statements << u"UPDATE %1 SET run_id = -1 WHERE run_id = %2"_s.arg(table).arg(a)
+                   << u"UPDATE %1 SET run_id = %2 WHERE run_id = %3"_s.arg(table).arg(a).arg(b)
+                   << u"UPDATE %1 SET run_id = %2 WHERE run_id = -1"_s.arg(table).arg(b);
+    }
+    return statements;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChainTampering,
+    testing::Values(
+        // A stored call changed: the run's own hash covers its wells.
+        Tampering{"call",
+                  {u"UPDATE wells SET call_text = 'TT' WHERE run_id = 2 AND walk_order = 0"_s},
+                  2,
+                  kChanged.arg(u"2"_s, u"анализ"_s)},
+        // A reading changed by a hair.
+        Tampering{"rfu",
+                  {u"UPDATE wells SET fam_rfu = fam_rfu + 0.001 WHERE run_id = 4 AND walk_order = 3"_s},
+                  4,
+                  kChanged.arg(u"4"_s, u"анализ"_s)},
+        // A well's row removed.
+        Tampering{"well_deleted",
+                  {u"DELETE FROM wells WHERE run_id = 1 AND walk_order = 5"_s},
+                  1,
+                  kChanged.arg(u"1"_s, u"анализ"_s)},
+        // The verdict rewritten.
+        Tampering{"last_error",
+                  {u"UPDATE runs SET last_error = 0 WHERE id = 4"_s},
+                  4,
+                  kChanged.arg(u"4"_s, u"анализ"_s)},
+        // The export's bytes replaced.
+        Tampering{"bytes",
+                  {u"UPDATE runs SET export_bytes = X'00' WHERE id = 5"_s},
+                  5,
+                  kChanged.arg(u"5"_s, u"анализ"_s)},
+        // A protocol's operator changed.
+        Tampering{"protocol",
+                  {u"UPDATE protocols SET operator_name = 'Петров' WHERE id = 3"_s},
+                  3,
+                  kChanged.arg(u"3"_s, u"протокол"_s)},
+        // A run deleted whole: the record after it no longer links.
+        Tampering{"run_deleted",
+                  {u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
+                   u"DELETE FROM runs WHERE id = 2"_s},
+                  3,
+                  kLink.arg(u"3"_s, u"протокол"_s)},
+        // A protocol deleted.
+        Tampering{
+            "protocol_deleted", {u"DELETE FROM protocols WHERE id = 3"_s}, 4, kLink.arg(u"4"_s, u"анализ"_s)},
+        // Two runs swapped in order, with their wells.
+        Tampering{"reordered", swap_runs(4, 5), 4, kChanged.arg(u"4"_s, u"анализ"_s)}),
+    [](const testing::TestParamInfo<Tampering> &param_info) { return std::string(param_info.param.name); });
+
+TEST(Reanalysis, ListsACallThisVersionWouldMakeOtherwise)
+{
+    // An archive written by a version that called one well otherwise: the
+    // recorded analysis saw another FAM reading in B03 than the export
+    // holds. Its chain is whole; only the new analysis differs.
+    TempArchive temp;
+    RunArchive archive = temp.open();
+    RunOutcome outcome = analyze_export(fixture(u"cli_passing.txt"_s));
+    outcome.state.d_fam.at(u"B03"_s).first().rfu = 2400.0; // S-04 now reads as an allele-1 homozygote
+    ASSERT_TRUE(archive.record_run(outcome, fixed_context()));
+    record_fixture(archive, u"abi7500_run.csv"_s);
+
+    const Result<ReanalysisReport> report = reanalyse_archive(archive);
+    ASSERT_TRUE(report.has_value());
+    EXPECT_FALSE(report->chain.first_break.has_value());
+    EXPECT_EQ(report->runs_checked, 2);
+    EXPECT_TRUE(report->status_changes.isEmpty());
+    EXPECT_EQ(report->call_changes,
+              (QList<CallChange>{{1, u"B03"_s, u"CYP2C19*2"_s, u"*1/*1(GG)"_s, u"\u041D/\u041E"_s}}));
+    EXPECT_FALSE(report->all_good());
+}
+
+TEST(Reanalysis, ATamperedCallBreaksTheChainAndIsListed)
+{
+    // Changing a stored call by hand is no upgrade: the chain says the record
+    // was changed, and the call is listed against what the export gives.
+    TempArchive temp;
+    {
+        RunArchive archive = temp.open();
+        record_fixture(archive, u"cli_passing.txt"_s);
+    }
+    raw_sql(temp.path, {u"UPDATE wells SET call_text = 'CC' WHERE run_id = 1 AND well = 'A10'"_s});
+    RunArchive archive = temp.open();
+    const Result<ReanalysisReport> report = reanalyse_archive(archive);
+    ASSERT_TRUE(report.has_value());
+    ASSERT_TRUE(report->chain.first_break.has_value());
+    EXPECT_EQ(report->chain.first_break->record_id, 1);
+    EXPECT_EQ(report->call_changes, (QList<CallChange>{{1, u"A10"_s, u"SLCO1B1T521C"_s, u"CC"_s, u"TC"_s}}));
+}
+
+TEST(Reanalysis, ListsAChangedVerdictAndTargetStatus)
+{
+    TempArchive temp;
+    {
+        RunArchive archive = temp.open();
+        record_fixture(archive, u"cli_failing.txt"_s);
+    }
+    raw_sql(temp.path, {u"UPDATE runs SET last_error = 0 WHERE id = 1"_s,
+                        u"UPDATE run_targets SET status = 0 WHERE run_id = 1"_s});
+    RunArchive archive = temp.open();
+    const ReanalysisReport report = reanalyse_archive(archive).value();
+    ASSERT_FALSE(report.status_changes.isEmpty());
+    EXPECT_EQ(report.status_changes.first(), (StatusChange{1, u"LAST_ERROR"_s, 0, 46}));
+}
+
+// Sample names that would break string-built SQL or a text column, stored
+// and read back exactly.
+class SampleNames : public testing::TestWithParam<QString> {};
+
+TEST_P(SampleNames, AreStoredAndFoundExactly)
+{
+    TempArchive temp;
+    RunArchive archive = temp.open();
+    RunOutcome outcome = analyze_export(fixture(u"cli_passing.txt"_s));
+    for (ChannelReading &reading : outcome.state.d_fam.at(u"B04"_s))
+        reading.sample = GetParam();
+    for (ChannelReading &reading : outcome.state.d_hex.at(u"B04"_s))
+        reading.sample = GetParam();
+    const qint64 id = archive.record_run(outcome, fixed_context()).value();
+
+    const StoredRun run = archive.run(id).value();
+    const auto found = std::find_if(run.wells.begin(), run.wells.end(),
+                                    [](const StoredWell &well) { return well.well == u"B04"_s; });
+    ASSERT_NE(found, run.wells.end());
+    EXPECT_EQ(found->sample, GetParam());
+    const QList<SampleCall> history = archive.sample_history(GetParam()).value();
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history[0].well, u"B04"_s);
+    EXPECT_EQ(archive.list_runs({{}, {}, {}, GetParam()})->size(), 1);
+    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+    EXPECT_EQ(archive.list_runs()->size(), 1); // the runs table is still there
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SampleNames,
+                         testing::Values(u"O'Brien \"Jr\""_s,          // both quotes
+                                         u"'); DROP TABLE runs; --"_s, // an injection attempt
+                                         QString(u"до\0после"_s),      // a NUL inside
+                                         QString(100 * 1024, u'Ж'),    // 100 K characters
+                                         u"a;b:c"_s,                   // the canonical form's marks
+                                         u""_s));                      // empty, not NULL
+
+// Opening: what is refused, and that a refused file is left as it was.
+TEST(OpeningAnArchive, ANewerSchemaIsRefusedAndTheFileUntouched)
+{
+    TempArchive temp;
+    {
+        RunArchive archive = temp.open();
+        record_fixture(archive, u"cli_passing.txt"_s);
+    }
+    raw_sql(temp.path, {u"UPDATE schema_version SET version = 2"_s, u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
+    const QByteArray before = file_bytes(temp.path);
+    const Result<RunArchive> archive = RunArchive::open(temp.path);
+    ASSERT_FALSE(archive.has_value());
+    EXPECT_EQ(archive.error().text, kNewer);
+    EXPECT_EQ(file_bytes(temp.path), before);
+}
+
+TEST(OpeningAnArchive, AnOlderSchemaIsBroughtForward)
+{
+    // Version 0: the version table alone, what a new archive starts from.
+    TempArchive temp;
+    raw_sql(temp.path, {u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
+                        u"INSERT INTO schema_version (version) VALUES (0)"_s});
+    {
+        RunArchive archive = temp.open();
+        EXPECT_EQ(record_fixture(archive, u"cli_passing.txt"_s), 1);
+    }
+    QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
+    {
+        database.setDatabaseName(temp.path);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(u"SELECT version FROM schema_version"_s, database);
+        ASSERT_TRUE(query.next());
+        EXPECT_EQ(query.value(0).toInt(), 1);
+        EXPECT_FALSE(query.next()); // one row, updated in place
+        database.close();
+    }
+    database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"check"_s);
+}
+
+TEST(OpeningAnArchive, ANewFileIsUserOnlyAndInWalMode)
+{
+    TempArchive temp;
+    {
+        RunArchive archive = temp.open();
+    }
+    EXPECT_EQ(QFile::permissions(temp.path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // Byte 18 of the header: 2 for WAL.
+    EXPECT_EQ(file_bytes(temp.path).at(18), 2);
+}
+
+struct Damage {
+    const char *name;
+    std::function<void(const QString &)> make;
+    QString text; // %1: the path
+};
+
+class DamagedArchive : public testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedArchive, IsRefusedAndNeverReplaced)
+{
+    TempArchive temp;
+    GetParam().make(temp.path);
+    const QByteArray before = file_bytes(temp.path);
+    ASSERT_FALSE(before.isEmpty());
+    const Result<RunArchive> archive = RunArchive::open(temp.path);
+    ASSERT_FALSE(archive.has_value());
+    EXPECT_TRUE(archive.error().text.startsWith(GetParam().text.arg(temp.path)))
+        << archive.error().text.toStdString();
+    EXPECT_EQ(file_bytes(temp.path), before);
+}
+
+void write_bytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void real_archive(const QString &path, int runs)
+{
+    RunArchive archive = RunArchive::open(path).value();
+    for (int index = 0; index < runs; ++index)
+        record_fixture(archive, u"cli_passing.txt"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedArchive,
+    testing::Values(
+        // Random bytes: no SQLite header.
+        Damage{"random",
+               [](const QString &path) {
+                   QByteArray bytes(8192, '\0');
+                   QRandomGenerator generator(7);
+                   for (char &byte : bytes)
+                       byte = static_cast<char>(generator.bounded(256));
+                   write_bytes(path, bytes);
+               },
+               u"Файл «%1» не является архивом (это не база данных SQLite); файл не изменён."_s},
+        // A text file someone named archive.sqlite.
+        Damage{"text", [](const QString &path) { write_bytes(path, "Well\tFluor\n"); },
+               u"Файл «%1» не является архивом (это не база данных SQLite); файл не изменён."_s},
+        // A real archive cut short: the header is right, the pages are not.
+        Damage{"truncated",
+               [](const QString &path) {
+                   real_archive(path, 30);
+                   const QByteArray whole = file_bytes(path);
+                   write_bytes(path, whole.left(whole.size() / 3));
+               },
+               u"Архив «%1» повреждён ("_s},
+        // Another program's database.
+        Damage{
+            "foreign", [](const QString &path) { raw_sql(path, {u"CREATE TABLE patients (name TEXT)"_s}); },
+            u"Файл «%1» — база данных, но не архив программы (в ней нет таблицы schema_version); файл не изменён."_s},
+        // An archive whose wells table is gone.
+        Damage{
+            "missing_table",
+            [](const QString &path) {
+                real_archive(path, 1);
+                raw_sql(path, {u"DROP TABLE wells"_s, u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
+            },
+            u"Архив «%1» повреждён (нет таблицы wells); файл не изменён. Восстановите его из резервной копии."_s}),
+    [](const testing::TestParamInfo<Damage> &param_info) { return std::string(param_info.param.name); });
+
+TEST(OpeningAnArchive, AFolderThatDoesNotExistIsAnError)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"no/such/archive.sqlite"_s);
+    const Result<RunArchive> archive = RunArchive::open(path);
+    ASSERT_FALSE(archive.has_value());
+    EXPECT_EQ(archive.error().text, u"Архив «%1» не открыт: нет такой папки"_s.arg(path));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+struct UrlCase {
+    const char *name;
+    QString url;
+    std::optional<ArchiveLocation> location; // absent: refused
+};
+
+class ArchiveUrls : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(ArchiveUrls, NameAnEngineOrAreRefused)
+{
+    const Result<ArchiveLocation> location = parse_archive_url(GetParam().url);
+    if (!GetParam().location) {
+        ASSERT_FALSE(location.has_value());
+        EXPECT_EQ(location.error().text,
+                  u"Адрес архива «%1» не понят: ожидается путь к файлу, sqlite:///путь или "
+                  u"postgresql://пользователь@сервер:порт/база."_s.arg(GetParam().url));
+        return;
+    }
+    ASSERT_TRUE(location.has_value());
+    EXPECT_EQ(location->engine, GetParam().location->engine);
+    EXPECT_EQ(location->path, GetParam().location->path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Urls, ArchiveUrls,
+    testing::Values(UrlCase{"plain_path", u"/srv/lab/archive.sqlite"_s,
+                            ArchiveLocation{ArchiveEngine::Sqlite, u"/srv/lab/archive.sqlite"_s}},
+                    UrlCase{"relative_path", u"archive.sqlite"_s,
+                            ArchiveLocation{ArchiveEngine::Sqlite, u"archive.sqlite"_s}},
+                    UrlCase{"sqlite_url", u"sqlite:///srv/lab/a.sqlite"_s,
+                            ArchiveLocation{ArchiveEngine::Sqlite, u"/srv/lab/a.sqlite"_s}},
+                    UrlCase{"sqlite_windows", u"sqlite:///C:/lab/a.sqlite"_s,
+                            ArchiveLocation{ArchiveEngine::Sqlite, u"C:/lab/a.sqlite"_s}},
+                    UrlCase{"postgresql", u"postgresql://lab@db.local:5432/viloris"_s,
+                            ArchiveLocation{ArchiveEngine::Postgresql, {}}},
+                    UrlCase{"sqlite_with_host", u"sqlite://host/a.sqlite"_s, std::nullopt},
+                    UrlCase{"sqlite_relative", u"sqlite:a.sqlite"_s, std::nullopt},
+                    UrlCase{"other_scheme", u"mysql://lab@db/viloris"_s, std::nullopt},
+                    UrlCase{"empty", u""_s, std::nullopt}),
+    [](const testing::TestParamInfo<UrlCase> &param_info) { return std::string(param_info.param.name); });
+
+TEST(OpeningAnArchive, PostgresqlIsRefusedAsNotYetSupported)
+{
+    const Result<RunArchive> archive = RunArchive::open(u"postgresql://lab@db.local:5432/viloris"_s);
+    ASSERT_FALSE(archive.has_value());
+    EXPECT_EQ(archive.error().text,
+              u"Архив на PostgreSQL («postgresql://lab@db.local:5432/viloris») в этой сборке "
+              u"программы ещё не поддерживается; укажите файл SQLite."_s);
+}
+
+TEST(OpeningAnArchive, TwoConnectionsInOneProcessShareTheChain)
+{
+    TempArchive temp;
+    RunArchive first = temp.open();
+    RunArchive second = temp.open();
+    record_fixture(first, u"cli_passing.txt"_s);
+    record_fixture(second, u"abi7500_run.csv"_s);
+    record_fixture(first, u"cli_failing.txt"_s);
+    const ChainReport chain = second.verify_chain().value();
+    EXPECT_EQ(chain.records, 3);
+    EXPECT_FALSE(chain.first_break.has_value());
+}
+
+} // namespace
