@@ -48,6 +48,9 @@ inline void raw_sql(const QString &path, const QStringList &statements)
         database.setDatabaseName(path);
         ASSERT_TRUE(database.open());
         QSqlQuery query(database);
+        // Whoever has the file can switch the checks off (and some builds of
+        // SQLite have them on by default, Debian's off): tampering does.
+        ASSERT_TRUE(query.exec(u"PRAGMA foreign_keys=OFF"_s));
         for (const QString &sql : statements)
             ASSERT_TRUE(query.exec(sql))
                 << sql.toStdString() << ": " << query.lastError().text().toStdString();

@@ -425,8 +425,12 @@ TEST(OpeningAnArchive, ANewFileIsUserOnlyAndInWalMode)
     {
         RunArchive archive = temp.open();
     }
+#ifndef _WIN32
+    // On Windows the folder in the user's profile keeps others out; Qt does
+    // not read Windows' access lists, so there is nothing to compare here.
     EXPECT_EQ(QFile::permissions(temp.path), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ReadUser | QFileDevice::WriteUser);
+#endif
     // Byte 18 of the header: 2 for WAL.
     EXPECT_EQ(file_bytes(temp.path).at(18), 2);
 }
