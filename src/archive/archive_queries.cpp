@@ -268,7 +268,7 @@ Result<ChainReport> RunArchive::verify_chain() const
     const QSqlDatabase database = connection().database();
     // One read transaction, so that a recording in between cannot make the
     // walk see half of it.
-    if (Result<void> begun = run_statement(database, u"BEGIN"_s); !begun)
+    if (Result<void> begun = begin_read(database); !begun)
         return tl::unexpected(begun.error());
     const auto done = [&](Result<ChainReport> report) {
         roll_back(database);

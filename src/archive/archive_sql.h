@@ -30,6 +30,18 @@ struct RunArchive::Connection {
 
 tl::unexpected<Error> sql_failure(const QSqlError &error);
 
+// The key of the advisory lock that stands for the archive's write lock on
+// PostgreSQL: every program that writes the archive must take the same one.
+// ("VILO" in ASCII.)
+inline constexpr qint64 ARCHIVE_PG_WRITE_LOCK_KEY = 0x56494C4F;
+
+// Whether the connection is to a PostgreSQL server (else an SQLite file).
+bool is_postgresql(const QSqlDatabase &database);
+
+// The archive's tables: on PostgreSQL those of the schema the connection's
+// search_path puts first.
+Result<QStringList> table_names(const QSqlDatabase &database);
+
 // Qt SQL binds a null QString as NULL; a text field of the archive is never
 // NULL for an empty text (an unset USER is "", not unknown). Every bound
 // text goes through here; an invalid QVariant stays the NULL it means.
@@ -45,10 +57,12 @@ Result<void> run_statement(const QSqlDatabase &database, const QString &sql);
 // Takes the write lock before anything is read, so that the record read as
 // the chain's head is still the head when the new record is added: SQLite's
 // BEGIN IMMEDIATE (Qt's transaction() issues a plain BEGIN, which takes the
-// lock only at the first write and lets two writers read the same head).
-// A PostgreSQL engine would BEGIN and LOCK TABLE schema_version IN
-// EXCLUSIVE MODE here.
+// lock only at the first write and lets two writers read the same head);
+// on PostgreSQL BEGIN and the archive's advisory lock, which waits for
+// another connection's recording to commit.
 Result<void> begin_write(const QSqlDatabase &database);
+// A read transaction that sees one state of the archive throughout.
+Result<void> begin_read(const QSqlDatabase &database);
 Result<void> commit(const QSqlDatabase &database);
 void roll_back(const QSqlDatabase &database);
 

@@ -11,8 +11,27 @@ using Qt::Literals::StringLiterals::operator""_s;
 
 inline const QString ARCHIVE_BAD_URL =
     u"Адрес архива «%1» не понят: ожидается путь к файлу, sqlite:///путь или postgresql://пользователь@сервер:порт/база."_s;
-inline const QString ARCHIVE_POSTGRESQL_UNSUPPORTED =
-    u"Архив на PostgreSQL («%1») в этой сборке программы ещё не поддерживается; укажите файл SQLite."_s;
+inline const QString ARCHIVE_PG_PASSWORD_IN_URL =
+    u"Адрес архива «%1» содержит пароль: программа пароли не хранит и не передаёт. Уберите пароль из адреса "
+    u"и "
+    u"запишите его в файл паролей PostgreSQL (~/.pgpass, в Windows %APPDATA%\\postgresql\\pgpass.conf)."_s;
+inline const QString ARCHIVE_PG_UNKNOWN_OPTION =
+    u"Параметр «%1» в адресе архива не поддерживается; допустимы: %2."_s;
+inline const QString ARCHIVE_PG_BAD_OPTION_VALUE =
+    u"Значение «%2» параметра «%1» в адресе архива недопустимо: оно не может быть пустым и не может "
+    u"содержать "
+    u"пробел, «;» или апостроф."_s;
+inline const QString ARCHIVE_PG_NO_DRIVER =
+    u"Драйвер PostgreSQL для Qt (QPSQL, пакет libqt6sql6-psql) не найден: архив на сервере не может быть открыт."_s;
+inline const QString ARCHIVE_PG_NUL_IN_TEXT =
+    u"Анализ не записан: %1 содержит символ NUL, который архив на PostgreSQL хранить не может. "
+    u"Исправьте имя в выгрузке и проанализируйте её снова."_s;
+inline const QString ARCHIVE_PG_NUL_IN_PROTOCOL =
+    u"Протокол не записан: %1 содержит символ NUL, который архив на PostgreSQL хранить не может."_s;
+inline const QString ARCHIVE_PG_DAMAGED =
+    u"Архив «%1» на сервере повреждён (%2); архив не изменён. Восстановите базу из резервной копии."_s;
+inline const QString ARCHIVE_PG_FOREIGN =
+    u"База «%1» не является архивом программы (в ней есть таблицы, но нет таблицы schema_version); база не изменена."_s;
 inline const QString ARCHIVE_NO_DRIVER =
     u"Драйвер SQLite для Qt (QSQLITE) не найден: архив не может быть открыт."_s;
 inline const QString ARCHIVE_CANNOT_OPEN = u"Архив «%1» не открыт: %2"_s;

@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -23,6 +24,11 @@ namespace {
 // SQLite waits this long for another process's write to end before a write
 // of its own fails; a recording holds the lock for milliseconds.
 const QString kConnectOptions = u"QSQLITE_BUSY_TIMEOUT=30000"_s;
+
+// libpq waits for ever for a server that does not answer; a workstation
+// should say so after a while instead. Given only when the URL names no
+// service (whose file may set it) and does not set it itself.
+const QString kPostgresqlConnectTimeout = u"connect_timeout=15"_s;
 
 const QStringList kArchiveTables = {u"runs"_s, u"run_targets"_s, u"wells"_s, u"protocols"_s};
 
@@ -90,7 +96,10 @@ Result<void> bring_schema_forward(const QSqlDatabase &database)
         roll_back(database);
         return tl::unexpected(error);
     };
-    if (!database.tables().contains(u"schema_version"_s)) {
+    const Result<QStringList> tables = table_names(database);
+    if (!tables)
+        return failed(tables.error());
+    if (!tables->contains(u"schema_version"_s)) {
         for (const QString &sql : {u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
                                    u"INSERT INTO schema_version (version) VALUES (0)"_s}) {
             if (Result<void> ran = run_statement(database, sql); !ran)
@@ -100,7 +109,7 @@ Result<void> bring_schema_forward(const QSqlDatabase &database)
     const Result<int> version = schema_version(database);
     if (!version)
         return failed(version.error());
-    for (const SchemaStep &step : schema_steps(u"BLOB"_s)) {
+    for (const SchemaStep &step : schema_steps(is_postgresql(database) ? u"BYTEA"_s : u"BLOB"_s)) {
         if (step.to_version <= *version)
             continue;
         for (const QString &sql : step.statements) {
@@ -130,30 +139,39 @@ Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
     return {};
 }
 
-// What the file holds, before anything is written to it: a file of other
-// bytes, a damaged database, another program's database, a newer archive
-// and an archive missing its tables are refused. Returns the version found,
-// -1 for a file without tables.
+// What the file or the server's schema holds, before anything is written
+// to it: a file of other bytes, a damaged database, another program's
+// database, a newer archive and an archive missing its tables are refused.
+// Returns the version found, -1 for a database without tables. PostgreSQL
+// keeps its own pages sound (there is no integrity check to ask for): what
+// is checked there is that the tables and the version are present.
 Result<int> inspect_schema(const QSqlDatabase &database, const QString &path)
 {
-    if (Result<void> sound = check_integrity(database, path); !sound)
-        return tl::unexpected(sound.error());
-    const QStringList tables = database.tables();
+    const bool server = is_postgresql(database);
+    if (!server) {
+        if (Result<void> sound = check_integrity(database, path); !sound)
+            return tl::unexpected(sound.error());
+    }
+    const QString &damaged = server ? ARCHIVE_PG_DAMAGED : ARCHIVE_DAMAGED;
+    const Result<QStringList> found = table_names(database);
+    if (!found)
+        return failure(ARCHIVE_CANNOT_OPEN.arg(path, found.error().text));
+    const QStringList &tables = *found;
     if (!tables.contains(u"schema_version"_s)) {
         if (!tables.isEmpty())
-            return failure(ARCHIVE_FOREIGN.arg(path));
+            return failure((server ? ARCHIVE_PG_FOREIGN : ARCHIVE_FOREIGN).arg(path));
         return -1;
     }
     const Result<int> version = schema_version(database);
     if (!version)
-        return failure(ARCHIVE_DAMAGED.arg(path, version.error().text));
+        return failure(damaged.arg(path, version.error().text));
     if (*version > ARCHIVE_SCHEMA_VERSION)
         return failure(
             ARCHIVE_NEWER_SCHEMA.arg(QString::number(*version), QString::number(ARCHIVE_SCHEMA_VERSION)));
     if (*version > 0) {
         for (const QString &table : kArchiveTables) {
             if (!tables.contains(table))
-                return failure(ARCHIVE_DAMAGED.arg(path, u"нет таблицы "_s + table));
+                return failure(damaged.arg(path, u"нет таблицы "_s + table));
         }
     }
     return *version;
@@ -249,6 +267,49 @@ QVariant null_if_empty(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+bool contains_nul(const QString &text)
+{
+    return text.contains(QChar(u'\0'));
+}
+
+// PostgreSQL's text cannot hold a NUL character, and libpq would end the
+// text at it: the name would be stored cut short, silently. The record is
+// refused instead, naming what holds the NUL. SQLite stores such texts as
+// they are.
+std::optional<QString> field_with_nul(const StoredRun &run)
+{
+    for (const StoredWell &well : run.wells) {
+        if (contains_nul(well.sample))
+            return u"имя образца в лунке %1"_s.arg(QString(well.well).replace(QChar(u'\0'), u"\\0"_s));
+        for (const QString *text : {&well.well, &well.target, &well.call, &well.deciding_rule}) {
+            if (contains_nul(*text))
+                return u"лунка %1"_s.arg(QString(well.well).replace(QChar(u'\0'), u"\\0"_s));
+        }
+    }
+    for (const StoredTarget &target : run.targets) {
+        if (contains_nul(target.target))
+            return u"название мишени"_s;
+    }
+    if (contains_nul(run.export_path) || contains_nul(run.summary.export_name))
+        return u"путь к файлу выгрузки"_s;
+    for (const QString *text : {&run.summary.workstation, &run.summary.os_user, &run.program_version}) {
+        if (contains_nul(*text))
+            return u"имя рабочего места, пользователя или версия программы"_s;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> field_with_nul(const ProtocolRecord &protocol)
+{
+    if (contains_nul(protocol.path))
+        return u"путь к протоколу"_s;
+    if (contains_nul(protocol.operator_name))
+        return u"имя оператора"_s;
+    if (contains_nul(protocol.study_date) || contains_nul(protocol.pdf_sha256))
+        return u"дата исследования"_s;
+    return std::nullopt;
+}
+
 Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, const QByteArray &blob)
 {
     const RunSummary &summary = run.summary;
@@ -323,6 +384,30 @@ RunArchive::Connection::Connection(QString connection_name, QString file_path)
 {
 }
 
+bool is_postgresql(const QSqlDatabase &database)
+{
+    return database.driverName() == u"QPSQL"_s;
+}
+
+Result<QStringList> table_names(const QSqlDatabase &database)
+{
+    if (!is_postgresql(database))
+        return database.tables();
+    // The tables of the schema the role's search_path resolves first: where
+    // this program creates and reads them. Qt's tables() lists every schema
+    // of the database.
+    QSqlQuery query(database);
+    if (Result<void> ran = run_query(query, u"SELECT c.relname FROM pg_catalog.pg_class c "
+                                            u"WHERE c.relnamespace = to_regnamespace(current_schema()) "
+                                            u"AND c.relkind IN ('r', 'p')"_s);
+        !ran)
+        return tl::unexpected(ran.error());
+    QStringList tables;
+    while (query.next())
+        tables.append(query.value(0).toString());
+    return tables;
+}
+
 RunArchive::Connection::~Connection()
 {
     // The QSqlDatabase handle must be gone before the connection is removed.
@@ -358,10 +443,14 @@ Result<RunArchive> RunArchive::open(const QString &url)
     if (!location)
         return tl::unexpected(location.error());
     if (location->engine == ArchiveEngine::Postgresql)
-        return failure(ARCHIVE_POSTGRESQL_UNSUPPORTED.arg(url));
+        return open_postgresql(url, *location->postgresql);
+    return open_sqlite(location->path);
+}
+
+Result<RunArchive> RunArchive::open_sqlite(const QString &path)
+{
     if (!QSqlDatabase::isDriverAvailable(u"QSQLITE"_s))
         return failure(ARCHIVE_NO_DRIVER);
-    const QString &path = location->path;
     const Result<bool> existed = check_existing_file(path);
     if (!existed)
         return tl::unexpected(existed.error());
@@ -396,6 +485,45 @@ Result<RunArchive> RunArchive::open(const QString &url)
     return archive;
 }
 
+Result<RunArchive> RunArchive::open_postgresql(const QString &url, const PostgresqlLocation &location)
+{
+    if (!QSqlDatabase::isDriverAvailable(u"QPSQL"_s))
+        return failure(ARCHIVE_PG_NO_DRIVER);
+    auto connection = std::make_unique<Connection>(next_connection_name(), url);
+    RunArchive archive(std::move(connection));
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QPSQL"_s, archive.connection().name);
+        // No password is set: libpq reads the password and service files.
+        database.setHostName(location.host);
+        database.setPort(location.port.value_or(-1));
+        database.setUserName(location.user);
+        database.setDatabaseName(location.database);
+        QStringList options = location.options;
+        const auto names = [&](const QString &keyword) {
+            return std::any_of(options.begin(), options.end(),
+                               [&](const QString &option) { return option.startsWith(keyword + u'='); });
+        };
+        if (!names(u"service"_s) && !names(u"connect_timeout"_s))
+            options.append(kPostgresqlConnectTimeout);
+        // Qt's driver turns each ';' into the space between libpq's pairs.
+        database.setConnectOptions(options.join(u';'));
+        if (!database.open())
+            return failure(ARCHIVE_CANNOT_OPEN.arg(url, database.lastError().text().trimmed()));
+    }
+    const QSqlDatabase database = archive.connection().database();
+    // The version is read first: an archive that exists is never asked to
+    // create anything, so that a role that may only INSERT and SELECT opens
+    // it.
+    const Result<int> version = inspect_schema(database, url);
+    if (!version)
+        return tl::unexpected(version.error());
+    if (*version < ARCHIVE_SCHEMA_VERSION) {
+        if (Result<void> brought = bring_schema_forward(database); !brought)
+            return failure(ARCHIVE_CANNOT_OPEN.arg(url, brought.error().text));
+    }
+    return archive;
+}
+
 Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordContext &context)
 {
     if (!outcome.state.export_bytes)
@@ -403,10 +531,14 @@ Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordCon
     // Everything but the chain's link is made before the lock is taken, so
     // that another process waits for the inserts only.
     StoredRun run = stored_run_of(outcome, context);
+    const QSqlDatabase database = connection().database();
+    if (is_postgresql(database)) {
+        if (const std::optional<QString> field = field_with_nul(run))
+            return failure(ARCHIVE_PG_NUL_IN_TEXT.arg(*field));
+    }
     const QByteArray blob = qCompress(*outcome.state.export_bytes);
     const QString blob_sha256 = sha256_hex(blob);
 
-    const QSqlDatabase database = connection().database();
     if (Result<void> begun = begin_write(database); !begun)
         return tl::unexpected(begun.error());
     const Result<ChainHead> head = chain_head(database);
@@ -430,6 +562,10 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
                                            const RecordContext &context)
 {
     const QSqlDatabase database = connection().database();
+    if (is_postgresql(database)) {
+        if (const std::optional<QString> field = field_with_nul(protocol))
+            return failure(ARCHIVE_PG_NUL_IN_PROTOCOL.arg(*field));
+    }
     if (Result<void> begun = begin_write(database); !begun)
         return tl::unexpected(begun.error());
     const auto failed = [&](const Error &error) {
@@ -515,7 +651,29 @@ Result<void> run_statement(const QSqlDatabase &database, const QString &sql)
 
 Result<void> begin_write(const QSqlDatabase &database)
 {
-    return run_statement(database, u"BEGIN IMMEDIATE"_s);
+    if (!is_postgresql(database))
+        return run_statement(database, u"BEGIN IMMEDIATE"_s);
+    // A transaction-scoped advisory lock needs no privilege on any table
+    // (LOCK TABLE ... IN EXCLUSIVE MODE would need UPDATE), so the
+    // everyday role that may only INSERT and SELECT takes it; it is let go
+    // at COMMIT or ROLLBACK, and by the server when the connection dies.
+    if (Result<void> begun = run_statement(database, u"BEGIN"_s); !begun)
+        return begun;
+    Result<void> locked = run_statement(
+        database, u"SELECT pg_catalog.pg_advisory_xact_lock(%1)"_s.arg(ARCHIVE_PG_WRITE_LOCK_KEY));
+    if (!locked)
+        roll_back(database);
+    return locked;
+}
+
+Result<void> begin_read(const QSqlDatabase &database)
+{
+    // PostgreSQL's default READ COMMITTED takes a new snapshot per
+    // statement; REPEATABLE READ keeps one for the whole walk, as SQLite's
+    // read transaction does.
+    return run_statement(database, is_postgresql(database)
+                                       ? u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s
+                                       : u"BEGIN"_s);
 }
 
 Result<void> commit(const QSqlDatabase &database)

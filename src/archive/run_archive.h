@@ -7,9 +7,10 @@
 // fields (archive/record_hash.h), so that a changed, deleted or reordered
 // record is found by verify_chain().
 //
-// The engine is SQLite through Qt SQL; the schema and every statement use
-// only SQL that PostgreSQL accepts too, with bound values, so that a second
-// engine needs only its own way of opening and locking.
+// The engine is SQLite through Qt SQL, or a PostgreSQL server shared by
+// several workstations; the schema and every statement use only SQL both
+// accept, with bound values, so that the engines differ only in opening,
+// locking and the type of the export's bytes.
 
 #include "analysis/run_outcome.h"
 #include "platform/result.h"
@@ -24,6 +25,8 @@
 #include <optional>
 
 namespace viloris {
+
+struct PostgresqlLocation;
 
 // The schema this program writes. An archive of an older schema is brought
 // forward on opening; a newer one is refused.
@@ -139,7 +142,11 @@ struct ChainReport {
 class RunArchive {
 public:
     // Opens the archive that `url` names (archive/archive_location.h),
-    // creating a new SQLite file with the current schema when there is none.
+    // creating a new SQLite file with the current schema when there is none,
+    // or the schema in an empty PostgreSQL database (which needs a role that
+    // may CREATE in it; an existing archive is opened without creating
+    // anything, so a role with SELECT and INSERT alone is enough). A server
+    // that cannot be reached or refuses the login fails with its text.
     // Refuses, leaving the file exactly as it was: a file that is not an
     // SQLite database, one whose integrity check fails, a database without
     // the archive's tables, an archive of a newer schema. A folder or file
@@ -154,6 +161,7 @@ public:
     RunArchive &operator=(const RunArchive &) = delete;
     ~RunArchive();
 
+    // The SQLite file, or the PostgreSQL archive's URL as given.
     const QString &path() const;
 
     // Records one analysis: the run, its per-target statuses and its called
@@ -190,6 +198,8 @@ public:
 
 private:
     explicit RunArchive(std::unique_ptr<Connection> connection);
+    static Result<RunArchive> open_sqlite(const QString &path);
+    static Result<RunArchive> open_postgresql(const QString &url, const PostgresqlLocation &location);
     std::unique_ptr<Connection> connection_;
 };
 

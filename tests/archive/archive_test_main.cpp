@@ -1,5 +1,8 @@
 // Qt SQL finds its drivers through the application's library paths: the
-// archive tests run under a QCoreApplication.
+// archive tests run under a QCoreApplication. The PostgreSQL server that
+// tests start is stopped before it goes.
+
+#include "archive_engines.h"
 
 #include <QCoreApplication>
 
@@ -9,5 +12,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new viloris::testing_support::ServerEnvironment);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include "archive/archive_location.h"
 #include "archive/reanalysis.h"
 #include "archive/run_archive.h"
+#include "archive_engines.h"
 #include "archive_fixtures.h"
 #include "genotyping/call_explanation.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,13 +51,12 @@ QList<StoredWell> expected_wells(const RunOutcome &outcome)
     return wells;
 }
 
-class RoundTrip : public testing::TestWithParam<const char *> {};
+using RoundTrip = EngineCase<const char *>;
 
 TEST_P(RoundTrip, ShowGivesBackWhatWasAnalysed)
 {
-    TempArchive temp;
-    RunArchive archive = temp.open();
-    const QString path = fixture(QString::fromUtf8(GetParam()));
+    RunArchive archive = site.open();
+    const QString path = fixture(QString::fromUtf8(row()));
     const RunOutcome outcome = analyze_export(path);
     const Result<qint64> id = archive.record_run(outcome, fixed_context());
     ASSERT_TRUE(id.has_value()) << id.error().text.toStdString();
@@ -74,7 +75,7 @@ TEST_P(RoundTrip, ShowGivesBackWhatWasAnalysed)
         run->export_sha256,
         QString::fromLatin1(QCryptographicHash::hash(file_bytes(path), QCryptographicHash::Sha256).toHex()));
     EXPECT_EQ(run->export_path, path);
-    EXPECT_EQ(run->summary.export_name, QString::fromUtf8(GetParam()));
+    EXPECT_EQ(run->summary.export_name, QString::fromUtf8(row()));
     EXPECT_EQ(run->summary.recorded_at, u"2026-12-15T09:30:00.000Z"_s);
     EXPECT_EQ(run->summary.workstation, u"lab-pc-1"_s);
     EXPECT_EQ(run->summary.os_user, u"ivanova"_s);
@@ -93,28 +94,36 @@ TEST_P(RoundTrip, ShowGivesBackWhatWasAnalysed)
     EXPECT_EQ(again->runs_checked, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Exports, RoundTrip,
-                         testing::Values("cli_passing.txt",     // every control and sample called
-                                         "abi7500_run.csv",     // the 7500's comma export
-                                         "cfx96_ru_cp1251.txt", // Russian CFX96 in Windows-1251
-                                         "cli_failing.txt",     // QC failed: the calls are kept all the same
-                                         "cli_reader_stops.txt")); // no calls: a run without wells
+INSTANTIATE_TEST_SUITE_P(
+    Exports, RoundTrip,
+    testing::Combine(kEngines,
+                     testing::Values("cli_passing.txt",        // every control and sample called
+                                     "abi7500_run.csv",        // the 7500's comma export
+                                     "cfx96_ru_cp1251.txt",    // Russian CFX96 in Windows-1251
+                                     "cli_failing.txt",        // QC failed: the calls are kept all the same
+                                     "cli_reader_stops.txt")), // no calls: a run without wells
+    [](const testing::TestParamInfo<RoundTrip::ParamType> &param_info) {
+        std::string name = engine_name(std::get<0>(param_info.param)) + "_" + std::get<1>(param_info.param);
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
 
-TEST(RunArchive, RefusesAnOutcomeWithoutExportBytes)
+using RunArchiveOnEngine = OnEngine;
+
+TEST_P(RunArchiveOnEngine, RefusesAnOutcomeWithoutExportBytes)
 {
-    TempArchive temp;
-    RunArchive archive = temp.open();
-    const RunOutcome unreadable = analyze_export(temp.dir.filePath(u"missing.txt"_s));
+    RunArchive archive = site.open();
+    const RunOutcome unreadable = analyze_export(site.dir.filePath(u"missing.txt"_s));
     const Result<qint64> id = archive.record_run(unreadable, fixed_context());
     ASSERT_FALSE(id.has_value());
     EXPECT_EQ(id.error().text, u"Анализ не прочитал файл выгрузки: записывать нечего."_s);
     EXPECT_TRUE(archive.list_runs()->isEmpty());
 }
 
-TEST(RunArchive, QueriesFilterByDateTargetAndSample)
+TEST_P(RunArchiveOnEngine, QueriesFilterByDateTargetAndSample)
 {
-    TempArchive temp;
-    RunArchive archive = temp.open();
+    RunArchive archive = site.open();
     RecordContext context = fixed_context();
     context.recorded_at = QDateTime(QDate(2026, 3, 1), QTime(23, 59), Qt::UTC);
     ASSERT_TRUE(archive.record_run(analyze_export(fixture(u"cli_passing.txt"_s)), context));
@@ -151,12 +160,11 @@ TEST(RunArchive, QueriesFilterByDateTargetAndSample)
     EXPECT_EQ(none.error().text, u"В архиве нет анализа № 7."_s);
 }
 
-TEST(RunArchive, ProtocolsJoinTheChainAndTheirFilesAreChecked)
+TEST_P(RunArchiveOnEngine, ProtocolsJoinTheChainAndTheirFilesAreChecked)
 {
-    TempArchive temp;
-    RunArchive archive = temp.open();
+    RunArchive archive = site.open();
     const qint64 run = record_fixture(archive, u"cli_passing.txt"_s);
-    const QString pdf = temp.dir.filePath(u"all.pdf"_s);
+    const QString pdf = site.dir.filePath(u"all.pdf"_s);
     {
         QFile file(pdf);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -189,7 +197,9 @@ TEST(RunArchive, ProtocolsJoinTheChainAndTheirFilesAreChecked)
     EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
 }
 
-// Tampering with the file by raw SQL, each found at the right record.
+INSTANTIATE_TEST_SUITE_P(Engines, RunArchiveOnEngine, kEngines, engine_test_name);
+
+// Tampering with the archive by raw SQL, each found at the right record.
 struct Tampering {
     const char *name;
     QStringList statements;
@@ -197,13 +207,12 @@ struct Tampering {
     QString text;
 };
 
-class ChainTampering : public testing::TestWithParam<Tampering> {};
+using ChainTampering = EngineCase<Tampering>;
 
 TEST_P(ChainTampering, IsFoundAtTheRecordItTouched)
 {
-    TempArchive temp;
     {
-        RunArchive archive = temp.open();
+        RunArchive archive = site.open();
         record_fixture(archive, u"cli_passing.txt"_s); // 1
         record_fixture(archive, u"abi7500_run.csv"_s); // 2
         ASSERT_TRUE(archive.record_protocol(
@@ -213,13 +222,13 @@ TEST_P(ChainTampering, IsFoundAtTheRecordItTouched)
         record_fixture(archive, u"cfx96_ru_cp1251.txt"_s); // 5
         EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
     }
-    raw_sql(temp.path, GetParam().statements);
-    RunArchive archive = temp.open();
+    site.tamper(row().statements);
+    RunArchive archive = site.open();
     const Result<ChainReport> chain = archive.verify_chain();
     ASSERT_TRUE(chain.has_value());
     ASSERT_TRUE(chain->first_break.has_value());
-    EXPECT_EQ(chain->first_break->record_id, GetParam().record_id);
-    EXPECT_EQ(chain->first_break->text, GetParam().text);
+    EXPECT_EQ(chain->first_break->record_id, row().record_id);
+    EXPECT_EQ(chain->first_break->text, row().text);
 }
 
 const QString kChanged = u"запись %1 (%2) изменена: её хеш не сходится с её полями"_s;
@@ -244,57 +253,64 @@ QStringList swap_runs(int a, int b)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChainTampering,
-    testing::Values(
-        // A stored call changed: the run's own hash covers its wells.
-        Tampering{"call",
-                  {u"UPDATE wells SET call_text = 'TT' WHERE run_id = 2 AND walk_order = 0"_s},
-                  2,
-                  kChanged.arg(u"2"_s, u"анализ"_s)},
-        // A reading changed by a hair.
-        Tampering{"rfu",
-                  {u"UPDATE wells SET fam_rfu = fam_rfu + 0.001 WHERE run_id = 4 AND walk_order = 3"_s},
-                  4,
-                  kChanged.arg(u"4"_s, u"анализ"_s)},
-        // A well's row removed.
-        Tampering{"well_deleted",
-                  {u"DELETE FROM wells WHERE run_id = 1 AND walk_order = 5"_s},
-                  1,
-                  kChanged.arg(u"1"_s, u"анализ"_s)},
-        // The verdict rewritten.
-        Tampering{"last_error",
-                  {u"UPDATE runs SET last_error = 0 WHERE id = 4"_s},
-                  4,
-                  kChanged.arg(u"4"_s, u"анализ"_s)},
-        // The export's bytes replaced.
-        Tampering{"bytes",
-                  {u"UPDATE runs SET export_bytes = X'00' WHERE id = 5"_s},
-                  5,
-                  kChanged.arg(u"5"_s, u"анализ"_s)},
-        // A protocol's operator changed.
-        Tampering{"protocol",
-                  {u"UPDATE protocols SET operator_name = 'Петров' WHERE id = 3"_s},
-                  3,
-                  kChanged.arg(u"3"_s, u"протокол"_s)},
-        // A run deleted whole: the record after it no longer links.
-        Tampering{"run_deleted",
-                  {u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
-                   u"DELETE FROM runs WHERE id = 2"_s},
-                  3,
-                  kLink.arg(u"3"_s, u"протокол"_s)},
-        // A protocol deleted.
-        Tampering{
-            "protocol_deleted", {u"DELETE FROM protocols WHERE id = 3"_s}, 4, kLink.arg(u"4"_s, u"анализ"_s)},
-        // Two runs swapped in order, with their wells.
-        Tampering{"reordered", swap_runs(4, 5), 4, kChanged.arg(u"4"_s, u"анализ"_s)}),
-    [](const testing::TestParamInfo<Tampering> &param_info) { return std::string(param_info.param.name); });
+    testing::Combine(
+        kEngines,
+        testing::Values(
+            // A stored call changed: the run's own hash covers its wells.
+            Tampering{"call",
+                      {u"UPDATE wells SET call_text = 'TT' WHERE run_id = 2 AND walk_order = 0"_s},
+                      2,
+                      kChanged.arg(u"2"_s, u"анализ"_s)},
+            // A reading changed by a hair.
+            Tampering{"rfu",
+                      {u"UPDATE wells SET fam_rfu = fam_rfu + 0.001 WHERE run_id = 4 AND walk_order = 3"_s},
+                      4,
+                      kChanged.arg(u"4"_s, u"анализ"_s)},
+            // A well's row removed.
+            Tampering{"well_deleted",
+                      {u"DELETE FROM wells WHERE run_id = 1 AND walk_order = 5"_s},
+                      1,
+                      kChanged.arg(u"1"_s, u"анализ"_s)},
+            // The verdict rewritten.
+            Tampering{"last_error",
+                      {u"UPDATE runs SET last_error = 0 WHERE id = 4"_s},
+                      4,
+                      kChanged.arg(u"4"_s, u"анализ"_s)},
+            // The export's bytes replaced.
+            Tampering{"bytes",
+                      {u"UPDATE runs SET export_bytes = CAST('x' AS %BLOB%) WHERE id = 5"_s},
+                      5,
+                      kChanged.arg(u"5"_s, u"анализ"_s)},
+            // A protocol's operator changed.
+            Tampering{"protocol",
+                      {u"UPDATE protocols SET operator_name = 'Петров' WHERE id = 3"_s},
+                      3,
+                      kChanged.arg(u"3"_s, u"протокол"_s)},
+            // A run deleted whole: the record after it no longer links.
+            Tampering{"run_deleted",
+                      {u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
+                       u"DELETE FROM runs WHERE id = 2"_s},
+                      3,
+                      kLink.arg(u"3"_s, u"протокол"_s)},
+            // A protocol deleted.
+            Tampering{"protocol_deleted",
+                      {u"DELETE FROM protocols WHERE id = 3"_s},
+                      4,
+                      kLink.arg(u"4"_s, u"анализ"_s)},
+            // Two runs swapped in order, with their wells.
+            Tampering{"reordered", swap_runs(4, 5), 4, kChanged.arg(u"4"_s, u"анализ"_s)})),
+    [](const testing::TestParamInfo<ChainTampering::ParamType> &param_info) {
+        return engine_name(std::get<0>(param_info.param)) + "_" + std::get<1>(param_info.param).name;
+    });
 
-TEST(Reanalysis, ListsACallThisVersionWouldMakeOtherwise)
+using Reanalysis = OnEngine;
+
+TEST_P(Reanalysis, ListsACallThisVersionWouldMakeOtherwise)
 {
     // An archive written by a version that called one well otherwise: the
     // recorded analysis saw another FAM reading in B03 than the export
     // holds. Its chain is whole; only the new analysis differs.
-    TempArchive temp;
-    RunArchive archive = temp.open();
+    RunArchive archive = site.open();
     RunOutcome outcome = analyze_export(fixture(u"cli_passing.txt"_s));
     outcome.state.d_fam.at(u"B03"_s).first().rfu = 2400.0; // S-04 now reads as an allele-1 homozygote
     ASSERT_TRUE(archive.record_run(outcome, fixed_context()));
@@ -310,17 +326,16 @@ TEST(Reanalysis, ListsACallThisVersionWouldMakeOtherwise)
     EXPECT_FALSE(report->all_good());
 }
 
-TEST(Reanalysis, ATamperedCallBreaksTheChainAndIsListed)
+TEST_P(Reanalysis, ATamperedCallBreaksTheChainAndIsListed)
 {
     // Changing a stored call by hand is no upgrade: the chain says the record
     // was changed, and the call is listed against what the export gives.
-    TempArchive temp;
     {
-        RunArchive archive = temp.open();
+        RunArchive archive = site.open();
         record_fixture(archive, u"cli_passing.txt"_s);
     }
-    raw_sql(temp.path, {u"UPDATE wells SET call_text = 'CC' WHERE run_id = 1 AND well = 'A10'"_s});
-    RunArchive archive = temp.open();
+    site.tamper({u"UPDATE wells SET call_text = 'CC' WHERE run_id = 1 AND well = 'A10'"_s});
+    RunArchive archive = site.open();
     const Result<ReanalysisReport> report = reanalyse_archive(archive);
     ASSERT_TRUE(report.has_value());
     ASSERT_TRUE(report->chain.first_break.has_value());
@@ -328,56 +343,93 @@ TEST(Reanalysis, ATamperedCallBreaksTheChainAndIsListed)
     EXPECT_EQ(report->call_changes, (QList<CallChange>{{1, u"A10"_s, u"SLCO1B1T521C"_s, u"CC"_s, u"TC"_s}}));
 }
 
-TEST(Reanalysis, ListsAChangedVerdictAndTargetStatus)
+TEST_P(Reanalysis, ListsAChangedVerdictAndTargetStatus)
 {
-    TempArchive temp;
     {
-        RunArchive archive = temp.open();
+        RunArchive archive = site.open();
         record_fixture(archive, u"cli_failing.txt"_s);
     }
-    raw_sql(temp.path, {u"UPDATE runs SET last_error = 0 WHERE id = 1"_s,
-                        u"UPDATE run_targets SET status = 0 WHERE run_id = 1"_s});
-    RunArchive archive = temp.open();
+    site.tamper({u"UPDATE runs SET last_error = 0 WHERE id = 1"_s,
+                 u"UPDATE run_targets SET status = 0 WHERE run_id = 1"_s});
+    RunArchive archive = site.open();
     const ReanalysisReport report = reanalyse_archive(archive).value();
     ASSERT_FALSE(report.status_changes.isEmpty());
     EXPECT_EQ(report.status_changes.first(), (StatusChange{1, u"LAST_ERROR"_s, 0, 46}));
 }
 
+INSTANTIATE_TEST_SUITE_P(Engines, Reanalysis, kEngines, engine_test_name);
+
 // Sample names that would break string-built SQL or a text column, stored
 // and read back exactly.
-class SampleNames : public testing::TestWithParam<QString> {};
+RunOutcome with_sample_in_b04(const QString &sample)
+{
+    RunOutcome outcome = analyze_export(fixture(u"cli_passing.txt"_s));
+    for (ChannelReading &reading : outcome.state.d_fam.at(u"B04"_s))
+        reading.sample = sample;
+    for (ChannelReading &reading : outcome.state.d_hex.at(u"B04"_s))
+        reading.sample = sample;
+    return outcome;
+}
+
+using SampleNames = EngineCase<QString>;
 
 TEST_P(SampleNames, AreStoredAndFoundExactly)
 {
-    TempArchive temp;
-    RunArchive archive = temp.open();
-    RunOutcome outcome = analyze_export(fixture(u"cli_passing.txt"_s));
-    for (ChannelReading &reading : outcome.state.d_fam.at(u"B04"_s))
-        reading.sample = GetParam();
-    for (ChannelReading &reading : outcome.state.d_hex.at(u"B04"_s))
-        reading.sample = GetParam();
-    const qint64 id = archive.record_run(outcome, fixed_context()).value();
+    RunArchive archive = site.open();
+    const qint64 id = archive.record_run(with_sample_in_b04(row()), fixed_context()).value();
 
     const StoredRun run = archive.run(id).value();
     const auto found = std::find_if(run.wells.begin(), run.wells.end(),
                                     [](const StoredWell &well) { return well.well == u"B04"_s; });
     ASSERT_NE(found, run.wells.end());
-    EXPECT_EQ(found->sample, GetParam());
-    const QList<SampleCall> history = archive.sample_history(GetParam()).value();
+    EXPECT_EQ(found->sample, row());
+    const QList<SampleCall> history = archive.sample_history(row()).value();
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history[0].well, u"B04"_s);
-    EXPECT_EQ(archive.list_runs({{}, {}, {}, GetParam()})->size(), 1);
+    EXPECT_EQ(archive.list_runs({{}, {}, {}, row()})->size(), 1);
     EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
     EXPECT_EQ(archive.list_runs()->size(), 1); // the runs table is still there
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, SampleNames,
-                         testing::Values(u"O'Brien \"Jr\""_s,          // both quotes
-                                         u"'); DROP TABLE runs; --"_s, // an injection attempt
-                                         QString(u"до\0после"_s),      // a NUL inside
-                                         QString(100 * 1024, u'Ж'),    // 100 K characters
-                                         u"a;b:c"_s,                   // the canonical form's marks
-                                         u""_s));                      // empty, not NULL
+INSTANTIATE_TEST_SUITE_P(
+    Names, SampleNames,
+    testing::Combine(kEngines,
+                     testing::Values(u"O'Brien \"Jr\""_s,          // both quotes
+                                     u"'); DROP TABLE runs; --"_s, // an injection attempt
+                                     u"C:\\lab\\$1 \\x00"_s,       // backslashes, a placeholder
+                                     QString(100 * 1024, u'Ж'),    // 100 K characters
+                                     u"a;b:c"_s,                   // the canonical form's marks
+                                     u""_s)));                     // empty, not NULL
+
+// A NUL inside a name: SQLite stores it as it is; PostgreSQL's text cannot
+// hold it and libpq would cut the name there, so the record is refused
+// whole rather than stored with another name.
+using NulInASampleName = OnEngine;
+
+TEST_P(NulInASampleName, IsKeptOnSqliteAndRefusedOnPostgresql)
+{
+    const QString name(u"до\0после"_s);
+    RunArchive archive = site.open();
+    const Result<qint64> id = archive.record_run(with_sample_in_b04(name), fixed_context());
+    if (GetParam() == Engine::Sqlite) {
+        ASSERT_TRUE(id.has_value());
+        EXPECT_EQ(archive.sample_history(name)->size(), 1);
+        EXPECT_TRUE(archive.sample_history(u"до"_s)->isEmpty());
+        return;
+    }
+    ASSERT_FALSE(id.has_value());
+    EXPECT_EQ(id.error().text,
+              u"Анализ не записан: имя образца в лунке B04 содержит символ NUL, который архив "
+              u"на PostgreSQL хранить не может. Исправьте имя в выгрузке и проанализируйте её "
+              u"снова."_s);
+    EXPECT_TRUE(archive.list_runs()->isEmpty());
+    EXPECT_TRUE(archive.sample_history(u"до"_s)->isEmpty());
+    // The next run is recorded as the chain's first.
+    EXPECT_EQ(record_fixture(archive, u"cli_passing.txt"_s), 1);
+    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, NulInASampleName, kEngines, engine_test_name);
 
 // Opening: what is refused, and that a refused file is left as it was.
 TEST(OpeningAnArchive, ANewerSchemaIsRefusedAndTheFileUntouched)
@@ -522,6 +574,7 @@ struct UrlCase {
     const char *name;
     QString url;
     std::optional<ArchiveLocation> location; // absent: refused
+    QString refusal;                         // the refusal's text; empty: "not understood"
 };
 
 class ArchiveUrls : public testing::TestWithParam<UrlCase> {};
@@ -531,48 +584,108 @@ TEST_P(ArchiveUrls, NameAnEngineOrAreRefused)
     const Result<ArchiveLocation> location = parse_archive_url(GetParam().url);
     if (!GetParam().location) {
         ASSERT_FALSE(location.has_value());
-        EXPECT_EQ(location.error().text,
-                  u"Адрес архива «%1» не понят: ожидается путь к файлу, sqlite:///путь или "
-                  u"postgresql://пользователь@сервер:порт/база."_s.arg(GetParam().url));
+        const QString expected =
+            !GetParam().refusal.isEmpty()
+                ? GetParam().refusal
+                : u"Адрес архива «%1» не понят: ожидается путь к файлу, sqlite:///путь или "
+                  u"postgresql://пользователь@сервер:порт/база."_s.arg(GetParam().url);
+        EXPECT_EQ(location.error().text, expected);
         return;
     }
-    ASSERT_TRUE(location.has_value());
+    ASSERT_TRUE(location.has_value()) << location.error().text.toStdString();
     EXPECT_EQ(location->engine, GetParam().location->engine);
     EXPECT_EQ(location->path, GetParam().location->path);
+    EXPECT_EQ(location->postgresql, GetParam().location->postgresql);
 }
+
+ArchiveLocation sqlite_at(const QString &path)
+{
+    return {ArchiveEngine::Sqlite, path, std::nullopt};
+}
+
+ArchiveLocation server(const QString &user, const QString &host, std::optional<int> port,
+                       const QString &database, const QStringList &options = {})
+{
+    return {ArchiveEngine::Postgresql, {}, PostgresqlLocation{user, host, port, database, options}};
+}
+
+const QString kUnknownOption =
+    u"Параметр «%1» в адресе архива не поддерживается; допустимы: sslmode, sslrootcert, "
+    u"sslcert, sslkey, connect_timeout, application_name, service."_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, ArchiveUrls,
-    testing::Values(UrlCase{"plain_path", u"/srv/lab/archive.sqlite"_s,
-                            ArchiveLocation{ArchiveEngine::Sqlite, u"/srv/lab/archive.sqlite"_s}},
-                    UrlCase{"relative_path", u"archive.sqlite"_s,
-                            ArchiveLocation{ArchiveEngine::Sqlite, u"archive.sqlite"_s}},
-                    UrlCase{"sqlite_url", u"sqlite:///srv/lab/a.sqlite"_s,
-                            ArchiveLocation{ArchiveEngine::Sqlite, u"/srv/lab/a.sqlite"_s}},
-                    UrlCase{"sqlite_windows", u"sqlite:///C:/lab/a.sqlite"_s,
-                            ArchiveLocation{ArchiveEngine::Sqlite, u"C:/lab/a.sqlite"_s}},
-                    UrlCase{"postgresql", u"postgresql://lab@db.local:5432/viloris"_s,
-                            ArchiveLocation{ArchiveEngine::Postgresql, {}}},
-                    UrlCase{"sqlite_with_host", u"sqlite://host/a.sqlite"_s, std::nullopt},
-                    UrlCase{"sqlite_relative", u"sqlite:a.sqlite"_s, std::nullopt},
-                    UrlCase{"other_scheme", u"mysql://lab@db/viloris"_s, std::nullopt},
-                    UrlCase{"empty", u""_s, std::nullopt}),
+    testing::Values(
+        UrlCase{"plain_path", u"/srv/lab/archive.sqlite"_s, sqlite_at(u"/srv/lab/archive.sqlite"_s), {}},
+        UrlCase{"relative_path", u"archive.sqlite"_s, sqlite_at(u"archive.sqlite"_s), {}},
+        UrlCase{"sqlite_url", u"sqlite:///srv/lab/a.sqlite"_s, sqlite_at(u"/srv/lab/a.sqlite"_s), {}},
+        UrlCase{"sqlite_windows", u"sqlite:///C:/lab/a.sqlite"_s, sqlite_at(u"C:/lab/a.sqlite"_s), {}},
+        UrlCase{"sqlite_with_host", u"sqlite://host/a.sqlite"_s, std::nullopt, {}},
+        UrlCase{"sqlite_relative", u"sqlite:a.sqlite"_s, std::nullopt, {}},
+        UrlCase{"other_scheme", u"mysql://lab@db/viloris"_s, std::nullopt, {}},
+        UrlCase{"empty", u""_s, std::nullopt, {}},
+        // The server's database with every part given.
+        UrlCase{"postgresql",
+                u"postgresql://lab@db.local:5432/viloris"_s,
+                server(u"lab"_s, u"db.local"_s, 5432, u"viloris"_s),
+                {}},
+        // The short scheme, and libpq's defaults for what is left out.
+        UrlCase{"postgres_no_port",
+                u"postgres://lab@db.local/viloris"_s,
+                server(u"lab"_s, u"db.local"_s, std::nullopt, u"viloris"_s),
+                {}},
+        UrlCase{"postgresql_defaults",
+                u"postgresql://db.local"_s,
+                server({}, u"db.local"_s, std::nullopt, {}),
+                {}},
+        // Cyrillic and an '@' percent-encoded in the role and database names.
+        UrlCase{"percent_decoded",
+                u"postgresql://%D0%BB%D0%B0%D0%B1%40x@db/%D0%B0%D1%80%D1%85%D0%B8%D0%B2"_s,
+                server(u"лаб@x"_s, u"db"_s, std::nullopt, u"архив"_s),
+                {}},
+        // libpq's options, passed on in the URL's order.
+        UrlCase{"options",
+                u"postgresql://lab@db/viloris?sslmode=verify-full&sslrootcert=/etc/viloris/root.crt"
+                u"&sslcert=C:/lab/w.crt&sslkey=/k%2Bey&connect_timeout=5&application_name=viloris-pc1"_s,
+                server(u"lab"_s, u"db"_s, std::nullopt, u"viloris"_s,
+                       {u"sslmode=verify-full"_s, u"sslrootcert=/etc/viloris/root.crt"_s,
+                        u"sslcert=C:/lab/w.crt"_s, u"sslkey=/k+ey"_s, u"connect_timeout=5"_s,
+                        u"application_name=viloris-pc1"_s}),
+                {}},
+        // Everything from the service file.
+        UrlCase{"service",
+                u"postgresql:///?service=lab"_s,
+                server({}, {}, std::nullopt, {}, {u"service=lab"_s}),
+                {}},
+        // An option libpq knows but the program does not pass on is refused,
+        // not dropped.
+        UrlCase{"unknown_option", u"postgresql://lab@db/viloris?sslmod=require"_s, std::nullopt,
+                kUnknownOption.arg(u"sslmod"_s)},
+        UrlCase{"password_option", u"postgresql://lab@db/viloris?password=x"_s, std::nullopt,
+                kUnknownOption.arg(u"password"_s)},
+        // A password in the URL, not repeated in the message.
+        UrlCase{
+            "password", u"postgresql://lab:secret@db/viloris"_s, std::nullopt,
+            u"Адрес архива «postgresql://lab@db/viloris» содержит пароль: программа пароли не хранит и не "
+            u"передаёт. Уберите пароль из адреса и запишите его в файл паролей PostgreSQL (~/.pgpass, в "
+            u"Windows %APPDATA%\\postgresql\\pgpass.conf)."_s},
+        // A value that would run into the next libpq pair.
+        UrlCase{"value_with_space", u"postgresql://lab@db/viloris?application_name=a%20b"_s, std::nullopt,
+                u"Значение «a b» параметра «application_name» в адресе архива недопустимо: оно не может быть "
+                u"пустым и не может содержать пробел, «;» или апостроф."_s},
+        UrlCase{"empty_value", u"postgresql://lab@db/viloris?sslmode="_s, std::nullopt,
+                u"Значение «» параметра «sslmode» в адресе архива недопустимо: оно не может быть "
+                u"пустым и не может содержать пробел, «;» или апостроф."_s},
+        UrlCase{"port_not_a_number", u"postgresql://lab@db:five/viloris"_s, std::nullopt, {}},
+        UrlCase{"database_path", u"postgresql://lab@db/viloris/runs"_s, std::nullopt, {}}),
     [](const testing::TestParamInfo<UrlCase> &param_info) { return std::string(param_info.param.name); });
 
-TEST(OpeningAnArchive, PostgresqlIsRefusedAsNotYetSupported)
-{
-    const Result<RunArchive> archive = RunArchive::open(u"postgresql://lab@db.local:5432/viloris"_s);
-    ASSERT_FALSE(archive.has_value());
-    EXPECT_EQ(archive.error().text,
-              u"Архив на PostgreSQL («postgresql://lab@db.local:5432/viloris») в этой сборке "
-              u"программы ещё не поддерживается; укажите файл SQLite."_s);
-}
+using TwoConnections = OnEngine;
 
-TEST(OpeningAnArchive, TwoConnectionsInOneProcessShareTheChain)
+TEST_P(TwoConnections, InOneProcessShareTheChain)
 {
-    TempArchive temp;
-    RunArchive first = temp.open();
-    RunArchive second = temp.open();
+    RunArchive first = site.open();
+    RunArchive second = site.open();
     record_fixture(first, u"cli_passing.txt"_s);
     record_fixture(second, u"abi7500_run.csv"_s);
     record_fixture(first, u"cli_failing.txt"_s);
@@ -580,5 +693,7 @@ TEST(OpeningAnArchive, TwoConnectionsInOneProcessShareTheChain)
     EXPECT_EQ(chain.records, 3);
     EXPECT_FALSE(chain.first_break.has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TwoConnections, kEngines, engine_test_name);
 
 } // namespace

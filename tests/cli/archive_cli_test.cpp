@@ -1,6 +1,9 @@
 // viloris-cli's archive: recording only when asked, the same output either
-// way, two processes writing at once, and verify's exit status.
+// way, two processes writing at once, and verify's exit status; the same
+// commands on a real PostgreSQL server, with two processes writing to it at
+// once and the server stopped while one imports.
 #include "archive/run_archive.h"
+#include "archive/test_postgres_server.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -248,5 +252,190 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"missing_folder", {u"archive"_s, u"--archive"_s, u"@HOME@/no/a.sqlite"_s, u"verify"_s}},
         UsageCase{"filter_on_analyze", {u"analyze"_s, fixture("cli_passing.txt"), u"--sample"_s, u"x"_s}}),
     [](const testing::TestParamInfo<UsageCase> &param_info) { return std::string(param_info.param.name); });
+
+// The archive commands on a PostgreSQL server, one per test suite.
+class CliOnPostgres : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!viloris::test::TestPostgresServer::programs())
+            return;
+        server_ = new viloris::test::TestPostgresServer;
+        if (!server_->start(start_failure_)) {
+            delete server_;
+            server_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!viloris::test::TestPostgresServer::programs())
+            GTEST_SKIP()
+                << "no PostgreSQL server programs under /usr/lib/postgresql (Debian package postgresql)";
+        ASSERT_NE(server_, nullptr) << start_failure_.toStdString();
+        static int counter = 0;
+        const QString name = u"cli_%1"_s.arg(++counter);
+        QString why;
+        ASSERT_TRUE(server_->sql(u"CREATE DATABASE "_s + name, why)) << why.toStdString();
+        url = u"postgresql://%1@127.0.0.1:%2/%3?application_name=viloris-test"_s
+                  .arg(viloris::test::TestPostgresServer::SUPERUSER)
+                  .arg(server_->port())
+                  .arg(name);
+    }
+
+    // `count` copies of real exports in `home`, cycling through four.
+    static QStringList copies(const QTemporaryDir &home, const QString &prefix, int count)
+    {
+        const char *sources[] = {"cli_passing.txt", "cli_failing.txt", "abi7500_run.csv", "cli_partial.txt"};
+        QStringList paths;
+        for (int index = 0; index < count; ++index) {
+            const QString source = fixture(sources[index % 4]);
+            const QString copy = home.filePath(
+                u"%1%2.%3"_s.arg(prefix).arg(index).arg(source.endsWith(u".csv"_s) ? u"csv"_s : u"txt"_s));
+            EXPECT_TRUE(QFile::copy(source, copy));
+            paths.append(copy);
+        }
+        return paths;
+    }
+
+    static inline viloris::test::TestPostgresServer *server_ = nullptr;
+    static inline QString start_failure_;
+    QString url;
+};
+
+TEST_F(CliOnPostgres, ListShowSampleAndVerify)
+{
+    QTemporaryDir home;
+    const CliRun imported = run_cli({u"archive"_s, u"--archive"_s, url, u"import"_s,
+                                     fixture("cli_passing.txt"), fixture("abi7500_run.csv")},
+                                    home.path());
+    ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
+
+    const CliRun listed = run_cli(
+        {u"archive"_s, u"--archive"_s, url, u"list"_s, u"--target"_s, u"SLCO1B1T521C"_s}, home.path());
+    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    const QStringList lines = QString::fromUtf8(listed.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << listed.out.toStdString();
+    EXPECT_EQ(lines[0], u"№\tзаписан\tфайл\tприбор\tLAST_ERROR\tрабочее место\tпользователь"_s);
+    EXPECT_TRUE(lines[1].startsWith(u"1\t"_s));
+    EXPECT_TRUE(lines[1].contains(u"\tcli_passing.txt\t—\t0\t"_s)) << lines[1].toStdString();
+
+    const CliRun shown =
+        run_cli({u"archive"_s, u"--archive"_s, url, u"show"_s, u"1"_s, u"--json"_s}, home.path());
+    EXPECT_EQ(shown.status, 0) << shown.err.toStdString();
+    const QJsonObject run = QJsonDocument::fromJson(shown.out).object();
+    EXPECT_EQ(run[u"wells"_s].toArray().size(), 16);
+    EXPECT_EQ(run[u"last_error"_s].toInt(), 0);
+
+    const CliRun sample =
+        run_cli({u"archive"_s, u"--archive"_s, url, u"sample"_s, u"Иванов И.И."_s}, home.path());
+    EXPECT_EQ(sample.status, 0) << sample.err.toStdString();
+    const QStringList calls = QString::fromUtf8(sample.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(calls.size(), 3) << sample.out.toStdString();
+    EXPECT_EQ(calls[0], u"№ анализа\tзаписан\tфайл\tмишень\tлунка\tгенотип"_s);
+    EXPECT_TRUE(calls[1].endsWith(u"\tcli_passing.txt\tCYP2C19*2\tA09\t*1/*1(GG)"_s))
+        << calls[1].toStdString();
+
+    const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, url, u"verify"_s}, home.path());
+    EXPECT_EQ(verified.status, 0) << verified.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(verified.out).startsWith(u"Цепочка записей цела: записей 2.\n"_s))
+        << verified.out.toStdString();
+
+    // A changed call on the server is found as on a file.
+    QString why;
+    ASSERT_TRUE(server_->sql(u"UPDATE wells SET call_text = 'CC' WHERE run_id = 1 AND well = 'A10'"_s, why,
+                             url.section(u'/', -1).section(u'?', 0, 0)))
+        << why.toStdString();
+    const CliRun broken = run_cli({u"archive"_s, u"--archive"_s, url, u"verify"_s}, home.path());
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_TRUE(
+        QString::fromUtf8(broken.out)
+            .startsWith(u"Цепочка записей нарушена: запись 1 (анализ) изменена: её хеш не сходится с её "
+                        u"полями\n"_s))
+        << broken.out.toStdString();
+}
+
+TEST_F(CliOnPostgres, AnUnknownOptionIsRefusedWithExitTwo)
+{
+    QTemporaryDir home;
+    const CliRun listed =
+        run_cli({u"archive"_s, u"--archive"_s, url + u"&sslmod=require"_s, u"list"_s}, home.path());
+    EXPECT_EQ(listed.status, 2);
+    EXPECT_TRUE(listed.err.contains(u"Параметр «sslmod» в адресе архива не поддерживается"_s))
+        << listed.err.toStdString();
+}
+
+TEST_F(CliOnPostgres, TwoProcessesImportingAHundredRunsEachKeepTheChainWhole)
+{
+    QTemporaryDir home;
+    const QStringList command{u"archive"_s, u"--archive"_s, url, u"import"_s};
+    QProcess a;
+    QProcess b;
+    for (QProcess *p : {&a, &b})
+        p->setProcessEnvironment(environment_with_home(home.path()));
+    a.start(QStringLiteral(VILORIS_CLI_PATH), command + copies(home, u"a"_s, 100));
+    b.start(QStringLiteral(VILORIS_CLI_PATH), command + copies(home, u"b"_s, 100));
+    ASSERT_TRUE(a.waitForFinished(240000));
+    ASSERT_TRUE(b.waitForFinished(240000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+
+    viloris::Result<viloris::RunArchive> opened = viloris::RunArchive::open(url);
+    ASSERT_TRUE(opened.has_value()) << opened.error().text.toStdString();
+    const QList<viloris::RunSummary> runs = opened->list_runs().value();
+    ASSERT_EQ(runs.size(), 200);
+    // Both processes' runs are there, interleaved or not, with ids 1..200.
+    QStringList names;
+    for (const viloris::RunSummary &run : runs)
+        names.append(run.export_name);
+    EXPECT_EQ(runs.back().id, 200);
+    EXPECT_TRUE(names.contains(u"a99.txt"_s) && names.contains(u"b99.txt"_s));
+    const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, url, u"verify"_s}, home.path());
+    EXPECT_EQ(verified.status, 0) << verified.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(verified.out).startsWith(u"Цепочка записей цела: записей 200.\n"_s));
+}
+
+TEST_F(CliOnPostgres, TheServerStoppedDuringAnImportLeavesOnlyWholeRuns)
+{
+    QTemporaryDir home;
+    QProcess importing;
+    importing.setProcessEnvironment(environment_with_home(home.path()));
+    importing.start(QStringLiteral(VILORIS_CLI_PATH),
+                    QStringList{u"archive"_s, u"--archive"_s, url, u"import"_s} + copies(home, u"r"_s, 400));
+    ASSERT_TRUE(importing.waitForStarted());
+    // Stopped once a few runs are in, while the others are being recorded.
+    const QString database = url.section(u'/', -1).section(u'?', 0, 0);
+    for (int wait = 0; wait < 600; ++wait) {
+        QString why;
+        if (server_->sql(u"DO $$ BEGIN IF (SELECT count(*) FROM runs) < 5 THEN RAISE 'few'; END IF; END $$"_s,
+                         why, database))
+            break;
+        QThread::msleep(50);
+    }
+    server_->stop();
+    ASSERT_TRUE(importing.waitForFinished(120000));
+    EXPECT_NE(importing.exitCode(), 0);
+    const QString err = QString::fromUtf8(importing.readAllStandardError());
+    EXPECT_TRUE(err.contains(u": не записано в архив: Ошибка архива: "_s)) << err.toStdString();
+
+    QString why;
+    ASSERT_TRUE(server_->resume(why)) << why.toStdString();
+    viloris::Result<viloris::RunArchive> opened = viloris::RunArchive::open(url);
+    ASSERT_TRUE(opened.has_value()) << opened.error().text.toStdString();
+    const qsizetype recorded = opened->list_runs()->size();
+    EXPECT_GE(recorded, 5);
+    EXPECT_LT(recorded, 400);
+    const viloris::ChainReport chain = opened->verify_chain().value();
+    EXPECT_EQ(chain.records, recorded);
+    EXPECT_FALSE(chain.first_break.has_value());
+    // Each run that is there is whole: its wells and statuses are what its
+    // export gives again.
+    const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, url, u"verify"_s}, home.path());
+    EXPECT_EQ(verified.status, 0) << verified.out.toStdString();
+}
 
 } // namespace

@@ -1,0 +1,237 @@
+// The archive on a real PostgreSQL server: the roles an administrator sets
+// up (the owner creates the schema, the everyday role may only SELECT and
+// INSERT), what opening refuses there, and a server that goes away between
+// two records.
+#include "archive/run_archive.h"
+#include "archive_engines.h"
+#include "archive_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace viloris;
+using namespace viloris::testing_support;
+
+namespace {
+
+class PostgresArchive : public testing::Test {
+protected:
+    void SetUp() override { make_site(site, Engine::Postgresql); }
+
+    void admin_sql(const QString &statement, const QString &database) const
+    {
+        QString why;
+        ASSERT_TRUE(site.server->sql(statement, why, database)) << why.toStdString();
+    }
+
+    QString url_as(const QString &role, const QString &database) const
+    {
+        return u"postgresql://%1@127.0.0.1:%2/%3"_s.arg(role).arg(site.server->port()).arg(database);
+    }
+
+    ArchiveSite site;
+};
+
+// A statement run by `role` through Qt SQL: the server's answer, empty when
+// it was carried out.
+QString run_as(const QString &url, const QString &statement)
+{
+    const QUrl parsed(url);
+    QString answer;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QPSQL"_s, u"as-role"_s);
+        database.setHostName(parsed.host());
+        database.setPort(parsed.port());
+        database.setUserName(parsed.userName());
+        database.setDatabaseName(parsed.path().mid(1));
+        if (!database.open()) {
+            answer = database.lastError().text();
+        } else {
+            QSqlQuery query(database);
+            if (!query.exec(statement))
+                answer = query.lastError().databaseText();
+        }
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(u"as-role"_s);
+    return answer;
+}
+
+// The administrator's set-up as docs/archive.md gives it: the owner role
+// holds the schema and creates the tables on the program's first opening;
+// the writer may use the schema and only read and add rows, now and in
+// tables the owner adds later.
+void set_up_roles(const PostgresArchive &test, const ArchiveSite &site, const QString &database)
+{
+    QString why;
+    for (const QString &statement :
+         {u"CREATE ROLE viloris_owner LOGIN"_s, u"CREATE ROLE viloris_writer LOGIN"_s,
+          u"CREATE DATABASE %1 OWNER viloris_owner"_s.arg(database),
+          u"REVOKE ALL ON DATABASE %1 FROM PUBLIC"_s.arg(database),
+          u"GRANT CONNECT ON DATABASE %1 TO viloris_writer"_s.arg(database)})
+        ASSERT_TRUE(site.server->sql(statement, why)) << why.toStdString();
+    ASSERT_TRUE(site.server->sql(u"REVOKE CREATE ON SCHEMA public FROM PUBLIC; "
+                                 u"CREATE SCHEMA viloris AUTHORIZATION viloris_owner; "
+                                 u"ALTER ROLE viloris_owner IN DATABASE %1 SET search_path = viloris; "
+                                 u"ALTER ROLE viloris_writer IN DATABASE %1 SET search_path = viloris; "
+                                 u"GRANT USAGE ON SCHEMA viloris TO viloris_writer; "
+                                 u"ALTER DEFAULT PRIVILEGES FOR ROLE viloris_owner IN SCHEMA viloris "
+                                 u"GRANT SELECT, INSERT ON TABLES TO viloris_writer"_s.arg(database),
+                                 why, database))
+        << why.toStdString();
+    (void)test;
+}
+
+TEST_F(PostgresArchive, TheWriterRecordsAndReadsButCannotChangeOrDelete)
+{
+    set_up_roles(*this, site, u"lab"_s);
+    // The writer cannot create the archive in the empty schema...
+    const Result<RunArchive> too_early = RunArchive::open(url_as(u"viloris_writer"_s, u"lab"_s));
+    ASSERT_FALSE(too_early.has_value());
+    EXPECT_TRUE(too_early.error().text.startsWith(
+        u"Архив «%1» не открыт: "_s.arg(url_as(u"viloris_writer"_s, u"lab"_s))))
+        << too_early.error().text.toStdString();
+    // ...the owner does, on its first opening.
+    {
+        RunArchive owner = RunArchive::open(url_as(u"viloris_owner"_s, u"lab"_s)).value();
+        record_fixture(owner, u"cli_passing.txt"_s);
+    }
+    admin_sql(u"GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA viloris TO viloris_writer"_s, u"lab"_s);
+
+    const QString writer_url = url_as(u"viloris_writer"_s, u"lab"_s);
+    Result<RunArchive> opened = RunArchive::open(writer_url);
+    ASSERT_TRUE(opened.has_value()) << opened.error().text.toStdString();
+    RunArchive writer = std::move(*opened);
+    EXPECT_EQ(record_fixture(writer, u"abi7500_run.csv"_s), 2);
+    const ProtocolRecord protocol{ProtocolKind::AllSamples, u"/p.pdf"_s, u"Иванова"_s, u"15.12.2026"_s,
+                                  u"00"_s};
+    EXPECT_EQ(writer.record_protocol(2, protocol, fixed_context()), Result<qint64>(3));
+    EXPECT_EQ(writer.list_runs()->size(), 2);
+    EXPECT_EQ(writer.sample_history(u"Иванов И.И."_s)->size(), 2);
+    const ChainReport chain = writer.verify_chain().value();
+    EXPECT_EQ(chain.records, 3);
+    EXPECT_FALSE(chain.first_break.has_value());
+
+    // Nothing the writer may do changes or removes a record.
+    struct Forbidden {
+        QString statement;
+        QString table;
+    };
+    for (const Forbidden &forbidden :
+         {Forbidden{u"UPDATE wells SET call_text = 'TT' WHERE run_id = 1"_s, u"wells"_s},
+          Forbidden{u"UPDATE runs SET last_error = 0"_s, u"runs"_s},
+          Forbidden{u"DELETE FROM protocols"_s, u"protocols"_s},
+          Forbidden{u"DELETE FROM runs WHERE id = 2"_s, u"runs"_s},
+          Forbidden{u"TRUNCATE run_targets"_s, u"run_targets"_s},
+          Forbidden{u"DROP TABLE wells"_s, u"wells"_s},
+          Forbidden{u"UPDATE schema_version SET version = 2"_s, u"schema_version"_s}}) {
+        const QString answer = run_as(writer_url, forbidden.statement);
+        EXPECT_TRUE(answer.contains(u"permission denied for table "_s + forbidden.table) ||
+                    answer.contains(u"must be owner of table "_s + forbidden.table))
+            << forbidden.statement.toStdString() << ": " << answer.toStdString();
+    }
+    // So also through psql, as that role.
+    QString why;
+    EXPECT_FALSE(site.server->sql(u"DELETE FROM wells"_s, why, u"lab"_s, u"viloris_writer"_s));
+    EXPECT_TRUE(why.contains(u"permission denied for table wells"_s)) << why.toStdString();
+    // The records are as they were.
+    const ChainReport after = writer.verify_chain().value();
+    EXPECT_EQ(after.records, 3);
+    EXPECT_FALSE(after.first_break.has_value());
+}
+
+// What opening refuses on a server, leaving the database as it was.
+TEST_F(PostgresArchive, ANewerSchemaIsRefusedAndLeftAsItWas)
+{
+    {
+        RunArchive archive = site.open();
+        record_fixture(archive, u"cli_passing.txt"_s);
+    }
+    site.tamper({u"UPDATE schema_version SET version = 2"_s});
+    const Result<RunArchive> archive = RunArchive::open(site.url);
+    ASSERT_FALSE(archive.has_value());
+    EXPECT_EQ(
+        archive.error().text,
+        u"Архив создан более новой версией программы (схема 2); эта версия знает схему 1. Архив не изменён."_s);
+    site.tamper({u"UPDATE schema_version SET version = 1"_s});
+    EXPECT_EQ(site.open().list_runs()->size(), 1);
+}
+
+TEST_F(PostgresArchive, AnotherProgramsDatabaseAndAMissingTableAreRefused)
+{
+    site.tamper({u"CREATE TABLE patients (name TEXT)"_s});
+    const Result<RunArchive> foreign = RunArchive::open(site.url);
+    ASSERT_FALSE(foreign.has_value());
+    EXPECT_EQ(foreign.error().text,
+              u"База «%1» не является архивом программы (в ней есть таблицы, но нет таблицы schema_version); "
+              u"база не изменена."_s.arg(site.url));
+
+    QString why;
+    const QString url = new_database(*site.server, why);
+    ASSERT_FALSE(url.isEmpty()) << why.toStdString();
+    {
+        RunArchive archive = RunArchive::open(url).value();
+        record_fixture(archive, u"cli_passing.txt"_s);
+    }
+    ASSERT_TRUE(site.server->sql(u"DROP TABLE protocols"_s, why, url.section(u'/', -1))) << why.toStdString();
+    const Result<RunArchive> damaged = RunArchive::open(url);
+    ASSERT_FALSE(damaged.has_value());
+    EXPECT_EQ(damaged.error().text,
+              u"Архив «%1» на сервере повреждён (нет таблицы protocols); архив не изменён. "
+              u"Восстановите базу из резервной копии."_s.arg(url));
+}
+
+TEST_F(PostgresArchive, AServerThatDoesNotAnswerIsAnErrorWithItsReason)
+{
+    const QString url = u"postgresql://viloris_admin@127.0.0.1:1/nowhere?connect_timeout=2"_s;
+    const Result<RunArchive> archive = RunArchive::open(url);
+    ASSERT_FALSE(archive.has_value());
+    EXPECT_TRUE(archive.error().text.startsWith(u"Архив «%1» не открыт: "_s.arg(url)))
+        << archive.error().text.toStdString();
+    EXPECT_GT(archive.error().text.size(), u"Архив «%1» не открыт: "_s.arg(url).size());
+}
+
+// The server stops between two records (its own server: the shared one
+// stays up for the other tests).
+TEST(PostgresServerStopped, TheRecordFailsWholeAndTheChainStaysWhole)
+{
+    if (!test::TestPostgresServer::programs())
+        GTEST_SKIP() << "no PostgreSQL server programs under /usr/lib/postgresql";
+    test::TestPostgresServer server;
+    QString why;
+    ASSERT_TRUE(server.start(why)) << why.toStdString();
+    const QString url = new_database(server, why);
+    ASSERT_FALSE(url.isEmpty()) << why.toStdString();
+    {
+        RunArchive archive = RunArchive::open(url).value();
+        EXPECT_EQ(record_fixture(archive, u"cli_passing.txt"_s), 1);
+        server.stop();
+        const Result<qint64> lost =
+            archive.record_run(analyze_export(fixture(u"abi7500_run.csv"_s)), fixed_context());
+        ASSERT_FALSE(lost.has_value());
+        EXPECT_TRUE(lost.error().text.startsWith(u"Ошибка архива: "_s)) << lost.error().text.toStdString();
+        const Result<qint64> protocol = archive.record_protocol(
+            1, {ProtocolKind::AllSamples, u"/p.pdf"_s, u"Иванова"_s, u"15.12.2026"_s, u"00"_s},
+            fixed_context());
+        ASSERT_FALSE(protocol.has_value());
+        EXPECT_TRUE(protocol.error().text.startsWith(u"Ошибка архива: "_s))
+            << protocol.error().text.toStdString();
+    }
+    ASSERT_TRUE(server.resume(why)) << why.toStdString();
+    RunArchive archive = RunArchive::open(url).value();
+    EXPECT_EQ(archive.list_runs()->size(), 1);
+    EXPECT_TRUE(archive.protocols_of_run(1)->isEmpty());
+    const ChainReport chain = archive.verify_chain().value();
+    EXPECT_EQ(chain.records, 1);
+    EXPECT_FALSE(chain.first_break.has_value());
+    // The failed run can be recorded again, as the next link.
+    EXPECT_EQ(record_fixture(archive, u"abi7500_run.csv"_s), 2);
+    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+}
+
+} // namespace
