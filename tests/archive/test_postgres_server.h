@@ -10,10 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -123,7 +123,10 @@ public:
         started_ = false;
     }
 
-    int port() const { return port_; }
+    int port() const
+    {
+        return port_;
+    }
 
     // A statement run through psql, as the superuser unless `role` is given;
     // false with the server's message in `why` when it fails. Several
@@ -153,7 +156,10 @@ private:
     // A taken one makes pg_ctl fail, and start() tries another; asking the
     // system for a free port would need Qt Network, which the Windows Qt
     // leaves out.
-    static int free_port() { return 20000 + int(QRandomGenerator::global()->bounded(40000)); }
+    static int free_port()
+    {
+        return 20000 + int(QRandomGenerator::global()->bounded(40000));
+    }
 
     bool run_as_server_user(QStringList command, QString &why) const
     {
