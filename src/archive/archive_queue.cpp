@@ -111,7 +111,8 @@ Result<QueueEntry> entry_of(const QString &key, const QByteArray &bytes)
         if (!ok)
             return failure(u"нет ни анализа, ни его номера"_s);
     }
-    for (const QJsonValue &value : json.value(u"protocols"_s).toArray()) {
+    const QJsonArray protocols = json.value(u"protocols"_s).toArray();
+    for (const auto &value : protocols) {
         Result<PendingProtocol> protocol = protocol_of(value.toObject());
         if (!protocol)
             return tl::unexpected(protocol.error());

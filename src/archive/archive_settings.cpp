@@ -8,17 +8,17 @@
 
 namespace viloris {
 
-using Qt::Literals::StringLiterals::operator""_s;
-
+// QStringLiteral: clang-tidy 14 takes a using-declaration of operator""_s
+// used only in this file's initialisers for unused.
 namespace {
 
-const QString kSharedKey = u"archive/shared"_s;
-const QString kUrlKey = u"archive/url"_s;
+const QString kSharedKey = QStringLiteral("archive/shared");
+const QString kUrlKey = QStringLiteral("archive/url");
 
 std::unique_ptr<QSettings> settings_at(const QString &settings_file)
 {
     if (settings_file.isEmpty())
-        return std::make_unique<QSettings>(u"Viloris"_s, u"Viloris"_s);
+        return std::make_unique<QSettings>(QStringLiteral("Viloris"), QStringLiteral("Viloris"));
     return std::make_unique<QSettings>(settings_file, QSettings::IniFormat);
 }
 

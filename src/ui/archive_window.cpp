@@ -119,6 +119,11 @@ QStringList differences(const ReanalysisReport &report)
     return lines;
 }
 
+QString or_dash(const QString &text)
+{
+    return text.isEmpty() ? u"—"_s : text;
+}
+
 void show_beside(QWidget *window)
 {
     window->show();
@@ -161,7 +166,7 @@ ArchivedRunView::ArchivedRunView(Dialogs &dialogs, const StoredRun &run, QWidget
     add_close_keys(this);
 
     heading_ = new QLabel(ARCHIVED_RUN_HEADING.arg(QDir::toNativeSeparators(run.export_path), when,
-                                                   summary.workstation, summary.os_user));
+                                                   or_dash(summary.workstation), or_dash(summary.os_user)));
     heading_->setWordWrap(true);
     heading_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 

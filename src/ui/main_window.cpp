@@ -448,13 +448,27 @@ void MainWindow::show_archive()
     raise_window(archive_window_, this);
 }
 
+namespace {
+
+// The archive's reasons end with or without a full stop; the notice goes
+// on with a sentence of its own.
+QString as_sentence(const QString &reason)
+{
+    if (reason.endsWith(u'.') || reason.endsWith(u'!') || reason.endsWith(u'?'))
+        return reason;
+    return reason + u'.';
+}
+
+} // namespace
+
 void MainWindow::record_load()
 {
     const QString url = archive_url_of(read_archive_settings(archive_setup_.settings_file));
     const RecordingReport report = recorder_.record_run(url, outcome_, current_record_context());
     recorded_run_ = report.run;
-    note_recording(report,
-                   report.not_recorded ? ARCHIVE_RUN_NOT_RECORDED.arg(*report.not_recorded) : QString());
+    note_recording(report, report.not_recorded
+                               ? ARCHIVE_RUN_NOT_RECORDED.arg(as_sentence(*report.not_recorded))
+                               : QString());
 }
 
 void MainWindow::record_protocol(ProtocolKind kind, const QString &path)
@@ -471,9 +485,9 @@ void MainWindow::record_protocol(ProtocolKind kind, const QString &path)
     const RecordingReport report =
         recorder_.record_protocol(url, recorded_run_, protocol, current_record_context());
     recorded_run_ = report.run;
-    note_recording(report, report.not_recorded
-                               ? ARCHIVE_PROTOCOL_NOT_RECORDED.arg(protocol.path, *report.not_recorded)
-                               : QString());
+    note_recording(report, report.not_recorded ? ARCHIVE_PROTOCOL_NOT_RECORDED.arg(
+                                                     protocol.path, as_sentence(*report.not_recorded))
+                                               : QString());
 }
 
 void MainWindow::note_recording(const RecordingReport &report, const QString &not_recorded_text)
@@ -481,7 +495,7 @@ void MainWindow::note_recording(const RecordingReport &report, const QString &no
     if (report.drained > 0)
         archive_notices_.append(ARCHIVE_QUEUE_DRAINED.arg(report.drained));
     if (report.lost)
-        archive_notices_.append(ARCHIVE_RECORD_LOST.arg(*report.lost));
+        archive_notices_.append(ARCHIVE_RECORD_LOST.arg(as_sentence(*report.lost)));
     else if (!not_recorded_text.isEmpty())
         archive_notices_.append(not_recorded_text);
     show_notices();

@@ -50,7 +50,7 @@ QString run_save_command(const RunState &state, const QStringList &load_notices,
     if ((!load_notices.isEmpty() || !name_notices.isEmpty()) &&
         !dialogs.confirm(SAVE_TITLE, save_question(load_notices, name_notices)))
         return {};
-    const QString path = dialogs.save_file(SAVE_DIALOG_TITLE, session.save_dir, SAVE_DIALOG_FILTER);
+    QString path = dialogs.save_file(SAVE_DIALOG_TITLE, session.save_dir, SAVE_DIALOG_FILTER);
     if (path.isEmpty())
         return {};
     session.name_oper = fields->name_oper;

@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
         WindowFault{"unreachable",
                     [](const QString &path) {
                         const QString url = path + u".d/archive.sqlite"_s;
-                        return std::pair{url, u"Архив «%1» не открыт: нет такой папки"_s.arg(url)};
+                        return std::pair{url, u"Архив «%1» не открыт: нет такой папки."_s.arg(url)};
                     }},
         WindowFault{"damaged",
                     [](const QString &path) {
