@@ -53,3 +53,16 @@ inline const QString CHAIN_LINK_BROKEN =
     u"запись %1 (%2): ссылка на предыдущую запись не сходится — запись перед ней удалена, изменена или переставлена"_s;
 
 } // namespace viloris
+
+namespace viloris {
+
+// The queue of records waiting for the archive. %1 the entry's file, %2 the reason.
+inline const QString QUEUE_ENTRY_UNREADABLE = u"Отложенная запись «%1» не читается: %2"_s;
+inline const QString QUEUE_NOT_WRITTEN = u"Отложенная запись «%1» не сохранена: %2"_s;
+// %1 the run's id in the archive.
+inline const QString QUEUE_WRONG_RUN =
+    u"отложенный протокол относится к анализу № %1, но в этом архиве под этим номером другой анализ"_s;
+inline const QString QUEUE_RUN_GONE =
+    u"анализ, к которому относится протокол, не найден ни в архиве, ни в очереди отложенных записей"_s;
+
+} // namespace viloris

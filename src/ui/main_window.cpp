@@ -1,8 +1,10 @@
 #include "ui/main_window.h"
 
+#include "archive/archive_settings.h"
 #include "genotyping/call_explanation.h"
 #include "import/export_file.h"
 #include "ui/accessible.h"
+#include "ui/archive_window.h"
 #include "ui/control_table_widget.h"
 #include "ui/plot_window.h"
 #include "ui/release_button.h"
@@ -13,6 +15,8 @@
 #include "ui/window_texts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
@@ -123,16 +127,18 @@ void raise_window(QWidget *window, const QWidget *beside)
 
 } // namespace
 
-MainWindow::MainWindow(const ScreenArea &screen, Dialogs *dialogs)
+MainWindow::MainWindow(const ScreenArea &screen, Dialogs *dialogs, ArchiveSetup archive)
     : own_dialogs_(dialogs ? nullptr : std::make_unique<WidgetDialogs>(this))
     , dialogs_(dialogs ? dialogs : own_dialogs_.get())
+    , archive_setup_(std::move(archive))
+    , recorder_(archive_setup_.queue_folder.isEmpty() ? default_queue_folder() : archive_setup_.queue_folder)
 {
     setWindowTitle(WINDOW_TITLE);
     set_main_window(screen);
 }
 
-MainWindow::MainWindow(QSize screen, Dialogs *dialogs)
-    : MainWindow(ScreenArea::whole(screen), dialogs)
+MainWindow::MainWindow(QSize screen, Dialogs *dialogs, ArchiveSetup archive)
+    : MainWindow(ScreenArea::whole(screen), dialogs, std::move(archive))
 {
 }
 
@@ -302,7 +308,7 @@ QWidget *MainWindow::make_notice_area()
 
 void MainWindow::show_notices()
 {
-    const QStringList texts = notice_texts(outcome_.notices);
+    const QStringList texts = notice_texts(outcome_.notices) + archive_notices_;
     loadNoticesText->setPlainText(texts.join(u'\n'));
     loadNoticeArea->setVisible(!texts.isEmpty());
 }
@@ -333,6 +339,10 @@ void MainWindow::create_menu()
     commands->addSeparator();
     item(MENU_ITEM_RESULTS, QKeySequence(Qt::CTRL | Qt::Key_R), &MainWindow::show_results);
     item(MENU_ITEM_PLOT, QKeySequence(Qt::CTRL | Qt::Key_G), &MainWindow::show_plot);
+    // Only here, not on the bar: the bar's commands are those of the
+    // window as the laboratory validated it. H for history: A selects all
+    // in a field.
+    item(MENU_ITEM_ARCHIVE, QKeySequence(Qt::CTRL | Qt::Key_H), &MainWindow::show_archive);
     commands->addSeparator();
     item(MENU_ITEM_SAVE_ALL, QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::on_save_all_result);
     item(MENU_ITEM_SAVE_BY_SAMPLE, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
@@ -358,6 +368,10 @@ void MainWindow::load_chosen_file(const QString &path)
     // The next dialog opens where this file was, whether or not it loads.
     session_.load_dir = load_directory(path);
     outcome_ = analyze_export(path);
+    // Recorded before anything is shown, so that the notice area says at
+    // once whether the archive took it; a refused load is recorded too.
+    if (outcome_.state.export_bytes)
+        record_load();
     show_outcome();
     if (plot_window_)
         plot_window_->show_run(outcome_, session_.save_dir);
@@ -381,6 +395,8 @@ void MainWindow::update_results_view()
 void MainWindow::clear_all_data()
 {
     outcome_ = RunOutcome();
+    recorded_run_ = {};
+    archive_notices_.clear();
     draw_clean_tblQC_v2();
     empty_pane(statusSamplesText);
     empty_pane(statusQcText);
@@ -424,6 +440,67 @@ void MainWindow::show_results()
     raise_window(results_window_, this);
 }
 
+void MainWindow::show_archive()
+{
+    if (!archive_window_)
+        archive_window_ = new ArchiveWindow(*dialogs_, archive_setup_.settings_file, this);
+    archive_window_->refresh();
+    raise_window(archive_window_, this);
+}
+
+namespace {
+
+// The archive's reasons end with or without a full stop; the notice goes
+// on with a sentence of its own.
+QString as_sentence(const QString &reason)
+{
+    if (reason.endsWith(u'.') || reason.endsWith(u'!') || reason.endsWith(u'?'))
+        return reason;
+    return reason + u'.';
+}
+
+} // namespace
+
+void MainWindow::record_load()
+{
+    const QString url = archive_url_of(read_archive_settings(archive_setup_.settings_file));
+    const RecordingReport report = recorder_.record_run(url, outcome_, current_record_context());
+    recorded_run_ = report.run;
+    note_recording(report, report.not_recorded
+                               ? ARCHIVE_RUN_NOT_RECORDED.arg(as_sentence(*report.not_recorded))
+                               : QString());
+}
+
+void MainWindow::record_protocol(ProtocolKind kind, const QString &path)
+{
+    ProtocolRecord protocol{kind,
+                            QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()),
+                            session_.name_oper,
+                            session_.date_exp,
+                            {}};
+    // The file was written whole a moment ago; a hash that cannot be taken
+    // now is recorded as empty, which no file on disk will ever match.
+    protocol.pdf_sha256 = file_sha256(path).value_or(QString());
+    const QString url = archive_url_of(read_archive_settings(archive_setup_.settings_file));
+    const RecordingReport report =
+        recorder_.record_protocol(url, recorded_run_, protocol, current_record_context());
+    recorded_run_ = report.run;
+    note_recording(report, report.not_recorded ? ARCHIVE_PROTOCOL_NOT_RECORDED.arg(
+                                                     protocol.path, as_sentence(*report.not_recorded))
+                                               : QString());
+}
+
+void MainWindow::note_recording(const RecordingReport &report, const QString &not_recorded_text)
+{
+    if (report.drained > 0)
+        archive_notices_.append(ARCHIVE_QUEUE_DRAINED.arg(report.drained));
+    if (report.lost)
+        archive_notices_.append(ARCHIVE_RECORD_LOST.arg(as_sentence(*report.lost)));
+    else if (!not_recorded_text.isEmpty())
+        archive_notices_.append(not_recorded_text);
+    show_notices();
+}
+
 void MainWindow::about_programm()
 {
     dialogs_->information(ABOUT_TITLE, msgAboutProgram());
@@ -431,14 +508,20 @@ void MainWindow::about_programm()
 
 void MainWindow::on_save_all_result()
 {
-    run_save_command(outcome_.state, notice_texts(outcome_.notices), session_, userEntry->text(),
-                     dateEntry->text(), *dialogs_, &write_result_to_pdf);
+    const QString written =
+        run_save_command(outcome_.state, notice_texts(outcome_.notices), session_, userEntry->text(),
+                         dateEntry->text(), *dialogs_, &write_result_to_pdf);
+    if (!written.isEmpty())
+        record_protocol(ProtocolKind::AllSamples, written);
 }
 
 void MainWindow::on_save_result_by_sample()
 {
-    run_save_command(outcome_.state, notice_texts(outcome_.notices), session_, userEntry->text(),
-                     dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf);
+    const QString written =
+        run_save_command(outcome_.state, notice_texts(outcome_.notices), session_, userEntry->text(),
+                         dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf);
+    if (!written.isEmpty())
+        record_protocol(ProtocolKind::PerSample, written);
 }
 
 void MainWindow::draw_clean_tblQC_v2()

@@ -6,6 +6,7 @@
 // it, and keeps its own session apart from it.
 
 #include "analysis/run_outcome.h"
+#include "archive/archive_queue.h"
 #include "ui/dialogs.h"
 #include "ui/window_placement.h"
 
@@ -26,6 +27,7 @@ class QVBoxLayout;
 
 namespace viloris {
 
+class ArchiveWindow;
 class ControlTableWidget;
 class PlotWindow;
 class ReleaseButton;
@@ -42,6 +44,15 @@ struct WindowSession {
     QString date_exp;
 };
 
+// Where the window keeps its records: the settings that name the archive
+// (read_archive_settings; empty: the user's own) and the folder of the
+// queue of records the archive could not take (empty:
+// default_queue_folder()).
+struct ArchiveSetup {
+    QString settings_file;
+    QString queue_folder;
+};
+
 class MainWindow final : public QMainWindow {
 public:
     // Builds the whole window for `screen`: title, size and place
@@ -49,9 +60,11 @@ public:
     // the window before it is shown), layout with the empty control table,
     // menu bar. `dialogs` answers every dialog and message box; null means
     // the window's own modal Qt dialogs.
-    explicit MainWindow(const ScreenArea &screen, Dialogs *dialogs = nullptr);
+    // Every load that read the export and every protocol saved is recorded
+    // in the archive that `archive` names.
+    explicit MainWindow(const ScreenArea &screen, Dialogs *dialogs = nullptr, ArchiveSetup archive = {});
     // A screen of `screen` pixels without taskbars.
-    explicit MainWindow(QSize screen, Dialogs *dialogs = nullptr);
+    explicit MainWindow(QSize screen, Dialogs *dialogs = nullptr, ArchiveSetup archive = {});
     ~MainWindow() override;
 
     // The outcome of the last load; an empty one (NOT_YET_ANALYZED) before
@@ -64,6 +77,11 @@ public:
     PlotWindow *plot_window() const { return plot_window_; }
     // The results view, once a load reached genotyping.
     ResultsWindow *results_window() const { return results_window_; }
+    // The archive window, once "Архив" has opened it.
+    ArchiveWindow *archive_window() const { return archive_window_; }
+    const ArchiveSetup &archive_setup() const { return archive_setup_; }
+    // Where the last load's run was recorded: in the archive, or in the queue.
+    const RunReference &recorded_run() const { return recorded_run_; }
 
     // Menu commands. "Загрузить данные": the file dialog (cancel changes
     // nothing), the reset, the analysis of the chosen export, and its
@@ -80,6 +98,9 @@ public:
     // reader passed over, names printed with codes) the view opens by
     // itself, so that they are seen before a protocol is saved.
     void show_results();
+    // "Архив": the runs recorded, a past run, a sample's history, the
+    // protocols issued and the archive's settings, in a window of its own.
+    void show_archive();
     void about_programm();
     // The save buttons' commands, run on the release of the left button.
     void on_save_all_result();
@@ -105,6 +126,13 @@ private:
     // hides again when there are none.
     QWidget *make_notice_area();
     void show_notices();
+    // Records the loaded run, or queues it; what went wrong, and what waited
+    // and is now written, goes into the notice area, never into a box: the
+    // load, the panes and the protocols work as if there were no archive.
+    void record_load();
+    // The same for a protocol just written to `path`.
+    void record_protocol(ProtocolKind kind, const QString &path);
+    void note_recording(const RecordingReport &report, const QString &not_recorded_text);
     // The results view shows the new run; made on the first load that
     // reached genotyping, and brought up when the run has notices.
     void update_results_view();
@@ -144,6 +172,13 @@ private:
     ReleaseButton *all_button_ = nullptr;
     PlotWindow *plot_window_ = nullptr;       // made on first use, owned by the window
     ResultsWindow *results_window_ = nullptr; // likewise
+    ArchiveWindow *archive_window_ = nullptr; // likewise
+
+    ArchiveSetup archive_setup_;
+    ArchiveRecorder recorder_;
+    RunReference recorded_run_;
+    // The archive's lines of the notice area for the present run.
+    QStringList archive_notices_;
 };
 
 } // namespace viloris

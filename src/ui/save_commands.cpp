@@ -34,14 +34,14 @@ QString save_question(const QStringList &load_notices, const QStringList &name_n
 
 } // namespace
 
-void run_save_command(const RunState &state, const QStringList &load_notices, WindowSession &session,
-                      const QString &operator_text, const QString &date_text, Dialogs &dialogs,
-                      ProtocolWriter writer)
+QString run_save_command(const RunState &state, const QStringList &load_notices, WindowSession &session,
+                         const QString &operator_text, const QString &date_text, Dialogs &dialogs,
+                         ProtocolWriter writer)
 {
     const Result<SaveFields> fields = check_save_request(state, operator_text, date_text);
     if (!fields) {
         dialogs.error(SAVE_TITLE, fields.error().text);
-        return;
+        return {};
     }
     // Asked before the file dialog, so that a run with skipped rows is
     // never signed off without the operator having seen them.
@@ -49,17 +49,20 @@ void run_save_command(const RunState &state, const QStringList &load_notices, Wi
     const QStringList name_notices = names_printed_with_codes(state, fields->name_oper);
     if ((!load_notices.isEmpty() || !name_notices.isEmpty()) &&
         !dialogs.confirm(SAVE_TITLE, save_question(load_notices, name_notices)))
-        return;
-    const QString path = dialogs.save_file(SAVE_DIALOG_TITLE, session.save_dir, SAVE_DIALOG_FILTER);
+        return {};
+    QString path = dialogs.save_file(SAVE_DIALOG_TITLE, session.save_dir, SAVE_DIALOG_FILTER);
     if (path.isEmpty())
-        return;
+        return {};
     session.name_oper = fields->name_oper;
     session.date_exp = fields->date_exp;
     // The folder of the chosen file, as for the next load.
     session.save_dir = load_directory(path);
     const Result<void> written = writer(state, path, session.name_oper, session.date_exp);
-    if (!written)
+    if (!written) {
         dialogs.error(SAVE_TITLE, SAVE_WRITE_FAILED.arg(path, written.error().text));
+        return {};
+    }
+    return path;
 }
 
 } // namespace viloris

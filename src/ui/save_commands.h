@@ -32,8 +32,9 @@ using ProtocolWriter = Result<void> (*)(const RunState &state, const QString &pa
 // failed write is reported in an error box naming the file and the
 // system's reason; the run is left untouched, so the operator can save
 // again elsewhere. Every box has the title "Сохранить результаты".
-void run_save_command(const RunState &state, const QStringList &load_notices, WindowSession &session,
-                      const QString &operator_text, const QString &date_text, Dialogs &dialogs,
-                      ProtocolWriter writer);
+// Returns the path of the protocol written, empty when none was.
+QString run_save_command(const RunState &state, const QStringList &load_notices, WindowSession &session,
+                         const QString &operator_text, const QString &date_text, Dialogs &dialogs,
+                         ProtocolWriter writer);
 
 } // namespace viloris

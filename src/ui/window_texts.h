@@ -44,6 +44,7 @@ inline const QString MENU_COMMANDS = u"&Действия"_s;
 inline const QString MENU_ITEM_LOAD = u"&Загрузить данные…"_s;
 inline const QString MENU_ITEM_RESULTS = u"&Результаты анализа…"_s;
 inline const QString MENU_ITEM_PLOT = u"&График…"_s;
+inline const QString MENU_ITEM_ARCHIVE = u"&Архив…"_s;
 inline const QString MENU_ITEM_SAVE_ALL = u"Сохранить результаты по &всем образцам…"_s;
 inline const QString MENU_ITEM_SAVE_BY_SAMPLE = u"Сохранить результаты по &каждому образцу…"_s;
 inline const QString MENU_ITEM_ABOUT = u"&О программе"_s;
@@ -114,5 +115,19 @@ inline const QString SAVE_NAME_NOTICES =
     u"В протоколе некоторые имена будут напечатаны с кодами символов:\n\n%1"_s;
 inline const QString SAVE_MORE_NAMES = u"…и ещё %1."_s;
 inline const QString SAVE_ANYWAY = u"Всё равно сохранить результаты?"_s;
+
+// The archive's lines in the notice area. %1 the archive's reason.
+inline const QString ARCHIVE_RUN_NOT_RECORDED =
+    u"Этот анализ не записан в архив: %1 Запись сохранена в очереди на этом компьютере и будет записана в "
+    u"архив при следующем подключении к нему."_s;
+// %1 the protocol's path, %2 the archive's reason.
+inline const QString ARCHIVE_PROTOCOL_NOT_RECORDED =
+    u"Протокол %1 не записан в архив: %2 Запись сохранена в очереди на этом компьютере и будет записана в "
+    u"архив при следующем подключении к нему."_s;
+// Not even the queue took the record. %1 why.
+inline const QString ARCHIVE_RECORD_LOST =
+    u"Запись не сохранена и в очереди на этом компьютере: %1 Сообщите об этом администратору."_s;
+// %1 how many queued entries were written.
+inline const QString ARCHIVE_QUEUE_DRAINED = u"Записаны в архив отложенные записи: %1"_s;
 
 } // namespace viloris

@@ -1,12 +1,24 @@
 // The window tests need one QApplication for the whole run; the platform is
 // "offscreen" (set by the test registration), so no display is needed.
+//
+// Every load through the window is recorded in the archive the user's
+// settings name, and a record the archive cannot take waits in the user's
+// queue: the tests get a home folder of their own, in Qt's test locations,
+// so that they never touch the real archive, queue or settings.
 #include <QApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    qputenv("HOME", home.path().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,136 @@
+#pragma once
+
+// Records that the archive could not take when they were made (it was
+// unreachable, locked, read-only, full, damaged or of a newer schema), kept
+// on this workstation until the next connection that works, so that no
+// analysis and no issued protocol goes unrecorded.
+//
+// Each waiting entry is one JSON file in the queue folder, written whole or
+// not at all (write_file_atomically), named by a sequence number
+// ("000000000007.json") that gives the order the entries were made in:
+//   {"format": 1,
+//    "run": {"export_name", "export_bytes" (base64), "context"},  — a run not yet recorded
+//    "run_id", "export_sha256",   — or: the run is in the archive already, with this id
+//    "protocols": [{"kind", "path", "operator_name", "study_date", "pdf_sha256", "context"}]}
+// A context is {"recorded_at" (ISO-8601 UTC with ms), "workstation", "os_user",
+// "program_version"}: the time and place of the original load or save, which
+// the record keeps when it is written later. A run is kept as the export's
+// bytes and name: its outcome is rebuilt with analyze_export_bytes when it
+// is written, exactly as the load made it.
+
+#include "analysis/run_outcome.h"
+#include "archive/run_archive.h"
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace viloris {
+
+struct PendingProtocol {
+    ProtocolRecord protocol;
+    RecordContext context;
+};
+
+struct PendingRun {
+    QString export_name; // the path the load read, as the run records it
+    QByteArray export_bytes;
+    RecordContext context;
+};
+
+struct QueueEntry {
+    QString key; // the file's name; empty until the entry is stored
+    // The run to record first; absent when it is recorded already as
+    // `run_id` and only its protocols wait.
+    std::optional<PendingRun> run;
+    qint64 run_id = 0;
+    QString export_sha256; // of the run's export: that `run_id` is still that run
+    QList<PendingProtocol> protocols;
+};
+
+// The user's data folder (as default_archive_path()) + "/viloris/queue".
+QString default_queue_folder();
+
+class ArchiveQueue {
+public:
+    explicit ArchiveQueue(QString folder);
+
+    const QString &folder() const { return folder_; }
+
+    // Stores a new entry after every other; the folder is made when needed.
+    // Returns its key.
+    Result<QString> add(const QueueEntry &entry);
+    // Writes the entry of `entry.key` anew (a protocol added, a part written).
+    Result<void> replace(const QueueEntry &entry);
+    Result<void> remove(const QString &key);
+    // Every entry in the order made. An entry that cannot be read (a file
+    // cut short by hand) fails the whole reading, so that it is never
+    // passed over silently.
+    Result<QList<QueueEntry>> entries() const;
+    // How many entries wait; 0 for a missing folder.
+    qsizetype size() const;
+
+private:
+    QString folder_;
+};
+
+// Which run a protocol belongs to: one in the archive, or one waiting in
+// the queue.
+struct RunReference {
+    std::optional<qint64> archive_id;
+    QString queue_key;
+    QString export_sha256;
+};
+
+// What a record came to.
+struct RecordingReport {
+    RunReference run;      // for record_run: where the run went
+    qsizetype drained = 0; // queued entries written before it
+    // Why the archive did not take it: the record waits in the queue. With
+    // `lost`, not even the queue took it and it is gone.
+    std::optional<QString> not_recorded;
+    std::optional<QString> lost;
+};
+
+// Writes records to the archive of the URL given for each, draining the
+// queue first, in order: the queue is written before any new record, and a
+// new record waits behind an entry that could not be written, so that the
+// archive's chain takes the records in the order they were made. An entry
+// the archive refuses stays in the queue, with the parts written so far
+// taken out of it.
+class ArchiveRecorder {
+public:
+    explicit ArchiveRecorder(QString queue_folder);
+
+    ArchiveQueue &queue() { return queue_; }
+
+    // Records a load's outcome (one that read the export's bytes).
+    RecordingReport record_run(const QString &url, const RunOutcome &outcome, const RecordContext &context);
+    // Records a protocol saved from `run`; a run still queued takes the
+    // protocol into its entry unless the queue drains now.
+    RecordingReport record_protocol(const QString &url, const RunReference &run,
+                                    const ProtocolRecord &protocol, const RecordContext &context);
+    // Writes what waits, for a connection that works.
+    RecordingReport drain(const QString &url);
+
+private:
+    struct Drained {
+        qsizetype written = 0;
+        std::optional<QString> stopped; // why an entry could not be written
+        // The archive ids the queued runs got, by their entry's key.
+        QList<std::pair<QString, qint64>> ids;
+    };
+    Drained drain_into(RunArchive &archive);
+    Result<void> write_entry(RunArchive &archive, QueueEntry &entry, Drained &drained);
+
+    ArchiveQueue queue_;
+};
+
+// Opens the archive of `url`, making the folder of the default archive when
+// the URL names it and it is not there yet.
+Result<RunArchive> open_archive_at(const QString &url);
+
+} // namespace viloris

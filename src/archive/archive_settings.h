@@ -1,0 +1,32 @@
+#pragma once
+
+// Where this workstation records: its own archive in the user's data folder,
+// or an archive the laboratory shares (a file on a network folder, a
+// PostgreSQL database). Kept in the user's settings (organisation "Viloris",
+// application "Viloris") under "archive/shared" and "archive/url", and read
+// again for every record, so that a change takes effect for the next one.
+
+#include <QString>
+
+namespace viloris {
+
+struct ArchiveSettings {
+    // The workstation records into the archive `url` names; otherwise into
+    // default_archive_path(), and `url` is only kept for the next switch.
+    bool shared = false;
+    QString url;
+
+    friend bool operator==(const ArchiveSettings &, const ArchiveSettings &) = default;
+};
+
+// `settings_file` empty: the user's settings; otherwise an INI file of that
+// path (a test's own, or one a laboratory hands out). Absent keys read as
+// the defaults above.
+ArchiveSettings read_archive_settings(const QString &settings_file);
+void write_archive_settings(const QString &settings_file, const ArchiveSettings &settings);
+
+// The URL records go to: the shared one when it is chosen and given, else
+// default_archive_path().
+QString archive_url_of(const ArchiveSettings &settings);
+
+} // namespace viloris

@@ -1,0 +1,556 @@
+#include "ui/archive_window.h"
+
+#include "archive/archive_location.h"
+#include "archive/reanalysis.h"
+#include "ui/accessible.h"
+#include "ui/control_table_widget.h"
+#include "ui/plot_window.h"
+#include "ui/results_window.h"
+#include "ui/window_keys.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace viloris {
+
+namespace {
+
+// The differences the view lists itself; the rest are counted.
+constexpr qsizetype DIFFERENCES_LISTED = 5;
+
+// recorded_at is stored in UTC; people read their own clock.
+QString local_time(const QString &recorded_at)
+{
+    QDateTime at = QDateTime::fromString(recorded_at, Qt::ISODateWithMs);
+    at.setTimeSpec(Qt::UTC);
+    return at.isValid() ? at.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s) : recorded_at;
+}
+
+QTableWidget *make_list(const QStringList &columns, const QString &name, const QString &help = {})
+{
+    auto *table = new QTableWidget(0, static_cast<int>(columns.size()));
+    table->setHorizontalHeaderLabels(columns);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setTabKeyNavigation(false);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table->horizontalHeader()->setStretchLastSection(true);
+    set_accessible(table, name, help);
+    return table;
+}
+
+void set_row(QTableWidget *table, int row, const QStringList &cells)
+{
+    for (int column = 0; column < cells.size(); ++column)
+        table->setItem(row, column, new QTableWidgetItem(cells[column]));
+}
+
+QLineEdit *filter_field(const QString &accessible, const QString &help, const QString &placeholder = {})
+{
+    auto *field = new QLineEdit;
+    field->setPlaceholderText(placeholder);
+    set_accessible(field, accessible, help);
+    return field;
+}
+
+// `label` names `field` with its mnemonic.
+void add_labelled(QHBoxLayout *row, const QString &label, QWidget *field)
+{
+    auto *text = new QLabel(label);
+    text->setBuddy(field);
+    row->addWidget(text);
+    row->addWidget(field);
+}
+
+Result<std::optional<QDate>> date_of(const QLineEdit *field)
+{
+    const QString text = field->text().trimmed();
+    if (text.isEmpty())
+        return std::optional<QDate>();
+    const QDate date = QDate::fromString(text, u"yyyy-MM-dd"_s);
+    if (!date.isValid())
+        return failure(ARCHIVE_BAD_DATE.arg(text));
+    return std::optional<QDate>(date);
+}
+
+std::optional<QString> optional_text(const QLineEdit *field)
+{
+    const QString text = field->text().trimmed();
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+QPlainTextEdit *read_only_pane(const QString &name)
+{
+    auto *pane = new QPlainTextEdit;
+    pane->setReadOnly(true);
+    pane->setTabChangesFocus(true);
+    set_accessible(pane, name);
+    return pane;
+}
+
+// The differences of a new analysis against the stored calls, in words.
+QStringList differences(const ReanalysisReport &report)
+{
+    QStringList lines;
+    for (const StatusChange &change : report.status_changes)
+        lines.append(u"%1: %2 → %3"_s.arg(change.what).arg(change.stored).arg(change.now));
+    for (const CallChange &change : report.call_changes) {
+        lines.append(u"лунка %1, %2: %3 → %4"_s.arg(
+            change.well, change.target, change.stored_call.isEmpty() ? u"—"_s : change.stored_call,
+            change.new_call.isEmpty() ? u"—"_s : change.new_call));
+    }
+    return lines;
+}
+
+QString or_dash(const QString &text)
+{
+    return text.isEmpty() ? u"—"_s : text;
+}
+
+void show_beside(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+QString run_verdict(int last_error)
+{
+    switch (last_error) {
+    case SUCCESS:
+    case QC_COMMON_SUCCESS:
+        return VERDICT_PASSED;
+    case QC_PARTIALLY_UNSUCCESS:
+        return VERDICT_PARTLY;
+    case QC_SAMPLE_TARGET_ABSENT_ERROR:
+    case QC_PKO_SAMPLE_TARGET_DATA_ERROR:
+    case QC_NTC_OKV_SAMPLE_TARGET_DATA_ERROR:
+    case QC_SAMPLE_ALL_TARGET_ERROR:
+    case QC_PKO_RANGE_SAMPLE_TARGET_DATA_ERROR:
+        return VERDICT_FAILED;
+    default:
+        // The reader stopped (or nothing was analysed): there was no
+        // control analysis to pass or fail.
+        return VERDICT_NOT_READ;
+    }
+}
+
+ArchivedRunView::ArchivedRunView(Dialogs &dialogs, const StoredRun &run, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , dialogs_(dialogs)
+    , outcome_(analyze_export_bytes(run.export_path, run.export_bytes))
+{
+    const RunSummary &summary = run.summary;
+    const QString when = local_time(summary.recorded_at);
+    setWindowTitle(ARCHIVED_RUN_TITLE.arg(summary.export_name, when));
+    resize(900, 720);
+    add_close_keys(this);
+
+    heading_ = new QLabel(ARCHIVED_RUN_HEADING.arg(QDir::toNativeSeparators(run.export_path), when,
+                                                   or_dash(summary.workstation), or_dash(summary.os_user)));
+    heading_->setWordWrap(true);
+    heading_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    ReanalysisReport report;
+    compare_with_new_analysis(run, report);
+    const QStringList found = differences(report);
+    difference_ = new QLabel;
+    difference_->setObjectName(u"archivedRunDifference"_s);
+    difference_->setWordWrap(true);
+    difference_->setStyleSheet(u"QLabel { color: #a00000; font-weight: bold; border: 2px solid #a00000; "
+                               u"padding: 6px; }"_s);
+    set_accessible(difference_, ARCHIVED_ACCESSIBLE_DIFFERS);
+    if (!found.isEmpty()) {
+        QStringList listed = found.mid(0, DIFFERENCES_LISTED);
+        if (found.size() > DIFFERENCES_LISTED)
+            listed.append(u"…"_s);
+        difference_->setText(ARCHIVED_RUN_DIFFERS.arg(found.size()).arg(listed.join(u'\n')));
+    }
+    difference_->setVisible(!found.isEmpty());
+
+    const PaneTexts texts = pane_texts(outcome_);
+    samples_ = read_only_pane(ARCHIVED_ACCESSIBLE_SAMPLES);
+    samples_->setPlainText(texts.samples);
+    qc_ = read_only_pane(ARCHIVED_ACCESSIBLE_QC);
+    qc_->setPlainText(texts.qc);
+    table_ =
+        outcome_.controls_analysed ? make_filled_control_table(outcome_.state) : make_empty_control_table();
+
+    auto *results_button = new QPushButton(ARCHIVED_RUN_RESULTS_BUTTON);
+    auto *plot_button = new QPushButton(ARCHIVED_RUN_PLOT_BUTTON);
+    const bool genotyped = run_was_genotyped(outcome_.state);
+    results_button->setEnabled(genotyped);
+    plot_button->setEnabled(genotyped);
+    connect(results_button, &QPushButton::clicked, this, &ArchivedRunView::show_results);
+    connect(plot_button, &QPushButton::clicked, this, &ArchivedRunView::show_plot);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(heading_);
+    layout->addWidget(difference_);
+    layout->addWidget(new QLabel(ARCHIVED_LABEL_SAMPLES));
+    layout->addWidget(samples_, 1);
+    layout->addWidget(new QLabel(ARCHIVED_LABEL_CONTROLS));
+    layout->addWidget(table_);
+    layout->addWidget(new QLabel(ARCHIVED_LABEL_QC));
+    layout->addWidget(qc_, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(results_button);
+    buttons->addWidget(plot_button);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+}
+
+void ArchivedRunView::show_results()
+{
+    if (!run_was_genotyped(outcome_.state))
+        return;
+    if (!results_) {
+        results_ = new ResultsWindow(dialogs_, this);
+        results_->show_run(outcome_, QDir::homePath());
+        results_->setWindowTitle(windowTitle() + u" — "_s + RESULTS_WINDOW_TITLE);
+    }
+    show_beside(results_);
+}
+
+void ArchivedRunView::show_plot()
+{
+    if (!run_was_genotyped(outcome_.state))
+        return;
+    if (!plot_) {
+        plot_ = new PlotWindow(dialogs_, this);
+        plot_->show_run(outcome_, QDir::homePath());
+        plot_->setWindowTitle(windowTitle() + u" — "_s + PLOT_WINDOW_TITLE);
+    }
+    show_beside(plot_);
+}
+
+ArchiveSettingsDialog::ArchiveSettingsDialog(const QString &settings_file, QWidget *parent)
+    : QDialog(parent)
+    , settings_file_(settings_file)
+{
+    setWindowTitle(ARCHIVE_SETTINGS_TITLE);
+    const ArchiveSettings settings = read_archive_settings(settings_file_);
+    auto *local = new QLabel(ARCHIVE_SETTINGS_LOCAL.arg(QDir::toNativeSeparators(default_archive_path())));
+    local->setWordWrap(true);
+    shared_ = new QCheckBox(ARCHIVE_SETTINGS_SHARED);
+    shared_->setChecked(settings.shared);
+    url_ = new QLineEdit(settings.url);
+    url_->setPlaceholderText(ARCHIVE_SETTINGS_URL_PLACEHOLDER);
+    url_->setMinimumWidth(480);
+    url_->setEnabled(settings.shared);
+    set_accessible(url_, ARCHIVE_SETTINGS_SHARED, ARCHIVE_SETTINGS_URL_PLACEHOLDER);
+    connect(shared_, &QCheckBox::toggled, url_, &QWidget::setEnabled);
+    auto *note = new QLabel(ARCHIVE_SETTINGS_NOTE);
+    note->setWordWrap(true);
+    problem_ = new QLabel;
+    problem_->setStyleSheet(u"QLabel { color: #a00000; }"_s);
+    problem_->setVisible(false);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ArchiveSettingsDialog::save);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(local);
+    layout->addWidget(shared_);
+    layout->addWidget(url_);
+    layout->addWidget(note);
+    layout->addWidget(problem_);
+    layout->addWidget(buttons);
+}
+
+void ArchiveSettingsDialog::save()
+{
+    const ArchiveSettings settings{shared_->isChecked(), url_->text().trimmed()};
+    if (settings.shared && settings.url.isEmpty()) {
+        problem_->setText(ARCHIVE_SETTINGS_EMPTY_URL);
+        problem_->setVisible(true);
+        return;
+    }
+    if (settings.shared) {
+        if (const Result<ArchiveLocation> location = parse_archive_url(settings.url); !location) {
+            problem_->setText(location.error().text);
+            problem_->setVisible(true);
+            return;
+        }
+    }
+    write_archive_settings(settings_file_, settings);
+    accept();
+}
+
+ArchiveWindow::ArchiveWindow(Dialogs &dialogs, QString settings_file, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , dialogs_(dialogs)
+    , settings_file_(std::move(settings_file))
+{
+    setWindowTitle(ARCHIVE_WINDOW_TITLE);
+    resize(1000, 680);
+    add_close_keys(this);
+
+    where_ = new QLabel;
+    where_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *settings = new QPushButton(ARCHIVE_SETTINGS_BUTTON);
+    connect(settings, &QPushButton::clicked, this, &ArchiveWindow::edit_settings);
+    auto *top = new QHBoxLayout;
+    top->addWidget(where_, 1);
+    top->addWidget(settings);
+
+    // The runs: filters, the list, the protocols of the selected run.
+    from_ = filter_field(ARCHIVE_ACCESSIBLE_FROM, ARCHIVE_ACCESSIBLE_DATE_HELP, ARCHIVE_DATE_PLACEHOLDER);
+    to_ = filter_field(ARCHIVE_ACCESSIBLE_TO, ARCHIVE_ACCESSIBLE_DATE_HELP, ARCHIVE_DATE_PLACEHOLDER);
+    from_->setMaximumWidth(110);
+    to_->setMaximumWidth(110);
+    target_ = filter_field(ARCHIVE_ACCESSIBLE_TARGET, ARCHIVE_ACCESSIBLE_FILTER_HELP);
+    sample_ = filter_field(ARCHIVE_ACCESSIBLE_SAMPLE, ARCHIVE_ACCESSIBLE_FILTER_HELP);
+    auto *find = new QPushButton(ARCHIVE_FIND_BUTTON);
+    auto *filters = new QHBoxLayout;
+    add_labelled(filters, ARCHIVE_FROM_LABEL, from_);
+    add_labelled(filters, ARCHIVE_TO_LABEL, to_);
+    add_labelled(filters, ARCHIVE_TARGET_LABEL, target_);
+    add_labelled(filters, ARCHIVE_SAMPLE_LABEL, sample_);
+    filters->addWidget(find);
+    connect(find, &QPushButton::clicked, this, &ArchiveWindow::refresh);
+    for (QLineEdit *field : {from_, to_, target_, sample_})
+        connect(field, &QLineEdit::returnPressed, this, &ArchiveWindow::refresh);
+
+    runs_ = make_list(ARCHIVE_RUN_COLUMNS, ARCHIVE_ACCESSIBLE_RUNS, ARCHIVE_ACCESSIBLE_RUNS_HELP);
+    connect(runs_, &QTableWidget::itemSelectionChanged, this, &ArchiveWindow::show_protocols);
+    connect(runs_, &QTableWidget::cellActivated, this, &ArchiveWindow::open_selected_run);
+    auto *open = new QPushButton(ARCHIVE_OPEN_BUTTON);
+    connect(open, &QPushButton::clicked, this, &ArchiveWindow::open_selected_run);
+
+    protocols_ = make_list(ARCHIVE_PROTOCOL_COLUMNS, ARCHIVE_ACCESSIBLE_PROTOCOLS);
+    protocols_->setMaximumHeight(150);
+    connect(protocols_, &QTableWidget::itemSelectionChanged, this, [this] { check_result_->clear(); });
+    check_ = new QPushButton(ARCHIVE_CHECK_BUTTON);
+    connect(check_, &QPushButton::clicked, this, &ArchiveWindow::check_selected_protocol);
+    check_result_ = new QLabel;
+    check_result_->setWordWrap(true);
+    set_accessible(check_result_, ARCHIVE_ACCESSIBLE_CHECK_RESULT);
+
+    auto *runs_page = new QWidget;
+    auto *runs_layout = new QVBoxLayout(runs_page);
+    runs_layout->addLayout(filters);
+    runs_layout->addWidget(runs_, 1);
+    auto *open_row = new QHBoxLayout;
+    open_row->addWidget(open);
+    open_row->addStretch(1);
+    runs_layout->addLayout(open_row);
+    runs_layout->addWidget(new QLabel(ARCHIVE_PROTOCOLS_TITLE));
+    runs_layout->addWidget(protocols_);
+    auto *check_row = new QHBoxLayout;
+    check_row->addWidget(check_);
+    check_row->addWidget(check_result_, 1);
+    runs_layout->addLayout(check_row);
+
+    // A sample's history.
+    history_name_ = filter_field(ARCHIVE_ACCESSIBLE_SAMPLE, ARCHIVE_ACCESSIBLE_FILTER_HELP);
+    auto *show = new QPushButton(ARCHIVE_HISTORY_BUTTON);
+    connect(show, &QPushButton::clicked, this, &ArchiveWindow::show_history);
+    connect(history_name_, &QLineEdit::returnPressed, this, &ArchiveWindow::show_history);
+    auto *history_row = new QHBoxLayout;
+    add_labelled(history_row, ARCHIVE_HISTORY_LABEL, history_name_);
+    history_row->addWidget(show);
+    history_ = make_list(ARCHIVE_HISTORY_COLUMNS, ARCHIVE_ACCESSIBLE_HISTORY);
+    auto *history_page = new QWidget;
+    auto *history_layout = new QVBoxLayout(history_page);
+    history_layout->addLayout(history_row);
+    history_layout->addWidget(history_, 1);
+
+    tabs_ = new QTabWidget;
+    tabs_->addTab(runs_page, ARCHIVE_TAB_RUNS);
+    tabs_->addTab(history_page, ARCHIVE_TAB_HISTORY);
+
+    status_ = new QLabel;
+    status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    set_accessible(status_, ARCHIVE_ACCESSIBLE_STATUS);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(tabs_, 1);
+    layout->addWidget(status_);
+}
+
+Result<RunArchive> ArchiveWindow::open_archive() const
+{
+    const QString url = archive_url_of(read_archive_settings(settings_file_));
+    where_->setText(ARCHIVE_WHERE.arg(QDir::toNativeSeparators(url)));
+    // Only read: a missing default archive is not made for a look at it.
+    if (url == default_archive_path() && !QFileInfo::exists(url))
+        return failure(ARCHIVE_NOT_CREATED.arg(QDir::toNativeSeparators(url)));
+    return RunArchive::open(url);
+}
+
+void ArchiveWindow::refresh()
+{
+    runs_->setRowCount(0);
+    const Result<std::optional<QDate>> from = date_of(from_);
+    const Result<std::optional<QDate>> to = date_of(to_);
+    if (!from || !to) {
+        status_->setText(!from ? from.error().text : to.error().text);
+        return;
+    }
+    const Result<RunArchive> archive = open_archive();
+    if (!archive) {
+        status_->setText(archive.error().text);
+        return;
+    }
+    const Result<QList<RunSummary>> runs =
+        archive->list_runs(RunFilter{*from, *to, optional_text(target_), optional_text(sample_)});
+    if (!runs) {
+        status_->setText(runs.error().text);
+        return;
+    }
+    runs_->setRowCount(static_cast<int>(runs->size()));
+    // Newest first: the run a person looks for is most often today's.
+    int row = 0;
+    for (auto run = runs->crbegin(); run != runs->crend(); ++run, ++row) {
+        set_row(runs_, row,
+                {QString::number(run->id), local_time(run->recorded_at), run->export_name,
+                 run->instrument.value_or(ARCHIVE_NO_INSTRUMENT), run_verdict(run->last_error),
+                 run->workstation, run->os_user});
+        runs_->item(row, 0)->setData(Qt::UserRole, run->id);
+    }
+    runs_->resizeColumnsToContents();
+    status_->setText(ARCHIVE_RUNS_FOUND.arg(runs->size()));
+    if (runs_->rowCount() > 0)
+        runs_->selectRow(0);
+    show_protocols();
+}
+
+std::optional<qint64> ArchiveWindow::selected_run() const
+{
+    const QList<QTableWidgetItem *> selected = runs_->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return runs_->item(selected.first()->row(), 0)->data(Qt::UserRole).toLongLong();
+}
+
+void ArchiveWindow::show_protocols()
+{
+    protocols_->setRowCount(0);
+    shown_protocols_.clear();
+    check_result_->clear();
+    const std::optional<qint64> id = selected_run();
+    if (!id)
+        return;
+    const Result<RunArchive> archive = open_archive();
+    if (!archive)
+        return;
+    const Result<QList<StoredProtocol>> protocols = archive->protocols_of_run(*id);
+    if (!protocols) {
+        status_->setText(protocols.error().text);
+        return;
+    }
+    shown_protocols_ = *protocols;
+    protocols_->setRowCount(static_cast<int>(protocols->size()));
+    for (int row = 0; row < protocols->size(); ++row) {
+        const StoredProtocol &stored = protocols->at(row);
+        const ProtocolRecord &p = stored.protocol;
+        set_row(protocols_, row,
+                {local_time(stored.recorded_at),
+                 p.kind == ProtocolKind::AllSamples ? ARCHIVE_PROTOCOL_ALL : ARCHIVE_PROTOCOL_BY_SAMPLE,
+                 QDir::toNativeSeparators(p.path), p.operator_name, p.study_date});
+    }
+    protocols_->resizeColumnsToContents();
+    if (protocols_->rowCount() > 0)
+        protocols_->selectRow(0);
+}
+
+void ArchiveWindow::check_selected_protocol()
+{
+    const QList<QTableWidgetItem *> selected = protocols_->selectedItems();
+    if (selected.isEmpty()) {
+        check_result_->setText(ARCHIVE_CHECK_CHOOSE);
+        return;
+    }
+    const ProtocolRecord &protocol = shown_protocols_.at(selected.first()->row()).protocol;
+    if (!QFileInfo::exists(protocol.path)) {
+        check_result_->setText(ARCHIVE_CHECK_MISSING.arg(QDir::toNativeSeparators(protocol.path)));
+        return;
+    }
+    const Result<bool> matches = protocol_file_matches(protocol);
+    if (!matches) {
+        check_result_->setText(matches.error().text);
+        return;
+    }
+    check_result_->setText(*matches ? ARCHIVE_CHECK_MATCHES : ARCHIVE_CHECK_CHANGED);
+}
+
+void ArchiveWindow::open_selected_run()
+{
+    const std::optional<qint64> id = selected_run();
+    if (!id)
+        return;
+    const Result<RunArchive> archive = open_archive();
+    if (!archive) {
+        status_->setText(archive.error().text);
+        return;
+    }
+    const Result<StoredRun> run = archive->run(*id);
+    if (!run) {
+        status_->setText(run.error().text);
+        return;
+    }
+    run_view_ = new ArchivedRunView(dialogs_, *run, this);
+    run_view_->setAttribute(Qt::WA_DeleteOnClose);
+    show_beside(run_view_);
+}
+
+void ArchiveWindow::show_history()
+{
+    history_->setRowCount(0);
+    const QString name = history_name_->text().trimmed();
+    if (name.isEmpty())
+        return;
+    const Result<RunArchive> archive = open_archive();
+    if (!archive) {
+        status_->setText(archive.error().text);
+        return;
+    }
+    Result<QList<SampleCall>> calls = archive->sample_history(name);
+    if (calls)
+        std::stable_sort(calls->begin(), calls->end(),
+                         [](const SampleCall &a, const SampleCall &b) { return a.target < b.target; });
+    if (!calls) {
+        status_->setText(calls.error().text);
+        return;
+    }
+    history_->setRowCount(static_cast<int>(calls->size()));
+    for (int row = 0; row < calls->size(); ++row) {
+        const SampleCall &call = calls->at(row);
+        set_row(history_, row,
+                {local_time(call.recorded_at), QString::number(call.run_id), call.export_name, call.target,
+                 call.well, call.call});
+    }
+    history_->resizeColumnsToContents();
+    status_->setText(ARCHIVE_HISTORY_FOUND.arg(calls->size()));
+}
+
+void ArchiveWindow::edit_settings()
+{
+    ArchiveSettingsDialog dialog(settings_file_, this);
+    if (dialog.exec() == QDialog::Accepted)
+        refresh();
+}
+
+} // namespace viloris

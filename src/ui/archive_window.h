@@ -1,0 +1,238 @@
+#pragma once
+
+// The run archive in a window of its own: the runs recorded, by date, with
+// filters; a past run opened read-only as it was shown then; a sample's
+// every call across runs; the protocols issued from a run and whether a
+// protocol file on disk is the one recorded; and where the archive is.
+// Nothing here writes to the archive.
+
+#include "analysis/run_outcome.h"
+#include "archive/archive_settings.h"
+#include "archive/run_archive.h"
+#include "ui/dialogs.h"
+
+#include <QDialog>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTabWidget;
+
+namespace viloris {
+
+using Qt::Literals::StringLiterals::operator""_s;
+
+class ControlTableWidget;
+class PlotWindow;
+class ResultsWindow;
+
+inline const QString ARCHIVE_WINDOW_TITLE = u"Архив — ПО Вилорис"_s;
+// %1 the archive's path or URL.
+inline const QString ARCHIVE_WHERE = u"Архив: %1"_s;
+inline const QString ARCHIVE_TAB_RUNS = u"&Анализы"_s;
+inline const QString ARCHIVE_TAB_HISTORY = u"&История образца"_s;
+inline const QString ARCHIVE_FROM_LABEL = u"&С:"_s;
+inline const QString ARCHIVE_TO_LABEL = u"&По:"_s;
+inline const QString ARCHIVE_DATE_PLACEHOLDER = u"ГГГГ-ММ-ДД"_s;
+inline const QString ARCHIVE_TARGET_LABEL = u"&Мишень:"_s;
+inline const QString ARCHIVE_SAMPLE_LABEL = u"&Образец:"_s;
+inline const QString ARCHIVE_FIND_BUTTON = u"&Найти"_s;
+inline const QString ARCHIVE_OPEN_BUTTON = u"&Открыть анализ"_s;
+inline const QString ARCHIVE_SETTINGS_BUTTON = u"Настройки &архива…"_s;
+inline const QString ARCHIVE_PROTOCOLS_TITLE = u"Протоколы, выданные по анализу"_s;
+inline const QString ARCHIVE_CHECK_BUTTON = u"&Проверить файл протокола"_s;
+inline const QString ARCHIVE_HISTORY_LABEL = u"Имя &образца:"_s;
+inline const QString ARCHIVE_HISTORY_BUTTON = u"&Показать"_s;
+inline const QStringList ARCHIVE_RUN_COLUMNS = {
+    u"№"_s,           u"Дата"_s, u"Файл данных"_s, u"Прибор"_s, u"Контроль качества"_s, u"Рабочее место"_s,
+    u"Пользователь"_s};
+inline const QStringList ARCHIVE_PROTOCOL_COLUMNS = {u"Дата"_s, u"Вид"_s, u"Файл"_s, u"Оператор"_s,
+                                                     u"Дата исследования"_s};
+inline const QStringList ARCHIVE_HISTORY_COLUMNS = {u"Дата"_s,   u"Анализ №"_s, u"Файл данных"_s,
+                                                    u"Мишень"_s, u"Лунка"_s,    u"Генотип"_s};
+inline const QString ARCHIVE_NO_INSTRUMENT = u"—"_s;
+inline const QString ARCHIVE_PROTOCOL_ALL = u"по всем образцам"_s;
+inline const QString ARCHIVE_PROTOCOL_BY_SAMPLE = u"по каждому образцу"_s;
+// The run's verdict, from its LAST_ERROR.
+inline const QString VERDICT_PASSED = u"пройден"_s;
+inline const QString VERDICT_PARTLY = u"пройден не по всем мишеням"_s;
+inline const QString VERDICT_FAILED = u"не пройден"_s;
+inline const QString VERDICT_NOT_READ = u"не прочитан"_s;
+// %1 how many runs the filter shows.
+inline const QString ARCHIVE_RUNS_FOUND = u"Найдено анализов: %1"_s;
+inline const QString ARCHIVE_BAD_DATE = u"Дата «%1» не понята: введите её в виде ГГГГ-ММ-ДД."_s;
+// %1 how many calls.
+inline const QString ARCHIVE_HISTORY_FOUND = u"Найдено генотипов: %1"_s;
+inline const QString ARCHIVE_CHECK_MATCHES = u"Файл протокола совпадает с записанным."_s;
+inline const QString ARCHIVE_CHECK_CHANGED =
+    u"Файл протокола изменён или другой: его SHA-256 не совпадает с записанным."_s;
+inline const QString ARCHIVE_CHECK_MISSING = u"Файла протокола нет: %1"_s;
+// %1 the archive's path.
+inline const QString ARCHIVE_NOT_CREATED = u"Архив %1 ещё не создан: в него пока ничего не записано."_s;
+inline const QString ARCHIVE_CHECK_CHOOSE = u"Выберите протокол в списке."_s;
+
+// The view of one past run.
+// %1 the export's file name, %2 the date it was recorded.
+inline const QString ARCHIVED_RUN_TITLE = u"Анализ из архива: %1, %2 — ПО Вилорис"_s;
+inline const QString ARCHIVED_RUN_HEADING =
+    u"Анализ из архива (только просмотр): файл %1, записан %2, рабочее место %3, пользователь %4."_s;
+// %1 how many differences, %2 the first of them, one per line.
+inline const QString ARCHIVED_RUN_DIFFERS =
+    u"Внимание: повторный анализ сохранённого файла данных этой версией программы даёт не те результаты, "
+    u"что записаны в архиве (различий: %1). Ниже показан повторный анализ.\n%2"_s;
+inline const QString ARCHIVED_LABEL_SAMPLES = u"1.1. Данные об анализируемых образцах"_s;
+inline const QString ARCHIVED_LABEL_CONTROLS = u"1.2. Анализ контрольных образцов"_s;
+inline const QString ARCHIVED_LABEL_QC = u"1.3. Результат контроля качества ПЦР"_s;
+inline const QString ARCHIVED_RUN_RESULTS_BUTTON = u"&Результаты анализа"_s;
+inline const QString ARCHIVED_RUN_PLOT_BUTTON = u"&График"_s;
+
+// The settings dialog.
+inline const QString ARCHIVE_SETTINGS_TITLE = u"Настройки архива"_s;
+inline const QString ARCHIVE_SETTINGS_LOCAL = u"Архив &этого компьютера: %1"_s;
+inline const QString ARCHIVE_SETTINGS_SHARED = u"&Общий архив лаборатории:"_s;
+inline const QString ARCHIVE_SETTINGS_URL_PLACEHOLDER =
+    u"путь к файлу на сетевой папке или postgresql://пользователь@сервер:порт/база"_s;
+inline const QString ARCHIVE_SETTINGS_NOTE =
+    u"Новое место архива действует со следующей записи. Уже записанное остаётся в прежнем архиве."_s;
+inline const QString ARCHIVE_SETTINGS_EMPTY_URL = u"Укажите, где общий архив лаборатории."_s;
+
+// For screen readers.
+inline const QString ARCHIVE_ACCESSIBLE_RUNS = u"Анализы в архиве"_s;
+inline const QString ARCHIVE_ACCESSIBLE_RUNS_HELP =
+    u"По строке на анализ, по дате записи. Enter открывает выбранный анализ."_s;
+inline const QString ARCHIVE_ACCESSIBLE_FROM = u"Записан не раньше даты"_s;
+inline const QString ARCHIVE_ACCESSIBLE_TO = u"Записан не позже даты"_s;
+inline const QString ARCHIVE_ACCESSIBLE_DATE_HELP = u"Дата в формате ГГГГ-ММ-ДД; пусто — без ограничения"_s;
+inline const QString ARCHIVE_ACCESSIBLE_TARGET = u"Мишень"_s;
+inline const QString ARCHIVE_ACCESSIBLE_SAMPLE = u"Имя образца"_s;
+inline const QString ARCHIVE_ACCESSIBLE_FILTER_HELP = u"Точное совпадение; пусто — любые"_s;
+inline const QString ARCHIVE_ACCESSIBLE_PROTOCOLS = u"Протоколы выбранного анализа"_s;
+inline const QString ARCHIVE_ACCESSIBLE_CHECK_RESULT = u"Результат проверки файла протокола"_s;
+inline const QString ARCHIVE_ACCESSIBLE_HISTORY = u"Генотипы образца во всех анализах"_s;
+inline const QString ARCHIVE_ACCESSIBLE_STATUS = u"Строка состояния архива"_s;
+inline const QString ARCHIVED_ACCESSIBLE_SAMPLES = u"Данные об анализируемых образцах, из архива"_s;
+inline const QString ARCHIVED_ACCESSIBLE_QC = u"Результат контроля качества ПЦР, из архива"_s;
+inline const QString ARCHIVED_ACCESSIBLE_DIFFERS = u"Расхождение с записанными результатами"_s;
+
+// The verdict of a run of `last_error`.
+QString run_verdict(int last_error);
+
+// One past run, read-only: the panes, the control table, the results and
+// the plot of its export analysed again from the stored bytes under the
+// stored name, and a prominent line when that analysis differs from the
+// calls stored.
+class ArchivedRunView final : public QWidget {
+public:
+    ArchivedRunView(Dialogs &dialogs, const StoredRun &run, QWidget *parent = nullptr);
+
+    const RunOutcome &outcome() const { return outcome_; }
+    QLabel *heading() const { return heading_; }
+    QLabel *difference() const { return difference_; }
+    QPlainTextEdit *samples_pane() const { return samples_; }
+    QPlainTextEdit *qc_pane() const { return qc_; }
+    ControlTableWidget *control_table() const { return table_; }
+    void show_results();
+    void show_plot();
+    ResultsWindow *results_window() const { return results_; }
+    PlotWindow *plot_window() const { return plot_; }
+
+private:
+    Dialogs &dialogs_;
+    RunOutcome outcome_;
+    QLabel *heading_ = nullptr;
+    QLabel *difference_ = nullptr;
+    QPlainTextEdit *samples_ = nullptr;
+    QPlainTextEdit *qc_ = nullptr;
+    ControlTableWidget *table_ = nullptr;
+    ResultsWindow *results_ = nullptr;
+    PlotWindow *plot_ = nullptr;
+};
+
+// Where the archive is: this computer's own, or one the laboratory shares.
+class ArchiveSettingsDialog final : public QDialog {
+public:
+    ArchiveSettingsDialog(const QString &settings_file, QWidget *parent = nullptr);
+
+    QCheckBox *shared_box() const { return shared_; }
+    QLineEdit *url_field() const { return url_; }
+    QLabel *problem() const { return problem_; }
+    // The OK button's command: refuses a shared archive without a place,
+    // else stores the settings and closes.
+    void save();
+
+private:
+    QString settings_file_;
+    QCheckBox *shared_ = nullptr;
+    QLineEdit *url_ = nullptr;
+    QLabel *problem_ = nullptr;
+};
+
+class ArchiveWindow final : public QWidget {
+public:
+    // A window of its own, not modal, even with a parent (which owns it).
+    // The archive is the one the settings in `settings_file` name
+    // (read_archive_settings), opened anew by each command.
+    ArchiveWindow(Dialogs &dialogs, QString settings_file, QWidget *parent = nullptr);
+
+    // Lists the runs the filter admits, newest first; the protocols of the
+    // selected one below. An archive that cannot be opened, or a date that
+    // is not understood, is said in the status line and lists nothing.
+    void refresh();
+    // The selected run in a view of its own; nothing without a selection.
+    void open_selected_run();
+    // Every call the name in the history field got, by target, each
+    // target's calls in the order recorded.
+    void show_history();
+    // Whether the selected protocol's file is the one recorded.
+    void check_selected_protocol();
+    // The settings dialog, modal; the list follows the archive chosen.
+    void edit_settings();
+
+    QLineEdit *from_field() const { return from_; }
+    QLineEdit *to_field() const { return to_; }
+    QLineEdit *target_field() const { return target_; }
+    QLineEdit *sample_field() const { return sample_; }
+    QTableWidget *runs_table() const { return runs_; }
+    QTableWidget *protocols_table() const { return protocols_; }
+    QPushButton *check_button() const { return check_; }
+    QLabel *check_result() const { return check_result_; }
+    QLineEdit *history_field() const { return history_name_; }
+    QTableWidget *history_table() const { return history_; }
+    QTabWidget *tabs() const { return tabs_; }
+    QLabel *status_line() const { return status_; }
+    QLabel *where_label() const { return where_; }
+    // The view the last open_selected_run made.
+    ArchivedRunView *run_view() const { return run_view_; }
+
+private:
+    Result<RunArchive> open_archive() const;
+    void show_protocols();
+    std::optional<qint64> selected_run() const;
+
+    Dialogs &dialogs_;
+    QString settings_file_;
+    QLabel *where_ = nullptr;
+    QTabWidget *tabs_ = nullptr;
+    QLineEdit *from_ = nullptr;
+    QLineEdit *to_ = nullptr;
+    QLineEdit *target_ = nullptr;
+    QLineEdit *sample_ = nullptr;
+    QTableWidget *runs_ = nullptr;
+    QTableWidget *protocols_ = nullptr;
+    QPushButton *check_ = nullptr;
+    QLabel *check_result_ = nullptr;
+    QLineEdit *history_name_ = nullptr;
+    QTableWidget *history_ = nullptr;
+    QLabel *status_ = nullptr;
+    QList<StoredProtocol> shown_protocols_;
+    ArchivedRunView *run_view_ = nullptr;
+};
+
+} // namespace viloris

@@ -1,0 +1,441 @@
+// The archive through the window: every load that read its export and every
+// protocol saved is recorded; an archive that fails keeps the work going,
+// says so in the notice area and queues the record until it works again;
+// the archive window lists, filters and opens past runs read-only, searches
+// a sample's history and checks protocol files.
+#include "archive/archive_queue.h"
+#include "archive/archive_settings.h"
+#include "archive/run_archive.h"
+#include "scripted_dialogs.h"
+#include "ui/archive_window.h"
+#include "ui/control_table_widget.h"
+#include "ui/main_window.h"
+#include "ui/plot_window.h"
+#include "ui/results_window.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString kPassing = QStringLiteral(VILORIS_TEST_DATA_DIR "/ui_pass.txt");
+const QString kFailing = QStringLiteral(VILORIS_TEST_DATA_DIR "/ui_fail.txt");
+const QString kStops = QStringLiteral(VILORIS_TEST_DATA_DIR "/cli_reader_stops.txt");
+
+QList<QStringList> cells(const ControlTableWidget *table)
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < table->topLevelItemCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < table->columnCount(); ++c)
+            row.append(table->topLevelItem(r)->text(c));
+        rows.append(row);
+    }
+    return rows;
+}
+
+QStringList column(const QTableWidget *table, int index)
+{
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts.append(table->item(row, index)->text());
+    return texts;
+}
+
+QString sha256_of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+}
+
+void raw_sql(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"raw"_s);
+        database.setDatabaseName(path);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        for (const QString &sql : statements)
+            ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
+    }
+    QSqlDatabase::removeDatabase(u"raw"_s);
+}
+
+QStringList column_of(const QList<RunSummary> &runs)
+{
+    QStringList names;
+    for (const RunSummary &run : runs)
+        names.append(run.export_name);
+    return names;
+}
+
+class ArchiveThroughTheWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        point_at(archive_path);
+        window = std::make_unique<MainWindow>(QSize(1366, 768), &dialogs,
+                                              ArchiveSetup{settings_file, queue_folder});
+        window->show();
+        QCoreApplication::processEvents();
+    }
+
+    void point_at(const QString &url) { write_archive_settings(settings_file, {true, url}); }
+
+    template <typename W> W *widget(const QString &name) const { return window->findChild<W *>(name); }
+    QString notices() const { return widget<QPlainTextEdit>(u"loadNoticesText"_s)->toPlainText(); }
+    bool notices_shown() const { return widget<QGroupBox>(u"loadNoticeArea"_s)->isVisible(); }
+    QString samples_pane() const { return widget<QPlainTextEdit>(u"statusSamplesText"_s)->toPlainText(); }
+    QString qc_pane() const { return widget<QPlainTextEdit>(u"statusQcText"_s)->toPlainText(); }
+    QList<QStringList> table() const { return cells(window->findChild<ControlTableWidget *>()); }
+
+    void save_all(const QString &pdf)
+    {
+        widget<QLineEdit>(u"userEntry"_s)->setText(u"Сидорова"_s);
+        widget<QLineEdit>(u"dateEntry"_s)->setText(u"2018-10-10"_s);
+        dialogs.save_answers.append(pdf);
+        window->on_save_all_result();
+    }
+
+    RunArchive archive() const { return RunArchive::open(archive_path).value(); }
+
+    QTemporaryDir dir;
+    QString settings_file = dir.filePath(u"settings.ini"_s);
+    QString queue_folder = dir.filePath(u"queue"_s);
+    QString archive_path = dir.filePath(u"archive.sqlite"_s);
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ArchiveThroughTheWindow, RecordsEveryLoadThatReadItsExportRefusedOnesToo)
+{
+    window->load_chosen_file(kPassing);
+    EXPECT_FALSE(notices_shown()) << notices().toStdString();
+    window->load_chosen_file(kStops);
+    window->load_chosen_file(dir.filePath(u"no-such-export.txt"_s)); // nothing read: nothing to record
+    window->load_chosen_file(kFailing);
+
+    const RunArchive stored = archive();
+    const QList<RunSummary> runs = stored.list_runs().value();
+    ASSERT_EQ(runs.size(), 3);
+    EXPECT_EQ(runs[0].export_name, u"ui_pass.txt"_s);
+    EXPECT_EQ(runs[0].last_error, SUCCESS);
+    EXPECT_EQ(runs[1].export_name, u"cli_reader_stops.txt"_s);
+    EXPECT_EQ(runs[2].export_name, u"ui_fail.txt"_s);
+    EXPECT_EQ(window->recorded_run().archive_id, 3);
+    // Every called well of the passing plate: 4 controls and 2 test samples per target, two targets.
+    const StoredRun first = stored.run(1).value();
+    EXPECT_EQ(first.wells.size(), 12);
+    EXPECT_EQ(first.export_path, kPassing);
+    EXPECT_EQ(first.targets.size(), 2);
+    EXPECT_EQ(ArchiveQueue(queue_folder).size(), 0);
+}
+
+TEST_F(ArchiveThroughTheWindow, RecordsEachProtocolSavedWithTheHashOfItsFile)
+{
+    window->load_chosen_file(kPassing);
+    const QString all = dir.filePath(u"all.pdf"_s);
+    const QString by_sample = dir.filePath(u"by-sample.pdf"_s);
+    save_all(all);
+    widget<QLineEdit>(u"userEntry"_s)->setText(u"Сидорова"_s);
+    widget<QLineEdit>(u"dateEntry"_s)->setText(u"2018-10-10"_s);
+    dialogs.save_answers.append(by_sample);
+    window->on_save_result_by_sample();
+    // A cancelled save records nothing.
+    dialogs.save_answers.append(QString());
+    window->on_save_all_result();
+
+    const QList<StoredProtocol> protocols = archive().protocols_of_run(1).value();
+    ASSERT_EQ(protocols.size(), 2);
+    EXPECT_EQ(protocols[0].protocol.kind, ProtocolKind::AllSamples);
+    EXPECT_EQ(protocols[0].protocol.path, all);
+    EXPECT_EQ(protocols[0].protocol.operator_name, u"Сидорова"_s);
+    EXPECT_EQ(protocols[0].protocol.study_date, u"2018-10-10"_s);
+    EXPECT_EQ(protocols[0].protocol.pdf_sha256, sha256_of(all));
+    EXPECT_EQ(protocols[1].protocol.kind, ProtocolKind::PerSample);
+    EXPECT_EQ(protocols[1].protocol.pdf_sha256, sha256_of(by_sample));
+    EXPECT_FALSE(archive().verify_chain().value().first_break.has_value());
+}
+
+struct WindowFault {
+    const char *name;
+    // Breaks the archive at the path and gives the URL to point at and the
+    // reason the notice must give.
+    std::function<std::pair<QString, QString>(const QString &path)> make;
+};
+
+class ArchiveFaultsInTheWindow : public ArchiveThroughTheWindow,
+                                 public ::testing::WithParamInterface<WindowFault> {};
+
+TEST_P(ArchiveFaultsInTheWindow, NeverBlockTheWorkAreToldAndDrainLater)
+{
+    // What the window shows with a good archive.
+    window->load_chosen_file(kPassing);
+    const QString samples = samples_pane();
+    const QString qc = qc_pane();
+    const QList<QStringList> cells_then = table();
+
+    const QString broken = dir.filePath(u"broken.sqlite"_s);
+    const auto [url, reason] = GetParam().make(broken);
+    point_at(url);
+    window->load_chosen_file(kPassing);
+    EXPECT_EQ(samples_pane(), samples);
+    EXPECT_EQ(qc_pane(), qc);
+    EXPECT_EQ(table(), cells_then);
+    EXPECT_TRUE(dialogs.calls.isEmpty()) << "no box on a load";
+    EXPECT_TRUE(notices_shown());
+    EXPECT_EQ(notices(), u"Этот анализ не записан в архив: "_s + reason +
+                             u" Запись сохранена в очереди на этом компьютере и будет записана в архив при "
+                             u"следующем подключении к нему."_s);
+    // The protocol is written as always; its record waits with its run.
+    const QString pdf = dir.filePath(u"p.pdf"_s);
+    save_all(pdf);
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(notices().contains(u"Протокол "_s + pdf + u" не записан в архив: "_s))
+        << notices().toStdString();
+    window->load_chosen_file(kStops);
+    EXPECT_EQ(ArchiveQueue(queue_folder).size(), 2);
+
+    // The good archive again: the queue goes in first, in order.
+    point_at(archive_path);
+    window->load_chosen_file(kFailing);
+    EXPECT_EQ(notices(), u"Записаны в архив отложенные записи: 2"_s);
+    EXPECT_EQ(ArchiveQueue(queue_folder).size(), 0);
+    const RunArchive stored = archive();
+    EXPECT_EQ(column_of(stored.list_runs().value()),
+              (QStringList{u"ui_pass.txt"_s, u"ui_pass.txt"_s, u"cli_reader_stops.txt"_s, u"ui_fail.txt"_s}));
+    const QList<StoredProtocol> protocols = stored.protocols_of_run(2).value();
+    ASSERT_EQ(protocols.size(), 1);
+    EXPECT_EQ(protocols[0].protocol.pdf_sha256, sha256_of(pdf));
+    const ChainReport chain = stored.verify_chain().value();
+    EXPECT_EQ(chain.records, 5);
+    EXPECT_FALSE(chain.first_break.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ArchiveFaultsInTheWindow,
+    ::testing::Values(
+        WindowFault{"unreachable",
+                    [](const QString &path) {
+                        const QString url = path + u".d/archive.sqlite"_s;
+                        return std::pair{url, u"Архив «%1» не открыт: нет такой папки."_s.arg(url)};
+                    }},
+        WindowFault{"damaged",
+                    [](const QString &path) {
+                        QFile file(path);
+                        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                        file.write(QByteArray(8192, 'x'));
+                        return std::pair{path, u"Файл «%1» не является архивом (это не база данных SQLite); "
+                                               u"файл не изменён."_s.arg(path)};
+                    }},
+        WindowFault{"newer_schema",
+                    [](const QString &path) {
+                        raw_sql(path, {u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
+                                       u"INSERT INTO schema_version VALUES (2)"_s});
+                        return std::pair{path, u"Архив создан более новой версией программы (схема 2); эта "
+                                               u"версия знает схему 1. Архив не изменён."_s};
+                    }}),
+    [](const ::testing::TestParamInfo<WindowFault> &param_info) {
+        return std::string(param_info.param.name);
+    });
+
+class ArchiveWindowTest : public ArchiveThroughTheWindow {
+protected:
+    void SetUp() override
+    {
+        ArchiveThroughTheWindow::SetUp();
+        window->load_chosen_file(kPassing);
+        live_samples = samples_pane();
+        live_qc = qc_pane();
+        live_table = table();
+        pdf = dir.filePath(u"protokol.pdf"_s);
+        save_all(pdf);
+        window->load_chosen_file(kStops);
+        window->load_chosen_file(kFailing);
+        window->show_archive();
+        shown = window->archive_window();
+        ASSERT_NE(shown, nullptr);
+    }
+
+    QString live_samples;
+    QString live_qc;
+    QList<QStringList> live_table;
+    QString pdf;
+    ArchiveWindow *shown = nullptr;
+};
+
+TEST_F(ArchiveWindowTest, ListsRunsNewestFirstWithVerdictAndWho)
+{
+    QTableWidget *runs = shown->runs_table();
+    // Runs and protocols share one sequence of ids: the protocol took 2.
+    EXPECT_EQ(column(runs, 0), (QStringList{u"4"_s, u"3"_s, u"1"_s}));
+    EXPECT_EQ(column(runs, 2), (QStringList{u"ui_fail.txt"_s, u"cli_reader_stops.txt"_s, u"ui_pass.txt"_s}));
+    EXPECT_EQ(column(runs, 3), (QStringList{u"—"_s, u"—"_s, u"—"_s}));
+    EXPECT_EQ(column(runs, 4).last(), u"пройден"_s);
+    EXPECT_EQ(column(runs, 4)[1], u"не прочитан"_s);
+    EXPECT_EQ(column(runs, 4)[0], run_verdict(window->outcome().state.LAST_ERROR));
+    const RecordContext here = current_record_context();
+    EXPECT_EQ(column(runs, 5), QStringList(3, here.workstation));
+    EXPECT_EQ(column(runs, 6), QStringList(3, here.os_user));
+    EXPECT_EQ(shown->status_line()->text(), u"Найдено анализов: 3"_s);
+    EXPECT_EQ(shown->windowTitle(), u"Архив — ПО Вилорис"_s);
+}
+
+TEST_F(ArchiveWindowTest, FiltersByDateTargetAndSample)
+{
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(u"yyyy-MM-dd"_s);
+    const QString tomorrow = QDateTime::currentDateTimeUtc().date().addDays(1).toString(u"yyyy-MM-dd"_s);
+    struct Case {
+        QString from, to, target, sample;
+        QStringList ids;
+        QString status;
+    };
+    const QList<Case> cases = {
+        {today, today, {}, {}, {u"4"_s, u"3"_s, u"1"_s}, u"Найдено анализов: 3"_s},
+        {tomorrow, {}, {}, {}, {}, u"Найдено анализов: 0"_s},
+        // Targets by their canonical key.
+        // The reader stopped in run 3 after it had met the target.
+        {{}, {}, u"SLCO1B1T521C"_s, {}, {u"3"_s, u"1"_s}, u"Найдено анализов: 2"_s},
+        {{}, {}, {}, u"PKO-1"_s, {u"4"_s, u"1"_s}, u"Найдено анализов: 2"_s},
+        {{}, {}, {}, u"pko-1"_s, {}, u"Найдено анализов: 0"_s}, // names compare exactly
+        {u"15.12.2026"_s, {}, {}, {}, {}, u"Дата «15.12.2026» не понята: введите её в виде ГГГГ-ММ-ДД."_s},
+    };
+    for (const Case &c : cases) {
+        shown->from_field()->setText(c.from);
+        shown->to_field()->setText(c.to);
+        shown->target_field()->setText(c.target);
+        shown->sample_field()->setText(c.sample);
+        shown->refresh();
+        EXPECT_EQ(column(shown->runs_table(), 0), c.ids) << c.from.toStdString() << c.target.toStdString();
+        EXPECT_EQ(shown->status_line()->text(), c.status);
+    }
+}
+
+TEST_F(ArchiveWindowTest, OpensAPastRunReadOnlyAsTheLiveLoadShowedIt)
+{
+    shown->runs_table()->selectRow(2);
+    shown->open_selected_run();
+    ArchivedRunView *view = shown->run_view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->windowTitle().startsWith(u"Анализ из архива: ui_pass.txt, "_s))
+        << view->windowTitle().toStdString();
+    EXPECT_EQ(view->samples_pane()->toPlainText(), live_samples);
+    EXPECT_EQ(view->qc_pane()->toPlainText(), live_qc);
+    EXPECT_TRUE(view->samples_pane()->isReadOnly());
+    EXPECT_EQ(cells(view->control_table()), live_table);
+    EXPECT_FALSE(view->difference()->isVisibleTo(view)) << "the same version calls as it did";
+    view->show_results();
+    view->show_plot();
+    ASSERT_NE(view->results_window(), nullptr);
+    ASSERT_NE(view->plot_window(), nullptr);
+    EXPECT_EQ(view->results_window()->tabs()->count(), 2);
+    EXPECT_EQ(view->plot_window()->tabs()->count(), 2);
+}
+
+TEST_F(ArchiveWindowTest, APastRunThatWouldNowBeCalledOtherwiseSaysSo)
+{
+    // A call changed in the file: the stored call is no longer what the
+    // export gives.
+    raw_sql(archive_path, {u"UPDATE wells SET call_text = '*2/*2(AA)' WHERE run_id = 1 AND well = 'A1'"_s});
+    shown->runs_table()->selectRow(2);
+    shown->open_selected_run();
+    ArchivedRunView *view = shown->run_view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->difference()->isVisibleTo(view));
+    EXPECT_TRUE(view->difference()->text().startsWith(u"Внимание: повторный анализ сохранённого файла данных "
+                                                      u"этой версией программы даёт не те результаты, что "
+                                                      u"записаны в архиве (различий: 1)."_s))
+        << view->difference()->text().toStdString();
+    EXPECT_TRUE(view->difference()->text().contains(u"лунка A1, CYP2C19*2: *2/*2(AA) → *1/*1(GG)"_s));
+}
+
+TEST_F(ArchiveWindowTest, FindsEveryCallOfASampleAcrossRunsByTarget)
+{
+    shown->history_field()->setText(u"PKO-1"_s);
+    shown->show_history();
+    const QTableWidget *history = shown->history_table();
+    // ui_fail.txt has PKO-1 for CYP2C19*2 only.
+    EXPECT_EQ(column(history, 3), (QStringList{u"CYP2C19*2"_s, u"CYP2C19*2"_s, u"SLCO1B1T521C"_s}));
+    EXPECT_EQ(column(history, 1), (QStringList{u"1"_s, u"4"_s, u"1"_s}));
+    EXPECT_EQ(column(history, 5)[0], u"*1/*1(GG)"_s);
+    EXPECT_EQ(column(history, 5)[2], u"TT"_s);
+    EXPECT_EQ(shown->status_line()->text(), u"Найдено генотипов: 3"_s);
+}
+
+TEST_F(ArchiveWindowTest, ChecksAProtocolFileAgainstItsRecord)
+{
+    shown->runs_table()->selectRow(2);
+    ASSERT_EQ(shown->protocols_table()->rowCount(), 1);
+    EXPECT_EQ(shown->protocols_table()->item(0, 1)->text(), u"по всем образцам"_s);
+    EXPECT_EQ(shown->protocols_table()->item(0, 2)->text(), pdf);
+    shown->check_selected_protocol();
+    EXPECT_EQ(shown->check_result()->text(), u"Файл протокола совпадает с записанным."_s);
+
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\n% edited\n");
+    file.close();
+    shown->check_selected_protocol();
+    EXPECT_EQ(shown->check_result()->text(),
+              u"Файл протокола изменён или другой: его SHA-256 не совпадает с записанным."_s);
+
+    ASSERT_TRUE(QFile::remove(pdf));
+    shown->check_selected_protocol();
+    EXPECT_EQ(shown->check_result()->text(), u"Файла протокола нет: "_s + pdf);
+
+    // A run without protocols has nothing to check.
+    shown->runs_table()->selectRow(0);
+    EXPECT_EQ(shown->protocols_table()->rowCount(), 0);
+    shown->check_selected_protocol();
+    EXPECT_EQ(shown->check_result()->text(), u"Выберите протокол в списке."_s);
+}
+
+TEST_F(ArchiveWindowTest, SettingsChooseTheArchiveOfTheNextRecord)
+{
+    ArchiveSettingsDialog settings(settings_file);
+    EXPECT_TRUE(settings.shared_box()->isChecked());
+    EXPECT_EQ(settings.url_field()->text(), archive_path);
+    // Shared without a place is refused, the settings kept.
+    settings.url_field()->clear();
+    settings.save();
+    EXPECT_EQ(settings.problem()->text(), u"Укажите, где общий архив лаборатории."_s);
+    EXPECT_EQ(read_archive_settings(settings_file).url, archive_path);
+
+    const QString other = dir.filePath(u"other.sqlite"_s);
+    settings.url_field()->setText(other);
+    settings.save();
+    EXPECT_EQ(settings.result(), QDialog::Accepted);
+    EXPECT_EQ(read_archive_settings(settings_file), (ArchiveSettings{true, other}));
+    window->load_chosen_file(kPassing);
+    EXPECT_EQ(RunArchive::open(other).value().list_runs().value().size(), 1);
+    EXPECT_EQ(archive().list_runs().value().size(), 3);
+    shown->refresh();
+    EXPECT_EQ(shown->where_label()->text(), u"Архив: "_s + other);
+    EXPECT_EQ(column(shown->runs_table(), 0), QStringList{u"1"_s});
+}
+
+} // namespace
+} // namespace viloris
