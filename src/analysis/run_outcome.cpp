@@ -44,6 +44,7 @@ void analyze_bytes(QByteArray bytes, RunOutcome &outcome)
     }
     outcome.events.append(reader->reported);
     outcome.notices = reader->notices;
+    outcome.export_format = reader->format;
     if (reader->event.error != SUCCESS) {
         outcome.events.append(reader->event);
         state.LAST_ERROR = reader->event.error;

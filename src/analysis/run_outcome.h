@@ -7,6 +7,7 @@
 // compares it.
 
 #include "catalogue/run_state.h"
+#include "import/header_detection.h"
 #include "import/load_notice.h"
 #include "platform/result.h"
 #include "status/status_panes.h"
@@ -46,6 +47,10 @@ struct RunOutcome {
     // window lists them beside the panes and asks before saving, the command
     // line prints them.
     QList<LoadNotice> notices;
+    // The program that wrote the export, as its header line tells; absent
+    // when no header line was found or the export could not be read. The run
+    // archive records it; nothing the load shows depends on it.
+    std::optional<ExportFormat> export_format;
     // When the analysis started, in UTC; invalid for an outcome that no
     // analysis made (the window before its first load). Saved plot images
     // say it in local time, so that two images of one export tell which

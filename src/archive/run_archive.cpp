@@ -5,6 +5,7 @@
 #include "archive/archive_texts.h"
 #include "archive/record_hash.h"
 #include "genotyping/call_explanation.h"
+#include "import/header_detection.h"
 #include "platform/version.h"
 
 #include <QCryptographicHash>
@@ -240,9 +241,8 @@ StoredRun stored_run_of(const RunOutcome &outcome, const RecordContext &context)
     StoredRun run;
     run.summary.recorded_at = iso_time(context.recorded_at);
     run.summary.export_name = QFileInfo(state.export_path).fileName();
-    // The outcome does not say which instrument program wrote the export;
-    // the column waits for the reader to report it.
-    run.summary.instrument = std::nullopt;
+    run.summary.instrument =
+        outcome.export_format ? std::optional(export_format_name(*outcome.export_format)) : std::nullopt;
     run.summary.last_error = state.LAST_ERROR;
     run.summary.workstation = context.workstation;
     run.summary.os_user = context.os_user;

@@ -425,8 +425,11 @@ Result<ReaderOutcome> csv_dict_reader(ExportLines &file_obj, QChar delimiter, Ru
     state.loaded_research_sets.clear();
     const HeaderSearchResult header = find_header(file_obj, delimiter);
     if (!header.found)
-        return ReaderOutcome{{}, missing_fields_event()};
-    return read_data_rows(file_obj, delimiter, header, state);
+        return ReaderOutcome{{}, missing_fields_event(), {}, std::nullopt};
+    Result<ReaderOutcome> outcome = read_data_rows(file_obj, delimiter, header, state);
+    if (outcome)
+        outcome->format = header.format;
+    return outcome;
 }
 
 } // namespace viloris

@@ -28,6 +28,8 @@ struct ReaderOutcome {
     QList<StatusEvent> reported;
     StatusEvent event;
     QList<LoadNotice> notices;
+    // The program that wrote the export, once its header line was found.
+    std::optional<ExportFormat> format;
 };
 
 // The failure's text when the rows do not fit the header that was found (a

@@ -79,6 +79,19 @@ bool holds_marker(QStringView line, QChar delimiter)
     return false;
 }
 
+// The program of a header line (it holds a marker).
+ExportFormat format_of_header(QStringView line, QChar delimiter)
+{
+    bool reporter = false;
+    for (const QStringView cell : cells_of(line, delimiter)) {
+        const QString cleaned = clean_header_cell(cell);
+        if (cleaned == upper_markers().at(2))
+            return ExportFormat::Cfx96Russian;
+        reporter = reporter || cleaned == upper_markers().at(0);
+    }
+    return reporter ? ExportFormat::Abi7500 : ExportFormat::Cfx96English;
+}
+
 } // namespace
 
 const QList<std::pair<QString, DataField>> &data_fields_dict()
@@ -141,6 +154,19 @@ StatusEvent missing_fields_event()
     return event;
 }
 
+QString export_format_name(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Abi7500:
+        return u"Applied Biosystems 7500"_s;
+    case ExportFormat::Cfx96English:
+        return u"Bio-Rad CFX96 (English)"_s;
+    case ExportFormat::Cfx96Russian:
+        return u"Bio-Rad CFX96 (русский)"_s;
+    }
+    Q_UNREACHABLE();
+}
+
 HeaderSearchResult find_header(ExportLines &lines, QChar delimiter)
 {
     HeaderSearchResult result;
@@ -171,6 +197,7 @@ HeaderSearchResult find_header(ExportLines &lines, QChar delimiter)
             continue;
         // Every field located: this line is the header.
         result.found = true;
+        result.format = format_of_header(line, delimiter);
         result.HOW_MUCH_FIELDS = cell_count;
         return result;
     }

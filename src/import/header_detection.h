@@ -58,8 +58,21 @@ const QStringList &data_fields_for_report_dict();
 // removed), in upper case.
 QString clean_header_cell(QStringView cell);
 
+// The instrument program that wrote an export, as its header line tells:
+// the 7500's dye column "Reporter", the English CFX96's "Fluor", the Russian
+// CFX96's well column "Лунка".
+enum class ExportFormat { Abi7500, Cfx96English, Cfx96Russian };
+
+// "Applied Biosystems 7500", "Bio-Rad CFX96 (English)", "Bio-Rad CFX96
+// (русский)": how the run archive names it.
+QString export_format_name(ExportFormat format);
+
 struct HeaderSearchResult {
     bool found = false;
+    // The program of the header line's marker; set when found. A line that
+    // holds "Лунка" is the Russian CFX96's whatever else it holds, then
+    // "Reporter" the 7500's.
+    std::optional<ExportFormat> format;
     DataFieldPositions data_fields_position_dict{-1, -1, -1, -1, -1, -1};
     qsizetype HOW_MUCH_FIELDS = 0; // cells of the header line, empty ones counted
 };

@@ -80,7 +80,12 @@ TEST_P(RoundTrip, ShowGivesBackWhatWasAnalysed)
     EXPECT_EQ(run->summary.workstation, u"lab-pc-1"_s);
     EXPECT_EQ(run->summary.os_user, u"ivanova"_s);
     EXPECT_EQ(run->program_version, u"1.0"_s);
-    EXPECT_FALSE(run->summary.instrument.has_value());
+    // The instrument program the export's header line names.
+    const QString file = QString::fromUtf8(row());
+    const QString instrument = file.startsWith(u"abi7500"_s)    ? u"Applied Biosystems 7500"_s
+                               : file.startsWith(u"cfx96_ru"_s) ? u"Bio-Rad CFX96 (русский)"_s
+                                                                : u"Bio-Rad CFX96 (English)"_s;
+    EXPECT_EQ(run->summary.instrument, instrument);
     EXPECT_TRUE(run->previous_hash.isEmpty());
     EXPECT_EQ(run->record_hash.size(), 64);
 

@@ -322,7 +322,8 @@ TEST_F(CliOnPostgres, ListShowSampleAndVerify)
     ASSERT_EQ(lines.size(), 2) << listed.out.toStdString();
     EXPECT_EQ(lines[0], u"№\tзаписан\tфайл\tприбор\tLAST_ERROR\tрабочее место\tпользователь"_s);
     EXPECT_TRUE(lines[1].startsWith(u"1\t"_s));
-    EXPECT_TRUE(lines[1].contains(u"\tcli_passing.txt\t—\t0\t"_s)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(u"\tcli_passing.txt\tBio-Rad CFX96 (English)\t0\t"_s))
+        << lines[1].toStdString();
 
     const CliRun shown =
         run_cli({u"archive"_s, u"--archive"_s, url, u"show"_s, u"1"_s, u"--json"_s}, home.path());

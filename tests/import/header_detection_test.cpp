@@ -221,3 +221,51 @@ INSTANTIATE_TEST_SUITE_P(
                     CellCase{"lone_surrogates", QString(QChar(0xD800) + u"Cq"_s + QChar(0xDC00)), u"CQ"_s}));
 
 } // namespace
+
+namespace {
+
+struct FormatCase {
+    const char *name;
+    QString text;
+    QChar delimiter;
+    std::optional<ExportFormat> format;
+};
+VILORIS_PRINT_CASE_NAME(FormatCase)
+
+class HeaderFormat : public testing::TestWithParam<FormatCase> {};
+
+// The run archive records which instrument program wrote an export; the
+// header line's marker tells it.
+TEST_P(HeaderFormat, TheMarkerOfTheHeaderLineNamesTheProgram)
+{
+    ExportLines lines(GetParam().text);
+    EXPECT_EQ(find_header(lines, GetParam().delimiter).format, GetParam().format);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HeaderFormat,
+    testing::Values(FormatCase{"cfx_english", u"Well,Fluor,Target,Content,Sample,Cq,End RFU\n"_s, u',',
+                               ExportFormat::Cfx96English},
+                    FormatCase{"cfx_russian", u"Лунка\tФлуор\tМишень\tПроба\tCq\tКонечные ОЕФ\n"_s, u'\t',
+                               ExportFormat::Cfx96Russian},
+                    FormatCase{"abi7500",
+                               u"Well,Sample Name,Target Name,Task,Reporter,Quencher,C\u0442,End RFU\n"_s,
+                               u',', ExportFormat::Abi7500},
+                    // Only the header line counts: a "Reporter" on an earlier candidate
+                    // line that lacked fields does not make a CFX96 export a 7500's.
+                    FormatCase{"earlier_candidate_line_ignored",
+                               u"Reporter,Well,Sample\nWell,Fluor,Target,Content,Sample,Cq,End RFU\n"_s, u',',
+                               ExportFormat::Cfx96English},
+                    // "Лунка" marks the Russian program whatever else the line holds.
+                    FormatCase{"lunka_wins", u"Лунка\tFluor\tМишень\tПроба\tCq\tКонечные ОЕФ\n"_s, u'\t',
+                               ExportFormat::Cfx96Russian},
+                    FormatCase{"no_header", u"Run started,CFX96\nA1,FAM,x\n"_s, u',', std::nullopt}));
+
+TEST(ExportFormatName, NamesEachProgram)
+{
+    EXPECT_EQ(export_format_name(ExportFormat::Abi7500), u"Applied Biosystems 7500"_s);
+    EXPECT_EQ(export_format_name(ExportFormat::Cfx96English), u"Bio-Rad CFX96 (English)"_s);
+    EXPECT_EQ(export_format_name(ExportFormat::Cfx96Russian), u"Bio-Rad CFX96 (русский)"_s);
+}
+
+} // namespace

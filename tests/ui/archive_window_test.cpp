@@ -293,7 +293,8 @@ TEST_F(ArchiveWindowTest, ListsRunsNewestFirstWithVerdictAndWho)
     // Runs and protocols share one sequence of ids: the protocol took 2.
     EXPECT_EQ(column(runs, 0), (QStringList{u"4"_s, u"3"_s, u"1"_s}));
     EXPECT_EQ(column(runs, 2), (QStringList{u"ui_fail.txt"_s, u"cli_reader_stops.txt"_s, u"ui_pass.txt"_s}));
-    EXPECT_EQ(column(runs, 3), (QStringList{u"—"_s, u"—"_s, u"—"_s}));
+    // All three are CFX96 exports of the English program.
+    EXPECT_EQ(column(runs, 3), QStringList(3, u"Bio-Rad CFX96 (English)"_s));
     EXPECT_EQ(column(runs, 4).last(), u"пройден"_s);
     EXPECT_EQ(column(runs, 4)[1], u"не прочитан"_s);
     EXPECT_EQ(column(runs, 4)[0], run_verdict(window->outcome().state.LAST_ERROR));
