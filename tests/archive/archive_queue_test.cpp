@@ -6,7 +6,9 @@
 #include "archive/archive_queue.h"
 #include "archive/archive_settings.h"
 #include "archive_fixtures.h"
+#ifndef _WIN32
 #include "import/without_root.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,9 @@ INSTANTIATE_TEST_SUITE_P(Archives, RecorderFaults,
                              return name;
                          });
 
+// Permission bits: the read-only archive is a Linux case (the Windows
+// test programs run as a user whom no bit stops under Wine).
+#ifndef _WIN32
 TEST(RecorderFaults, AReadOnlyArchiveKeepsTheRecordQueuedAndTheFileAsItWas)
 {
     // A folder "nobody" may enter, with an archive and a queue folder it may
@@ -242,6 +247,7 @@ TEST(RecorderFaults, AReadOnlyArchiveKeepsTheRecordQueuedAndTheFileAsItWas)
     EXPECT_EQ(*result, QByteArray("1"));
     EXPECT_EQ(file_bytes(path), before);
 }
+#endif
 
 TEST(RecorderFaults, AnEntryTheArchiveRefusesStaysAndTheNewRecordWaitsBehindIt)
 {
