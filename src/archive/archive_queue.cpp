@@ -262,17 +262,38 @@ ArchiveRecorder::Drained ArchiveRecorder::drain_into(RunArchive &archive)
     return drained;
 }
 
+Result<RunArchive *> ArchiveRecorder::archive_for(const QString &url)
+{
+    if (open_ && open_url_ == url)
+        return &*open_;
+    forget_archive();
+    Result<RunArchive> opened = open_archive_at(url);
+    if (!opened)
+        return tl::unexpected(opened.error());
+    open_.emplace(std::move(*opened));
+    open_url_ = url;
+    return &*open_;
+}
+
+void ArchiveRecorder::forget_archive()
+{
+    open_.reset();
+    open_url_.clear();
+}
+
 RecordingReport ArchiveRecorder::drain(const QString &url)
 {
     RecordingReport report;
-    Result<RunArchive> archive = open_archive_at(url);
+    Result<RunArchive *> archive = archive_for(url);
     if (!archive) {
         report.not_recorded = archive.error().text;
         return report;
     }
-    const Drained drained = drain_into(*archive);
+    const Drained drained = drain_into(**archive);
     report.drained = drained.written;
     report.not_recorded = drained.stopped;
+    if (report.not_recorded)
+        forget_archive();
     return report;
 }
 
@@ -282,13 +303,13 @@ RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome
     Q_ASSERT_X(outcome.state.export_bytes, "ArchiveRecorder::record_run", "an outcome that read no export");
     RecordingReport report;
     report.run.export_sha256 = QString::fromLatin1(export_sha256(outcome.state));
-    Result<RunArchive> archive = open_archive_at(url);
+    Result<RunArchive *> archive = archive_for(url);
     if (archive) {
-        const Drained drained = drain_into(*archive);
+        const Drained drained = drain_into(**archive);
         report.drained = drained.written;
         report.not_recorded = drained.stopped;
         if (!drained.stopped) {
-            const Result<qint64> id = archive->record_run(outcome, context);
+            const Result<qint64> id = (*archive)->record_run(outcome, context);
             if (id) {
                 report.run.archive_id = *id;
                 return report;
@@ -298,6 +319,7 @@ RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome
     } else {
         report.not_recorded = archive.error().text;
     }
+    forget_archive();
     QueueEntry entry;
     entry.run =
         PendingRun{outcome.state.export_path, outcome.state.export_bytes.value_or(QByteArray()), context};
@@ -315,9 +337,9 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
 {
     RecordingReport report;
     report.run = run;
-    Result<RunArchive> archive = open_archive_at(url);
+    Result<RunArchive *> archive = archive_for(url);
     if (archive) {
-        const Drained drained = drain_into(*archive);
+        const Drained drained = drain_into(**archive);
         report.drained = drained.written;
         report.not_recorded = drained.stopped;
         for (const auto &[key, id] : drained.ids) {
@@ -327,7 +349,7 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
             }
         }
         if (!drained.stopped && report.run.archive_id) {
-            const Result<qint64> id = archive->record_protocol(*report.run.archive_id, protocol, context);
+            const Result<qint64> id = (*archive)->record_protocol(*report.run.archive_id, protocol, context);
             if (id)
                 return report;
             report.not_recorded = id.error().text;
@@ -339,6 +361,7 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
         report.not_recorded = archive.error().text;
     }
 
+    forget_archive();
     const PendingProtocol pending{protocol, context};
     if (report.run.archive_id) {
         QueueEntry entry;

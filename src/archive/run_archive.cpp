@@ -9,10 +9,12 @@
 #include "platform/version.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSysInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +26,8 @@ namespace {
 
 // SQLite waits this long for another process's write to end before a write
 // of its own fails; a recording holds the lock for milliseconds.
-const QString kConnectOptions = u"QSQLITE_BUSY_TIMEOUT=30000"_s;
+constexpr int SQLITE_BUSY_TIMEOUT_MS = 30000;
+const QString kConnectOptions = u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(SQLITE_BUSY_TIMEOUT_MS);
 
 // libpq waits for ever for a server that does not answer; a workstation
 // should say so after a while instead. Given only when the URL names no
@@ -126,12 +129,24 @@ Result<void> bring_schema_forward(const QSqlDatabase &database)
     return commit(database);
 }
 
+// SQLITE_BUSY and SQLITE_LOCKED, also as extended codes: another
+// connection holds the lock this one needs.
+bool sqlite_busy(int code)
+{
+    return (code & 0xff) == 5 || (code & 0xff) == 6;
+}
+
 // The first rows of PRAGMA integrity_check: "ok" alone for a sound file.
 Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
 {
     QSqlQuery query(database);
-    if (!query.exec(u"PRAGMA integrity_check"_s))
+    if (!query.exec(u"PRAGMA integrity_check"_s)) {
+        // Another program writing at this moment is no damage.
+        const int code = query.lastError().nativeErrorCode().toInt();
+        if (sqlite_busy(code))
+            return failure(ARCHIVE_CANNOT_OPEN.arg(path, query.lastError().text()), code);
         return failure(ARCHIVE_DAMAGED.arg(path, query.lastError().text()));
+    }
     QStringList problems;
     while (query.next() && problems.size() < 3)
         problems.append(query.value(0).toString());
@@ -156,7 +171,7 @@ Result<int> inspect_schema(const QSqlDatabase &database, const QString &path)
     const QString &damaged = server ? ARCHIVE_PG_DAMAGED : ARCHIVE_DAMAGED;
     const Result<QStringList> found = table_names(database);
     if (!found)
-        return failure(ARCHIVE_CANNOT_OPEN.arg(path, found.error().text));
+        return failure(ARCHIVE_CANNOT_OPEN.arg(path, found.error().text), found.error().number);
     const QStringList &tables = *found;
     if (!tables.contains(u"schema_version"_s)) {
         if (!tables.isEmpty())
@@ -449,6 +464,22 @@ Result<RunArchive> RunArchive::open(const QString &url)
 
 Result<RunArchive> RunArchive::open_sqlite(const QString &path)
 {
+    // Two programs opening a new archive at the same moment: until the
+    // first has switched the file to WAL, SQLite's rollback journal makes
+    // one of them give up at once ("database is locked") rather than wait,
+    // where waiting could deadlock. It tries again, for as long as it would
+    // wait for a lock.
+    QDeadlineTimer deadline(SQLITE_BUSY_TIMEOUT_MS);
+    for (;;) {
+        Result<RunArchive> archive = open_sqlite_once(path);
+        if (archive || !sqlite_busy(archive.error().number) || deadline.hasExpired())
+            return archive;
+        QThread::msleep(20);
+    }
+}
+
+Result<RunArchive> RunArchive::open_sqlite_once(const QString &path)
+{
     if (!QSqlDatabase::isDriverAvailable(u"QSQLITE"_s))
         return failure(ARCHIVE_NO_DRIVER);
     const Result<bool> existed = check_existing_file(path);
@@ -474,11 +505,11 @@ Result<RunArchive> RunArchive::open_sqlite(const QString &path)
     // written to it.
     for (const QString &pragma : {u"PRAGMA journal_mode=WAL"_s, u"PRAGMA foreign_keys=ON"_s}) {
         if (Result<void> set = run_statement(database, pragma); !set)
-            return failure(ARCHIVE_CANNOT_OPEN.arg(path, set.error().text));
+            return failure(ARCHIVE_CANNOT_OPEN.arg(path, set.error().text), set.error().number);
     }
     if (*version < ARCHIVE_SCHEMA_VERSION) {
         if (Result<void> brought = bring_schema_forward(database); !brought)
-            return failure(ARCHIVE_CANNOT_OPEN.arg(path, brought.error().text));
+            return failure(ARCHIVE_CANNOT_OPEN.arg(path, brought.error().text), brought.error().number);
     }
     if (!*existed)
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -626,7 +657,9 @@ QVariant bindable(const QVariant &value)
 
 tl::unexpected<Error> sql_failure(const QSqlError &error)
 {
-    return failure(ARCHIVE_SQL_FAILED.arg(error.text()));
+    // The engine's own code travels as the number, so that a busy archive
+    // can be told from a broken one.
+    return failure(ARCHIVE_SQL_FAILED.arg(error.text()), error.nativeErrorCode().toInt());
 }
 
 Result<void> run_query(QSqlQuery &query, const QString &sql, std::initializer_list<QVariant> values)

@@ -199,6 +199,7 @@ public:
 private:
     explicit RunArchive(std::unique_ptr<Connection> connection);
     static Result<RunArchive> open_sqlite(const QString &path);
+    static Result<RunArchive> open_sqlite_once(const QString &path);
     static Result<RunArchive> open_postgresql(const QString &url, const PostgresqlLocation &location);
     std::unique_ptr<Connection> connection_;
 };
