@@ -141,11 +141,14 @@ Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
 {
     QSqlQuery query(database);
     if (!query.exec(u"PRAGMA integrity_check"_s)) {
-        // Another program writing at this moment is no damage.
+        // Only SQLite's "corrupt" and "not a database" are damage; another
+        // program writing at this moment, a full disk or a failing read is
+        // no reason to send the laboratory to its backups.
         const int code = query.lastError().nativeErrorCode().toInt();
-        if (sqlite_busy(code))
-            return failure(ARCHIVE_CANNOT_OPEN.arg(path, query.lastError().text()), code);
-        return failure(ARCHIVE_DAMAGED.arg(path, query.lastError().text()));
+        const int primary = code & 0xff;
+        if (primary == 11 || primary == 26)
+            return failure(ARCHIVE_DAMAGED.arg(path, query.lastError().text()));
+        return failure(ARCHIVE_CANNOT_OPEN.arg(path, query.lastError().text()), code);
     }
     QStringList problems;
     while (query.next() && problems.size() < 3)
