@@ -29,9 +29,10 @@ inline std::string engine_name(Engine engine)
 
 inline const auto kEngines = testing::Values(Engine::Sqlite, Engine::Postgresql);
 
-// The process's server; null with the reason in `why` when none could be
-// started. `no_programs` tells a machine without PostgreSQL (a skip) from
-// a server that failed to start (a failure).
+// The process's server, started here or given by the test script; null
+// with the reason in `why` when there is none. `no_programs` tells a machine
+// without PostgreSQL (a skip) from a server that failed to start or to
+// answer (a failure).
 inline std::unique_ptr<test::TestPostgresServer> &shared_server_slot()
 {
     static std::unique_ptr<test::TestPostgresServer> server;
@@ -41,9 +42,9 @@ inline std::unique_ptr<test::TestPostgresServer> &shared_server_slot()
 inline test::TestPostgresServer *shared_server(QString &why, bool &no_programs)
 {
     std::unique_ptr<test::TestPostgresServer> &server = shared_server_slot();
-    no_programs = !test::TestPostgresServer::programs().has_value();
+    no_programs = !test::TestPostgresServer::available();
     if (no_programs) {
-        why = u"no PostgreSQL server programs under /usr/lib/postgresql (Debian package postgresql)"_s;
+        why = test::TestPostgresServer::unavailable_reason();
         return nullptr;
     }
     if (!server) {
@@ -69,7 +70,7 @@ inline QString new_database(test::TestPostgresServer &server, QString &why)
     const QString name = u"archive_%1"_s.arg(++counter);
     if (!server.sql(u"CREATE DATABASE "_s + name, why))
         return {};
-    return u"postgresql://%1@127.0.0.1:%2/%3"_s.arg(test::TestPostgresServer::SUPERUSER)
+    return u"postgresql://%1@%2:%3/%4"_s.arg(test::TestPostgresServer::SUPERUSER, server.host())
         .arg(server.port())
         .arg(name);
 }

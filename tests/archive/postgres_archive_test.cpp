@@ -31,7 +31,9 @@ protected:
 
     QString url_as(const QString &role, const QString &database) const
     {
-        return u"postgresql://%1@127.0.0.1:%2/%3"_s.arg(role).arg(site.server->port()).arg(database);
+        return u"postgresql://%1@%2:%3/%4"_s.arg(role, site.server->host())
+            .arg(site.server->port())
+            .arg(database);
     }
 
     ArchiveSite site;
@@ -135,7 +137,7 @@ TEST_F(PostgresArchive, TheWriterRecordsAndReadsButCannotChangeOrDelete)
                     answer.contains(u"must be owner of table "_s + forbidden.table))
             << forbidden.statement.toStdString() << ": " << answer.toStdString();
     }
-    // So also through psql, as that role.
+    // So also in a session of that role of the test's own.
     QString why;
     EXPECT_FALSE(site.server->sql(u"DELETE FROM wells"_s, why, u"lab"_s, u"viloris_writer"_s));
     EXPECT_TRUE(why.contains(u"permission denied for table wells"_s)) << why.toStdString();
@@ -196,10 +198,54 @@ TEST_F(PostgresArchive, AServerThatDoesNotAnswerIsAnErrorWithItsReason)
     EXPECT_GT(archive.error().text.size(), u"Архив «%1» не открыт: "_s.arg(url).size());
 }
 
+// How the tests' SQL text is cut into the statements sent one by one.
+struct SplitCase {
+    const char *name;
+    QString text;
+    QStringList statements;
+};
+
+class SplitStatements : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitStatements, CutsAtSemicolonsOutsideQuotes)
+{
+    EXPECT_EQ(test::TestPostgresServer::split_statements(GetParam().text), GetParam().statements);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitStatements,
+    testing::Values(
+        // One statement, with or without a closing semicolon.
+        SplitCase{"one", u"SELECT 1"_s, {u"SELECT 1"_s}},
+        SplitCase{"one_closed", u"SELECT 1;"_s, {u"SELECT 1"_s}},
+        // Joined with "; " as tamper() joins them.
+        SplitCase{
+            "joined",
+            u"SET session_replication_role = replica; DELETE FROM wells; DROP TABLE runs"_s,
+            {u"SET session_replication_role = replica"_s, u"DELETE FROM wells"_s, u"DROP TABLE runs"_s}},
+        // A DO block's body keeps its semicolons inside the dollar quotes.
+        SplitCase{"dollar_quoted",
+                  u"DO $$ BEGIN IF 1 < 5 THEN RAISE 'few'; END IF; END $$; SELECT 2"_s,
+                  {u"DO $$ BEGIN IF 1 < 5 THEN RAISE 'few'; END IF; END $$"_s, u"SELECT 2"_s}},
+        SplitCase{"tagged_dollar_quote",
+                  u"SELECT $x$a; $$ b$x$; SELECT 3"_s,
+                  {u"SELECT $x$a; $$ b$x$"_s, u"SELECT 3"_s}},
+        // Semicolons in a string and in a quoted name, a doubled quote.
+        SplitCase{"quoted",
+                  u"INSERT INTO t VALUES ('a;b', 'it''s; x'); SELECT \"c;d\" FROM t"_s,
+                  {u"INSERT INTO t VALUES ('a;b', 'it''s; x')"_s, u"SELECT \"c;d\" FROM t"_s}},
+        // A parameter's "$1" is no quote; empty pieces are left out.
+        SplitCase{"parameter", u"SELECT $1; ; SELECT $2"_s, {u"SELECT $1"_s, u"SELECT $2"_s}}),
+    [](const testing::TestParamInfo<SplitCase> &param_info) { return std::string(param_info.param.name); });
+
 // The server stops between two records (its own server: the shared one
-// stays up for the other tests).
+// stays up for the other tests). A server the test script gives cannot be
+// stopped and started again from here.
 TEST(PostgresServerStopped, TheRecordFailsWholeAndTheChainStaysWhole)
 {
+    if (test::TestPostgresServer::server_is_given())
+        GTEST_SKIP() << "stops and restarts a server of its own, and the server in VILORIS_TEST_POSTGRESQL "
+                        "belongs to the script that started it";
     if (!test::TestPostgresServer::programs())
         GTEST_SKIP() << "no PostgreSQL server programs under /usr/lib/postgresql";
     test::TestPostgresServer server;

@@ -6,17 +6,28 @@
 // when the tests run as root (the server refuses to run as root, and CI is
 // root), and stopped and removed with the object. Nothing of the machine's
 // own PostgreSQL set-up is used or touched.
+//
+// A test script may start the server itself and give its address in
+// VILORIS_TEST_POSTGRESQL ("HOST:PORT", superuser viloris_admin, password-less
+// logins): the Windows test programs run under Wine, which cannot start
+// Debian's server programs, but reach a native server on loopback. The
+// helper then starts nothing and cannot stop the server; tests that stop it
+// skip (server_is_given()).
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <optional>
+#include <utility>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -33,6 +44,32 @@ public:
     TestPostgresServer(const TestPostgresServer &) = delete;
     TestPostgresServer &operator=(const TestPostgresServer &) = delete;
     ~TestPostgresServer() { stop(); }
+
+    // The server a test script gives in VILORIS_TEST_POSTGRESQL, as host and
+    // port; absent when the variable is not set. A value that is not
+    // "HOST:PORT" gives port 0, which start() reports.
+    static std::optional<std::pair<QString, int>> given_server()
+    {
+        const QString value = qEnvironmentVariable("VILORIS_TEST_POSTGRESQL");
+        if (value.isEmpty())
+            return std::nullopt;
+        bool is_number = false;
+        const int port = value.section(u':', -1).toInt(&is_number);
+        return std::pair{value.section(u':', 0, -2), is_number ? port : 0};
+    }
+
+    static bool server_is_given() { return given_server().has_value(); }
+
+    // Whether start() can give a server: one is given, or the programs to
+    // start one are installed.
+    static bool available() { return server_is_given() || programs().has_value(); }
+
+    // Why available() is false, for a test's skip.
+    static QString unavailable_reason()
+    {
+        return QStringLiteral("no PostgreSQL server programs under /usr/lib/postgresql (Debian package "
+                              "postgresql), and no server given in VILORIS_TEST_POSTGRESQL");
+    }
 
     // The folder of Debian's server programs (initdb, pg_ctl), the newest
     // version installed; absent when no server is installed.
@@ -54,9 +91,21 @@ public:
         return std::nullopt;
     }
 
-    // Creates and starts the server; on failure `why` says what failed.
+    // Creates and starts the server, or takes the given one once it
+    // answers; on failure `why` says what failed.
     bool start(QString &why)
     {
+        if (const auto given = given_server()) {
+            given_ = true;
+            host_ = given->first;
+            port_ = given->second;
+            if (host_.isEmpty() || port_ <= 0) {
+                why = QStringLiteral("VILORIS_TEST_POSTGRESQL is not HOST:PORT: ") +
+                      qEnvironmentVariable("VILORIS_TEST_POSTGRESQL");
+                return false;
+            }
+            return sql(QStringLiteral("SELECT 1"), why);
+        }
         const std::optional<QString> bin = programs();
         if (!bin) {
             why = QStringLiteral("no PostgreSQL server programs under /usr/lib/postgresql");
@@ -92,8 +141,13 @@ public:
     }
 
     // Starts the stopped server again on the same port, with what it held.
+    // A given server is not this object's to start.
     bool resume(QString &why)
     {
+        if (given_) {
+            why = QStringLiteral("the server given in VILORIS_TEST_POSTGRESQL is not started by the tests");
+            return false;
+        }
         const QString options =
             QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -c unix_socket_directories=%2 "
                            "-c fsync=off")
@@ -110,10 +164,11 @@ public:
     }
 
     // Stops the server at once (a stopped server is what a pulled cable
-    // looks like to the program); the folder goes with the object.
+    // looks like to the program); the folder goes with the object. A given
+    // server stays up: the script that started it stops it.
     void stop()
     {
-        if (!started_)
+        if (given_ || !started_)
             return;
         QString ignored;
         run_as_server_user({bin_ + QStringLiteral("/pg_ctl"), QStringLiteral("-D"), data_,
@@ -123,26 +178,128 @@ public:
         started_ = false;
     }
 
+    QString host() const
+    {
+        return host_;
+    }
+
     int port() const
     {
         return port_;
     }
 
-    // A statement run through psql, as the superuser unless `role` is given;
-    // false with the server's message in `why` when it fails. Several
-    // statements in one text run as one transaction.
+    // The statements in `statement`, separated by ";", run through Qt SQL's
+    // PostgreSQL driver in one session, as the superuser unless `role` is
+    // given; false with the failed statement and the server's message in
+    // `why`. Several statements run as one transaction, as psql -c runs
+    // them. The same path on Linux and under Wine, where psql cannot run.
     bool sql(const QString &statement, QString &why, const QString &database = QStringLiteral("postgres"),
              const QString &role = SUPERUSER) const
     {
-        return run({bin_ + QStringLiteral("/psql"), QStringLiteral("-X"), QStringLiteral("-q"),
-                    QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
-                    QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
-                    QStringLiteral("-U"), role, QStringLiteral("-d"), database, QStringLiteral("-c"),
-                    statement},
-                   why);
+        static int connections = 0;
+        const QString name = QStringLiteral("test-postgres-server-%1").arg(++connections);
+        bool done = false;
+        {
+            QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            connection.setHostName(host_);
+            connection.setPort(port_);
+            connection.setUserName(role);
+            connection.setDatabaseName(database);
+            if (connection.open())
+                done = run_statements(connection, split_statements(statement), why);
+            else
+                why = QStringLiteral("connecting as %1 to %2: ").arg(role, database) +
+                      connection.lastError().text();
+            connection.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return done;
+    }
+
+    // The statements of `text`, split at each ";" outside quotes: '...',
+    // "..." and PostgreSQL's dollar quotes ($$...$$, $tag$...$tag$), which a
+    // DO block's body uses; empty pieces are left out.
+    static QStringList split_statements(const QString &text)
+    {
+        QStringList statements;
+        QString current;
+        qsizetype i = 0;
+        const auto take_until = [&](const QString &end) {
+            const qsizetype found = text.indexOf(end, i);
+            const qsizetype stop = found < 0 ? text.size() : found + end.size();
+            current += text.mid(i, stop - i);
+            i = stop;
+        };
+        while (i < text.size()) {
+            const QChar c = text[i];
+            if (c == u'\'' || c == u'"') {
+                // A doubled quote inside closes and reopens: the same text.
+                current += c;
+                ++i;
+                take_until(QString(c));
+                continue;
+            }
+            if (c == u'$') {
+                const qsizetype close = text.indexOf(u'$', i + 1);
+                const QString tag = close < 0 ? QString() : text.mid(i, close - i + 1);
+                if (!tag.isEmpty() && is_dollar_tag(tag)) {
+                    current += tag;
+                    i += tag.size();
+                    take_until(tag);
+                    continue;
+                }
+            }
+            if (c == u';') {
+                if (!current.trimmed().isEmpty())
+                    statements.append(current.trimmed());
+                current.clear();
+                ++i;
+                continue;
+            }
+            current += c;
+            ++i;
+        }
+        if (!current.trimmed().isEmpty())
+            statements.append(current.trimmed());
+        return statements;
     }
 
 private:
+    // "$$" or "$tag$" with a tag of letters, digits and "_", not starting
+    // with a digit (so "$1" is a parameter, not a quote).
+    static bool is_dollar_tag(const QString &tag)
+    {
+        for (qsizetype k = 1; k + 1 < tag.size(); ++k) {
+            const QChar c = tag[k];
+            if (!(c.isLetter() || c == u'_' || (k > 1 && c.isDigit())))
+                return false;
+        }
+        return true;
+    }
+
+    static bool run_statements(QSqlDatabase &connection, const QStringList &statements, QString &why)
+    {
+        const bool one_transaction = statements.size() > 1;
+        if (one_transaction && !connection.transaction()) {
+            why = QStringLiteral("BEGIN: ") + connection.lastError().text();
+            return false;
+        }
+        for (const QString &statement : statements) {
+            QSqlQuery query(connection);
+            if (query.exec(statement))
+                continue;
+            why = statement + QStringLiteral(": ") + query.lastError().databaseText();
+            if (one_transaction)
+                connection.rollback();
+            return false;
+        }
+        if (one_transaction && !connection.commit()) {
+            why = QStringLiteral("COMMIT: ") + connection.lastError().text();
+            return false;
+        }
+        return true;
+    }
+
     static bool running_as_root()
     {
 #ifdef _WIN32
@@ -184,6 +341,8 @@ private:
     }
 
     QTemporaryDir folder_;
+    bool given_ = false;
+    QString host_ = QStringLiteral("127.0.0.1");
     QString bin_;
     QString data_;
     int port_ = 0;

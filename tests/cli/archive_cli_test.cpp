@@ -258,7 +258,7 @@ class CliOnPostgres : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!viloris::test::TestPostgresServer::programs())
+        if (!viloris::test::TestPostgresServer::available())
             return;
         server_ = new viloris::test::TestPostgresServer;
         if (!server_->start(start_failure_)) {
@@ -273,16 +273,15 @@ protected:
     }
     void SetUp() override
     {
-        if (!viloris::test::TestPostgresServer::programs())
-            GTEST_SKIP()
-                << "no PostgreSQL server programs under /usr/lib/postgresql (Debian package postgresql)";
+        if (!viloris::test::TestPostgresServer::available())
+            GTEST_SKIP() << viloris::test::TestPostgresServer::unavailable_reason().toStdString();
         ASSERT_NE(server_, nullptr) << start_failure_.toStdString();
         static int counter = 0;
         const QString name = u"cli_%1"_s.arg(++counter);
         QString why;
         ASSERT_TRUE(server_->sql(u"CREATE DATABASE "_s + name, why)) << why.toStdString();
-        url = u"postgresql://%1@127.0.0.1:%2/%3?application_name=viloris-test"_s
-                  .arg(viloris::test::TestPostgresServer::SUPERUSER)
+        url = u"postgresql://%1@%2:%3/%4?application_name=viloris-test"_s
+                  .arg(viloris::test::TestPostgresServer::SUPERUSER, server_->host())
                   .arg(server_->port())
                   .arg(name);
     }
@@ -402,6 +401,9 @@ TEST_F(CliOnPostgres, TwoProcessesImportingAHundredRunsEachKeepTheChainWhole)
 
 TEST_F(CliOnPostgres, TheServerStoppedDuringAnImportLeavesOnlyWholeRuns)
 {
+    if (viloris::test::TestPostgresServer::server_is_given())
+        GTEST_SKIP() << "stops and restarts the server, and the server in VILORIS_TEST_POSTGRESQL belongs to "
+                        "the script that started it";
     QTemporaryDir home;
     QProcess importing;
     importing.setProcessEnvironment(environment_with_home(home.path()));
