@@ -120,6 +120,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps. The platform plugins the programs load (xcb for the window,
 # offscreen for viloris-cli) are part of libqt6gui6, which that brings in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt SQL's drivers are plugins, loaded when the run archive is opened, so
+# dpkg-shlibdeps cannot see them: the SQLite driver for the archive on this
+# PC, the PostgreSQL driver for a laboratory's shared one.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
