@@ -164,10 +164,10 @@ Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
 // Returns the version found, -1 for a database without tables. PostgreSQL
 // keeps its own pages sound (there is no integrity check to ask for): what
 // is checked there is that the tables and the version are present.
-Result<int> inspect_schema(const QSqlDatabase &database, const QString &path)
+Result<int> inspect_schema(const QSqlDatabase &database, const QString &path, ArchiveUse use)
 {
     const bool server = is_postgresql(database);
-    if (!server) {
+    if (!server && use == ArchiveUse::Record) {
         if (Result<void> sound = check_integrity(database, path); !sound)
             return tl::unexpected(sound.error());
     }
@@ -455,17 +455,17 @@ RunArchive::Connection &RunArchive::connection() const
     return *connection_;
 }
 
-Result<RunArchive> RunArchive::open(const QString &url)
+Result<RunArchive> RunArchive::open(const QString &url, ArchiveUse use)
 {
     const Result<ArchiveLocation> location = parse_archive_url(url);
     if (!location)
         return tl::unexpected(location.error());
     if (location->engine == ArchiveEngine::Postgresql)
         return open_postgresql(url, *location->postgresql);
-    return open_sqlite(location->path);
+    return open_sqlite(location->path, use);
 }
 
-Result<RunArchive> RunArchive::open_sqlite(const QString &path)
+Result<RunArchive> RunArchive::open_sqlite(const QString &path, ArchiveUse use)
 {
     // Two programs opening a new archive at the same moment: until the
     // first has switched the file to WAL, SQLite's rollback journal makes
@@ -474,14 +474,14 @@ Result<RunArchive> RunArchive::open_sqlite(const QString &path)
     // wait for a lock.
     QDeadlineTimer deadline(SQLITE_BUSY_TIMEOUT_MS);
     for (;;) {
-        Result<RunArchive> archive = open_sqlite_once(path);
+        Result<RunArchive> archive = open_sqlite_once(path, use);
         if (archive || !sqlite_busy(archive.error().number) || deadline.hasExpired())
             return archive;
         QThread::msleep(20);
     }
 }
 
-Result<RunArchive> RunArchive::open_sqlite_once(const QString &path)
+Result<RunArchive> RunArchive::open_sqlite_once(const QString &path, ArchiveUse use)
 {
     if (!QSqlDatabase::isDriverAvailable(u"QSQLITE"_s))
         return failure(ARCHIVE_NO_DRIVER);
@@ -490,6 +490,9 @@ Result<RunArchive> RunArchive::open_sqlite_once(const QString &path)
         return tl::unexpected(existed.error());
     if (!*existed && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return failure(ARCHIVE_CANNOT_OPEN.arg(path, u"нет такой папки"_s));
+    // A new archive is made as for recording.
+    if (!*existed)
+        use = ArchiveUse::Record;
 
     auto connection = std::make_unique<Connection>(next_connection_name(), path);
     RunArchive archive(std::move(connection));
@@ -501,9 +504,18 @@ Result<RunArchive> RunArchive::open_sqlite_once(const QString &path)
             return failure(ARCHIVE_CANNOT_OPEN.arg(path, database.lastError().text()));
     }
     const QSqlDatabase database = archive.connection().database();
-    const Result<int> version = inspect_schema(database, path);
+    const Result<int> version = inspect_schema(database, path, use);
     if (!version)
         return tl::unexpected(version.error());
+    if (use == ArchiveUse::Read) {
+        // An archive of an older schema is brought forward, which writes:
+        // it is opened as for recording, whole-file check included.
+        if (*version < ARCHIVE_SCHEMA_VERSION)
+            return open_sqlite_once(path, ArchiveUse::Record);
+        if (Result<void> set = run_statement(database, u"PRAGMA foreign_keys=ON"_s); !set)
+            return failure(ARCHIVE_CANNOT_OPEN.arg(path, set.error().text), set.error().number);
+        return archive;
+    }
     // Only now, with the file known to be an archive (or empty), is anything
     // written to it.
     for (const QString &pragma : {u"PRAGMA journal_mode=WAL"_s, u"PRAGMA foreign_keys=ON"_s}) {
@@ -548,7 +560,7 @@ Result<RunArchive> RunArchive::open_postgresql(const QString &url, const Postgre
     // The version is read first: an archive that exists is never asked to
     // create anything, so that a role that may only INSERT and SELECT opens
     // it.
-    const Result<int> version = inspect_schema(database, url);
+    const Result<int> version = inspect_schema(database, url, ArchiveUse::Record);
     if (!version)
         return tl::unexpected(version.error());
     if (*version < ARCHIVE_SCHEMA_VERSION) {

@@ -139,6 +139,9 @@ struct ChainReport {
     std::optional<ChainBreak> first_break;
 };
 
+// What an archive is opened for.
+enum class ArchiveUse { Record, Read };
+
 class RunArchive {
 public:
     // Opens the archive that `url` names (archive/archive_location.h),
@@ -153,7 +156,13 @@ public:
     // that cannot be reached or written fails with the system's text. The
     // file gets user-only permissions when it is created, and the WAL
     // journal, so that readers never wait for a writer.
-    static Result<RunArchive> open(const QString &url);
+    //
+    // `use` Read is for looking only (lists, a run, a sample's history):
+    // the whole-file check, whose time grows with the archive (0.7 s at
+    // 100,000 runs), is left out, as nothing will be written that damage
+    // could spoil; SQLite still refuses to read pages it finds corrupt.
+    // Everything that writes, and `archive verify`, opens with Record.
+    static Result<RunArchive> open(const QString &url, ArchiveUse use = ArchiveUse::Record);
 
     RunArchive(RunArchive &&other) noexcept;
     RunArchive &operator=(RunArchive &&other) noexcept;
@@ -198,8 +207,8 @@ public:
 
 private:
     explicit RunArchive(std::unique_ptr<Connection> connection);
-    static Result<RunArchive> open_sqlite(const QString &path);
-    static Result<RunArchive> open_sqlite_once(const QString &path);
+    static Result<RunArchive> open_sqlite(const QString &path, ArchiveUse use);
+    static Result<RunArchive> open_sqlite_once(const QString &path, ArchiveUse use);
     static Result<RunArchive> open_postgresql(const QString &url, const PostgresqlLocation &location);
     std::unique_ptr<Connection> connection_;
 };

@@ -34,13 +34,13 @@ QString or_dash(const std::optional<QString> &text)
 
 // The archive the options name; the default one's folder is made when it
 // does not exist yet.
-Result<RunArchive> open_archive(const ArchiveOptions &options)
+Result<RunArchive> open_archive(const ArchiveOptions &options, ArchiveUse use)
 {
     if (options.url)
-        return RunArchive::open(*options.url);
+        return RunArchive::open(*options.url, use);
     const QString path = default_archive_path();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return RunArchive::open(path);
+    return RunArchive::open(path, use);
 }
 
 Result<std::optional<QDate>> date_option(const std::optional<QString> &text, const QString &name)
@@ -322,7 +322,9 @@ int archive_command(const QStringList &arguments, const ArchiveOptions &options,
         err << kArchiveUsage;
         return EXIT_USAGE;
     }
-    Result<RunArchive> archive = open_archive(options);
+    // Looking needs no whole-file check; importing and verifying do.
+    const bool looks = command == u"list"_s || command == u"show"_s || command == u"sample"_s;
+    Result<RunArchive> archive = open_archive(options, looks ? ArchiveUse::Read : ArchiveUse::Record);
     if (!archive) {
         err << archive.error().text << u'\n';
         return EXIT_USAGE;

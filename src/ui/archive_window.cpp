@@ -397,7 +397,7 @@ Result<RunArchive> ArchiveWindow::open_archive() const
     // Only read: a missing default archive is not made for a look at it.
     if (url == default_archive_path() && !QFileInfo::exists(url))
         return failure(ARCHIVE_NOT_CREATED.arg(QDir::toNativeSeparators(url)));
-    return RunArchive::open(url);
+    return RunArchive::open(url, ArchiveUse::Read);
 }
 
 void ArchiveWindow::refresh()

@@ -513,6 +513,52 @@ TEST_P(DamagedArchive, IsRefusedAndNeverReplaced)
     EXPECT_EQ(file_bytes(temp.path), before);
 }
 
+// Opened only to look (no whole-file check), a damaged file is refused or
+// read as far as it can be, and never written to.
+TEST_P(DamagedArchive, OpenedToLookIsNeverWritten)
+{
+    TempArchive temp;
+    GetParam().make(temp.path);
+    const QByteArray before = file_bytes(temp.path);
+    Result<RunArchive> archive = RunArchive::open(temp.path, ArchiveUse::Read);
+    // Whatever the reads give (rows, or the engine's refusal), they leave
+    // the file as it was.
+    if (archive) {
+        (void)archive->list_runs();
+        (void)archive->sample_history(u"Patient 017"_s);
+    }
+    EXPECT_EQ(file_bytes(temp.path), before);
+}
+
+// Looking at a sound archive gives what recording sees.
+TEST(OpeningAnArchive, ToLookGivesTheSameRunsAndWritesNothing)
+{
+    TempArchive temp;
+    {
+        RunArchive archive = RunArchive::open(temp.path).value();
+        record_fixture(archive, u"cli_passing.txt"_s);
+        record_fixture(archive, u"abi7500_run.csv"_s);
+    }
+    raw_sql(temp.path, {u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
+    const QByteArray before = file_bytes(temp.path);
+    const auto ids_and_files = [](const QList<RunSummary> &runs) {
+        QStringList shown;
+        for (const RunSummary &run : runs)
+            shown.append(QString::number(run.id) + u' ' + run.export_name + u' ' +
+                         run.instrument.value_or(u"-"_s));
+        return shown;
+    };
+    const QList<RunSummary> recorded = RunArchive::open(temp.path).value().list_runs().value();
+    raw_sql(temp.path, {u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
+    const QByteArray after_record_open = file_bytes(temp.path);
+    RunArchive looking = RunArchive::open(temp.path, ArchiveUse::Read).value();
+    EXPECT_EQ(ids_and_files(looking.list_runs().value()), ids_and_files(recorded));
+    EXPECT_EQ(looking.run(recorded.first().id)->wells.size(),
+              RunArchive::open(temp.path).value().run(recorded.first().id)->wells.size());
+    EXPECT_EQ(file_bytes(temp.path), after_record_open);
+    EXPECT_EQ(before, after_record_open);
+}
+
 void write_bytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
