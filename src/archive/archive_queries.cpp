@@ -183,7 +183,10 @@ Result<ChainLink> protocol_link(const QSqlDatabase &database, qint64 id)
 Result<QList<RunSummary>> RunArchive::list_runs(const RunFilter &filter) const
 {
     // The statement is built from fixed fragments only; the values are bound.
-    QString sql = u"SELECT "_s + run_columns() + u" FROM runs WHERE 1 = 1"_s;
+    // The last column counts the run's targets that did not pass.
+    QString sql = u"SELECT "_s + run_columns() +
+                  u", (SELECT COUNT(*) FROM run_targets WHERE run_targets.run_id = runs.id "
+                  u"AND run_targets.status <> %1) FROM runs WHERE 1 = 1"_s.arg(int(TARGET_SUCCESS));
     QVariantList values;
     if (filter.from) {
         sql += u" AND recorded_at >= ?"_s;
@@ -211,8 +214,11 @@ Result<QList<RunSummary>> RunArchive::list_runs(const RunFilter &filter) const
     if (!query.exec())
         return sql_failure(query.lastError());
     QList<RunSummary> runs;
-    while (query.next())
-        runs.append(run_summary_of(query));
+    while (query.next()) {
+        RunSummary summary = run_summary_of(query);
+        summary.targets_not_passed = query.value(7).toInt();
+        runs.append(summary);
+    }
     return runs;
 }
 

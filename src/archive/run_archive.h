@@ -75,6 +75,10 @@ struct RunSummary {
     int last_error = NOT_YET_ANALYZED;
     QString workstation;
     QString os_user;
+    // The run's targets that did not pass (failed quality control or failed
+    // on load), counted from its stored statuses when it is listed; part of
+    // no record.
+    int targets_not_passed = 0;
 };
 
 struct StoredRun {

@@ -133,12 +133,14 @@ void show_beside(QWidget *window)
 
 } // namespace
 
-QString run_verdict(int last_error)
+QString run_verdict(int last_error, int targets_not_passed)
 {
     switch (last_error) {
     case SUCCESS:
     case QC_COMMON_SUCCESS:
-        return VERDICT_PASSED;
+        // A run passes when one target does; the others are left out of
+        // its protocols.
+        return targets_not_passed > 0 ? VERDICT_PARTLY : VERDICT_PASSED;
     case QC_PARTIALLY_UNSUCCESS:
         return VERDICT_PARTLY;
     case QC_SAMPLE_TARGET_ABSENT_ERROR:
@@ -426,8 +428,8 @@ void ArchiveWindow::refresh()
     for (auto run = runs->crbegin(); run != runs->crend(); ++run, ++row) {
         set_row(runs_, row,
                 {QString::number(run->id), local_time(run->recorded_at), run->export_name,
-                 run->instrument.value_or(ARCHIVE_NO_INSTRUMENT), run_verdict(run->last_error),
-                 run->workstation, run->os_user});
+                 run->instrument.value_or(ARCHIVE_NO_INSTRUMENT),
+                 run_verdict(run->last_error, run->targets_not_passed), run->workstation, run->os_user});
         runs_->item(row, 0)->setData(Qt::UserRole, run->id);
     }
     runs_->resizeColumnsToContents();

@@ -121,8 +121,10 @@ inline const QString ARCHIVED_ACCESSIBLE_SAMPLES = u"Данные об анал�
 inline const QString ARCHIVED_ACCESSIBLE_QC = u"Результат контроля качества ПЦР, из архива"_s;
 inline const QString ARCHIVED_ACCESSIBLE_DIFFERS = u"Расхождение с записанными результатами"_s;
 
-// The verdict of a run of `last_error`.
-QString run_verdict(int last_error);
+// The verdict of a run of `last_error` with `targets_not_passed` targets
+// that did not pass: "пройден", "пройден не по всем мишеням", "не пройден"
+// or "не прочитан".
+QString run_verdict(int last_error, int targets_not_passed);
 
 // One past run, read-only: the panes, the control table, the results and
 // the plot of its export analysed again from the stored bytes under the

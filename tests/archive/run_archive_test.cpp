@@ -530,6 +530,27 @@ TEST_P(DamagedArchive, OpenedToLookIsNeverWritten)
     EXPECT_EQ(file_bytes(temp.path), before);
 }
 
+// The list says how many of a run's targets did not pass: a run that
+// passed on some targets only is told from one that passed on all.
+TEST(OpeningAnArchive, TheListCountsTheTargetsThatDidNotPass)
+{
+    TempArchive temp;
+    RunArchive archive = RunArchive::open(temp.path).value();
+    record_fixture(archive, u"cli_passing.txt"_s);
+    record_fixture(archive, u"cli_partial.txt"_s);
+    const QList<RunSummary> runs = archive.list_runs().value();
+    ASSERT_EQ(runs.size(), 2);
+    int not_passed_partial = 0;
+    for (const auto &[target, status] :
+         analyze_export(fixture(u"cli_partial.txt"_s)).state.target_results_success_dict)
+        not_passed_partial += status != TARGET_SUCCESS ? 1 : 0;
+    ASSERT_GT(not_passed_partial, 0) << "the fixture fails a target";
+    EXPECT_EQ(runs[0].export_name, u"cli_passing.txt"_s);
+    EXPECT_EQ(runs[0].targets_not_passed, 0);
+    EXPECT_EQ(runs[1].export_name, u"cli_partial.txt"_s);
+    EXPECT_EQ(runs[1].targets_not_passed, not_passed_partial);
+}
+
 // Looking at a sound archive gives what recording sees.
 TEST(OpeningAnArchive, ToLookGivesTheSameRunsAndWritesNothing)
 {

@@ -297,7 +297,7 @@ TEST_F(ArchiveWindowTest, ListsRunsNewestFirstWithVerdictAndWho)
     EXPECT_EQ(column(runs, 3), QStringList(3, u"Bio-Rad CFX96 (English)"_s));
     EXPECT_EQ(column(runs, 4).last(), u"пройден"_s);
     EXPECT_EQ(column(runs, 4)[1], u"не прочитан"_s);
-    EXPECT_EQ(column(runs, 4)[0], run_verdict(window->outcome().state.LAST_ERROR));
+    EXPECT_EQ(column(runs, 4)[0], u"не пройден"_s);
     const RecordContext here = current_record_context();
     EXPECT_EQ(column(runs, 5), QStringList(3, here.workstation));
     EXPECT_EQ(column(runs, 6), QStringList(3, here.os_user));
@@ -436,6 +436,23 @@ TEST_F(ArchiveWindowTest, SettingsChooseTheArchiveOfTheNextRecord)
     shown->refresh();
     EXPECT_EQ(shown->where_label()->text(), u"Архив: "_s + other);
     EXPECT_EQ(column(shown->runs_table(), 0), QStringList{u"1"_s});
+}
+
+} // namespace
+} // namespace viloris
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// A run passes when one of its targets does; the list says when some did not.
+TEST(RunVerdict, NamesPassedPartlyFailedAndUnread)
+{
+    EXPECT_EQ(run_verdict(SUCCESS, 0), u"пройден"_s);
+    EXPECT_EQ(run_verdict(SUCCESS, 1), u"пройден не по всем мишеням"_s);
+    EXPECT_EQ(run_verdict(QC_SAMPLE_ALL_TARGET_ERROR, 2), u"не пройден"_s);
+    EXPECT_EQ(run_verdict(NOT_YET_ANALYZED, 0), u"не прочитан"_s);
 }
 
 } // namespace
