@@ -1,9 +1,8 @@
 #pragma once
 
-// Names and descriptions for screen readers. The Windows build's Qt is
-// configured without accessibility (Debian's source lacks the third-party
-// parts Qt needs for it there), so the properties do not exist in it; this
-// one seam keeps every caller free of the build switch.
+// A widget's name and description for screen readers (AT-SPI on Linux, UI
+// Automation on Windows), set together as every part of the window sets
+// them; an empty description leaves the widget's own.
 
 #include <QString>
 #include <QWidget>
@@ -12,15 +11,9 @@ namespace viloris {
 
 inline void set_accessible(QWidget *widget, const QString &name, const QString &description = {})
 {
-#if QT_CONFIG(accessibility)
     widget->setAccessibleName(name);
     if (!description.isEmpty())
         widget->setAccessibleDescription(description);
-#else
-    Q_UNUSED(widget);
-    Q_UNUSED(name);
-    Q_UNUSED(description);
-#endif
 }
 
 } // namespace viloris

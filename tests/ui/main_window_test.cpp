@@ -329,7 +329,6 @@ TEST_F(MainWindowTest, WithRoomTheContentDoesNotScroll)
     EXPECT_EQ(scroll->frameWidth(), 0);
 }
 
-#if QT_CONFIG(accessibility)
 // What a screen reader announces: every field, pane, button and the
 // table's columns by their names, not "1", "2", "3".
 TEST_F(MainWindowTest, EveryPartHasAnAccessibleName)
@@ -352,7 +351,6 @@ TEST_F(MainWindowTest, EveryPartHasAnAccessibleName)
     EXPECT_EQ(model->index(1, 1).data(Qt::AccessibleTextRole).toString(), u"PKO-1, CYP2C19*2: *1/*1(GG)"_s);
     EXPECT_FALSE(model->index(1, 1).data(Qt::AccessibleDescriptionRole).toString().isEmpty());
 }
-#endif
 
 // "График" before any load, or after a load that stopped before genotyping,
 // says there is nothing to plot; after a load it opens the plot window,

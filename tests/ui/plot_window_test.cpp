@@ -401,7 +401,6 @@ TEST_F(PlotWindowKeyboard, ArrowsStepThroughThePointsAndRingTheChosenOne)
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), expected);
 }
 
-#if QT_CONFIG(accessibility)
 TEST_F(PlotWindowKeyboard, ControlsHaveRussianNamesForScreenReaders)
 {
     PlotCanvas *canvas = window_.canvas(0);
@@ -422,7 +421,6 @@ TEST_F(PlotWindowKeyboard, ControlsHaveRussianNamesForScreenReaders)
     press(Qt::Key_Right);
     EXPECT_EQ(canvas->accessibleDescription(), points_details_text(canvas->model(), {0}));
 }
-#endif
 
 } // namespace
 } // namespace viloris

@@ -528,7 +528,6 @@ TEST_F(ResultsWindowTest, NextRunKeepsTheShownSet)
     EXPECT_EQ(window_.tabs()->currentIndex(), 0);
 }
 
-#if QT_CONFIG(accessibility)
 // What a screen reader announces: each field, table and button by a Russian
 // name, the columns by their headings and a cell with its sample and target.
 TEST_F(ResultsWindowTest, EveryPartHasAnAccessibleName)
@@ -550,7 +549,6 @@ TEST_F(ResultsWindowTest, EveryPartHasAnAccessibleName)
               u"Иванов И.И., "_s + kFailedColumn + u": TC"_s);
     EXPECT_TRUE(slco.index(1, 1).data(Qt::AccessibleDescriptionRole).toString().startsWith(kFailedReason));
 }
-#endif
 
 // The table's model and its filter keep the item-model contract through a
 // run's lifetime.
