@@ -6,6 +6,7 @@
 // writing.
 #include "archive/run_archive.h"
 #include "archive_fixtures.h"
+#include "import/without_root.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@
 #include <functional>
 #include <optional>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viloris;
@@ -24,40 +23,16 @@ using namespace viloris::testing_support;
 
 namespace {
 
-// Runs `work` in a child whose files may not grow past `limit` bytes; what
-// it returned, or absent when it did not finish normally.
+// Runs `work` in a child whose files may not grow past `limit` bytes.
 std::optional<QByteArray> run_with_file_size_limit(rlim_t limit, const std::function<QByteArray()> &work)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return std::nullopt;
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return std::nullopt;
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
-            ::_exit(2);
-        const QByteArray out = work();
-        // The pipe is no file: the limit does not stop this write.
-        if (::write(fds[1], out.constData(), static_cast<size_t>(out.size())) != out.size())
-            ::_exit(3);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray received;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        received.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return received;
+    return run_in_child(
+        [limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit size{limit, limit};
+            return ::setrlimit(RLIMIT_FSIZE, &size) == 0;
+        },
+        work);
 }
 
 struct FullDiskCase {

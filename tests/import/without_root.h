@@ -23,13 +23,13 @@ namespace viloris::testing_support {
 
 inline constexpr uid_t NOBODY = 65534;
 
-// Runs `work` without root and gives what it returned; absent when the
-// child could not be started or did not finish normally. Without root the
-// work simply runs in this process.
-inline std::optional<QByteArray> run_without_root(const std::function<QByteArray()> &work)
+// Runs `work` in a child process, after `prepare` (which may give up
+// rights or set limits there; false ends the child), and gives what `work`
+// returned through a pipe; absent when the child could not be started, was
+// not prepared or did not finish normally.
+inline std::optional<QByteArray> run_in_child(const std::function<bool()> &prepare,
+                                              const std::function<QByteArray()> &work)
 {
-    if (geteuid() != 0)
-        return work();
     int fds[2];
     if (::pipe(fds) != 0)
         return std::nullopt;
@@ -38,9 +38,8 @@ inline std::optional<QByteArray> run_without_root(const std::function<QByteArray
         return std::nullopt;
     if (pid == 0) {
         ::close(fds[0]);
-        if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
+        if (!prepare())
             ::_exit(2);
-        std::setlocale(LC_ALL, "C");
         const QByteArray out = work();
         qsizetype sent = 0;
         while (sent < out.size()) {
@@ -63,6 +62,23 @@ inline std::optional<QByteArray> run_without_root(const std::function<QByteArray
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return received;
+}
+
+// Runs `work` without root and gives what it returned; absent when the
+// child could not be started or did not finish normally. Without root the
+// work simply runs in this process.
+inline std::optional<QByteArray> run_without_root(const std::function<QByteArray()> &work)
+{
+    if (geteuid() != 0)
+        return work();
+    return run_in_child(
+        [] {
+            if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
+                return false;
+            std::setlocale(LC_ALL, "C");
+            return true;
+        },
+        work);
 }
 
 } // namespace viloris::testing_support
