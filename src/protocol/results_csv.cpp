@@ -9,22 +9,11 @@ namespace viloris {
 
 namespace {
 
-// Quotes a field when it holds a comma, a quote or a line break, doubling
-// the quotes inside.
-QString csv_field(const QString &text)
-{
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u"\""_s, u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
 QString csv_row(const QStringList &fields)
 {
     QStringList out;
     for (const QString &field : fields)
-        out.append(csv_field(field));
+        out.append(delimited_field(field, u','));
     return out.join(u',') + u"\r\n"_s;
 }
 
@@ -49,6 +38,15 @@ QString results_csv_rows(const RunState &state, const QStringList &lead)
 const QStringList kCsvColumns = {u"research_set"_s, u"sample"_s, u"target"_s, u"genotype"_s};
 
 } // namespace
+
+QString delimited_field(const QString &text, QChar delimiter)
+{
+    if (!text.contains(delimiter) && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u"\""_s, u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
 
 QString results_csv(const RunState &state)
 {

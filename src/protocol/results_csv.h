@@ -25,6 +25,11 @@ QString results_csv(const RunState &state);
 QString results_csv_header_with_file();
 QString results_csv_rows_with_file(const RunState &state, const QString &file);
 
+// One field of a line whose fields `delimiter` separates: as it is, or, when
+// it holds the delimiter, a quote or a line break, in quotes with the quotes
+// inside doubled (RFC 4180), so that a spreadsheet reads it back as one cell.
+QString delimited_field(const QString &text, QChar delimiter);
+
 // The bytes of a results file: UTF-8 after a byte-order mark, which a
 // spreadsheet on Windows needs to read the Cyrillic names as UTF-8.
 QByteArray results_csv_bytes(const QString &csv);

@@ -1,6 +1,7 @@
 #include "ui/results_table_model.h"
 
 #include "plot/plot_scene.h"
+#include "protocol/results_csv.h"
 
 #include <QBrush>
 #include <QColor>
@@ -64,16 +65,6 @@ QString cell_explanation(const CallExplanations &explanations, const QString &sa
 QString tooltip_markup(const QString &plain)
 {
     return u"<p style=\"white-space:pre-wrap\">"_s + plain.toHtmlEscaped() + u"</p>"_s;
-}
-
-// Excel and LibreOffice read a quoted field back as one cell.
-QString tab_separated_field(const QString &text)
-{
-    if (!text.contains(u'\t') && !text.contains(u'\n') && !text.contains(u'\r') && !text.contains(u'"'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u"\""_s, u"\"\""_s);
-    return u'"' + quoted + u'"';
 }
 
 } // namespace
@@ -200,7 +191,7 @@ QString tab_separated_text(const QAbstractItemModel &model)
     const auto line = [&](const auto &field_at) -> QString {
         QStringList fields;
         for (int c = 0; c < model.columnCount(); ++c)
-            fields.append(tab_separated_field(field_at(c)));
+            fields.append(delimited_field(field_at(c), u'\t'));
         return fields.join(u'\t') + u'\n';
     };
     QString text = line([&](int c) { return model.headerData(c, Qt::Horizontal).toString(); });
