@@ -1,0 +1,62 @@
+#pragma once
+
+// What the history says of the run just loaded: test samples whose
+// genotype differs from an earlier run's, and controls that break a
+// Westgard rejection rule. Advisory only: no call, verdict, pane text or
+// protocol depends on them.
+
+#include "trends/westgard_rules.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace viloris {
+
+// A test sample called otherwise for a target than in an earlier run.
+struct IdentityFlag {
+    QString sample;
+    QString target;       // canonical key
+    QString call;         // today's call, as the protocols print it
+    QString earlier_call; // likewise
+    qint64 earlier_run = 0;
+    QString earlier_file;
+    QString earlier_recorded_at; // ISO-8601 UTC
+
+    friend bool operator==(const IdentityFlag &, const IdentityFlag &) = default;
+};
+
+// A value that takes part in a broken rule.
+struct FlagPoint {
+    qint64 run_id = 0; // 0: the run just loaded
+    QString recorded_at;
+    QString export_name;
+    QString control;
+    double value = 0.0;
+    double z = 0.0;
+
+    friend bool operator==(const FlagPoint &, const FlagPoint &) = default;
+};
+
+// A rejection rule broken with the run just loaded.
+struct ControlFlag {
+    QString target; // canonical key
+    QString control; // empty for a rule across the controls of the run
+    ControlMetric metric = ControlMetric::FamRfu;
+    WestgardRule rule = WestgardRule::R1_3s;
+    QList<FlagPoint> points; // in time order, the run just loaded last
+
+    friend bool operator==(const ControlFlag &, const ControlFlag &) = default;
+};
+
+struct CrossRunFindings {
+    QList<IdentityFlag> identity; // by sample (code-point order), then target key
+    QList<ControlFlag> controls;  // by target key, metric, rule, control
+    bool empty() const { return identity.isEmpty() && controls.isEmpty(); }
+};
+
+// One Russian line per finding, for the notice area and the question
+// before a protocol is saved.
+QStringList finding_texts(const CrossRunFindings &findings);
+
+} // namespace viloris

@@ -1,0 +1,69 @@
+#pragma once
+
+// One Levey–Jennings chart as data: one control's values of one metric for
+// one target, run after run, against the control's baseline, each value
+// with the rules it takes part in breaking. The plot layer draws it; the
+// command line also writes it as CSV.
+
+#include "trends/westgard_rules.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace viloris {
+
+// The controls of one target in one run, as the archive or the analysis
+// holds them: each control's wells' readings.
+struct ControlRun {
+    qint64 run_id = 0; // 0: the run being analysed
+    QString recorded_at; // ISO-8601 UTC
+    QString export_name;
+    bool accepted = false; // the target passed the run's control checks
+    std::array<QList<ControlReadings>, CONTROL_COUNT> wells;
+};
+
+// The series of one metric from those runs: each control's run value
+// (run_metric_value). Runs in which no control has a value are left out.
+QList<TrendRun> trend_runs(const QList<ControlRun> &runs, ControlMetric metric);
+
+// A point of the chart.
+struct TrendPoint {
+    qint64 run_id = 0;
+    QString recorded_at;
+    QString export_name;
+    bool accepted = false;
+    double value = 0.0;
+    std::optional<double> z;          // absent when the baseline is not usable
+    QList<WestgardRule> rules;        // each rule it takes part in breaking, once, in table order
+    bool rejects() const;             // one of `rules` is a rejection rule
+};
+
+struct TrendChartModel {
+    QString target; // canonical key
+    QString control;
+    ControlMetric metric = ControlMetric::FamRfu;
+    Baseline baseline;
+    QList<TrendPoint> points; // in time order: the runs in which the control has a value
+};
+
+// The chart of control `control` (index into trend_controls()) of
+// `runs` (one metric's series, in time order), the rules judged over the
+// whole series against `baselines`, the points then kept to the UTC days
+// from `from` to `to` (both included; absent: no bound).
+TrendChartModel trend_chart_model(const QString &target, int control, ControlMetric metric,
+                                  const QList<TrendRun> &runs,
+                                  const std::array<Baseline, CONTROL_COUNT> &baselines,
+                                  std::optional<QDate> from = std::nullopt,
+                                  std::optional<QDate> to = std::nullopt);
+
+// The chart as CSV text (comma-separated, CRLF line ends, a heading row),
+// a row per point: run, recorded_at, export, accepted (1 or 0), value, z,
+// mean, sd (z, mean and sd empty while the baseline is not usable), rules
+// (the names joined by a space). Numbers as the shortest text that reads
+// back to the same double.
+QString trend_chart_csv(const TrendChartModel &chart);
+
+} // namespace viloris
