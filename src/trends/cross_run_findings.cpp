@@ -42,7 +42,11 @@ QString local_time_text(const QString &recorded_at)
 // comma, a typographic minus.
 QString value_text(double value)
 {
-    QString text = QLocale(QLocale::Russian).toString(value, 'f', 3);
+    QLocale russian(QLocale::Russian);
+    // 3100, not "3 100": the no-break space of Russian grouping would part
+    // an RFU value in a line that wraps.
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = russian.toString(value, 'f', 3);
     while (text.contains(u',') && (text.endsWith(u'0') || text.endsWith(u',')))
         text.chop(1);
     if (text.startsWith(u'-'))
