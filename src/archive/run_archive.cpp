@@ -75,6 +75,18 @@ QList<SchemaStep> schema_steps(const QString &blob_type)
           u"CREATE INDEX runs_recorded_at ON runs (recorded_at)"_s,
           u"CREATE INDEX run_targets_target ON run_targets (target)"_s,
           u"CREATE INDEX protocols_run ON protocols (run_id)"_s}},
+        // The history of the controls: a control's wells of a target in run
+        // order, a run's first record by its export, and the laboratory's
+        // baselines, each setting a row of its own so that earlier ones stay
+        // for the audit.
+        {2,
+         {u"CREATE INDEX wells_target_sample_run ON wells (target, sample, run_id)"_s,
+          u"CREATE INDEX runs_export_sha256 ON runs (export_sha256, id)"_s,
+          u"CREATE TABLE control_baselines (id BIGINT NOT NULL PRIMARY KEY, target TEXT NOT NULL, "
+          u"control TEXT NOT NULL, metric TEXT NOT NULL, source TEXT NOT NULL, date_from TEXT, date_to TEXT, "
+          u"mean DOUBLE PRECISION, sd DOUBLE PRECISION, set_at TEXT NOT NULL, workstation TEXT NOT NULL, "
+          u"os_user TEXT NOT NULL)"_s,
+          u"CREATE INDEX control_baselines_target ON control_baselines (target, id)"_s}},
     };
 }
 
@@ -193,6 +205,8 @@ Result<int> inspect_schema(const QSqlDatabase &database, const QString &path, Ar
                 return failure(damaged.arg(path, u"нет таблицы "_s + table));
         }
     }
+    if (*version >= 2 && !tables.contains(u"control_baselines"_s))
+        return failure(damaged.arg(path, u"нет таблицы control_baselines"_s));
     return *version;
 }
 

@@ -30,7 +30,7 @@ struct PostgresqlLocation;
 
 // The schema this program writes. An archive of an older schema is brought
 // forward on opening; a newer one is refused.
-inline constexpr int ARCHIVE_SCHEMA_VERSION = 1;
+inline constexpr int ARCHIVE_SCHEMA_VERSION = 2;
 
 // Who recorded, where and with what: the same for every record of one
 // process, taken from the system by current_record_context().

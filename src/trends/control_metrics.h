@@ -15,6 +15,8 @@
 
 namespace viloris {
 
+using Qt::Literals::StringLiterals::operator""_s;
+
 // FAM and HEX end-point fluorescence, their threshold cycles, and the
 // FAM/HEX ratio, which the heterozygote rule bounds and the homozygote
 // rules compare with the target's fraction.

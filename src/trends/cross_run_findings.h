@@ -13,6 +13,8 @@
 
 namespace viloris {
 
+using Qt::Literals::StringLiterals::operator""_s;
+
 // A test sample called otherwise for a target than in an earlier run.
 struct IdentityFlag {
     QString sample;
@@ -58,5 +60,29 @@ struct CrossRunFindings {
 // One Russian line per finding, for the notice area and the question
 // before a protocol is saved.
 QStringList finding_texts(const CrossRunFindings &findings);
+
+} // namespace viloris
+
+namespace viloris {
+
+struct RunState;
+
+// A genotype an earlier run gave a test sample for a target.
+struct EarlierCall {
+    QString sample;
+    QString target;
+    QString call; // as the protocols print it
+    qint64 run_id = 0;
+    QString recorded_at;
+    QString export_name;
+};
+
+// The identity flags of the test samples of `today` against `earlier`
+// (calls of runs where the target passed its control checks, in the order
+// recorded): one flag per sample, target and earlier run whose genotype
+// differs from one of today's genotypes of that sample and target. A
+// no-call or the NTC mark, today or earlier, is no genotype and compares
+// with nothing. Names are compared exactly, as the run files them.
+QList<IdentityFlag> identity_flags(const RunState &today, const QList<EarlierCall> &earlier);
 
 } // namespace viloris

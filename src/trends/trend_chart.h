@@ -15,6 +15,8 @@
 
 namespace viloris {
 
+using Qt::Literals::StringLiterals::operator""_s;
+
 // The controls of one target in one run, as the archive or the analysis
 // holds them: each control's wells' readings.
 struct ControlRun {

@@ -36,6 +36,8 @@
 
 namespace viloris {
 
+using Qt::Literals::StringLiterals::operator""_s;
+
 enum class WestgardRule { R1_2s, R1_3s, R2_2s, R4s, R4_1s, R10x };
 
 struct WestgardRuleInfo {

@@ -254,9 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
         WindowFault{"newer_schema",
                     [](const QString &path) {
                         raw_sql(path, {u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
-                                       u"INSERT INTO schema_version VALUES (2)"_s});
-                        return std::pair{path, u"Архив создан более новой версией программы (схема 2); эта "
-                                               u"версия знает схему 1. Архив не изменён."_s};
+                                       u"INSERT INTO schema_version VALUES (3)"_s});
+                        return std::pair{path, u"Архив создан более новой версией программы (схема 3); эта "
+                                               u"версия знает схему 2. Архив не изменён."_s};
                     }}),
     [](const ::testing::TestParamInfo<WindowFault> &param_info) {
         return std::string(param_info.param.name);

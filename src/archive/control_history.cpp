@@ -1,0 +1,482 @@
+// The control history and the checks across runs. Every value reaches SQL
+// as a bound parameter; the statements are built from fixed fragments.
+#include "archive/control_history.h"
+
+#include "archive/archive_sql.h"
+#include "archive/archive_texts.h"
+#include "catalogue/assay_catalogue.h"
+#include "catalogue/genotype_call.h"
+#include "catalogue/genotype_vocabulary.h"
+#include "genotyping/call_explanation.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace viloris {
+
+namespace {
+
+// A run's first record of its export: an export analysed again is the run
+// it was the first time.
+const QString kFirstOfExport =
+    u"NOT EXISTS (SELECT 1 FROM runs earlier WHERE earlier.export_sha256 = r.export_sha256 "
+    u"AND earlier.id < r.id)"_s;
+
+// The runs of `run_ids` with the wells of the four controls for `target`,
+// in id order. The run ids come from the archive a moment ago.
+Result<QList<ControlRun>> control_runs_of(const QSqlDatabase &database, const QString &target,
+                                          const QList<qint64> &run_ids)
+{
+    QList<ControlRun> runs;
+    if (run_ids.isEmpty())
+        return runs;
+    QStringList marks;
+    for (qsizetype i = 0; i < run_ids.size(); ++i)
+        marks.append(u"?"_s);
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    const QString sql =
+        u"SELECT r.id, r.recorded_at, r.export_name, t.status, w.sample, w.fam_rfu, w.hex_rfu, w.fam_cq, "
+        u"w.hex_cq FROM runs r JOIN wells w ON w.run_id = r.id AND w.target = ? "
+        u"LEFT JOIN run_targets t ON t.run_id = r.id AND t.target = w.target "
+        u"WHERE w.sample IN (?, ?, ?, ?) AND r.id IN ("_s +
+        marks.join(u", "_s) + u") ORDER BY r.id, w.walk_order"_s;
+    if (!query.prepare(sql))
+        return sql_failure(query.lastError());
+    int index = 0;
+    query.bindValue(index++, target);
+    for (const QString &control : trend_controls())
+        query.bindValue(index++, control);
+    for (qint64 id : run_ids)
+        query.bindValue(index++, id);
+    if (!query.exec())
+        return sql_failure(query.lastError());
+    while (query.next()) {
+        const qint64 id = query.value(0).toLongLong();
+        if (runs.isEmpty() || runs.last().run_id != id) {
+            ControlRun run;
+            run.run_id = id;
+            run.recorded_at = query.value(1).toString();
+            run.export_name = query.value(2).toString();
+            run.accepted = !query.value(3).isNull() && query.value(3).toInt() == TARGET_SUCCESS;
+            runs.append(run);
+        }
+        const int control = control_index(query.value(4).toString());
+        Q_ASSERT(control >= 0);
+        runs.last().wells[static_cast<size_t>(control)].append(
+            ControlReadings{query.value(5).toDouble(), query.value(6).toDouble(), query.value(7).toDouble(),
+                            query.value(8).toDouble()});
+    }
+    return runs;
+}
+
+// The ids a query gives in its first column.
+Result<QList<qint64>> ids_from(QSqlQuery &query)
+{
+    QList<qint64> ids;
+    while (query.next())
+        ids.append(query.value(0).toLongLong());
+    return ids;
+}
+
+// Runs in which `control` was tested for `target`, first record of each
+// export, leaving out the export `except_sha256` (empty: none): the first
+// `limit` in id order when `newest` is false, else the last `limit`.
+// `accepted_only` keeps those where the target passed.
+Result<QList<qint64>> tested_runs(const QSqlDatabase &database, const QString &target, const QString &control,
+                                  const QString &except_sha256, bool accepted_only, bool newest, int limit)
+{
+    QString sql = u"SELECT DISTINCT w.run_id FROM wells w JOIN runs r ON r.id = w.run_id "_s;
+    if (accepted_only)
+        sql += u"JOIN run_targets t ON t.run_id = w.run_id AND t.target = w.target AND t.status = ? "_s;
+    sql += u"WHERE w.target = ? AND w.sample = ? AND r.export_sha256 <> ? AND "_s + kFirstOfExport +
+           (newest ? u" ORDER BY w.run_id DESC LIMIT ?"_s : u" ORDER BY w.run_id LIMIT ?"_s);
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return sql_failure(query.lastError());
+    int index = 0;
+    if (accepted_only)
+        query.bindValue(index++, int(TARGET_SUCCESS));
+    query.bindValue(index++, bindable(target));
+    query.bindValue(index++, bindable(control));
+    query.bindValue(index++, bindable(except_sha256));
+    query.bindValue(index++, limit);
+    if (!query.exec())
+        return sql_failure(query.lastError());
+    return ids_from(query);
+}
+
+// The accepted runs of `target` recorded on the days from `from` to `to`.
+Result<QList<qint64>> accepted_runs_between(const QSqlDatabase &database, const QString &target,
+                                            const QString &except_sha256, const QDate &from, const QDate &to)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (Result<void> ran = run_query(
+            query,
+            u"SELECT r.id FROM runs r JOIN run_targets t ON t.run_id = r.id AND t.target = ? AND t.status = ? "
+            u"WHERE r.recorded_at >= ? AND r.recorded_at < ? AND r.export_sha256 <> ? AND "_s +
+                kFirstOfExport + u" ORDER BY r.id"_s,
+            {target, int(TARGET_SUCCESS), from.toString(Qt::ISODate), to.addDays(1).toString(Qt::ISODate),
+             except_sha256});
+        !ran)
+        return tl::unexpected(ran.error());
+    return ids_from(query);
+}
+
+// Baseline settings are keyed by control and metric.
+using ChoiceKey = std::pair<QString, QString>;
+using Choices = std::map<ChoiceKey, BaselineChoice>;
+
+// The last setting of each control and metric of `target`.
+Result<Choices> baseline_choices(const QSqlDatabase &database, const QString &target)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (Result<void> ran =
+            run_query(query,
+                      u"SELECT control, metric, source, date_from, date_to, mean, sd FROM control_baselines "
+                      u"WHERE target = ? ORDER BY id"_s,
+                      {target});
+        !ran)
+        return tl::unexpected(ran.error());
+    Choices choices;
+    while (query.next()) {
+        BaselineChoice choice;
+        choice.source = baseline_source_for_id(query.value(2).toString()).value_or(BaselineSource::FirstRuns);
+        if (!query.value(3).isNull())
+            choice.from = QDate::fromString(query.value(3).toString(), Qt::ISODate);
+        if (!query.value(4).isNull())
+            choice.to = QDate::fromString(query.value(4).toString(), Qt::ISODate);
+        choice.mean = query.value(5).toDouble();
+        choice.sd = query.value(6).toDouble();
+        choices[{query.value(0).toString(), query.value(1).toString()}] = choice;
+    }
+    return choices;
+}
+
+BaselineChoice choice_for(const Choices &choices, const QString &control, ControlMetric metric)
+{
+    const auto found = choices.find({control, metric_id(metric)});
+    return found == choices.end() ? BaselineChoice{} : found->second;
+}
+
+bool known_target(const QString &target)
+{
+    return targets_name_for_error_report().contains(target);
+}
+
+// The controls of `target` in the run just loaded, from the very
+// explanation its calls came from.
+std::optional<ControlRun> loaded_control_run(const RunOutcome &outcome, const CallExplanations &calls,
+                                             const QString &target)
+{
+    ControlRun run;
+    run.recorded_at = outcome.analysed_at.toUTC().toString(Qt::ISODateWithMs);
+    run.export_name = QFileInfo(outcome.state.export_path).fileName();
+    run.accepted = target_status(outcome.state, target) == TARGET_SUCCESS;
+    bool any = false;
+    for (const auto &[well, explanation] : calls) {
+        const int control = control_index(explanation.sample);
+        if (explanation.target != target || control < 0)
+            continue;
+        run.wells[static_cast<size_t>(control)].append(
+            ControlReadings{explanation.signal.fam_rfu, explanation.signal.hex_rfu, explanation.signal.fam_cq,
+                            explanation.signal.hex_cq});
+        any = true;
+    }
+    if (!any)
+        return std::nullopt;
+    return run;
+}
+
+// The run's history of `target` that the check needs: for each control its
+// last CHECK_LOOKBACK runs (newest first in the archive, here in id order)
+// and the runs its baseline is drawn from.
+constexpr int CHECK_LOOKBACK = 20;
+
+struct CheckHistory {
+    QList<ControlRun> recent;   // the series the rules look back over
+    QList<ControlRun> baseline; // every run a baseline may be drawn from
+};
+
+Result<CheckHistory> check_history(const QSqlDatabase &database, const QString &target,
+                                   const QString &except_sha256, const Choices &choices)
+{
+    QSet<qint64> recent_ids;
+    QSet<qint64> baseline_ids;
+    for (const QString &control : trend_controls()) {
+        const Result<QList<qint64>> recent =
+            tested_runs(database, target, control, except_sha256, false, true, CHECK_LOOKBACK);
+        if (!recent)
+            return tl::unexpected(recent.error());
+        recent_ids.unite(QSet<qint64>(recent->begin(), recent->end()));
+        bool first_runs = false;
+        for (ControlMetric metric : ALL_CONTROL_METRICS) {
+            const BaselineChoice choice = choice_for(choices, control, metric);
+            if (choice.source == BaselineSource::FirstRuns)
+                first_runs = true;
+            if (choice.source != BaselineSource::DateRange || !choice.from || !choice.to)
+                continue;
+            const Result<QList<qint64>> range =
+                accepted_runs_between(database, target, except_sha256, *choice.from, *choice.to);
+            if (!range)
+                return tl::unexpected(range.error());
+            baseline_ids.unite(QSet<qint64>(range->begin(), range->end()));
+        }
+        if (!first_runs)
+            continue;
+        const Result<QList<qint64>> first =
+            tested_runs(database, target, control, except_sha256, true, false, BASELINE_RUNS);
+        if (!first)
+            return tl::unexpected(first.error());
+        baseline_ids.unite(QSet<qint64>(first->begin(), first->end()));
+    }
+    const auto sorted = [](const QSet<qint64> &ids) {
+        QList<qint64> list(ids.begin(), ids.end());
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    CheckHistory history;
+    Result<QList<ControlRun>> recent = control_runs_of(database, target, sorted(recent_ids));
+    if (!recent)
+        return tl::unexpected(recent.error());
+    history.recent = std::move(*recent);
+    Result<QList<ControlRun>> baseline = control_runs_of(database, target, sorted(baseline_ids));
+    if (!baseline)
+        return tl::unexpected(baseline.error());
+    history.baseline = std::move(*baseline);
+    return history;
+}
+
+// The findings of one target's rules: the rejection rules that the run
+// just loaded (the series' last run) breaks.
+void add_control_flags(QList<ControlFlag> &flags, const QString &target, ControlMetric metric,
+                       const QList<TrendRun> &series, const std::array<Baseline, CONTROL_COUNT> &baselines)
+{
+    const int last = static_cast<int>(series.size()) - 1;
+    for (const RuleBreak &found : westgard_breaks(series, baselines)) {
+        if (found.run != last || !rule_info(found.rule).rejects)
+            continue;
+        ControlFlag flag{target, found.control >= 0 ? trend_controls().at(found.control) : QString(), metric,
+                         found.rule, {}};
+        for (const RulePoint &point : found.points) {
+            const TrendRun &run = series[point.run];
+            const double value = *run.values[static_cast<size_t>(point.control)];
+            flag.points.append(FlagPoint{run.run_id, run.recorded_at, run.export_name,
+                                         trend_controls().at(point.control), value,
+                                         z_score(value, baselines[static_cast<size_t>(point.control)])});
+        }
+        flags.append(flag);
+    }
+}
+
+Result<QList<EarlierCall>> earlier_calls(const QSqlDatabase &database, const RunState &state,
+                                         const QString &except_sha256)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT w.sample, w.target, w.call_text, r.id, r.recorded_at, r.export_name "
+                       u"FROM wells w JOIN runs r ON r.id = w.run_id "
+                       u"JOIN run_targets t ON t.run_id = w.run_id AND t.target = w.target AND t.status = ? "
+                       u"WHERE w.sample = ? AND r.export_sha256 <> ? AND "_s +
+                       kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s))
+        return sql_failure(query.lastError());
+    QList<EarlierCall> calls;
+    for (const auto &[sample, targets] : state.total_sample_dict) {
+        query.bindValue(0, int(TARGET_SUCCESS));
+        query.bindValue(1, bindable(sample));
+        query.bindValue(2, bindable(except_sha256));
+        if (!query.exec())
+            return sql_failure(query.lastError());
+        while (query.next()) {
+            calls.append(EarlierCall{query.value(0).toString(), query.value(1).toString(),
+                                     query.value(2).toString(), query.value(3).toLongLong(),
+                                     query.value(4).toString(), query.value(5).toString()});
+        }
+    }
+    return calls;
+}
+
+} // namespace
+
+Result<QList<ControlRun>> control_history(const RunArchive &archive, const QString &target)
+{
+    const QSqlDatabase database = archive.connection().database();
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (Result<void> ran = run_query(query,
+                                     u"SELECT DISTINCT w.run_id FROM wells w JOIN runs r ON r.id = w.run_id "
+                                     u"WHERE w.target = ? AND w.sample IN (?, ?, ?, ?) AND "_s +
+                                         kFirstOfExport + u" ORDER BY w.run_id"_s,
+                                     {target, trend_controls()[0], trend_controls()[1], trend_controls()[2],
+                                      trend_controls()[3]});
+        !ran)
+        return tl::unexpected(ran.error());
+    const Result<QList<qint64>> ids = ids_from(query);
+    if (!ids)
+        return tl::unexpected(ids.error());
+    query.finish();
+    return control_runs_of(database, target, *ids);
+}
+
+Result<BaselineChoice> baseline_choice(const RunArchive &archive, const QString &target, const QString &control,
+                                       ControlMetric metric)
+{
+    const Result<Choices> choices = baseline_choices(archive.connection().database(), target);
+    if (!choices)
+        return tl::unexpected(choices.error());
+    return choice_for(*choices, control, metric);
+}
+
+Result<void> set_baseline_choice(RunArchive &archive, const QString &target, const QString &control,
+                                 ControlMetric metric, const BaselineChoice &choice,
+                                 const RecordContext &context)
+{
+    if (!known_target(target))
+        return failure(BASELINE_UNKNOWN_TARGET.arg(target));
+    if (control_index(control) < 0)
+        return failure(BASELINE_UNKNOWN_CONTROL.arg(control));
+    if (choice.source == BaselineSource::DateRange && (!choice.from || !choice.to || *choice.from > *choice.to))
+        return failure(BASELINE_BAD_RANGE);
+    if (choice.source == BaselineSource::Entered &&
+        (!std::isfinite(choice.mean) || !std::isfinite(choice.sd) || !(choice.sd > 0.0)))
+        return failure(BASELINE_BAD_VALUES);
+    const QSqlDatabase database = archive.connection().database();
+    if (Result<void> begun = begin_write(database); !begun)
+        return begun;
+    QSqlQuery next(database);
+    if (Result<void> ran = run_query(next, u"SELECT COALESCE(MAX(id), 0) FROM control_baselines"_s); !ran) {
+        roll_back(database);
+        return ran;
+    }
+    next.next();
+    const qint64 id = next.value(0).toLongLong() + 1;
+    next.finish();
+    const bool range = choice.source == BaselineSource::DateRange;
+    const bool entered = choice.source == BaselineSource::Entered;
+    QSqlQuery insert(database);
+    if (Result<void> ran = run_query(
+            insert,
+            u"INSERT INTO control_baselines (id, target, control, metric, source, date_from, date_to, mean, sd, "
+            u"set_at, workstation, os_user) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {id, target, control, metric_id(metric), baseline_source_id(choice.source),
+             range ? QVariant(choice.from->toString(Qt::ISODate)) : QVariant(),
+             range ? QVariant(choice.to->toString(Qt::ISODate)) : QVariant(),
+             entered ? QVariant(choice.mean) : QVariant(), entered ? QVariant(choice.sd) : QVariant(),
+             context.recorded_at.toUTC().toString(Qt::ISODateWithMs), context.workstation, context.os_user});
+        !ran) {
+        roll_back(database);
+        return ran;
+    }
+    return commit(database);
+}
+
+Baseline resolve_baseline(const BaselineChoice &choice, const QList<ControlRun> &history, int control,
+                          ControlMetric metric)
+{
+    if (choice.source == BaselineSource::Entered)
+        return entered_baseline(choice.mean, choice.sd);
+    QList<double> values;
+    int runs = 0;
+    for (const ControlRun &run : history) {
+        const QList<ControlReadings> &wells = run.wells[static_cast<size_t>(control)];
+        if (!run.accepted || wells.isEmpty())
+            continue;
+        if (choice.source == BaselineSource::DateRange) {
+            const QDate day = QDate::fromString(run.recorded_at.left(10), Qt::ISODate);
+            if (!choice.from || !choice.to || day < *choice.from || day > *choice.to)
+                continue;
+        } else if (runs == BASELINE_RUNS) {
+            break;
+        }
+        // The first runs are counted by the control's being tested, so that
+        // every metric of a control has the same runs behind it; a run
+        // without a value of this metric leaves the baseline a value short.
+        ++runs;
+        if (const std::optional<double> value = run_metric_value(metric, wells))
+            values.append(*value);
+    }
+    return baseline_of(values, choice.source);
+}
+
+Result<TrendChartModel> archive_trend_chart(const RunArchive &archive, const QString &target,
+                                            const QString &control, ControlMetric metric,
+                                            std::optional<QDate> from, std::optional<QDate> to)
+{
+    const int index = control_index(control);
+    if (!known_target(target))
+        return failure(BASELINE_UNKNOWN_TARGET.arg(target));
+    if (index < 0)
+        return failure(BASELINE_UNKNOWN_CONTROL.arg(control));
+    const Result<QList<ControlRun>> history = control_history(archive, target);
+    if (!history)
+        return tl::unexpected(history.error());
+    const Result<Choices> choices = baseline_choices(archive.connection().database(), target);
+    if (!choices)
+        return tl::unexpected(choices.error());
+    std::array<Baseline, CONTROL_COUNT> baselines;
+    for (int each = 0; each < CONTROL_COUNT; ++each) {
+        baselines[static_cast<size_t>(each)] = resolve_baseline(
+            choice_for(*choices, trend_controls().at(each), metric), *history, each, metric);
+    }
+    return trend_chart_model(target, index, metric, trend_runs(*history, metric), baselines, from, to);
+}
+
+Result<CrossRunFindings> check_run_against_archive(const RunArchive &archive, const RunOutcome &outcome)
+{
+    CrossRunFindings findings;
+    if (!run_was_genotyped(outcome.state))
+        return findings;
+    const QSqlDatabase database = archive.connection().database();
+    const QString sha256 = QString::fromLatin1(export_sha256(outcome.state));
+    // One state of the archive for the whole check.
+    if (Result<void> begun = begin_read(database); !begun)
+        return tl::unexpected(begun.error());
+    const auto done = [&](Result<CrossRunFindings> result) {
+        roll_back(database);
+        return result;
+    };
+
+    const Result<QList<EarlierCall>> earlier = earlier_calls(database, outcome.state, sha256);
+    if (!earlier)
+        return done(tl::unexpected(earlier.error()));
+    findings.identity = identity_flags(outcome.state, *earlier);
+
+    const CallExplanations calls = explain_calls(outcome.state);
+    for (const QString &target : outcome.state.target_set) {
+        const std::optional<ControlRun> loaded = loaded_control_run(outcome, calls, target);
+        if (!loaded)
+            continue;
+        const Result<Choices> choices = baseline_choices(database, target);
+        if (!choices)
+            return done(tl::unexpected(choices.error()));
+        const Result<CheckHistory> history = check_history(database, target, sha256, *choices);
+        if (!history)
+            return done(tl::unexpected(history.error()));
+        QList<ControlRun> recent = history->recent;
+        recent.append(*loaded);
+        for (ControlMetric metric : ALL_CONTROL_METRICS) {
+            std::array<Baseline, CONTROL_COUNT> baselines;
+            for (int control = 0; control < CONTROL_COUNT; ++control) {
+                baselines[static_cast<size_t>(control)] =
+                    resolve_baseline(choice_for(*choices, trend_controls().at(control), metric),
+                                     history->baseline, control, metric);
+            }
+            const QList<TrendRun> series = trend_runs(recent, metric);
+            // The loaded run is the series' last only when it has a value
+            // of this metric.
+            if (series.isEmpty() || series.last().run_id != 0)
+                continue;
+            add_control_flags(findings.controls, target, metric, series, baselines);
+        }
+    }
+    return done(findings);
+}
+
+} // namespace viloris

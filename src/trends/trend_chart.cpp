@@ -1,0 +1,102 @@
+#include "trends/trend_chart.h"
+
+#include "protocol/results_csv.h"
+
+#include <QLocale>
+
+namespace viloris {
+
+QList<TrendRun> trend_runs(const QList<ControlRun> &runs, ControlMetric metric)
+{
+    QList<TrendRun> series;
+    series.reserve(runs.size());
+    for (const ControlRun &run : runs) {
+        TrendRun point{run.run_id, run.recorded_at, run.export_name, run.accepted, {}};
+        bool any = false;
+        for (size_t control = 0; control < run.wells.size(); ++control) {
+            point.values[control] = run_metric_value(metric, run.wells[control]);
+            any = any || point.values[control].has_value();
+        }
+        if (any)
+            series.append(std::move(point));
+    }
+    return series;
+}
+
+bool TrendPoint::rejects() const
+{
+    return std::any_of(rules.begin(), rules.end(), [](WestgardRule rule) { return rule_info(rule).rejects; });
+}
+
+namespace {
+
+// recorded_at is ISO-8601 UTC; its first ten characters are its UTC day.
+bool within_days(const QString &recorded_at, std::optional<QDate> from, std::optional<QDate> to)
+{
+    const QDate day = QDate::fromString(recorded_at.left(10), Qt::ISODate);
+    return (!from || day >= *from) && (!to || day <= *to);
+}
+
+QString number_text(double value)
+{
+    return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+TrendChartModel trend_chart_model(const QString &target, int control, ControlMetric metric,
+                                  const QList<TrendRun> &runs,
+                                  const std::array<Baseline, CONTROL_COUNT> &baselines,
+                                  std::optional<QDate> from, std::optional<QDate> to)
+{
+    Q_ASSERT(control >= 0 && control < CONTROL_COUNT);
+    TrendChartModel chart;
+    chart.target = target;
+    chart.control = trend_controls().at(control);
+    chart.metric = metric;
+    chart.baseline = baselines[static_cast<size_t>(control)];
+
+    // Which rules each run's value of this control takes part in.
+    QList<QList<WestgardRule>> rules(runs.size());
+    for (const RuleBreak &found : westgard_breaks(runs, baselines)) {
+        for (const RulePoint &point : found.points) {
+            if (point.control == control && !rules[point.run].contains(found.rule))
+                rules[point.run].append(found.rule);
+        }
+    }
+    for (int run = 0; run < runs.size(); ++run) {
+        const std::optional<double> &value = runs[run].values[static_cast<size_t>(control)];
+        if (!value || !within_days(runs[run].recorded_at, from, to))
+            continue;
+        TrendPoint point{runs[run].run_id, runs[run].recorded_at, runs[run].export_name,
+                         runs[run].accepted, *value, std::nullopt, {}};
+        if (chart.baseline.usable())
+            point.z = z_score(*value, chart.baseline);
+        for (const WestgardRuleInfo &info : westgard_rules()) {
+            if (rules[run].contains(info.rule))
+                point.rules.append(info.rule);
+        }
+        chart.points.append(std::move(point));
+    }
+    return chart;
+}
+
+QString trend_chart_csv(const TrendChartModel &chart)
+{
+    QString csv = u"run,recorded_at,export,accepted,value,z,mean,sd,rules\r\n"_s;
+    const bool usable = chart.baseline.usable();
+    for (const TrendPoint &point : chart.points) {
+        QStringList names;
+        for (WestgardRule rule : point.rules)
+            names.append(rule_info(rule).name);
+        const QString file = delimited_field(point.export_name, u',');
+        csv += QString::number(point.run_id) + u',' + point.recorded_at + u',' + file + u',' +
+               (point.accepted ? u"1"_s : u"0"_s) + u',' + number_text(point.value) + u',' +
+               (point.z ? number_text(*point.z) : QString()) + u',' +
+               (usable ? number_text(chart.baseline.mean) : QString()) + u',' +
+               (usable ? number_text(chart.baseline.sd) : QString()) + u',' + names.join(u' ') + u"\r\n"_s;
+    }
+    return csv;
+}
+
+} // namespace viloris
