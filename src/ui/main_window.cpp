@@ -1,6 +1,9 @@
 #include "ui/main_window.h"
 
+#include "archive/archive_location.h"
 #include "archive/archive_settings.h"
+#include "archive/control_history.h"
+#include "catalogue/assay_catalogue.h"
 #include "genotyping/call_explanation.h"
 #include "import/export_file.h"
 #include "ui/accessible.h"
@@ -11,6 +14,7 @@
 #include "ui/results_window.h"
 #include "ui/save_commands.h"
 #include "ui/status_pane.h"
+#include "ui/trend_window.h"
 #include "ui/window_placement.h"
 #include "ui/window_texts.h"
 
@@ -308,7 +312,7 @@ QWidget *MainWindow::make_notice_area()
 
 void MainWindow::show_notices()
 {
-    const QStringList texts = notice_texts(outcome_.notices) + archive_notices_;
+    const QStringList texts = notice_texts(outcome_.notices) + archive_findings_ + archive_notices_;
     loadNoticesText->setPlainText(texts.join(u'\n'));
     loadNoticeArea->setVisible(!texts.isEmpty());
 }
@@ -343,6 +347,8 @@ void MainWindow::create_menu()
     // window as the laboratory validated it. H for history: A selects all
     // in a field.
     item(MENU_ITEM_ARCHIVE, QKeySequence(Qt::CTRL | Qt::Key_H), &MainWindow::show_archive);
+    // T for trends.
+    item(MENU_ITEM_TRENDS, QKeySequence(Qt::CTRL | Qt::Key_T), &MainWindow::show_trends);
     commands->addSeparator();
     item(MENU_ITEM_SAVE_ALL, QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::on_save_all_result);
     item(MENU_ITEM_SAVE_BY_SAMPLE, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
@@ -372,10 +378,15 @@ void MainWindow::load_chosen_file(const QString &path)
     // once whether the archive took it; a refused load is recorded too.
     if (outcome_.state.export_bytes)
         record_load();
+    // After the record, so that the check sees the archive as it now is;
+    // the run itself is never compared with itself.
+    check_against_archive();
     show_outcome();
     if (plot_window_)
         plot_window_->show_run(outcome_, session_.save_dir);
     update_results_view();
+    if (trend_window_)
+        trend_window_->refresh();
     // The run is read; what the operator types next is his name.
     if (outcome_.state.LAST_ERROR == SUCCESS)
         userEntry->setFocus(Qt::OtherFocusReason);
@@ -388,7 +399,8 @@ void MainWindow::update_results_view()
     if (!results_window_)
         results_window_ = new ResultsWindow(*dialogs_, this);
     results_window_->show_run(outcome_, session_.save_dir);
-    if (results_window_->has_notices())
+    results_window_->show_archive_findings(archive_findings_);
+    if (results_window_->has_notices() || results_window_->has_archive_findings())
         raise_window(results_window_, this);
 }
 
@@ -397,6 +409,7 @@ void MainWindow::clear_all_data()
     outcome_ = RunOutcome();
     recorded_run_ = {};
     archive_notices_.clear();
+    archive_findings_.clear();
     draw_clean_tblQC_v2();
     empty_pane(statusSamplesText);
     empty_pane(statusQcText);
@@ -448,6 +461,18 @@ void MainWindow::show_archive()
     raise_window(archive_window_, this);
 }
 
+void MainWindow::show_trends()
+{
+    if (!trend_window_) {
+        trend_window_ = new TrendWindow(*dialogs_, archive_setup_.settings_file, this);
+        const std::optional<QStringList> targets = get_sorted_target_list(outcome_.state.target_set);
+        if (targets && !targets->isEmpty())
+            trend_window_->choose_target(targets->first());
+    }
+    trend_window_->refresh();
+    raise_window(trend_window_, this);
+}
+
 namespace {
 
 // The archive's reasons end with or without a full stop; the notice goes
@@ -490,6 +515,28 @@ void MainWindow::record_protocol(ProtocolKind kind, const QString &path)
                                                : QString());
 }
 
+void MainWindow::check_against_archive()
+{
+    if (!run_was_genotyped(outcome_.state))
+        return;
+    const QString url = archive_url_of(read_archive_settings(archive_setup_.settings_file));
+    // Only a look: a default archive that the record could not make is not
+    // made now. It holds no earlier runs, so there is nothing to find.
+    if (url == default_archive_path() && !QFileInfo::exists(url))
+        return;
+    Result<CrossRunFindings> findings = [&]() -> Result<CrossRunFindings> {
+        const Result<RunArchive> archive = RunArchive::open(url, ArchiveUse::Read);
+        if (!archive)
+            return tl::unexpected(archive.error());
+        return check_run_against_archive(*archive, outcome_);
+    }();
+    if (!findings) {
+        archive_notices_.append(ARCHIVE_CHECK_NOT_MADE.arg(as_sentence(findings.error().text)));
+        return;
+    }
+    archive_findings_ = finding_texts(*findings);
+}
+
 void MainWindow::note_recording(const RecordingReport &report, const QString &not_recorded_text)
 {
     if (report.drained > 0)
@@ -509,8 +556,8 @@ void MainWindow::about_programm()
 void MainWindow::on_save_all_result()
 {
     const QString written =
-        run_save_command(outcome_.state, notice_texts(outcome_.notices), session_, userEntry->text(),
-                         dateEntry->text(), *dialogs_, &write_result_to_pdf);
+        run_save_command(outcome_.state, notice_texts(outcome_.notices), archive_findings_, session_,
+                         userEntry->text(), dateEntry->text(), *dialogs_, &write_result_to_pdf);
     if (!written.isEmpty())
         record_protocol(ProtocolKind::AllSamples, written);
 }
@@ -518,8 +565,8 @@ void MainWindow::on_save_all_result()
 void MainWindow::on_save_result_by_sample()
 {
     const QString written =
-        run_save_command(outcome_.state, notice_texts(outcome_.notices), session_, userEntry->text(),
-                         dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf);
+        run_save_command(outcome_.state, notice_texts(outcome_.notices), archive_findings_, session_,
+                         userEntry->text(), dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf);
     if (!written.isEmpty())
         record_protocol(ProtocolKind::PerSample, written);
 }

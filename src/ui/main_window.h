@@ -33,6 +33,7 @@ class PlotWindow;
 class ReleaseButton;
 class ResultsWindow;
 class StatusPaneText;
+class TrendWindow;
 
 // What the window remembers across loads, and no load touches: the folders
 // its file dialogs open in (both start as "./") and the operator and date
@@ -79,9 +80,15 @@ public:
     ResultsWindow *results_window() const { return results_window_; }
     // The archive window, once "Архив" has opened it.
     ArchiveWindow *archive_window() const { return archive_window_; }
+    // The control charts' window, once its command has opened it.
+    TrendWindow *trend_window() const { return trend_window_; }
     const ArchiveSetup &archive_setup() const { return archive_setup_; }
     // Where the last load's run was recorded: in the archive, or in the queue.
     const RunReference &recorded_run() const { return recorded_run_; }
+    // What the last load's check against the archive found, one line each
+    // (finding_texts); empty without findings, or when the check could not
+    // be made.
+    const QStringList &archive_findings() const { return archive_findings_; }
 
     // Menu commands. "Загрузить данные": the file dialog (cancel changes
     // nothing), the reset, the analysis of the chosen export, and its
@@ -101,6 +108,11 @@ public:
     // "Архив": the runs recorded, a past run, a sample's history, the
     // protocols issued and the archive's settings, in a window of its own.
     void show_archive();
+    // "Контроль качества по сериям": the Levey–Jennings charts of the
+    // controls from the archive, with Westgard's rules and the baselines, in
+    // a window of its own that follows every load. The first time it shows
+    // the first target of the loaded run, if there is one.
+    void show_trends();
     void about_programm();
     // The save buttons' commands, run on the release of the left button.
     void on_save_all_result();
@@ -122,8 +134,9 @@ private:
     // The outcome's pane texts, its "Открытие файла" box when the export
     // could not be read, and the filled table once control analysis ran.
     void show_outcome();
-    // The notice area: built hidden; shows the outcome's load notices, and
-    // hides again when there are none.
+    // The notice area: built hidden; shows the outcome's load notices, the
+    // findings against the archive and the archive's own lines, in that
+    // order, and hides again when there are none.
     QWidget *make_notice_area();
     void show_notices();
     // Records the loaded run, or queues it; what went wrong, and what waited
@@ -133,6 +146,14 @@ private:
     // The same for a protocol just written to `path`.
     void record_protocol(ProtocolKind kind, const QString &path);
     void note_recording(const RecordingReport &report, const QString &not_recorded_text);
+    // After the load is recorded, the run against the archive's earlier
+    // runs (check_run_against_archive): a test sample called otherwise than
+    // before, a control that breaks a Westgard rule. Only a run that reached
+    // genotyping is checked. The findings are advice: they go into the
+    // notice area, the results view and the save question, and change no
+    // pane, table or protocol. A check that cannot be made says why in one
+    // line of the notice area and changes nothing else.
+    void check_against_archive();
     // The results view shows the new run; made on the first load that
     // reached genotyping, and brought up when the run has notices.
     void update_results_view();
@@ -173,12 +194,16 @@ private:
     PlotWindow *plot_window_ = nullptr;       // made on first use, owned by the window
     ResultsWindow *results_window_ = nullptr; // likewise
     ArchiveWindow *archive_window_ = nullptr; // likewise
+    TrendWindow *trend_window_ = nullptr;     // likewise
 
     ArchiveSetup archive_setup_;
     ArchiveRecorder recorder_;
     RunReference recorded_run_;
     // The archive's lines of the notice area for the present run.
     QStringList archive_notices_;
+    // The present run's findings against the archive, as finding_texts
+    // words them.
+    QStringList archive_findings_;
 };
 
 } // namespace viloris

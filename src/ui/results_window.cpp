@@ -144,6 +144,9 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     notice_text_ = read_only_text(4);
     set_accessible(notice_text_, RESULTS_NOTICES_TITLE, RESULTS_ACCESSIBLE_NOTICES_HELP);
     notices_ = titled_text(RESULTS_NOTICES_TITLE, notice_text_);
+    findings_text_ = read_only_text(4);
+    set_accessible(findings_text_, RESULTS_FINDINGS_TITLE, RESULTS_ACCESSIBLE_FINDINGS_HELP);
+    findings_ = titled_text(RESULTS_FINDINGS_TITLE, findings_text_);
     names_text_ = read_only_text(3);
     set_accessible(names_text_, RESULTS_NAMES_TITLE, RESULTS_ACCESSIBLE_NAMES_HELP);
     names_ = titled_text(RESULTS_NAMES_TITLE, names_text_);
@@ -193,6 +196,7 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     buttons->addWidget(save_);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(notices_);
+    layout->addWidget(findings_);
     layout->addWidget(names_);
     layout->addWidget(filter_row_);
     layout->addWidget(legend_);
@@ -230,6 +234,16 @@ bool ResultsWindow::has_notices() const
     return !notice_text_->toPlainText().isEmpty() || !names_text_->toPlainText().isEmpty();
 }
 
+void ResultsWindow::show_archive_findings(const QStringList &texts)
+{
+    show_texts(findings_, findings_text_, texts);
+}
+
+bool ResultsWindow::has_archive_findings() const
+{
+    return !findings_text_->toPlainText().isEmpty();
+}
+
 void ResultsWindow::clear_tabs()
 {
     while (tabs_->count() > 0) {
@@ -253,6 +267,7 @@ void ResultsWindow::show_run(const RunOutcome &outcome, const QString &save_dir)
     const RunState &state = outcome.state;
     const bool genotyped = run_was_genotyped(state);
     show_texts(notices_, notice_text_, notice_texts(outcome.notices));
+    show_texts(findings_, findings_text_, {});
     show_texts(names_, names_text_, genotyped ? names_printed_with_codes(state, QString()) : QStringList());
 
     const QList<ResultsSection> sections = genotyped ? results_table(state) : QList<ResultsSection>();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The test samples' genotypes of the loaded run in a window of their own,
-// before anything is signed: what the load set aside, one table per research
+// before anything is signed: what the load set aside, what the check against
+// the archive found, one table per research
 // set with every loaded target (those the protocol leaves out greyed and
 // named so), a filter by sample name, and the table copied to the clipboard
 // or saved as the command line's results CSV.
@@ -26,6 +27,7 @@ namespace viloris {
 
 inline const QString RESULTS_WINDOW_TITLE = u"Результаты — ПО Вилорис"_s;
 inline const QString RESULTS_NOTICES_TITLE = u"Замечания при загрузке файла данных"_s;
+inline const QString RESULTS_FINDINGS_TITLE = u"Расхождения с архивом (не влияют на результаты и протокол)"_s;
 inline const QString RESULTS_NAMES_TITLE = u"Имена, которые в протоколе будут напечатаны с кодами символов"_s;
 inline const QString RESULTS_FILTER_LABEL = u"&Фильтр:"_s;
 inline const QString RESULTS_FILTER_PLACEHOLDER = u"Фильтр по имени образца"_s;
@@ -55,6 +57,9 @@ inline const QString RESULTS_SAVE_FAILED = u"Не удалось записат�
 // Names and descriptions for screen readers.
 inline const QString RESULTS_ACCESSIBLE_NOTICES_HELP =
     u"Строки файла данных, пропущенные или не использованные, только для чтения"_s;
+inline const QString RESULTS_ACCESSIBLE_FINDINGS_HELP =
+    u"Исследуемые образцы с другим генотипом, чем в прежних анализах, и контрольные образцы, нарушившие "
+    u"правила Вестгарда; только для чтения"_s;
 inline const QString RESULTS_ACCESSIBLE_NAMES_HELP =
     u"Имена образцов с невидимыми символами или символами, которых нет в шрифте протокола, только для "
     u"чтения"_s;
@@ -89,7 +94,7 @@ public:
     // Replaces everything with the run of `outcome`: its notices, one tab
     // per loaded research set in protocol order (the tab of the same set
     // stays selected when the new run has it), an empty filter, an empty
-    // status line. A run that was not genotyped (run_was_genotyped) shows
+    // status line, no findings. A run that was not genotyped (run_was_genotyped) shows
     // RESULTS_VIEW_NOTHING_TO_SHOW and has nothing to copy or save. The window
     // keeps what it shows: the run may change afterwards. `save_dir` is where
     // the first save dialog opens.
@@ -100,6 +105,12 @@ public:
     // operator's name is not known here): the main window opens the view by
     // itself then.
     bool has_notices() const;
+
+    // The findings of the run's check against the archive (finding_texts),
+    // in a section of their own under the notices, shown only when there
+    // are any; the next show_run empties it.
+    void show_archive_findings(const QStringList &texts);
+    bool has_archive_findings() const;
 
     // The copy command (the button, Ctrl+C in a table): the current table's
     // shown rows under its headings, tab-separated, to the clipboard.
@@ -117,6 +128,8 @@ public:
 
     QGroupBox *notice_area() const { return notices_; }
     QPlainTextEdit *notice_text() const { return notice_text_; }
+    QGroupBox *findings_area() const { return findings_; }
+    QPlainTextEdit *findings_text() const { return findings_text_; }
     QGroupBox *names_area() const { return names_; }
     QPlainTextEdit *names_text() const { return names_text_; }
     QLineEdit *filter_field() const { return filter_; }
@@ -139,6 +152,8 @@ private:
     Dialogs &dialogs_;
     QGroupBox *notices_ = nullptr;
     QPlainTextEdit *notice_text_ = nullptr;
+    QGroupBox *findings_ = nullptr;
+    QPlainTextEdit *findings_text_ = nullptr;
     QGroupBox *names_ = nullptr;
     QPlainTextEdit *names_text_ = nullptr;
     QWidget *filter_row_ = nullptr;

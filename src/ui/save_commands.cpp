@@ -20,21 +20,26 @@ QString listed(const QStringList &texts, const QString &more)
     return list;
 }
 
-QString save_question(const QStringList &load_notices, const QStringList &name_notices)
+QString save_question(const QStringList &load_notices, const QStringList &archive_findings,
+                      const QStringList &name_notices)
 {
     QStringList parts;
     if (!load_notices.isEmpty())
         parts.append(SAVE_LOAD_NOTICES.arg(listed(load_notices, SAVE_MORE_NOTICES)));
+    if (!archive_findings.isEmpty())
+        parts.append(SAVE_ARCHIVE_FINDINGS.arg(listed(archive_findings, SAVE_MORE_NOTICES)));
     if (!name_notices.isEmpty())
         parts.append(SAVE_NAME_NOTICES.arg(listed(name_notices, SAVE_MORE_NAMES)));
     // The question follows the load notices' last sentence on its line, or
-    // stands apart after a list of names.
-    return parts.join(u"\n\n"_s) + (name_notices.isEmpty() ? u" "_s : u"\n\n"_s) + SAVE_ANYWAY;
+    // stands apart after a list.
+    const bool after_list = !archive_findings.isEmpty() || !name_notices.isEmpty();
+    return parts.join(u"\n\n"_s) + (after_list ? u"\n\n"_s : u" "_s) + SAVE_ANYWAY;
 }
 
 } // namespace
 
-QString run_save_command(const RunState &state, const QStringList &load_notices, WindowSession &session,
+QString run_save_command(const RunState &state, const QStringList &load_notices,
+                         const QStringList &archive_findings, WindowSession &session,
                          const QString &operator_text, const QString &date_text, Dialogs &dialogs,
                          ProtocolWriter writer)
 {
@@ -47,8 +52,8 @@ QString run_save_command(const RunState &state, const QStringList &load_notices,
     // never signed off without the operator having seen them.
     // The names as they will be printed, with the operator's as entered.
     const QStringList name_notices = names_printed_with_codes(state, fields->name_oper);
-    if ((!load_notices.isEmpty() || !name_notices.isEmpty()) &&
-        !dialogs.confirm(SAVE_TITLE, save_question(load_notices, name_notices)))
+    if ((!load_notices.isEmpty() || !archive_findings.isEmpty() || !name_notices.isEmpty()) &&
+        !dialogs.confirm(SAVE_TITLE, save_question(load_notices, archive_findings, name_notices)))
         return {};
     QString path = dialogs.save_file(SAVE_DIALOG_TITLE, session.save_dir, SAVE_DIALOG_FILTER);
     if (path.isEmpty())

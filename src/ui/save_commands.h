@@ -20,12 +20,14 @@ using ProtocolWriter = Result<void> (*)(const RunState &state, const QString &pa
 //  1. LAST_ERROR is not SUCCESS: the "not passed" box, nothing changes.
 //  2. either trimmed text is empty: the "fields empty" box.
 //  3. valid_date rejects the date: the "date form" box.
-//  4. there are `load_notices` (the run's, in line order) or names that the
-//     protocols print with codes (names_printed_with_codes, the trimmed
-//     operator's included), and the operator answers no to the question
-//     that lists them (the first fifteen of each, then how many more):
-//     nothing more happens. Whatever else a person should see before a
-//     protocol is signed goes into that question too.
+//  4. there are `load_notices` (the run's, in line order), `archive_findings`
+//     (what the check against the archive's earlier runs found, as
+//     finding_texts words it) or names that the protocols print with codes
+//     (names_printed_with_codes, the trimmed operator's included), and the
+//     operator answers no to the question that lists them (the first
+//     fifteen of each, then how many more): nothing more happens. Whatever
+//     else a person should see before a protocol is signed goes into that
+//     question too.
 //  5. the save dialog is cancelled: nothing more happens.
 // Then the session's name_oper and date_exp take the trimmed texts, its
 // save_dir the chosen file's folder, and `writer` writes the protocol. A
@@ -33,7 +35,8 @@ using ProtocolWriter = Result<void> (*)(const RunState &state, const QString &pa
 // system's reason; the run is left untouched, so the operator can save
 // again elsewhere. Every box has the title "Сохранить результаты".
 // Returns the path of the protocol written, empty when none was.
-QString run_save_command(const RunState &state, const QStringList &load_notices, WindowSession &session,
+QString run_save_command(const RunState &state, const QStringList &load_notices,
+                         const QStringList &archive_findings, WindowSession &session,
                          const QString &operator_text, const QString &date_text, Dialogs &dialogs,
                          ProtocolWriter writer);
 

@@ -45,6 +45,7 @@ inline const QString MENU_ITEM_LOAD = u"&Загрузить данные…"_s;
 inline const QString MENU_ITEM_RESULTS = u"&Результаты анализа…"_s;
 inline const QString MENU_ITEM_PLOT = u"&График…"_s;
 inline const QString MENU_ITEM_ARCHIVE = u"&Архив…"_s;
+inline const QString MENU_ITEM_TRENDS = u"&Контроль качества по сериям…"_s;
 inline const QString MENU_ITEM_SAVE_ALL = u"Сохранить результаты по &всем образцам…"_s;
 inline const QString MENU_ITEM_SAVE_BY_SAMPLE = u"Сохранить результаты по &каждому образцу…"_s;
 inline const QString MENU_ITEM_ABOUT = u"&О программе"_s;
@@ -114,6 +115,10 @@ inline const QString SAVE_MORE_NOTICES =
 inline const QString SAVE_NAME_NOTICES =
     u"В протоколе некоторые имена будут напечатаны с кодами символов:\n\n%1"_s;
 inline const QString SAVE_MORE_NAMES = u"…и ещё %1."_s;
+// What the check against the archive found (%1 the findings, one per line).
+inline const QString SAVE_ARCHIVE_FINDINGS =
+    u"Сравнение с прежними анализами в архиве показало расхождения (на результаты и протокол они не "
+    u"влияют):\n\n%1"_s;
 inline const QString SAVE_ANYWAY = u"Всё равно сохранить результаты?"_s;
 
 // The archive's lines in the notice area. %1 the archive's reason.
@@ -129,5 +134,10 @@ inline const QString ARCHIVE_RECORD_LOST =
     u"Запись не сохранена и в очереди на этом компьютере: %1 Сообщите об этом администратору."_s;
 // %1 how many queued entries were written.
 inline const QString ARCHIVE_QUEUE_DRAINED = u"Записаны в архив отложенные записи: %1"_s;
+// The check of the run against the archive's earlier runs could not be
+// made. %1 the archive's reason.
+inline const QString ARCHIVE_CHECK_NOT_MADE =
+    u"Сравнение этого анализа с прежними анализами в архиве не выполнено: %1 На результаты и протокол это "
+    u"не влияет."_s;
 
 } // namespace viloris

@@ -203,6 +203,7 @@ TEST_F(MainWindowTest, MenuBarHoldsItsCommandsDirectlyAndOneDropDownWithShortcut
                          u"&Результаты анализа…\tCtrl+R"_s,
                          u"&График…\tCtrl+G"_s,
                          u"&Архив…\tCtrl+H"_s,
+                         u"&Контроль качества по сериям…\tCtrl+T"_s,
                          u"Сохранить результаты по &всем образцам…\tCtrl+S"_s,
                          u"Сохранить результаты по &каждому образцу…\tCtrl+Shift+S"_s,
                          u"&О программе\tF1"_s,

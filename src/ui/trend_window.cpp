@@ -1,0 +1,651 @@
+#include "ui/trend_window.h"
+
+#include "archive/archive_location.h"
+#include "archive/archive_settings.h"
+#include "archive/control_history.h"
+#include "catalogue/assay_catalogue.h"
+#include "plot/plot_image.h"
+#include "plot/plot_model.h"
+#include "plot/plot_painter.h"
+#include "plot/trend_scene.h"
+#include "protocol/results_csv.h"
+#include "ui/accessible.h"
+#include "ui/archive_window.h"
+#include "ui/plot_window.h"
+#include "ui/window_keys.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace viloris {
+
+namespace {
+
+// The ring around the chosen point, as the plot window draws it.
+constexpr double FOCUS_RING_GAP = 3.5;
+constexpr double FOCUS_RING_WIDTH = 2.0;
+// The chart stays readable down to this; the window scrolls nothing, so
+// below it the labels crowd.
+constexpr QSize SMALLEST_CANVAS{480, 260};
+constexpr int DATE_FIELD_WIDTH = 110;
+constexpr int NUMBER_FIELD_WIDTH = 90;
+
+const QString ISO_DAY = u"yyyy-MM-dd"_s;
+
+QString day_text(const std::optional<QDate> &day)
+{
+    return day ? day->toString(ISO_DAY) : QString();
+}
+
+// An empty field is no date; a text that is not one is refused.
+Result<std::optional<QDate>> date_of(const QLineEdit *field)
+{
+    const QString text = field->text().trimmed();
+    if (text.isEmpty())
+        return std::optional<QDate>();
+    const QDate date = QDate::fromString(text, ISO_DAY);
+    if (!date.isValid())
+        return failure(ARCHIVE_BAD_DATE.arg(text));
+    return std::optional<QDate>(date);
+}
+
+QLineEdit *short_field(int width, const QString &accessible, const QString &help,
+                       const QString &placeholder = {})
+{
+    auto *field = new QLineEdit;
+    field->setPlaceholderText(placeholder);
+    field->setMaximumWidth(width);
+    set_accessible(field, accessible, help);
+    return field;
+}
+
+QLabel *label_for(const QString &text, QWidget *buddy)
+{
+    auto *label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QString without_mnemonic(QString text)
+{
+    return text.remove(u'&');
+}
+
+// What the chart is of, as its title says it.
+QString chart_name(const TrendChartModel &chart)
+{
+    if (chart.target.isEmpty())
+        return QString();
+    return targets_names_for_qc_table().value(chart.target, chart.target) + u" — "_s + chart.control +
+           u" — "_s + metric_title(chart.metric);
+}
+
+} // namespace
+
+QString number_text(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    QLocale russian(QLocale::Russian);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    // Up to four decimals, trailing zeros dropped: RFU in the thousands and
+    // ratios near one both read whole.
+    QString text = russian.toString(value, 'f', 4);
+    while (text.contains(u',') && (text.endsWith(u'0') || text.endsWith(u',')))
+        text.chop(1);
+    if (text.startsWith(u'-'))
+        text.replace(0, 1, u"\u2212"_s);
+    return text;
+}
+
+double number_of(const QString &text)
+{
+    QString plain = text.trimmed();
+    plain.replace(u',', u'.');
+    plain.replace(u'\u2212', u'-');
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    return ok ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+QString baseline_in_use_text(const Baseline &baseline, const BaselineChoice &choice)
+{
+    QString text;
+    switch (baseline.source) {
+    case BaselineSource::FirstRuns:
+        text = SERIES_IN_USE_FIRST_RUNS.arg(BASELINE_RUNS);
+        break;
+    case BaselineSource::DateRange:
+        text = SERIES_IN_USE_RANGE.arg(day_text(choice.from), day_text(choice.to));
+        break;
+    case BaselineSource::Entered:
+        return SERIES_IN_USE_ENTERED +
+               SERIES_IN_USE_ENTERED_VALUES.arg(number_text(baseline.mean), number_text(baseline.sd));
+    }
+    if (baseline.values < BASELINE_RUNS)
+        return text + SERIES_IN_USE_TOO_FEW.arg(baseline.values).arg(BASELINE_RUNS);
+    if (!baseline.usable())
+        return text + SERIES_IN_USE_NO_SPREAD;
+    return text + SERIES_IN_USE_VALUES.arg(number_text(baseline.mean), number_text(baseline.sd))
+                      .arg(baseline.values);
+}
+
+TrendCanvas::TrendCanvas(QWidget *parent)
+    : QWidget(parent)
+{
+    setMinimumSize(SMALLEST_CANVAS);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    set_accessible(this, SERIES_ACCESSIBLE_CANVAS.arg(QString()).chopped(2), SERIES_ACCESSIBLE_CANVAS_HELP);
+}
+
+void TrendCanvas::set_chart(TrendChartModel chart)
+{
+    chart_ = std::move(chart);
+    scene_.reset();
+    current_.reset();
+    set_current(std::nullopt);
+}
+
+const PlotScene &TrendCanvas::scene()
+{
+    if (!scene_)
+        scene_ = build_trend_scene(chart_, size(), window_scene_style());
+    return *scene_;
+}
+
+QString TrendCanvas::point_text(int point)
+{
+    const SceneMarker *marker = marker_of_point(scene(), point);
+    return marker ? marker->title : QString();
+}
+
+bool TrendCanvas::event(QEvent *event)
+{
+    // Escape first lets go of the chosen point; only then does it close the
+    // window.
+    if (event->type() == QEvent::ShortcutOverride && current_ &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const std::optional<int> point = point_at(scene(), help->pos());
+    const QString text = point ? point_text(*point) : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), text, this);
+    return true;
+}
+
+void TrendCanvas::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint_plot_scene(painter, scene());
+    if (!hasFocus())
+        return;
+    const QPen focus(palette().color(QPalette::Highlight), FOCUS_RING_WIDTH);
+    painter.setPen(focus);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    const SceneMarker *marker = current_ ? marker_of_point(scene(), *current_) : nullptr;
+    if (!marker)
+        return;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // A diamond reaches 1.25 radii out.
+    const double r = marker->radius * 1.25 + FOCUS_RING_GAP;
+    painter.drawEllipse(marker->center, r, r);
+}
+
+void TrendCanvas::mousePressEvent(QMouseEvent *event)
+{
+    if (const std::optional<int> point = point_at(scene(), event->position()))
+        set_current(point);
+    QWidget::mousePressEvent(event);
+}
+
+void TrendCanvas::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && current_) {
+        set_current(std::nullopt);
+        return;
+    }
+    QList<int> points;
+    for (int i = 0; i < chart_.points.size(); ++i) {
+        if (marker_of_point(scene(), i))
+            points.append(i);
+    }
+    const qsizetype last = points.size() - 1;
+    const qsizetype at = current_ ? points.indexOf(*current_) : -1;
+    qsizetype next = 0;
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        next = at < 0 ? 0 : std::min(at + 1, last);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        next = at < 0 ? last : std::max<qsizetype>(at - 1, 0);
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = last;
+        break;
+    default:
+        return QWidget::keyPressEvent(event);
+    }
+    if (points.isEmpty())
+        return;
+    set_current(points[next]);
+}
+
+void TrendCanvas::resizeEvent(QResizeEvent *event)
+{
+    scene_.reset();
+    QWidget::resizeEvent(event);
+}
+
+void TrendCanvas::set_current(std::optional<int> point)
+{
+    current_ = point;
+    const QString text = point ? point_text(*point) : QString();
+    // A screen reader reads the chosen point where the focus is.
+    set_accessible(this, SERIES_ACCESSIBLE_CANVAS.arg(chart_name(chart_)),
+                   text.isEmpty() ? SERIES_ACCESSIBLE_CANVAS_HELP : text);
+    update();
+    if (on_point_chosen)
+        on_point_chosen(point);
+}
+
+TrendWindow::TrendWindow(Dialogs &dialogs, QString settings_file, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , dialogs_(dialogs)
+    , settings_file_(std::move(settings_file))
+{
+    setWindowTitle(SERIES_WINDOW_TITLE);
+    resize(1100, 780);
+    add_close_keys(this);
+
+    where_ = new QLabel;
+    where_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    // What is charted: every target of the panel by its display name, the
+    // four controls, the five metrics.
+    target_ = new QComboBox;
+    for (const QString &target : qc_table_columns_ordered_list())
+        target_->addItem(targets_names_for_qc_table().value(target, target), target);
+    control_ = new QComboBox;
+    control_->addItems(trend_controls());
+    metric_ = new QComboBox;
+    for (ControlMetric metric : ALL_CONTROL_METRICS)
+        metric_->addItem(metric_title(metric), static_cast<int>(metric));
+    set_accessible(target_, without_mnemonic(SERIES_TARGET_LABEL).chopped(1));
+    set_accessible(control_, without_mnemonic(SERIES_CONTROL_LABEL).chopped(1));
+    set_accessible(metric_, without_mnemonic(SERIES_METRIC_LABEL).chopped(1));
+    from_ = short_field(DATE_FIELD_WIDTH, SERIES_ACCESSIBLE_FROM, ARCHIVE_ACCESSIBLE_DATE_HELP,
+                        ARCHIVE_DATE_PLACEHOLDER);
+    to_ = short_field(DATE_FIELD_WIDTH, SERIES_ACCESSIBLE_TO, ARCHIVE_ACCESSIBLE_DATE_HELP,
+                      ARCHIVE_DATE_PLACEHOLDER);
+    auto *show = new QPushButton(SERIES_SHOW_BUTTON);
+    auto *choice_row = new QHBoxLayout;
+    choice_row->addWidget(label_for(SERIES_TARGET_LABEL, target_));
+    choice_row->addWidget(target_);
+    choice_row->addSpacing(8);
+    choice_row->addWidget(label_for(SERIES_CONTROL_LABEL, control_));
+    choice_row->addWidget(control_);
+    choice_row->addSpacing(8);
+    choice_row->addWidget(label_for(SERIES_METRIC_LABEL, metric_));
+    choice_row->addWidget(metric_);
+    choice_row->addStretch(1);
+    choice_row->addWidget(label_for(SERIES_FROM_LABEL, from_));
+    choice_row->addWidget(from_);
+    choice_row->addWidget(label_for(SERIES_TO_LABEL, to_));
+    choice_row->addWidget(to_);
+    choice_row->addWidget(show);
+
+    // The chart, or why there is none.
+    canvas_ = new TrendCanvas;
+    canvas_->on_point_chosen = [this](std::optional<int> point) { show_point(point); };
+    no_chart_ = new QLabel;
+    no_chart_->setAlignment(Qt::AlignCenter);
+    no_chart_->setWordWrap(true);
+    no_chart_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    no_chart_->setMinimumHeight(SMALLEST_CANVAS.height());
+    no_chart_->setVisible(false);
+    details_ = new QLabel(SERIES_DETAILS_HINT);
+    details_->setWordWrap(true);
+    details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Two lines from the start, so that the chart does not jump when a
+    // point's longer text fills it.
+    details_->setMinimumHeight(2 * details_->fontMetrics().lineSpacing());
+    set_accessible(details_, SERIES_ACCESSIBLE_DETAILS);
+
+    // The baseline: what is in use, and the laboratory's choice.
+    in_use_ = new QLabel;
+    in_use_->setWordWrap(true);
+    in_use_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    set_accessible(in_use_, SERIES_ACCESSIBLE_IN_USE);
+    first_runs_ = new QRadioButton(SERIES_BASELINE_FIRST_RUNS.arg(BASELINE_RUNS));
+    range_ = new QRadioButton(SERIES_BASELINE_RANGE);
+    entered_ = new QRadioButton(SERIES_BASELINE_ENTERED);
+    sources_ = new QButtonGroup(this);
+    sources_->addButton(first_runs_, static_cast<int>(BaselineSource::FirstRuns));
+    sources_->addButton(range_, static_cast<int>(BaselineSource::DateRange));
+    sources_->addButton(entered_, static_cast<int>(BaselineSource::Entered));
+    range_from_ = short_field(DATE_FIELD_WIDTH, SERIES_ACCESSIBLE_RANGE_FROM, SERIES_ACCESSIBLE_DATE_HELP,
+                              ARCHIVE_DATE_PLACEHOLDER);
+    range_to_ = short_field(DATE_FIELD_WIDTH, SERIES_ACCESSIBLE_RANGE_TO, SERIES_ACCESSIBLE_DATE_HELP,
+                            ARCHIVE_DATE_PLACEHOLDER);
+    mean_ = short_field(NUMBER_FIELD_WIDTH, SERIES_ACCESSIBLE_MEAN, SERIES_ACCESSIBLE_NUMBER_HELP);
+    sd_ = short_field(NUMBER_FIELD_WIDTH, SERIES_ACCESSIBLE_SD, SERIES_ACCESSIBLE_NUMBER_HELP);
+    set_ = new QPushButton(SERIES_BASELINE_SET_BUTTON);
+    baseline_problem_ = new QLabel;
+    baseline_problem_->setWordWrap(true);
+    baseline_problem_->setStyleSheet(u"QLabel { color: #a00000; }"_s);
+    baseline_problem_->setVisible(false);
+    set_accessible(baseline_problem_, SERIES_ACCESSIBLE_BASELINE_PROBLEM);
+    // A field belongs to its choice: typing in it chooses it.
+    connect(range_from_, &QLineEdit::textEdited, range_, [this] { range_->setChecked(true); });
+    connect(range_to_, &QLineEdit::textEdited, range_, [this] { range_->setChecked(true); });
+    connect(mean_, &QLineEdit::textEdited, entered_, [this] { entered_->setChecked(true); });
+    connect(sd_, &QLineEdit::textEdited, entered_, [this] { entered_->setChecked(true); });
+
+    auto *baseline_box = new QGroupBox(SERIES_BASELINE_TITLE);
+    auto *choices = new QGridLayout;
+    choices->addWidget(first_runs_, 0, 0, 1, 5);
+    choices->addWidget(range_, 1, 0);
+    choices->addWidget(range_from_, 1, 1);
+    choices->addWidget(new QLabel(SERIES_BASELINE_RANGE_TO), 1, 2, Qt::AlignRight);
+    choices->addWidget(range_to_, 1, 3);
+    choices->addWidget(entered_, 2, 0);
+    choices->addWidget(mean_, 2, 1);
+    choices->addWidget(label_for(SERIES_BASELINE_SD, sd_), 2, 2, Qt::AlignRight);
+    choices->addWidget(sd_, 2, 3);
+    choices->setColumnStretch(4, 1);
+    auto *set_row = new QHBoxLayout;
+    set_row->addWidget(set_);
+    set_row->addWidget(baseline_problem_, 1);
+    auto *baseline_layout = new QVBoxLayout(baseline_box);
+    baseline_layout->addWidget(in_use_);
+    baseline_layout->addLayout(choices);
+    baseline_layout->addLayout(set_row);
+    baseline_layout->addStretch(1);
+
+    // The rules, as westgard_rules() has them.
+    rules_ = new QTableWidget(static_cast<int>(westgard_rules().size()),
+                              static_cast<int>(SERIES_RULE_COLUMNS.size()));
+    rules_->setHorizontalHeaderLabels(SERIES_RULE_COLUMNS);
+    rules_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rules_->setSelectionMode(QAbstractItemView::NoSelection);
+    rules_->setFocusPolicy(Qt::NoFocus);
+    rules_->setWordWrap(true);
+    rules_->verticalHeader()->setVisible(false);
+    rules_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    rules_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    rules_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    rules_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    for (int row = 0; row < westgard_rules().size(); ++row) {
+        const WestgardRuleInfo &rule = westgard_rules().at(row);
+        rules_->setItem(row, 0, new QTableWidgetItem(rule.name));
+        rules_->setItem(row, 1, new QTableWidgetItem(rule.description));
+        rules_->setItem(row, 2, new QTableWidgetItem(rule.rejects ? SERIES_RULE_REJECTS : SERIES_RULE_WARNS));
+    }
+    set_accessible(rules_, SERIES_ACCESSIBLE_RULES);
+    auto *rules_box = new QGroupBox(SERIES_RULES_TITLE);
+    auto *rules_layout = new QVBoxLayout(rules_box);
+    rules_layout->addWidget(rules_);
+
+    auto *lower = new QHBoxLayout;
+    lower->addWidget(baseline_box, 1);
+    lower->addWidget(rules_box, 1);
+
+    save_image_ = new QPushButton(SERIES_SAVE_IMAGE_BUTTON);
+    save_csv_ = new QPushButton(SERIES_SAVE_CSV_BUTTON);
+    status_ = new QLabel;
+    status_->setWordWrap(true);
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    status_->setMinimumHeight(status_->fontMetrics().lineSpacing());
+    set_accessible(status_, SERIES_ACCESSIBLE_STATUS);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(status_, 1);
+    bottom->addWidget(save_image_);
+    bottom->addWidget(save_csv_);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(where_);
+    layout->addLayout(choice_row);
+    layout->addWidget(canvas_, 1);
+    layout->addWidget(no_chart_, 1);
+    layout->addWidget(details_);
+    layout->addLayout(lower);
+    layout->addLayout(bottom);
+
+    for (QComboBox *box : {target_, control_, metric_})
+        connect(box, &QComboBox::currentIndexChanged, this, &TrendWindow::refresh);
+    connect(show, &QPushButton::clicked, this, &TrendWindow::refresh);
+    for (QLineEdit *field : {from_, to_})
+        connect(field, &QLineEdit::returnPressed, this, &TrendWindow::refresh);
+    connect(set_, &QPushButton::clicked, this, &TrendWindow::set_baseline);
+    for (QLineEdit *field : {range_from_, range_to_, mean_, sd_})
+        connect(field, &QLineEdit::returnPressed, this, &TrendWindow::set_baseline);
+    connect(save_image_, &QPushButton::clicked, this, &TrendWindow::save_image);
+    connect(save_csv_, &QPushButton::clicked, this, &TrendWindow::save_csv);
+
+    // The rows as tall as their descriptions once the columns have their
+    // widths.
+    rules_->resizeRowsToContents();
+}
+
+void TrendWindow::choose_target(const QString &target)
+{
+    const int index = target_->findData(target);
+    if (index >= 0)
+        target_->setCurrentIndex(index);
+}
+
+TrendWindow::Shown TrendWindow::chosen() const
+{
+    return {target_->currentData().toString(), control_->currentText(),
+            static_cast<ControlMetric>(metric_->currentData().toInt())};
+}
+
+Result<RunArchive> TrendWindow::open_archive(ArchiveUse use) const
+{
+    const QString url = archive_url_of(read_archive_settings(settings_file_));
+    where_->setText(ARCHIVE_WHERE.arg(QDir::toNativeSeparators(url)));
+    // A missing default archive is not made for a look at it, nor for a
+    // baseline that no run would stand on.
+    if (url == default_archive_path() && !QFileInfo::exists(url))
+        return failure(ARCHIVE_NOT_CREATED.arg(QDir::toNativeSeparators(url)));
+    return RunArchive::open(url, use);
+}
+
+void TrendWindow::show_no_chart(const QString &reason)
+{
+    chart_.reset();
+    canvas_->set_chart({});
+    canvas_->setVisible(false);
+    no_chart_->setText(SERIES_NO_CHART.arg(reason));
+    no_chart_->setVisible(true);
+    details_->setText(SERIES_DETAILS_HINT);
+    in_use_->clear();
+    save_image_->setEnabled(false);
+    save_csv_->setEnabled(false);
+}
+
+void TrendWindow::refresh()
+{
+    status_->clear();
+    const Result<std::optional<QDate>> from = date_of(from_);
+    const Result<std::optional<QDate>> to = date_of(to_);
+    if (!from || !to)
+        return show_no_chart(!from ? from.error().text : to.error().text);
+    const Result<RunArchive> archive = open_archive(ArchiveUse::Read);
+    if (!archive)
+        return show_no_chart(archive.error().text);
+    const Shown shown = chosen();
+    Result<TrendChartModel> chart =
+        archive_trend_chart(*archive, shown.target, shown.control, shown.metric, *from, *to);
+    if (!chart)
+        return show_no_chart(chart.error().text);
+    const Result<BaselineChoice> choice =
+        baseline_choice(*archive, shown.target, shown.control, shown.metric);
+    if (!choice)
+        return show_no_chart(choice.error().text);
+
+    chart_ = *chart;
+    canvas_->set_chart(std::move(*chart));
+    canvas_->setVisible(true);
+    no_chart_->setVisible(false);
+    details_->setText(SERIES_DETAILS_HINT);
+    in_use_->setText(baseline_in_use_text(chart_->baseline, *choice));
+    if (form_of_ != shown) {
+        fill_baseline_form(*choice);
+        form_of_ = shown;
+    }
+    save_image_->setEnabled(true);
+    save_csv_->setEnabled(true);
+}
+
+void TrendWindow::fill_baseline_form(const BaselineChoice &choice)
+{
+    sources_->button(static_cast<int>(choice.source))->setChecked(true);
+    range_from_->setText(day_text(choice.from));
+    range_to_->setText(day_text(choice.to));
+    const bool entered = choice.source == BaselineSource::Entered;
+    mean_->setText(entered ? number_text(choice.mean) : QString());
+    sd_->setText(entered ? number_text(choice.sd) : QString());
+    baseline_problem_->clear();
+    baseline_problem_->setVisible(false);
+}
+
+void TrendWindow::set_baseline()
+{
+    const auto refuse = [this](const QString &text) {
+        baseline_problem_->setText(text);
+        baseline_problem_->setVisible(true);
+        status_->clear();
+    };
+    BaselineChoice choice;
+    choice.source = static_cast<BaselineSource>(sources_->checkedId());
+    if (choice.source == BaselineSource::DateRange) {
+        const Result<std::optional<QDate>> from = date_of(range_from_);
+        const Result<std::optional<QDate>> to = date_of(range_to_);
+        if (!from || !to)
+            return refuse(!from ? from.error().text : to.error().text);
+        choice.from = *from;
+        choice.to = *to;
+    } else if (choice.source == BaselineSource::Entered) {
+        choice.mean = number_of(mean_->text());
+        choice.sd = number_of(sd_->text());
+    }
+    Result<RunArchive> archive = open_archive(ArchiveUse::Record);
+    if (!archive)
+        return refuse(archive.error().text);
+    const Shown shown = chosen();
+    const Result<void> set = set_baseline_choice(*archive, shown.target, shown.control, shown.metric, choice,
+                                                 current_record_context());
+    if (!set)
+        return refuse(set.error().text);
+    // The form shows the choice as the archive now holds it.
+    form_of_.reset();
+    refresh();
+    status_->setText(SERIES_BASELINE_SET);
+}
+
+void TrendWindow::show_point(std::optional<int> point)
+{
+    const QString text = point ? canvas_->point_text(*point) : QString();
+    details_->setText(text.isEmpty() ? SERIES_DETAILS_HINT : text);
+}
+
+QString TrendWindow::proposed_path(const QString &suffix) const
+{
+    const Shown shown = chosen();
+    const QString stem = plot_file_stem(shown.target) + u'_' + shown.control + u'_' + metric_id(shown.metric);
+    return QDir(last_dir_.isEmpty() ? QDir::homePath() : last_dir_).filePath(stem + u'.' + suffix);
+}
+
+void TrendWindow::refuse_save(const QString &title, const QString &text)
+{
+    status_->clear();
+    dialogs_.error(title, text);
+}
+
+void TrendWindow::save_image()
+{
+    if (!chart_)
+        return;
+    QString path =
+        dialogs_.save_file(SERIES_SAVE_DIALOG_TITLE, proposed_path(u"png"_s), PLOT_SAVE_DIALOG_FILTER);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += u".png"_s;
+        if (QFileInfo::exists(path))
+            return refuse_save(PLOT_SAVE_ERROR_TITLE,
+                               PLOT_SAVE_WOULD_REPLACE.arg(QDir::toNativeSeparators(path)));
+    }
+    const std::optional<ImageFormat> format = image_format_for_path(path);
+    if (!format)
+        return refuse_save(PLOT_SAVE_ERROR_TITLE,
+                           PLOT_SAVE_UNKNOWN_FORMAT.arg(QDir::toNativeSeparators(path)));
+    const Result<void> saved = save_trend_image(*chart_, path, *format);
+    if (!saved)
+        return refuse_save(PLOT_SAVE_ERROR_TITLE,
+                           PLOT_SAVE_FAILED.arg(QDir::toNativeSeparators(path), saved.error().text));
+    last_dir_ = QFileInfo(path).absolutePath();
+    status_->setText(PLOT_SAVED.arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+}
+
+void TrendWindow::save_csv()
+{
+    if (!chart_)
+        return;
+    QString path =
+        dialogs_.save_file(SERIES_CSV_DIALOG_TITLE, proposed_path(u"csv"_s), SERIES_CSV_DIALOG_FILTER);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += u".csv"_s;
+        if (QFileInfo::exists(path))
+            return refuse_save(SERIES_CSV_ERROR_TITLE,
+                               PLOT_SAVE_WOULD_REPLACE.arg(QDir::toNativeSeparators(path)));
+    }
+    const Result<void> written = write_file_atomically(path, results_csv_bytes(trend_chart_csv(*chart_)));
+    if (!written)
+        return refuse_save(SERIES_CSV_ERROR_TITLE,
+                           SERIES_CSV_FAILED.arg(QDir::toNativeSeparators(path), written.error().text));
+    last_dir_ = QFileInfo(path).absolutePath();
+    status_->setText(SERIES_CSV_SAVED.arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+}
+
+} // namespace viloris
