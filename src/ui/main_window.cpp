@@ -314,6 +314,8 @@ void MainWindow::show_notices()
 {
     const QStringList texts = notice_texts(outcome_.notices) + archive_findings_ + archive_notices_;
     loadNoticesText->setPlainText(texts.join(u'\n'));
+    loadNoticeArea->setTitle(archive_findings_.isEmpty() ? NOTICE_AREA_TITLE
+                                                         : NOTICE_AREA_TITLE_WITH_FINDINGS);
     loadNoticeArea->setVisible(!texts.isEmpty());
 }
 

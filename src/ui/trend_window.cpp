@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -31,10 +30,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -50,6 +51,10 @@ constexpr double FOCUS_RING_WIDTH = 2.0;
 constexpr QSize SMALLEST_CANVAS{480, 260};
 constexpr int DATE_FIELD_WIDTH = 110;
 constexpr int NUMBER_FIELD_WIDTH = 90;
+// The room under the chart: the six rules, or the baseline's form with a
+// refusal of two lines; the same for both tabs, so that the chart keeps
+// its size.
+constexpr int LOWER_HEIGHT = 210;
 
 const QString ISO_DAY = u"yyyy-MM-dd"_s;
 
@@ -103,19 +108,43 @@ QString chart_name(const TrendChartModel &chart)
 
 } // namespace
 
+namespace {
+
+QString russian_number(double value, int decimals)
+{
+    QLocale russian(QLocale::Russian);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = russian.toString(value, 'f', decimals);
+    while (text.contains(u',') && (text.endsWith(u'0') || text.endsWith(u',')))
+        text.chop(1);
+    if (text == u"-0"_s)
+        text = u"0"_s;
+    if (text.startsWith(u'-'))
+        text.replace(0, 1, u"\u2212"_s);
+    return text;
+}
+
+} // namespace
+
 QString number_text(double value)
 {
     if (!std::isfinite(value))
         return QString();
-    QLocale russian(QLocale::Russian);
-    russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    // Up to four decimals, trailing zeros dropped: RFU in the thousands and
-    // ratios near one both read whole.
-    QString text = russian.toString(value, 'f', 4);
-    while (text.contains(u',') && (text.endsWith(u'0') || text.endsWith(u',')))
-        text.chop(1);
-    if (text.startsWith(u'-'))
-        text.replace(0, 1, u"\u2212"_s);
+    // Four significant digits, as the chart's caption reads: an RFU in the
+    // thousands whole, a ratio near one to three decimals; never more than
+    // six decimals.
+    const int magnitude = value == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::abs(value))));
+    return russian_number(value, std::clamp(3 - magnitude, 0, 6));
+}
+
+QString number_field_text(double value)
+{
+    if (!std::isfinite(value))
+        return QString();
+    // Every digit the laboratory may have entered: the field reads back to
+    // the same value.
+    QString text = QString::number(value, 'g', 15);
+    text.replace(u'.', u',');
     return text;
 }
 
@@ -378,7 +407,7 @@ TrendWindow::TrendWindow(Dialogs &dialogs, QString settings_file, QWidget *paren
     connect(mean_, &QLineEdit::textEdited, entered_, [this] { entered_->setChecked(true); });
     connect(sd_, &QLineEdit::textEdited, entered_, [this] { entered_->setChecked(true); });
 
-    auto *baseline_box = new QGroupBox(SERIES_BASELINE_TITLE);
+    auto *baseline_page = new QWidget;
     auto *choices = new QGridLayout;
     choices->addWidget(first_runs_, 0, 0, 1, 5);
     choices->addWidget(range_, 1, 0);
@@ -392,11 +421,12 @@ TrendWindow::TrendWindow(Dialogs &dialogs, QString settings_file, QWidget *paren
     choices->setColumnStretch(4, 1);
     auto *set_row = new QHBoxLayout;
     set_row->addWidget(set_);
-    set_row->addWidget(baseline_problem_, 1);
-    auto *baseline_layout = new QVBoxLayout(baseline_box);
+    set_row->addStretch(1);
+    auto *baseline_layout = new QVBoxLayout(baseline_page);
     baseline_layout->addWidget(in_use_);
     baseline_layout->addLayout(choices);
     baseline_layout->addLayout(set_row);
+    baseline_layout->addWidget(baseline_problem_);
     baseline_layout->addStretch(1);
 
     // The rules, as westgard_rules() has them.
@@ -419,13 +449,16 @@ TrendWindow::TrendWindow(Dialogs &dialogs, QString settings_file, QWidget *paren
         rules_->setItem(row, 2, new QTableWidgetItem(rule.rejects ? SERIES_RULE_REJECTS : SERIES_RULE_WARNS));
     }
     set_accessible(rules_, SERIES_ACCESSIBLE_RULES);
-    auto *rules_box = new QGroupBox(SERIES_RULES_TITLE);
-    auto *rules_layout = new QVBoxLayout(rules_box);
-    rules_layout->addWidget(rules_);
+    // A description wraps to the width its column gets.
+    connect(rules_->horizontalHeader(), &QHeaderView::sectionResized, rules_,
+            [this] { rules_->resizeRowsToContents(); });
 
-    auto *lower = new QHBoxLayout;
-    lower->addWidget(baseline_box, 1);
-    lower->addWidget(rules_box, 1);
+    // The chart takes the height; the baseline and the rules share the
+    // room under it, one at a time.
+    lower_ = new QTabWidget;
+    lower_->addTab(baseline_page, SERIES_BASELINE_TITLE);
+    lower_->addTab(rules_, SERIES_RULES_TITLE);
+    lower_->setFixedHeight(LOWER_HEIGHT);
 
     save_image_ = new QPushButton(SERIES_SAVE_IMAGE_BUTTON);
     save_csv_ = new QPushButton(SERIES_SAVE_CSV_BUTTON);
@@ -445,7 +478,7 @@ TrendWindow::TrendWindow(Dialogs &dialogs, QString settings_file, QWidget *paren
     layout->addWidget(canvas_, 1);
     layout->addWidget(no_chart_, 1);
     layout->addWidget(details_);
-    layout->addLayout(lower);
+    layout->addWidget(lower_);
     layout->addLayout(bottom);
 
     for (QComboBox *box : {target_, control_, metric_})
@@ -458,10 +491,6 @@ TrendWindow::TrendWindow(Dialogs &dialogs, QString settings_file, QWidget *paren
         connect(field, &QLineEdit::returnPressed, this, &TrendWindow::set_baseline);
     connect(save_image_, &QPushButton::clicked, this, &TrendWindow::save_image);
     connect(save_csv_, &QPushButton::clicked, this, &TrendWindow::save_csv);
-
-    // The rows as tall as their descriptions once the columns have their
-    // widths.
-    rules_->resizeRowsToContents();
 }
 
 void TrendWindow::choose_target(const QString &target)
@@ -541,8 +570,8 @@ void TrendWindow::fill_baseline_form(const BaselineChoice &choice)
     range_from_->setText(day_text(choice.from));
     range_to_->setText(day_text(choice.to));
     const bool entered = choice.source == BaselineSource::Entered;
-    mean_->setText(entered ? number_text(choice.mean) : QString());
-    sd_->setText(entered ? number_text(choice.sd) : QString());
+    mean_->setText(entered ? number_field_text(choice.mean) : QString());
+    sd_->setText(entered ? number_field_text(choice.sd) : QString());
     baseline_problem_->clear();
     baseline_problem_->setVisible(false);
 }

@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTabWidget;
 class QTableWidget;
 
 namespace viloris {
@@ -41,7 +42,7 @@ inline const QString SERIES_SHOW_BUTTON = u"Показат&ь"_s;
 inline const QString SERIES_DETAILS_HINT =
     u"Наведите указатель на точку, чтобы увидеть её анализ; щелчок оставляет его здесь. С клавиатуры: "
     u"перейдите на график клавишей Tab и выбирайте точки стрелками."_s;
-inline const QString SERIES_RULES_TITLE = u"Правила Вестгарда"_s;
+inline const QString SERIES_RULES_TITLE = u"Правила &Вестгарда"_s;
 inline const QStringList SERIES_RULE_COLUMNS = {u"Правило"_s, u"Что означает"_s, u"Вид"_s};
 inline const QString SERIES_RULE_REJECTS = u"отбраковка"_s;
 inline const QString SERIES_RULE_WARNS = u"предупреждение"_s;
@@ -49,7 +50,7 @@ inline const QString SERIES_SAVE_IMAGE_BUTTON = u"Сохранить &изобр
 inline const QString SERIES_SAVE_CSV_BUTTON = u"Сохранить CS&V…"_s;
 
 // The baseline.
-inline const QString SERIES_BASELINE_TITLE = u"Базовые значения (среднее и SD) этого контроля"_s;
+inline const QString SERIES_BASELINE_TITLE = u"&Базовые значения"_s;
 // %1 how many runs.
 inline const QString SERIES_BASELINE_FIRST_RUNS = u"П&ервые %1 принятых анализов"_s;
 inline const QString SERIES_BASELINE_RANGE = u"Принятые анализы &за дни с:"_s;
@@ -107,10 +108,13 @@ inline const QString SERIES_ACCESSIBLE_STATUS = u"Строка состояни�
 // SD and number of values, or why the rules are not applied with it.
 QString baseline_in_use_text(const Baseline &baseline, const BaselineChoice &choice);
 
-// A number as the laboratory writes it, with a decimal comma; and back,
-// with a comma or a point, a typographic minus read as a minus. Not a
-// number: NaN, which set_baseline_choice refuses with its own text.
+// A number as the laboratory reads it: four significant digits, a decimal
+// comma, a typographic minus. number_field_text keeps every digit, for a
+// field that is read back; number_of reads either, with a comma or a point,
+// and a text that is no number as NaN, which set_baseline_choice refuses
+// with its own reason.
 QString number_text(double value);
+QString number_field_text(double value);
 double number_of(const QString &text);
 
 // One chart, laid out anew whenever its size or chart changes. A tooltip
@@ -202,6 +206,8 @@ public:
     QPushButton *set_button() const { return set_; }
     QLabel *baseline_problem() const { return baseline_problem_; }
     QTableWidget *rules_table() const { return rules_; }
+    // The baseline's form and the rules, a tab each.
+    QTabWidget *lower_tabs() const { return lower_; }
     QPushButton *image_button() const { return save_image_; }
     QPushButton *csv_button() const { return save_csv_; }
     QLabel *status_line() const { return status_; }
@@ -250,6 +256,7 @@ private:
     QPushButton *set_ = nullptr;
     QLabel *baseline_problem_ = nullptr;
     QTableWidget *rules_ = nullptr;
+    QTabWidget *lower_ = nullptr;
     QPushButton *save_image_ = nullptr;
     QPushButton *save_csv_ = nullptr;
     QLabel *status_ = nullptr;

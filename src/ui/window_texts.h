@@ -105,6 +105,10 @@ inline const QString SAVE_WRITE_FAILED = u"Не удалось записать 
 // The load notices: the area under the QC pane, and the question a save
 // command asks before anything is written (%1 the notices, one per line).
 inline const QString NOTICE_AREA_TITLE = u"Замечания при загрузке файла данных"_s;
+// The title while the area also lists what the check against the archive
+// found.
+inline const QString NOTICE_AREA_TITLE_WITH_FINDINGS =
+    u"Замечания при загрузке файла данных и расхождения с архивом (на результаты и протокол не влияют)"_s;
 inline const QString SAVE_LOAD_NOTICES =
     u"При загрузке файла данных часть строк пропущена или не использована:\n\n%1\n\n"
     u"Протокол может быть неполным."_s;
