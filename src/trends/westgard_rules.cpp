@@ -85,10 +85,16 @@ Baseline baseline_of(const QList<double> &values, BaselineSource source)
     baseline.values = static_cast<int>(values.size());
     if (values.isEmpty())
         return baseline;
-    double sum = 0.0;
+    // The mean from the deviations from the first value: readings that are
+    // all the same (a Cq of 24.8 twenty times, which no binary fraction
+    // holds exactly) then have exactly that mean and a spread of exactly
+    // zero, where a plain sum would leave rounding error as a spread, and
+    // the rules would measure everything in units of it.
+    const double first = values.first();
+    double shift = 0.0;
     for (double value : values)
-        sum += value;
-    baseline.mean = sum / static_cast<double>(values.size());
+        shift += value - first;
+    baseline.mean = first + shift / static_cast<double>(values.size());
     if (values.size() < 2)
         return baseline;
     // Two passes: the squares of the deviations, not of the values, so

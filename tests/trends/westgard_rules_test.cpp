@@ -158,6 +158,14 @@ TEST(WestgardBaseline, RulesWaitForTwentyValuesAndASpread)
     const Baseline flat = baseline_of(QList<double>(25, 42.0), BaselineSource::FirstRuns);
     EXPECT_EQ(flat.sd, 0.0);
     EXPECT_FALSE(flat.usable());
+    // The same for readings that no binary fraction holds: summed, twenty
+    // of them leave rounding error behind, which must not pass for a spread.
+    for (const double reading : {24.8, 0.1, 33.7368, 25.9, 1.0862}) {
+        const Baseline same = baseline_of(QList<double>(20, reading), BaselineSource::FirstRuns);
+        EXPECT_EQ(same.mean, reading);
+        EXPECT_EQ(same.sd, 0.0) << reading;
+        EXPECT_FALSE(same.usable()) << reading;
+    }
     EXPECT_FALSE(baseline_of({}, BaselineSource::FirstRuns).usable());
     EXPECT_FALSE(entered_baseline(100.0, 0.0).usable());
     EXPECT_TRUE(entered_baseline(100.0, 0.5).usable());
