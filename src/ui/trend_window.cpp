@@ -97,6 +97,15 @@ QString without_mnemonic(QString text)
     return text.remove(u'&');
 }
 
+// The archive's reasons end with or without a full stop; here each stands
+// as a sentence of its own.
+QString as_sentence(const QString &reason)
+{
+    if (reason.endsWith(u'.') || reason.endsWith(u'!') || reason.endsWith(u'?'))
+        return reason;
+    return reason + u'.';
+}
+
 // What the chart is of, as its title says it.
 QString chart_name(const TrendChartModel &chart)
 {
@@ -522,7 +531,7 @@ void TrendWindow::show_no_chart(const QString &reason)
     chart_.reset();
     canvas_->set_chart({});
     canvas_->setVisible(false);
-    no_chart_->setText(SERIES_NO_CHART.arg(reason));
+    no_chart_->setText(SERIES_NO_CHART.arg(as_sentence(reason)));
     no_chart_->setVisible(true);
     details_->setText(SERIES_DETAILS_HINT);
     in_use_->clear();
@@ -579,7 +588,7 @@ void TrendWindow::fill_baseline_form(const BaselineChoice &choice)
 void TrendWindow::set_baseline()
 {
     const auto refuse = [this](const QString &text) {
-        baseline_problem_->setText(text);
+        baseline_problem_->setText(as_sentence(text));
         baseline_problem_->setVisible(true);
         status_->clear();
     };
