@@ -398,6 +398,8 @@ TrendWindow::TrendWindow(Dialogs &dialogs, QString settings_file, QWidget *paren
     sources_->addButton(first_runs_, static_cast<int>(BaselineSource::FirstRuns));
     sources_->addButton(range_, static_cast<int>(BaselineSource::DateRange));
     sources_->addButton(entered_, static_cast<int>(BaselineSource::Entered));
+    // The archive's default until a chart shows the laboratory's choice.
+    first_runs_->setChecked(true);
     range_from_ = short_field(DATE_FIELD_WIDTH, SERIES_ACCESSIBLE_RANGE_FROM, SERIES_ACCESSIBLE_DATE_HELP,
                               ARCHIVE_DATE_PLACEHOLDER);
     range_to_ = short_field(DATE_FIELD_WIDTH, SERIES_ACCESSIBLE_RANGE_TO, SERIES_ACCESSIBLE_DATE_HELP,
@@ -416,7 +418,8 @@ TrendWindow::TrendWindow(Dialogs &dialogs, QString settings_file, QWidget *paren
     connect(mean_, &QLineEdit::textEdited, entered_, [this] { entered_->setChecked(true); });
     connect(sd_, &QLineEdit::textEdited, entered_, [this] { entered_->setChecked(true); });
 
-    auto *baseline_page = new QWidget;
+    baseline_page_ = new QWidget;
+    auto *baseline_page = baseline_page_;
     auto *choices = new QGridLayout;
     choices->addWidget(first_runs_, 0, 0, 1, 5);
     choices->addWidget(range_, 1, 0);
@@ -534,7 +537,10 @@ void TrendWindow::show_no_chart(const QString &reason)
     no_chart_->setText(SERIES_NO_CHART.arg(as_sentence(reason)));
     no_chart_->setVisible(true);
     details_->setText(SERIES_DETAILS_HINT);
+    details_->setVisible(false);
     in_use_->clear();
+    // Nothing to set a baseline for, or nowhere to keep it.
+    baseline_page_->setEnabled(false);
     save_image_->setEnabled(false);
     save_csv_->setEnabled(false);
 }
@@ -564,6 +570,8 @@ void TrendWindow::refresh()
     canvas_->setVisible(true);
     no_chart_->setVisible(false);
     details_->setText(SERIES_DETAILS_HINT);
+    details_->setVisible(true);
+    baseline_page_->setEnabled(true);
     in_use_->setText(baseline_in_use_text(chart_->baseline, *choice));
     if (form_of_ != shown) {
         fill_baseline_form(*choice);
@@ -632,10 +640,21 @@ QString TrendWindow::proposed_path(const QString &suffix) const
     return QDir(last_dir_.isEmpty() ? QDir::homePath() : last_dir_).filePath(stem + u'.' + suffix);
 }
 
+void TrendWindow::come_back()
+{
+    // The dialogs are the main window's, modal to it: when one closes, the
+    // window system brings the main window to the front, over this one.
+    if (!isVisible())
+        return;
+    raise();
+    activateWindow();
+}
+
 void TrendWindow::refuse_save(const QString &title, const QString &text)
 {
     status_->clear();
     dialogs_.error(title, text);
+    come_back();
 }
 
 void TrendWindow::save_image()
@@ -644,6 +663,7 @@ void TrendWindow::save_image()
         return;
     QString path =
         dialogs_.save_file(SERIES_SAVE_DIALOG_TITLE, proposed_path(u"png"_s), PLOT_SAVE_DIALOG_FILTER);
+    come_back();
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty()) {
@@ -670,6 +690,7 @@ void TrendWindow::save_csv()
         return;
     QString path =
         dialogs_.save_file(SERIES_CSV_DIALOG_TITLE, proposed_path(u"csv"_s), SERIES_CSV_DIALOG_FILTER);
+    come_back();
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty()) {

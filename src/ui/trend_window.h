@@ -166,7 +166,7 @@ public:
     // Reads the chart of the chosen target, control and metric, the points
     // kept to the dates given, and the baseline in use. An archive that is
     // not there or cannot be read, or a date that is not understood, is said
-    // in place of the chart, and nothing can be saved. The baseline's form
+    // in place of the chart, and nothing can be saved or set. The baseline's form
     // shows the laboratory's choice whenever another chart is chosen or a
     // baseline was set, and keeps what was typed otherwise.
     void refresh();
@@ -225,6 +225,8 @@ private:
     void fill_baseline_form(const BaselineChoice &choice);
     void show_point(std::optional<int> point);
     void refuse_save(const QString &title, const QString &text);
+    // Back in front after a dialog.
+    void come_back();
     // The file name proposed for the chart: the target, control and metric.
     QString proposed_path(const QString &suffix) const;
 
@@ -245,6 +247,7 @@ private:
     QLabel *no_chart_ = nullptr;
     QLabel *details_ = nullptr;
     QLabel *in_use_ = nullptr;
+    QWidget *baseline_page_ = nullptr;
     QButtonGroup *sources_ = nullptr;
     QRadioButton *first_runs_ = nullptr;
     QRadioButton *range_ = nullptr;

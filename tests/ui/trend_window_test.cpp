@@ -226,6 +226,15 @@ TEST_F(TrendWindowTest, TheDatesKeepThePointsShownAndABadDateIsSaid)
               u"График не построен: Дата «05.12.2026» не понята: введите её в виде ГГГГ-ММ-ДД."_s);
     EXPECT_FALSE(window->image_button()->isEnabled());
     EXPECT_FALSE(window->csv_button()->isEnabled());
+    EXPECT_FALSE(window->set_button()->isEnabled());
+
+    // A good date again brings all of it back.
+    window->from_field()->clear();
+    window->refresh();
+    ASSERT_TRUE(window->chart().has_value());
+    EXPECT_TRUE(window->canvas()->isVisible());
+    EXPECT_TRUE(window->image_button()->isEnabled());
+    EXPECT_TRUE(window->set_button()->isEnabled());
 }
 
 TEST_F(TrendWindowTest, SavesTheChartAsPngSvgOrPdfByTheSuffixAndAsCsv)
@@ -403,6 +412,8 @@ TEST_P(TrendWindowWithoutArchive, SaysSoPlainlyAndOffersNothingToSave)
     EXPECT_FALSE(window.image_button()->isEnabled());
     EXPECT_FALSE(window.csv_button()->isEnabled());
     EXPECT_TRUE(window.baseline_in_use()->text().isEmpty());
+    EXPECT_FALSE(window.set_button()->isEnabled());
+    EXPECT_FALSE(window.mean_field()->isEnabled());
 
     window.entered_choice()->setChecked(true);
     window.mean_field()->setText(u"3120"_s);
