@@ -144,7 +144,8 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     notice_text_ = read_only_text(4);
     set_accessible(notice_text_, RESULTS_NOTICES_TITLE, RESULTS_ACCESSIBLE_NOTICES_HELP);
     notices_ = titled_text(RESULTS_NOTICES_TITLE, notice_text_);
-    findings_text_ = read_only_text(4);
+    // A finding runs to two lines or more: room for three of them.
+    findings_text_ = read_only_text(6);
     set_accessible(findings_text_, RESULTS_FINDINGS_TITLE, RESULTS_ACCESSIBLE_FINDINGS_HELP);
     findings_ = titled_text(RESULTS_FINDINGS_TITLE, findings_text_);
     names_text_ = read_only_text(3);
