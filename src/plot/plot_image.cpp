@@ -73,26 +73,9 @@ QByteArray pdf_bytes(const PlotScene &scene)
     return bytes;
 }
 
-std::optional<Error> size_refusal(QSize size)
-{
-    if (size.width() >= SMALLEST_PLOT_SIZE.width() && size.height() >= SMALLEST_PLOT_SIZE.height() &&
-        size.width() <= MAX_IMAGE_SIZE.width() && size.height() <= MAX_IMAGE_SIZE.height())
-        return std::nullopt;
-    return Error{
-        PLOT_SIZE_REFUSED.arg(u"%1×%2"_s.arg(QString::number(size.width()), QString::number(size.height()))),
-        0};
-}
-
 PlotScene file_scene(const PlotModel &model, AxisScale scale, QSize size)
 {
     return build_plot_scene(model, size, scale, file_scene_style(size));
-}
-
-Result<void> write_rendered(const QString &path, const QByteArray &bytes)
-{
-    if (bytes.isEmpty())
-        return failure(PLOT_RENDER_FAILED);
-    return write_file_atomically(path, bytes);
 }
 
 } // namespace
@@ -133,12 +116,30 @@ QByteArray render_plot_image(const PlotScene &scene, ImageFormat format)
     Q_UNREACHABLE();
 }
 
+std::optional<Error> image_size_refusal(QSize size)
+{
+    if (size.width() >= SMALLEST_PLOT_SIZE.width() && size.height() >= SMALLEST_PLOT_SIZE.height() &&
+        size.width() <= MAX_IMAGE_SIZE.width() && size.height() <= MAX_IMAGE_SIZE.height())
+        return std::nullopt;
+    return Error{
+        PLOT_SIZE_REFUSED.arg(u"%1×%2"_s.arg(QString::number(size.width()), QString::number(size.height()))),
+        0};
+}
+
+Result<void> write_scene_image(const PlotScene &scene, const QString &path, ImageFormat format)
+{
+    const QByteArray bytes = render_plot_image(scene, format);
+    if (bytes.isEmpty())
+        return failure(PLOT_RENDER_FAILED);
+    return write_file_atomically(path, bytes);
+}
+
 Result<void> save_plot_image(const PlotModel &model, const QString &path, ImageFormat format, AxisScale scale,
                              QSize size)
 {
-    if (const auto refused = size_refusal(size))
+    if (const auto refused = image_size_refusal(size))
         return tl::unexpected(*refused);
-    return write_rendered(path, render_plot_image(file_scene(model, scale, size), format));
+    return write_scene_image(file_scene(model, scale, size), path, format);
 }
 
 QList<PlotImageFile> save_plot_images(const QList<PlotModel> &models, const QString &folder,
@@ -149,14 +150,13 @@ QList<PlotImageFile> save_plot_images(const QList<PlotModel> &models, const QStr
         const QString name = plot_file_stem(model.target) + u"."_s + image_suffix(format);
         files.append({model.target, QDir(folder).filePath(name), {}});
     }
-    if (const auto refused = size_refusal(size)) {
+    if (const auto refused = image_size_refusal(size)) {
         for (PlotImageFile &file : files)
             file.outcome = tl::unexpected(*refused);
         return files;
     }
     for (qsizetype i = 0; i < files.size(); ++i)
-        files[i].outcome =
-            write_rendered(files[i].path, render_plot_image(file_scene(models[i], scale, size), format));
+        files[i].outcome = write_scene_image(file_scene(models[i], scale, size), files[i].path, format);
     return files;
 }
 

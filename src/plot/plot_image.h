@@ -35,6 +35,16 @@ QString image_suffix(ImageFormat format);
 // memory.
 QByteArray render_plot_image(const PlotScene &scene, ImageFormat format);
 
+// Why an image of `size` is not written (PLOT_SIZE_REFUSED): a size outside
+// SMALLEST_PLOT_SIZE and MAX_IMAGE_SIZE; absent for a size files take.
+std::optional<Error> image_size_refusal(QSize size);
+
+// `scene` rendered in `format` and written to `path` through
+// write_file_atomically: PLOT_RENDER_FAILED when the image could not be made
+// in memory, the system's reason when the write fails; nothing is left at
+// `path` that was not there before either way.
+Result<void> write_scene_image(const PlotScene &scene, const QString &path, ImageFormat format);
+
 // Lays out `model` at `size` in the protocols' font on `scale`, renders it in
 // `format` and writes it to `path` through write_file_atomically. On failure
 // nothing is left at `path` that was not there before, and the outcome
