@@ -134,9 +134,66 @@ QList<QStringList> two_line_control_table(const RunOutcome &outcome)
     return two_line_control_table_rows(control_table_rows(outcome));
 }
 
+// The checks across runs of an export, advice beside the analysis.
+void write_history(OrderedJson &json, const Result<CrossRunFindings> &history)
+{
+    json.begin_object();
+    if (!history) {
+        json.key(u"error"_s).value(history.error().text);
+        json.end_object();
+        return;
+    }
+    json.key(u"identity"_s).begin_array();
+    for (const IdentityFlag &flag : history->identity) {
+        json.begin_object();
+        json.key(u"sample"_s).value(flag.sample);
+        json.key(u"target"_s).value(flag.target);
+        json.key(u"call"_s).value(flag.call);
+        json.key(u"earlier_call"_s).value(flag.earlier_call);
+        json.key(u"earlier_run"_s).value(QString::number(flag.earlier_run));
+        json.key(u"earlier_file"_s).value(flag.earlier_file);
+        json.key(u"earlier_recorded_at"_s).value(flag.earlier_recorded_at);
+        json.end_object();
+    }
+    json.end_array();
+    json.key(u"controls"_s).begin_array();
+    for (const ControlFlag &flag : history->controls) {
+        json.begin_object();
+        json.key(u"target"_s).value(flag.target);
+        json.key(u"control"_s);
+        if (flag.control.isEmpty())
+            json.null();
+        else
+            json.value(flag.control);
+        json.key(u"metric"_s).value(metric_id(flag.metric));
+        json.key(u"rule"_s).value(rule_info(flag.rule).name);
+        json.key(u"points"_s).begin_array();
+        for (const FlagPoint &point : flag.points) {
+            json.begin_object();
+            json.key(u"run"_s);
+            // The run just analysed has no number of its own in the check.
+            if (point.run_id == 0)
+                json.null();
+            else
+                json.value(QString::number(point.run_id));
+            json.key(u"recorded_at"_s).value(point.recorded_at);
+            json.key(u"file"_s).value(point.export_name);
+            json.key(u"control"_s).value(point.control);
+            json.key(u"value"_s).real(point.value);
+            json.key(u"z"_s).real(point.z);
+            json.end_object();
+        }
+        json.end_array();
+        json.end_object();
+    }
+    json.end_array();
+    json.key(u"texts"_s).string_array(finding_texts(*history));
+    json.end_object();
+}
+
 } // namespace
 
-QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail)
+QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail, const Result<CrossRunFindings> *history)
 {
     const RunState &state = outcome.state;
     const PaneTexts panes = pane_texts(outcome);
@@ -199,6 +256,10 @@ QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail)
     if (!outcome.notices.isEmpty()) {
         json.key(u"notices"_s);
         write_notices(json, outcome.notices);
+    }
+    if (history) {
+        json.key(u"history"_s);
+        write_history(json, *history);
     }
     json.end_object();
     return json.bytes() + '\n';

@@ -2,6 +2,8 @@
 
 #include "analysis/run_outcome.h"
 #include "catalogue/run_state.h"
+#include "platform/result.h"
+#include "trends/cross_run_findings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,8 +17,12 @@ namespace viloris {
 // calls: well id -> why the well got its call. Last, only for an export
 // with load notices, notices: an array of {line, well, sample (each null
 // when unknown), kind (the notice's code), text (Russian)}.
+// With `history` (analyze --archive), after everything else, history: the
+// checks across runs, {identity: [...], controls: [...], texts: [...]}, or
+// {error: text} when the archive could not be asked.
 enum class CallDetail { Omitted, Explained };
-QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail = CallDetail::Omitted);
+QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail = CallDetail::Omitted,
+                         const Result<CrossRunFindings> *history = nullptr);
 
 // The form for a person: the samples pane, the control table as aligned
 // text, then the QC pane.

@@ -1,5 +1,7 @@
 #include "cli/archive_command.h"
 
+#include "archive/control_history.h"
+
 #include "archive/archive_location.h"
 #include "archive/reanalysis.h"
 #include "cli/cli_app.h"
@@ -32,25 +34,9 @@ QString or_dash(const std::optional<QString> &text)
     return text ? *text : u"—"_s;
 }
 
-// The archive the options name; the default one's folder is made when it
-// does not exist yet.
 Result<RunArchive> open_archive(const ArchiveOptions &options, ArchiveUse use)
 {
-    if (options.url)
-        return RunArchive::open(*options.url, use);
-    const QString path = default_archive_path();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return RunArchive::open(path, use);
-}
-
-Result<std::optional<QDate>> date_option(const std::optional<QString> &text, const QString &name)
-{
-    if (!text)
-        return std::optional<QDate>();
-    const QDate date = QDate::fromString(*text, u"yyyy-MM-dd"_s);
-    if (!date.isValid())
-        return failure(u"viloris-cli: %1 — дата в виде ГГГГ-ММ-ДД\n"_s.arg(name));
-    return std::optional<QDate>(date);
+    return open_named_archive(options.url, use);
 }
 
 int list_command(const RunArchive &archive, const ArchiveOptions &options, QTextStream &out, QTextStream &err)
@@ -313,6 +299,25 @@ bool usage_fits(const QString &command, qsizetype operands, const ArchiveOptions
 
 } // namespace
 
+Result<RunArchive> open_named_archive(const std::optional<QString> &url, ArchiveUse use)
+{
+    if (url)
+        return RunArchive::open(*url, use);
+    const QString path = default_archive_path();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return RunArchive::open(path, use);
+}
+
+Result<std::optional<QDate>> date_option(const std::optional<QString> &text, const QString &name)
+{
+    if (!text)
+        return std::optional<QDate>();
+    const QDate date = QDate::fromString(*text, u"yyyy-MM-dd"_s);
+    if (!date.isValid())
+        return failure(u"viloris-cli: %1 — дата в виде ГГГГ-ММ-ДД\n"_s.arg(name));
+    return std::optional<QDate>(date);
+}
+
 int archive_command(const QStringList &arguments, const ArchiveOptions &options, QTextStream &out,
                     QTextStream &err)
 {
@@ -355,6 +360,14 @@ Result<RunArchive *> ArchiveRecorder::archive()
     if (!*archive_)
         return tl::unexpected(archive_->error());
     return &**archive_;
+}
+
+Result<CrossRunFindings> ArchiveRecorder::check_run(const RunOutcome &outcome)
+{
+    const Result<RunArchive *> opened = archive();
+    if (!opened)
+        return tl::unexpected(opened.error());
+    return check_run_against_archive(**opened, outcome);
 }
 
 std::optional<qint64> ArchiveRecorder::record_run(const RunOutcome &outcome, const QString &export_path,

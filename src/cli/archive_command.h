@@ -6,6 +6,9 @@
 
 #include "analysis/run_outcome.h"
 #include "archive/run_archive.h"
+#include "trends/cross_run_findings.h"
+
+#include <QDate>
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +17,13 @@
 #include <optional>
 
 namespace viloris {
+
+// The archive of --archive URL, or the default one (whose folder is made
+// when it does not exist yet).
+Result<RunArchive> open_named_archive(const std::optional<QString> &url, ArchiveUse use);
+
+// A --from or --to day, YYYY-MM-DD; fails with the usage line for `name`.
+Result<std::optional<QDate>> date_option(const std::optional<QString> &text, const QString &name);
 
 struct ArchiveOptions {
     std::optional<QString> url; // absent: the default archive
@@ -46,6 +56,9 @@ public:
     // The run's id in the archive; absent when nothing was recorded (no
     // --archive, an export that could not be read, a failure, said on err).
     std::optional<qint64> record_run(const RunOutcome &outcome, const QString &export_path, QTextStream &err);
+    // The run against the archive's earlier runs (check_run_against_archive),
+    // in the archive recorded into.
+    Result<CrossRunFindings> check_run(const RunOutcome &outcome);
     // Records a protocol just written (its SHA-256 is taken from the file).
     void record_protocol(std::optional<qint64> run_id, const QString &export_path, ProtocolRecord protocol,
                          QTextStream &err);

@@ -3,6 +3,7 @@
 #include "catalogue/unicode_text.h"
 #include "cli/analysis_output.h"
 #include "cli/archive_command.h"
+#include "cli/trend_command.h"
 #include "cli/verify_command.h"
 #include "genotyping/call_explanation.h"
 #include "import/load_notice.h"
@@ -94,7 +95,24 @@ Commands:
   --archive URL (analyze, report): also record each analysis, and each
       protocol written, into the archive. Without it nothing is recorded.
       A failure to record changes no output and no exit status; it is one
-      line on standard error.
+      line on standard error. analyze also checks each run against the
+      archive's earlier runs: a test sample whose genotype differs from an
+      earlier one, and the controls' Westgard rules. Advice only: no call,
+      status or exit status changes. --json adds the key "history" at the
+      end of the object; otherwise each finding is a line on standard error.
+  trend [--archive URL] --target T --control C --metric M [--from DATE]
+        [--to DATE] [--format png|svg|pdf|csv] [--out FILE]
+      The Levey–Jennings chart of control C (PKO-1, PKO-2, PKO-3, NTC) for
+      target T (key or display name) and metric M (fam-rfu, hex-rfu,
+      fam-cq, hex-cq, ratio): one point per run, the rules judged over the
+      whole series, the points kept to the days given. CSV on standard
+      output unless --out; an image needs --out (its format from --format
+      or the file's suffix).
+  baseline [--archive URL] --target T --control C --metric M
+        [--first-runs | --from DATE --to DATE | --mean X --sd Y]
+      Prints the baseline the rules use for C, T and M; with a setting,
+      records it first (the first 20 accepted runs, the accepted runs of a
+      range of days, or a mean and SD the laboratory gives).
 
 Notices: rows the reader skipped or set aside without a message in the
 panes, in a load that goes on to genotyping (a line with another number
@@ -165,6 +183,8 @@ QStringList report_notices(const RunOutcome &outcome, const QString &operator_te
         texts += names_printed_with_codes(outcome.state, trimmed(operator_text));
     return texts;
 }
+
+const QString kHistoryNotChecked = u"не сверено с архивом: "_s;
 
 const QString kStrictRefusal = u"the export has notices and --strict was given"_s;
 
@@ -239,11 +259,12 @@ bool write_results_csv(const QString &path, const QString &csv, QTextStream &err
 
 // One export's output of analyze: its JSON object, or its text, after the
 // line that names it in a batch.
-void print_analysis(const RunOutcome &result, const Options &options, qsizetype index, QTextStream &out)
+void print_analysis(const RunOutcome &result, const Options &options, qsizetype index,
+                    const std::optional<Result<CrossRunFindings>> &history, QTextStream &out)
 {
     if (options.json) {
         const CallDetail detail = options.explain ? CallDetail::Explained : CallDetail::Omitted;
-        out << QString::fromUtf8(analysis_json(result, detail));
+        out << QString::fromUtf8(analysis_json(result, detail, history ? &*history : nullptr));
     } else {
         if (options.exports.size() > 1)
             out << (index == 0 ? QString() : u"\n"_s) << u"==> "_s << options.exports[index] << u" <==\n"_s;
@@ -264,10 +285,22 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
         progress.step(index);
         const QString &path = options.exports[index];
         const RunOutcome result = analyze_export(path);
-        print_analysis(result, options, index, out);
+        // Recorded, then checked against the runs before it, as the window
+        // does after a load; the check is advice and changes no status.
+        record_run(recorder, progress, result, path, err);
+        std::optional<Result<CrossRunFindings>> history;
+        if (recorder.active() && !result.read_failure)
+            history = recorder.check_run(result);
+        print_analysis(result, options, index, history, out);
         if (!result.notices.isEmpty()) {
             progress.clear();
             print_notices(path, notice_texts(result.notices), err);
+        }
+        if (history && !options.json) {
+            progress.clear();
+            print_notices(path, *history ? finding_texts(**history)
+                                         : QStringList{kHistoryNotChecked + history->error().text},
+                          err);
         }
         int export_status = result.state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
         if (result.read_failure) {
@@ -275,7 +308,6 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
             err << read_failure_message(result) << u'\n';
             export_status = EXIT_USAGE;
         }
-        record_run(recorder, progress, result, path, err);
         if (!options.results_csv.isEmpty())
             csv += batch ? results_csv_rows_with_file(result.state, path) : results_csv(result.state);
         status = std::max(status, export_status);
@@ -535,6 +567,14 @@ struct CommandLine {
     const QCommandLineOption to{u"to"_s, u"archive list: runs recorded up to this day."_s, u"DATE"_s};
     const QCommandLineOption sample{u"sample"_s, u"archive list: runs with this sample."_s, u"NAME"_s};
     const QCommandLineOption target{u"target"_s, u"archive list: runs with this target."_s, u"TARGET"_s};
+    const QCommandLineOption control{u"control"_s, u"trend, baseline: PKO-1, PKO-2, PKO-3 or NTC."_s,
+                                     u"CONTROL"_s};
+    const QCommandLineOption metric{u"metric"_s, u"trend, baseline: fam-rfu, hex-rfu, fam-cq, hex-cq or ratio."_s,
+                                    u"METRIC"_s};
+    const QCommandLineOption first_runs{u"first-runs"_s,
+                                        u"baseline: the first 20 accepted runs (the default)."_s};
+    const QCommandLineOption mean{u"mean"_s, u"baseline: the mean the laboratory gives."_s, u"X"_s};
+    const QCommandLineOption sd{u"sd"_s, u"baseline: the standard deviation the laboratory gives."_s, u"Y"_s};
     const QCommandLineOption strict{
         u"strict"_s,
         u"report: refuse an export that has notices (skipped rows, names printed with codes)."_s};
@@ -546,7 +586,7 @@ struct CommandLine {
         parser.addPositionalArgument(u"EXPORT"_s, u"the instrument export file"_s);
         parser.addOptions({help, json, explain, results_csv, operator_name, date, all_samples, per_sample,
                            out_dir, kind, overwrite, strict, plot_out, format, archive, from, to, sample,
-                           target});
+                           target, control, metric, first_runs, mean, sd});
     }
 
     bool is_set(const QCommandLineOption &option) const { return parser.isSet(option); }
@@ -574,6 +614,33 @@ ArchiveOptions archive_options(const CommandLine &line)
     const QStringList given = line.parser.optionNames();
     options.foreign_option =
         !std::all_of(given.begin(), given.end(), [&](const QString &name) { return own.contains(name); });
+    return options;
+}
+
+// The options of trend and baseline; fails when one of another command is
+// given.
+Result<TrendOptions> trend_options(const CommandLine &line, const QString &command)
+{
+    const QStringList own = command == u"trend"_s
+                                ? QStringList{u"archive"_s, u"target"_s, u"control"_s, u"metric"_s, u"from"_s,
+                                              u"to"_s, u"format"_s, u"out"_s}
+                                : QStringList{u"archive"_s, u"target"_s, u"control"_s, u"metric"_s, u"from"_s,
+                                              u"to"_s, u"first-runs"_s, u"mean"_s, u"sd"_s};
+    const QStringList given = line.parser.optionNames();
+    if (!std::all_of(given.begin(), given.end(), [&](const QString &name) { return own.contains(name); }))
+        return failure(option_not_of_command(command));
+    TrendOptions options;
+    options.url = optional_value(line, line.archive);
+    options.target = line.value(line.target);
+    options.control = line.value(line.control);
+    options.metric = line.value(line.metric);
+    options.from = optional_value(line, line.from);
+    options.to = optional_value(line, line.to);
+    options.format = optional_value(line, line.format);
+    options.out = optional_value(line, line.plot_out);
+    options.first_runs = line.is_set(line.first_runs);
+    options.mean = optional_value(line, line.mean);
+    options.sd = optional_value(line, line.sd);
     return options;
 }
 
@@ -681,6 +748,15 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
     if (positional.value(0) == u"archive"_s)
         return archive_command(positional.mid(1), archive_options(line), out, err);
+    if (positional.value(0) == u"trend"_s || positional.value(0) == u"baseline"_s) {
+        const Result<TrendOptions> options = trend_options(line, positional.value(0));
+        if (!options || positional.size() != 1) {
+            err << (options ? option_not_of_command(positional.value(0)) : options.error().text);
+            return EXIT_USAGE;
+        }
+        return positional.value(0) == u"trend"_s ? trend_command(*options, out, err)
+                                                 : baseline_command(*options, out, err);
+    }
     Options given;
     given.command = positional.value(0);
     given.exports = positional.mid(1);

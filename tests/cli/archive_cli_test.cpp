@@ -88,9 +88,21 @@ struct Recorded {
 
 class CliRecording : public testing::TestWithParam<Recorded> {};
 
+// The JSON of analyze --archive without its last key, history, and that
+// key's value; the output as it is when it has no such key.
+std::pair<QString, QString> split_history(const QString &out)
+{
+    const qsizetype at = out.lastIndexOf(u",\"history\":"_s);
+    if (at < 0)
+        return {out, QString()};
+    return {out.left(at) + u"}\n"_s, out.mid(at + 11).chopped(2)};
+}
+
 // The archive changes nothing a script reads: the same standard output and
-// exit status with and without --archive, and with an archive that cannot
-// be opened one more line on standard error.
+// exit status with and without --archive, but for the check against the
+// archive, which analyze adds as the last key of its JSON or as lines on
+// standard error; with an archive that cannot be opened, the lines that
+// say so on standard error.
 TEST_P(CliRecording, LeavesOutputAndStatusAsTheyWere)
 {
     QTemporaryDir home;
@@ -110,14 +122,22 @@ TEST_P(CliRecording, LeavesOutputAndStatusAsTheyWere)
     const auto without_folder = [&](const QByteArray &out, const char *folder) {
         return QString::fromUtf8(out).replace(home.filePath(QString::fromUtf8(folder)), u"@OUT@"_s);
     };
-    EXPECT_EQ(without_folder(kept.out, "kept"), without_folder(plain.out, "plain"));
-    EXPECT_EQ(without_folder(lost.out, "lost"), without_folder(plain.out, "plain"));
+    const bool analyze = GetParam().args.first() == u"analyze"_s;
+    const bool json = GetParam().args.contains(u"--json"_s);
+    const auto [kept_out, kept_history] = split_history(without_folder(kept.out, "kept"));
+    const auto [lost_out, lost_history] = split_history(without_folder(lost.out, "lost"));
+    EXPECT_EQ(kept_out, without_folder(plain.out, "plain"));
+    EXPECT_EQ(lost_out, without_folder(plain.out, "plain"));
     EXPECT_EQ(kept.status, plain.status);
     EXPECT_EQ(lost.status, plain.status);
+    // The first run of an archive has nothing to differ from.
     EXPECT_EQ(kept.err, plain.err);
-    const QString line = fixture("cli_passing.txt") + u": анализ не записан в архив: Архив «"_s +
-                         home.filePath(u"none/a.sqlite"_s) + u"» не открыт: нет такой папки\n"_s;
-    EXPECT_EQ(lost.err, plain.err + line);
+    const QString reason = u"Архив «"_s + home.filePath(u"none/a.sqlite"_s) + u"» не открыт: нет такой папки"_s;
+    const QString line = fixture("cli_passing.txt") + u": анализ не записан в архив: "_s + reason + u'\n';
+    const QString unchecked = fixture("cli_passing.txt") + u": не сверено с архивом: "_s + reason + u'\n';
+    EXPECT_EQ(lost.err, plain.err + line + (analyze && !json ? unchecked : QString()));
+    EXPECT_EQ(kept_history, json ? u"{\"identity\":[],\"controls\":[],\"texts\":[]}"_s : QString());
+    EXPECT_EQ(lost_history, json ? u"{\"error\":\""_s + reason + u"\"}"_s : QString());
 
     viloris::Result<viloris::RunArchive> opened = viloris::RunArchive::open(archive);
     ASSERT_TRUE(opened.has_value());

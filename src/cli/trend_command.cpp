@@ -1,0 +1,194 @@
+#include "cli/trend_command.h"
+
+#include "archive/control_history.h"
+#include "catalogue/assay_catalogue.h"
+#include "cli/archive_command.h"
+#include "cli/cli_app.h"
+#include "platform/file_io.h"
+#include "plot/plot_image.h"
+#include "plot/trend_scene.h"
+#include "report/report_fonts.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace viloris {
+
+namespace {
+
+const QString kTrendUsage =
+    u"использование: viloris-cli trend [--archive URL] --target МИШЕНЬ --control КОНТРОЛЬ --metric ПОКАЗАТЕЛЬ "
+    u"[--from ГГГГ-ММ-ДД] [--to ГГГГ-ММ-ДД] [--format png|svg|pdf|csv] [--out ФАЙЛ]\n"
+    u"               viloris-cli baseline [--archive URL] --target МИШЕНЬ --control КОНТРОЛЬ --metric "
+    u"ПОКАЗАТЕЛЬ [--first-runs | --from ГГГГ-ММ-ДД --to ГГГГ-ММ-ДД | --mean X --sd Y]\n"
+    u"КОНТРОЛЬ: PKO-1, PKO-2, PKO-3, NTC; ПОКАЗАТЕЛЬ: fam-rfu, hex-rfu, fam-cq, hex-cq, ratio\n"_s;
+
+// The canonical key of a target given by its key or its display name.
+std::optional<QString> target_key(const QString &given)
+{
+    const QHash<QString, QString> &names = targets_name_for_error_report();
+    if (names.contains(given))
+        return given;
+    for (auto it = names.begin(); it != names.end(); ++it) {
+        if (it.value() == given)
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+struct Subject {
+    QString target;
+    QString control;
+    ControlMetric metric;
+};
+
+Result<Subject> subject_of(const TrendOptions &options)
+{
+    if (options.target.isEmpty() || options.control.isEmpty() || options.metric.isEmpty())
+        return failure(kTrendUsage);
+    const std::optional<QString> target = target_key(options.target);
+    if (!target)
+        return failure(u"viloris-cli: мишень «%1» не входит в панель\n"_s.arg(options.target) + kTrendUsage);
+    if (control_index(options.control) < 0)
+        return failure(u"viloris-cli: «%1» — не контрольный образец\n"_s.arg(options.control) + kTrendUsage);
+    const std::optional<ControlMetric> metric = metric_for_id(options.metric);
+    if (!metric)
+        return failure(u"viloris-cli: неизвестный показатель «%1»\n"_s.arg(options.metric) + kTrendUsage);
+    return Subject{*target, options.control, *metric};
+}
+
+QString number(double value)
+{
+    return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
+}
+
+// The baseline in one line: where it comes from, its centre and spread,
+// whether the rules use it.
+QString baseline_line(const Baseline &baseline)
+{
+    QString line = baseline_source_id(baseline.source);
+    if (baseline.source != BaselineSource::Entered)
+        line += u" values=%1"_s.arg(baseline.values);
+    line += u" mean="_s + number(baseline.mean) + u" sd="_s + number(baseline.sd);
+    line += baseline.usable() ? u" (правила применяются)"_s : u" (правила не применяются)"_s;
+    return line;
+}
+
+} // namespace
+
+int trend_command(const TrendOptions &options, QTextStream &out, QTextStream &err)
+{
+    const Result<Subject> subject = subject_of(options);
+    const Result<std::optional<QDate>> from = date_option(options.from, u"--from"_s);
+    const Result<std::optional<QDate>> to = date_option(options.to, u"--to"_s);
+    if (!subject || !from || !to) {
+        err << (!subject ? subject.error().text : !from ? from.error().text : to.error().text);
+        return EXIT_USAGE;
+    }
+    // The format: given, else the file's suffix, else CSV.
+    QString format = options.format.value_or(QString());
+    if (format.isEmpty() && options.out)
+        format = QFileInfo(*options.out).suffix().toLower();
+    if (format.isEmpty())
+        format = u"csv"_s;
+    const std::optional<ImageFormat> image =
+        format == u"csv"_s ? std::nullopt : image_format_for_path(u"chart."_s + format);
+    if (format != u"csv"_s && !image) {
+        err << u"viloris-cli: --format — png, svg, pdf или csv\n"_s;
+        return EXIT_USAGE;
+    }
+    if (image && !options.out) {
+        err << u"viloris-cli: для изображения нужен --out ФАЙЛ\n"_s;
+        return EXIT_USAGE;
+    }
+
+    const Result<RunArchive> archive = open_named_archive(options.url, ArchiveUse::Read);
+    if (!archive) {
+        err << archive.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    const Result<TrendChartModel> chart =
+        archive_trend_chart(*archive, subject->target, subject->control, subject->metric, *from, *to);
+    if (!chart) {
+        err << chart.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    if (!image) {
+        const QString csv = trend_chart_csv(*chart);
+        if (!options.out) {
+            out << csv;
+            return EXIT_PASSED;
+        }
+        const Result<void> written = write_file_atomically(*options.out, csv.toUtf8());
+        if (!written) {
+            err << *options.out << u": "_s << written.error().text << u'\n';
+            return EXIT_WRITE_FAILED;
+        }
+        return EXIT_PASSED;
+    }
+    if (const Result<void> fonts = register_report_fonts(); !fonts) {
+        err << fonts.error().text << u'\n';
+        return EXIT_WRITE_FAILED;
+    }
+    const Result<void> saved = save_trend_image(*chart, *options.out, *image);
+    if (!saved) {
+        err << *options.out << u": "_s << saved.error().text << u'\n';
+        return EXIT_WRITE_FAILED;
+    }
+    return EXIT_PASSED;
+}
+
+int baseline_command(const TrendOptions &options, QTextStream &out, QTextStream &err)
+{
+    const Result<Subject> subject = subject_of(options);
+    const Result<std::optional<QDate>> from = date_option(options.from, u"--from"_s);
+    const Result<std::optional<QDate>> to = date_option(options.to, u"--to"_s);
+    if (!subject || !from || !to) {
+        err << (!subject ? subject.error().text : !from ? from.error().text : to.error().text);
+        return EXIT_USAGE;
+    }
+    const bool range = options.from || options.to;
+    const bool entered = options.mean || options.sd;
+    if (int(options.first_runs) + int(range) + int(entered) > 1) {
+        err << u"viloris-cli: базовый период — либо --first-runs, либо --from и --to, либо --mean и --sd\n"_s;
+        return EXIT_USAGE;
+    }
+    std::optional<BaselineChoice> choice;
+    if (options.first_runs)
+        choice = BaselineChoice{};
+    if (range)
+        choice = BaselineChoice{BaselineSource::DateRange, *from, *to, 0.0, 0.0};
+    if (entered) {
+        bool mean_ok = false;
+        bool sd_ok = false;
+        const double mean = QLocale::c().toDouble(options.mean.value_or(QString()), &mean_ok);
+        const double sd = QLocale::c().toDouble(options.sd.value_or(QString()), &sd_ok);
+        // A number that does not read is as bad as a spread of zero.
+        choice = BaselineChoice{BaselineSource::Entered, std::nullopt, std::nullopt, mean_ok ? mean : NAN,
+                                sd_ok ? sd : NAN};
+    }
+    Result<RunArchive> opened = open_named_archive(options.url, choice ? ArchiveUse::Record : ArchiveUse::Read);
+    if (!opened) {
+        err << opened.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    RunArchive &archive = *opened;
+    if (choice) {
+        const Result<void> set = set_baseline_choice(archive, subject->target, subject->control, subject->metric,
+                                                     *choice, current_record_context());
+        if (!set) {
+            err << set.error().text << u'\n';
+            return EXIT_USAGE;
+        }
+    }
+    const Result<TrendChartModel> chart =
+        archive_trend_chart(archive, subject->target, subject->control, subject->metric);
+    if (!chart) {
+        err << chart.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    out << baseline_line(chart->baseline) << u'\n';
+    return EXIT_PASSED;
+}
+
+} // namespace viloris
