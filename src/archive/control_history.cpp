@@ -26,35 +26,11 @@ const QString kFirstOfExport =
     u"NOT EXISTS (SELECT 1 FROM runs earlier WHERE earlier.export_sha256 = r.export_sha256 "
     u"AND earlier.id < r.id)"_s;
 
-// The runs of `run_ids` with the wells of the four controls for `target`,
-// in id order. The run ids come from the archive a moment ago.
-Result<QList<ControlRun>> control_runs_of(const QSqlDatabase &database, const QString &target,
-                                          const QList<qint64> &run_ids)
+// Appends the rows of a query of control wells (run id, recorded_at,
+// export_name, status, sample, the four readings; in run, then walk order)
+// to `runs`.
+void append_control_rows(QSqlQuery &query, QList<ControlRun> &runs)
 {
-    QList<ControlRun> runs;
-    if (run_ids.isEmpty())
-        return runs;
-    QStringList marks;
-    for (qsizetype i = 0; i < run_ids.size(); ++i)
-        marks.append(u"?"_s);
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    const QString sql =
-        u"SELECT r.id, r.recorded_at, r.export_name, t.status, w.sample, w.fam_rfu, w.hex_rfu, w.fam_cq, "
-        u"w.hex_cq FROM runs r JOIN wells w ON w.run_id = r.id AND w.target = ? "
-        u"LEFT JOIN run_targets t ON t.run_id = r.id AND t.target = w.target "
-        u"WHERE w.sample IN (?, ?, ?, ?) AND r.id IN ("_s +
-        marks.join(u", "_s) + u") ORDER BY r.id, w.walk_order"_s;
-    if (!query.prepare(sql))
-        return sql_failure(query.lastError());
-    int index = 0;
-    query.bindValue(index++, target);
-    for (const QString &control : trend_controls())
-        query.bindValue(index++, control);
-    for (qint64 id : run_ids)
-        query.bindValue(index++, id);
-    if (!query.exec())
-        return sql_failure(query.lastError());
     while (query.next()) {
         const qint64 id = query.value(0).toLongLong();
         if (runs.isEmpty() || runs.last().run_id != id) {
@@ -70,6 +46,41 @@ Result<QList<ControlRun>> control_runs_of(const QSqlDatabase &database, const QS
         runs.last().wells[static_cast<size_t>(control)].append(
             ControlReadings{query.value(5).toDouble(), query.value(6).toDouble(), query.value(7).toDouble(),
                             query.value(8).toDouble()});
+    }
+}
+
+const QString kControlRows =
+    u"SELECT r.id, r.recorded_at, r.export_name, t.status, w.sample, w.fam_rfu, w.hex_rfu, w.fam_cq, "
+    u"w.hex_cq FROM runs r JOIN wells w ON w.run_id = r.id AND w.target = ? "
+    u"LEFT JOIN run_targets t ON t.run_id = r.id AND t.target = w.target "
+    u"WHERE w.sample IN (?, ?, ?, ?) AND "_s;
+
+// The runs of `run_ids` (ascending) with the wells of the four controls for
+// `target`. The ids go to the engine a few hundred at a time: both engines
+// limit the values one statement may bind.
+Result<QList<ControlRun>> control_runs_of(const QSqlDatabase &database, const QString &target,
+                                          const QList<qint64> &run_ids)
+{
+    constexpr qsizetype kChunk = 500;
+    QList<ControlRun> runs;
+    for (qsizetype start = 0; start < run_ids.size(); start += kChunk) {
+        const QList<qint64> chunk = run_ids.mid(start, kChunk);
+        QStringList marks;
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            marks.append(u"?"_s);
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (!query.prepare(kControlRows + u"r.id IN ("_s + marks.join(u", "_s) + u") ORDER BY r.id, w.walk_order"_s))
+            return sql_failure(query.lastError());
+        int index = 0;
+        query.bindValue(index++, target);
+        for (const QString &control : trend_controls())
+            query.bindValue(index++, control);
+        for (qint64 id : chunk)
+            query.bindValue(index++, id);
+        if (!query.exec())
+            return sql_failure(query.lastError());
+        append_control_rows(query, runs);
     }
     return runs;
 }
@@ -307,22 +318,16 @@ Result<QList<EarlierCall>> earlier_calls(const QSqlDatabase &database, const Run
 
 Result<QList<ControlRun>> control_history(const RunArchive &archive, const QString &target)
 {
-    const QSqlDatabase database = archive.connection().database();
-    QSqlQuery query(database);
+    QSqlQuery query(archive.connection().database());
     query.setForwardOnly(true);
-    if (Result<void> ran = run_query(query,
-                                     u"SELECT DISTINCT w.run_id FROM wells w JOIN runs r ON r.id = w.run_id "
-                                     u"WHERE w.target = ? AND w.sample IN (?, ?, ?, ?) AND "_s +
-                                         kFirstOfExport + u" ORDER BY w.run_id"_s,
+    if (Result<void> ran = run_query(query, kControlRows + kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s,
                                      {target, trend_controls()[0], trend_controls()[1], trend_controls()[2],
                                       trend_controls()[3]});
         !ran)
         return tl::unexpected(ran.error());
-    const Result<QList<qint64>> ids = ids_from(query);
-    if (!ids)
-        return tl::unexpected(ids.error());
-    query.finish();
-    return control_runs_of(database, target, *ids);
+    QList<ControlRun> runs;
+    append_control_rows(query, runs);
+    return runs;
 }
 
 Result<BaselineChoice> baseline_choice(const RunArchive &archive, const QString &target, const QString &control,
