@@ -396,6 +396,35 @@ TEST(TrendPoints, EachKindOfPointLooksItsOwnWay)
     EXPECT_EQ(texts_of(scene).count(u"10-x"_s), 1);
 }
 
+// The sixty runs' values judged by the rules themselves mark what the
+// fixture marks by hand, so the chart drawn from a real model shows the
+// same: the points of 1-3s, 4-1s and 10-x red, each rule labelled once.
+TEST(TrendPoints, ChartOfJudgedRunsMarksTheBrokenRules)
+{
+    const TrendChartModel hand = sixty_run_chart();
+    QList<TrendRun> runs;
+    for (const TrendPoint &p : hand.points) {
+        TrendRun run{p.run_id, p.recorded_at, p.export_name, p.accepted, {}};
+        run.values[2] = p.value; // PKO-3; the other controls untested
+        runs.append(run);
+    }
+    const std::array<Baseline, CONTROL_COUNT> baselines{Baseline{}, Baseline{}, first_runs_baseline(),
+                                                        Baseline{}};
+    const TrendChartModel judged = trend_chart_model(C2_TARGET, 2, ControlMetric::FamCq, runs, baselines);
+    ASSERT_EQ(judged.points.size(), hand.points.size());
+    for (int i = 0; i < hand.points.size(); ++i)
+        EXPECT_EQ(judged.points[i].rules, hand.points[i].rules) << i;
+
+    const PlotScene scene = build_trend_scene(judged, kSize, kStyle);
+    int red = 0;
+    for (int i = 0; i < judged.points.size(); ++i)
+        red += reddish(marker_of_point(scene, i)->color);
+    EXPECT_EQ(red, 1 + 4 + 10);
+    for (const QString &rule : {u"1-3s"_s, u"4-1s"_s, u"10-x"_s})
+        EXPECT_EQ(texts_of(scene).count(rule), 1) << rule.toStdString();
+    EXPECT_EQ(scene.title, u"CYP2C19*2 — PKO-3 — FAM, Cq"_s);
+}
+
 // Several rejection rules at one point read together; two neighbours with
 // different rules are labelled each.
 TEST(TrendPoints, LabelOfSeveralRulesAndOfNeighbours)
