@@ -37,28 +37,31 @@ bool fill(const QString &path)
     {
         QSqlQuery query(database);
         const QString numbers =
-            u"WITH RECURSIVE n(k) AS (SELECT %1 UNION ALL SELECT k + 1 FROM n WHERE k < %2) "_s.arg(
-                testing_support::PLANTED_RUNS + 1)
+            u"WITH RECURSIVE n(k) AS (SELECT %1 UNION ALL SELECT k + 1 FROM n WHERE k < %2) "_s
+                .arg(testing_support::PLANTED_RUNS + 1)
                 .arg(kArchiveRuns);
         // Copy k is a copy of planted run 1 + k % 60.
         const QString source = u"(1 + n.k % %1)"_s.arg(testing_support::PLANTED_RUNS);
         const QString shifted = u"CASE WHEN %1 < 255 THEN %1 + ((n.k % 13) - 6) * 0.01 ELSE %1 END"_s;
-        filled = filled && query.exec(u"BEGIN"_s) &&
-                 query.exec(numbers +
-                            u"INSERT INTO runs SELECT n.k, recorded_at, workstation, os_user, program_version, "
-                            u"export_name, export_path, export_sha256 || '-' || n.k, export_bytes, instrument, "
-                            u"last_error, previous_hash, record_hash FROM runs, n WHERE runs.id = "_s +
-                            source) &&
-                 query.exec(numbers + u"INSERT INTO run_targets SELECT n.k, target, status FROM run_targets, n "
-                                      u"WHERE run_targets.run_id = "_s +
-                            source) &&
-                 query.exec(numbers + u"INSERT INTO wells SELECT n.k, walk_order, well, target, "
-                                      u"CASE WHEN sample IN ('PKO-1', 'PKO-2', 'PKO-3', 'NTC') THEN sample "
-                                      u"ELSE sample || '#' || (n.k % 10000) END, "
-                                      u"fam_rfu + ((n.k % 11) - 5), hex_rfu + ((n.k % 7) - 3), "_s +
-                            shifted.arg(u"fam_cq"_s) + u", "_s + shifted.arg(u"hex_cq"_s) +
-                            u", call_text, deciding_rule FROM wells, n WHERE wells.run_id = "_s + source) &&
-                 query.exec(u"COMMIT"_s) && query.exec(u"ANALYZE"_s);
+        filled =
+            filled && query.exec(u"BEGIN"_s) &&
+            query.exec(numbers +
+                       u"INSERT INTO runs SELECT n.k, recorded_at, workstation, os_user, program_version, "
+                       u"export_name, export_path, export_sha256 || '-' || n.k, export_bytes, instrument, "
+                       u"last_error, previous_hash, record_hash FROM runs, n WHERE runs.id = "_s +
+                       source) &&
+            query.exec(numbers +
+                       u"INSERT INTO run_targets SELECT n.k, target, status FROM run_targets, n "
+                       u"WHERE run_targets.run_id = "_s +
+                       source) &&
+            query.exec(numbers +
+                       u"INSERT INTO wells SELECT n.k, walk_order, well, target, "
+                       u"CASE WHEN sample IN ('PKO-1', 'PKO-2', 'PKO-3', 'NTC') THEN sample "
+                       u"ELSE sample || '#' || (n.k % 10000) END, "
+                       u"fam_rfu + ((n.k % 11) - 5), hex_rfu + ((n.k % 7) - 3), "_s +
+                       shifted.arg(u"fam_cq"_s) + u", "_s + shifted.arg(u"hex_cq"_s) +
+                       u", call_text, deciding_rule FROM wells, n WHERE wells.run_id = "_s + source) &&
+            query.exec(u"COMMIT"_s) && query.exec(u"ANALYZE"_s);
         query.finish();
     }
     database.close();
@@ -89,7 +92,8 @@ void check_run_against_100000_runs(benchmark::State &state)
     // As the window looks: opened for reading, kept open from load to load.
     const RunArchive archive = RunArchive::open(path, ArchiveUse::Read).value();
     // Run 55 with a new name: its mix-up is found among the copies.
-    const RunOutcome loaded = analyze_export_bytes(u"new.txt"_s, testing_support::planted_export(55) + "\r\n");
+    const RunOutcome loaded =
+        analyze_export_bytes(u"new.txt"_s, testing_support::planted_export(55) + "\r\n");
     qsizetype findings = 0;
     for (auto _ : state) {
         const Result<CrossRunFindings> checked = check_run_against_archive(archive, loaded);

@@ -70,7 +70,8 @@ Result<QList<ControlRun>> control_runs_of(const QSqlDatabase &database, const QS
             marks.append(u"?"_s);
         QSqlQuery query(database);
         query.setForwardOnly(true);
-        if (!query.prepare(kControlRows + u"r.id IN ("_s + marks.join(u", "_s) + u") ORDER BY r.id, w.walk_order"_s))
+        if (!query.prepare(kControlRows + u"r.id IN ("_s + marks.join(u", "_s) +
+                           u") ORDER BY r.id, w.walk_order"_s))
             return sql_failure(query.lastError());
         int index = 0;
         query.bindValue(index++, target);
@@ -128,13 +129,14 @@ Result<QList<qint64>> accepted_runs_between(const QSqlDatabase &database, const 
 {
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (Result<void> ran = run_query(
-            query,
-            u"SELECT r.id FROM runs r JOIN run_targets t ON t.run_id = r.id AND t.target = ? AND t.status = ? "
-            u"WHERE r.recorded_at >= ? AND r.recorded_at < ? AND r.export_sha256 <> ? AND "_s +
-                kFirstOfExport + u" ORDER BY r.id"_s,
-            {target, int(TARGET_SUCCESS), from.toString(Qt::ISODate), to.addDays(1).toString(Qt::ISODate),
-             except_sha256});
+    if (Result<void> ran =
+            run_query(query,
+                      u"SELECT r.id FROM runs r JOIN run_targets t ON t.run_id = r.id AND t.target = ? AND "
+                      u"t.status = ? "
+                      u"WHERE r.recorded_at >= ? AND r.recorded_at < ? AND r.export_sha256 <> ? AND "_s +
+                          kFirstOfExport + u" ORDER BY r.id"_s,
+                      {target, int(TARGET_SUCCESS), from.toString(Qt::ISODate),
+                       to.addDays(1).toString(Qt::ISODate), except_sha256});
         !ran)
         return tl::unexpected(ran.error());
     return ids_from(query);
@@ -274,8 +276,11 @@ void add_control_flags(QList<ControlFlag> &flags, const QString &target, Control
     for (const RuleBreak &found : westgard_breaks(series, baselines)) {
         if (found.run != last || !rule_info(found.rule).rejects)
             continue;
-        ControlFlag flag{target, found.control >= 0 ? trend_controls().at(found.control) : QString(), metric,
-                         found.rule, {}};
+        ControlFlag flag{target,
+                         found.control >= 0 ? trend_controls().at(found.control) : QString(),
+                         metric,
+                         found.rule,
+                         {}};
         for (const RulePoint &point : found.points) {
             const TrendRun &run = series[point.run];
             const double value = *run.values[static_cast<size_t>(point.control)];
@@ -320,9 +325,9 @@ Result<QList<ControlRun>> control_history(const RunArchive &archive, const QStri
 {
     QSqlQuery query(archive.connection().database());
     query.setForwardOnly(true);
-    if (Result<void> ran = run_query(query, kControlRows + kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s,
-                                     {target, trend_controls()[0], trend_controls()[1], trend_controls()[2],
-                                      trend_controls()[3]});
+    if (Result<void> ran = run_query(
+            query, kControlRows + kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s,
+            {target, trend_controls()[0], trend_controls()[1], trend_controls()[2], trend_controls()[3]});
         !ran)
         return tl::unexpected(ran.error());
     QList<ControlRun> runs;
@@ -330,8 +335,8 @@ Result<QList<ControlRun>> control_history(const RunArchive &archive, const QStri
     return runs;
 }
 
-Result<BaselineChoice> baseline_choice(const RunArchive &archive, const QString &target, const QString &control,
-                                       ControlMetric metric)
+Result<BaselineChoice> baseline_choice(const RunArchive &archive, const QString &target,
+                                       const QString &control, ControlMetric metric)
 {
     const Result<Choices> choices = baseline_choices(archive.connection().database(), target);
     if (!choices)
@@ -347,7 +352,8 @@ Result<void> set_baseline_choice(RunArchive &archive, const QString &target, con
         return failure(BASELINE_UNKNOWN_TARGET.arg(target));
     if (control_index(control) < 0)
         return failure(BASELINE_UNKNOWN_CONTROL.arg(control));
-    if (choice.source == BaselineSource::DateRange && (!choice.from || !choice.to || *choice.from > *choice.to))
+    if (choice.source == BaselineSource::DateRange &&
+        (!choice.from || !choice.to || *choice.from > *choice.to))
         return failure(BASELINE_BAD_RANGE);
     if (choice.source == BaselineSource::Entered &&
         (!std::isfinite(choice.mean) || !std::isfinite(choice.sd) || !(choice.sd > 0.0)))
@@ -368,7 +374,8 @@ Result<void> set_baseline_choice(RunArchive &archive, const QString &target, con
     QSqlQuery insert(database);
     if (Result<void> ran = run_query(
             insert,
-            u"INSERT INTO control_baselines (id, target, control, metric, source, date_from, date_to, mean, sd, "
+            u"INSERT INTO control_baselines (id, target, control, metric, source, date_from, date_to, mean, "
+            u"sd, "
             u"set_at, workstation, os_user) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
             {id, target, control, metric_id(metric), baseline_source_id(choice.source),
              range ? QVariant(choice.from->toString(Qt::ISODate)) : QVariant(),
@@ -427,8 +434,8 @@ Result<TrendChartModel> archive_trend_chart(const RunArchive &archive, const QSt
         return tl::unexpected(choices.error());
     std::array<Baseline, CONTROL_COUNT> baselines;
     for (int each = 0; each < CONTROL_COUNT; ++each) {
-        baselines[static_cast<size_t>(each)] = resolve_baseline(
-            choice_for(*choices, trend_controls().at(each), metric), *history, each, metric);
+        baselines[static_cast<size_t>(each)] =
+            resolve_baseline(choice_for(*choices, trend_controls().at(each), metric), *history, each, metric);
     }
     return trend_chart_model(target, index, metric, trend_runs(*history, metric), baselines, from, to);
 }

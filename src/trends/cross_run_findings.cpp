@@ -82,8 +82,12 @@ QList<IdentityFlag> identity_flags(const RunState &today, const QList<EarlierCal
                 for (const QString &genotype : genotypes) {
                     if (genotype == before.call)
                         continue;
-                    const IdentityFlag flag{sample,         target,          genotype,
-                                            before.call,    before.run_id,   before.export_name,
+                    const IdentityFlag flag{sample,
+                                            target,
+                                            genotype,
+                                            before.call,
+                                            before.run_id,
+                                            before.export_name,
                                             before.recorded_at};
                     if (!flags.contains(flag))
                         flags.append(flag);
@@ -108,10 +112,10 @@ QStringList finding_texts(const CrossRunFindings &findings)
         for (const FlagPoint &point : flag.points) {
             if (!controls.contains(point.control))
                 controls.append(point.control);
-            const QString run = point.run_id == 0 ? CONTROL_FLAG_THIS_RUN
-                                                  : CONTROL_FLAG_EARLIER_RUN.arg(point.run_id);
-            points.append(
-                CONTROL_FLAG_POINT.arg(point.control, value_text(point.value), signed_value_text(point.z), run));
+            const QString run =
+                point.run_id == 0 ? CONTROL_FLAG_THIS_RUN : CONTROL_FLAG_EARLIER_RUN.arg(point.run_id);
+            points.append(CONTROL_FLAG_POINT.arg(point.control, value_text(point.value),
+                                                 signed_value_text(point.z), run));
         }
         texts.append(CONTROL_FLAG_TEXT.arg(rule_info(flag.rule).name, display_target(flag.target),
                                            controls.join(u", "_s), metric_title(flag.metric),
