@@ -292,22 +292,33 @@ void add_control_flags(QList<ControlFlag> &flags, const QString &target, Control
     }
 }
 
+// The earlier genotypes of the run's test samples, a few hundred names to
+// a statement: one round trip for a plate, which counts on a server.
 Result<QList<EarlierCall>> earlier_calls(const QSqlDatabase &database, const RunState &state,
                                          const QString &except_sha256)
 {
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT w.sample, w.target, w.call_text, r.id, r.recorded_at, r.export_name "
-                       u"FROM wells w JOIN runs r ON r.id = w.run_id "
-                       u"JOIN run_targets t ON t.run_id = w.run_id AND t.target = w.target AND t.status = ? "
-                       u"WHERE w.sample = ? AND r.export_sha256 <> ? AND "_s +
-                       kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s))
-        return sql_failure(query.lastError());
+    constexpr qsizetype kChunk = 500;
+    QStringList samples;
+    for (const auto &[sample, targets] : state.total_sample_dict)
+        samples.append(sample);
     QList<EarlierCall> calls;
-    for (const auto &[sample, targets] : state.total_sample_dict) {
-        query.bindValue(0, int(TARGET_SUCCESS));
-        query.bindValue(1, bindable(sample));
-        query.bindValue(2, bindable(except_sha256));
+    for (qsizetype start = 0; start < samples.size(); start += kChunk) {
+        const QStringList chunk = samples.mid(start, kChunk);
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (!query.prepare(
+                u"SELECT w.sample, w.target, w.call_text, r.id, r.recorded_at, r.export_name "
+                u"FROM wells w JOIN runs r ON r.id = w.run_id "
+                u"JOIN run_targets t ON t.run_id = w.run_id AND t.target = w.target AND t.status = ? "
+                u"WHERE w.sample IN ("_s +
+                QStringList(chunk.size(), u"?"_s).join(u", "_s) + u") AND r.export_sha256 <> ? AND "_s +
+                kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s))
+            return sql_failure(query.lastError());
+        int index = 0;
+        query.bindValue(index++, int(TARGET_SUCCESS));
+        for (const QString &sample : chunk)
+            query.bindValue(index++, bindable(sample));
+        query.bindValue(index++, bindable(except_sha256));
         if (!query.exec())
             return sql_failure(query.lastError());
         while (query.next()) {
