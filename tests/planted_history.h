@@ -116,16 +116,16 @@ inline QByteArray planted_export(int run)
         ++well_number;
         const QString content = sample == u"NTC"_s ? u"NTC"_s : u"Unkn"_s;
         lines.append(u"%1\tFAM\t%2\t%3\t%4\t%5\t\t%6"_s.arg(id, target, content, sample, cq_text(well.fam_cq),
-                                                          QString::number(well.fam_rfu, 'g', 17)));
+                                                            QString::number(well.fam_rfu, 'g', 17)));
         lines.append(u"%1\tHEX\t%2\t%3\t%4\t%5\t\t%6"_s.arg(id, target, content, sample, cq_text(well.hex_cq),
-                                                          QString::number(well.hex_rfu, 'g', 17)));
+                                                            QString::number(well.hex_rfu, 'g', 17)));
     };
     const PlantedWell allele1 = planted_profile(u"PKO-1"_s).centre;
     const PlantedWell heterozygote = planted_profile(u"PKO-3"_s).centre;
     for (const QString &target : {u"CYP2C19*2"_s, u"SLCO1B1 T521C"_s}) {
         for (const QString &control : {u"PKO-1"_s, u"PKO-2"_s, u"PKO-3"_s, u"NTC"_s})
-            add(target, control, planted_control(run, target == u"SLCO1B1 T521C"_s ? u"SLCO1B1T521C"_s : target,
-                                                 control));
+            add(target, control,
+                planted_control(run, target == u"SLCO1B1 T521C"_s ? u"SLCO1B1T521C"_s : target, control));
         // Two patients of their own in every run.
         add(target, u"Пациент %1-1"_s.arg(run), run % 3 == 0 ? heterozygote : allele1);
         add(target, u"Пациент %1-2"_s.arg(run), allele1);

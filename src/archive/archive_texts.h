@@ -67,7 +67,8 @@ inline const QString QUEUE_RUN_GONE =
 
 // The laboratory's baselines of the controls.
 inline const QString BASELINE_UNKNOWN_TARGET = u"Мишень «%1» не входит в панель."_s;
-inline const QString BASELINE_UNKNOWN_CONTROL = u"«%1» — не контрольный образец (PKO-1, PKO-2, PKO-3 или NTC)."_s;
+inline const QString BASELINE_UNKNOWN_CONTROL =
+    u"«%1» — не контрольный образец (PKO-1, PKO-2, PKO-3 или NTC)."_s;
 inline const QString BASELINE_BAD_RANGE =
     u"Базовый период по датам: нужны обе даты, и первая не позже второй."_s;
 inline const QString BASELINE_BAD_VALUES =

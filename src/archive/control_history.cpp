@@ -26,35 +26,11 @@ const QString kFirstOfExport =
     u"NOT EXISTS (SELECT 1 FROM runs earlier WHERE earlier.export_sha256 = r.export_sha256 "
     u"AND earlier.id < r.id)"_s;
 
-// The runs of `run_ids` with the wells of the four controls for `target`,
-// in id order. The run ids come from the archive a moment ago.
-Result<QList<ControlRun>> control_runs_of(const QSqlDatabase &database, const QString &target,
-                                          const QList<qint64> &run_ids)
+// Appends the rows of a query of control wells (run id, recorded_at,
+// export_name, status, sample, the four readings; in run, then walk order)
+// to `runs`.
+void append_control_rows(QSqlQuery &query, QList<ControlRun> &runs)
 {
-    QList<ControlRun> runs;
-    if (run_ids.isEmpty())
-        return runs;
-    QStringList marks;
-    for (qsizetype i = 0; i < run_ids.size(); ++i)
-        marks.append(u"?"_s);
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    const QString sql =
-        u"SELECT r.id, r.recorded_at, r.export_name, t.status, w.sample, w.fam_rfu, w.hex_rfu, w.fam_cq, "
-        u"w.hex_cq FROM runs r JOIN wells w ON w.run_id = r.id AND w.target = ? "
-        u"LEFT JOIN run_targets t ON t.run_id = r.id AND t.target = w.target "
-        u"WHERE w.sample IN (?, ?, ?, ?) AND r.id IN ("_s +
-        marks.join(u", "_s) + u") ORDER BY r.id, w.walk_order"_s;
-    if (!query.prepare(sql))
-        return sql_failure(query.lastError());
-    int index = 0;
-    query.bindValue(index++, target);
-    for (const QString &control : trend_controls())
-        query.bindValue(index++, control);
-    for (qint64 id : run_ids)
-        query.bindValue(index++, id);
-    if (!query.exec())
-        return sql_failure(query.lastError());
     while (query.next()) {
         const qint64 id = query.value(0).toLongLong();
         if (runs.isEmpty() || runs.last().run_id != id) {
@@ -70,6 +46,42 @@ Result<QList<ControlRun>> control_runs_of(const QSqlDatabase &database, const QS
         runs.last().wells[static_cast<size_t>(control)].append(
             ControlReadings{query.value(5).toDouble(), query.value(6).toDouble(), query.value(7).toDouble(),
                             query.value(8).toDouble()});
+    }
+}
+
+const QString kControlRows =
+    u"SELECT r.id, r.recorded_at, r.export_name, t.status, w.sample, w.fam_rfu, w.hex_rfu, w.fam_cq, "
+    u"w.hex_cq FROM runs r JOIN wells w ON w.run_id = r.id AND w.target = ? "
+    u"LEFT JOIN run_targets t ON t.run_id = r.id AND t.target = w.target "
+    u"WHERE w.sample IN (?, ?, ?, ?) AND "_s;
+
+// The runs of `run_ids` (ascending) with the wells of the four controls for
+// `target`. The ids go to the engine a few hundred at a time: both engines
+// limit the values one statement may bind.
+Result<QList<ControlRun>> control_runs_of(const QSqlDatabase &database, const QString &target,
+                                          const QList<qint64> &run_ids)
+{
+    constexpr qsizetype kChunk = 500;
+    QList<ControlRun> runs;
+    for (qsizetype start = 0; start < run_ids.size(); start += kChunk) {
+        const QList<qint64> chunk = run_ids.mid(start, kChunk);
+        QStringList marks;
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            marks.append(u"?"_s);
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (!query.prepare(kControlRows + u"r.id IN ("_s + marks.join(u", "_s) +
+                           u") ORDER BY r.id, w.walk_order"_s))
+            return sql_failure(query.lastError());
+        int index = 0;
+        query.bindValue(index++, target);
+        for (const QString &control : trend_controls())
+            query.bindValue(index++, control);
+        for (qint64 id : chunk)
+            query.bindValue(index++, id);
+        if (!query.exec())
+            return sql_failure(query.lastError());
+        append_control_rows(query, runs);
     }
     return runs;
 }
@@ -117,13 +129,14 @@ Result<QList<qint64>> accepted_runs_between(const QSqlDatabase &database, const 
 {
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    if (Result<void> ran = run_query(
-            query,
-            u"SELECT r.id FROM runs r JOIN run_targets t ON t.run_id = r.id AND t.target = ? AND t.status = ? "
-            u"WHERE r.recorded_at >= ? AND r.recorded_at < ? AND r.export_sha256 <> ? AND "_s +
-                kFirstOfExport + u" ORDER BY r.id"_s,
-            {target, int(TARGET_SUCCESS), from.toString(Qt::ISODate), to.addDays(1).toString(Qt::ISODate),
-             except_sha256});
+    if (Result<void> ran =
+            run_query(query,
+                      u"SELECT r.id FROM runs r JOIN run_targets t ON t.run_id = r.id AND t.target = ? AND "
+                      u"t.status = ? "
+                      u"WHERE r.recorded_at >= ? AND r.recorded_at < ? AND r.export_sha256 <> ? AND "_s +
+                          kFirstOfExport + u" ORDER BY r.id"_s,
+                      {target, int(TARGET_SUCCESS), from.toString(Qt::ISODate),
+                       to.addDays(1).toString(Qt::ISODate), except_sha256});
         !ran)
         return tl::unexpected(ran.error());
     return ids_from(query);
@@ -263,8 +276,11 @@ void add_control_flags(QList<ControlFlag> &flags, const QString &target, Control
     for (const RuleBreak &found : westgard_breaks(series, baselines)) {
         if (found.run != last || !rule_info(found.rule).rejects)
             continue;
-        ControlFlag flag{target, found.control >= 0 ? trend_controls().at(found.control) : QString(), metric,
-                         found.rule, {}};
+        ControlFlag flag{target,
+                         found.control >= 0 ? trend_controls().at(found.control) : QString(),
+                         metric,
+                         found.rule,
+                         {}};
         for (const RulePoint &point : found.points) {
             const TrendRun &run = series[point.run];
             const double value = *run.values[static_cast<size_t>(point.control)];
@@ -276,22 +292,33 @@ void add_control_flags(QList<ControlFlag> &flags, const QString &target, Control
     }
 }
 
+// The earlier genotypes of the run's test samples, a few hundred names to
+// a statement: one round trip for a plate, which counts on a server.
 Result<QList<EarlierCall>> earlier_calls(const QSqlDatabase &database, const RunState &state,
                                          const QString &except_sha256)
 {
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT w.sample, w.target, w.call_text, r.id, r.recorded_at, r.export_name "
-                       u"FROM wells w JOIN runs r ON r.id = w.run_id "
-                       u"JOIN run_targets t ON t.run_id = w.run_id AND t.target = w.target AND t.status = ? "
-                       u"WHERE w.sample = ? AND r.export_sha256 <> ? AND "_s +
-                       kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s))
-        return sql_failure(query.lastError());
+    constexpr qsizetype kChunk = 500;
+    QStringList samples;
+    for (const auto &[sample, targets] : state.total_sample_dict)
+        samples.append(sample);
     QList<EarlierCall> calls;
-    for (const auto &[sample, targets] : state.total_sample_dict) {
-        query.bindValue(0, int(TARGET_SUCCESS));
-        query.bindValue(1, bindable(sample));
-        query.bindValue(2, bindable(except_sha256));
+    for (qsizetype start = 0; start < samples.size(); start += kChunk) {
+        const QStringList chunk = samples.mid(start, kChunk);
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (!query.prepare(
+                u"SELECT w.sample, w.target, w.call_text, r.id, r.recorded_at, r.export_name "
+                u"FROM wells w JOIN runs r ON r.id = w.run_id "
+                u"JOIN run_targets t ON t.run_id = w.run_id AND t.target = w.target AND t.status = ? "
+                u"WHERE w.sample IN ("_s +
+                QStringList(chunk.size(), u"?"_s).join(u", "_s) + u") AND r.export_sha256 <> ? AND "_s +
+                kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s))
+            return sql_failure(query.lastError());
+        int index = 0;
+        query.bindValue(index++, int(TARGET_SUCCESS));
+        for (const QString &sample : chunk)
+            query.bindValue(index++, bindable(sample));
+        query.bindValue(index++, bindable(except_sha256));
         if (!query.exec())
             return sql_failure(query.lastError());
         while (query.next()) {
@@ -307,26 +334,20 @@ Result<QList<EarlierCall>> earlier_calls(const QSqlDatabase &database, const Run
 
 Result<QList<ControlRun>> control_history(const RunArchive &archive, const QString &target)
 {
-    const QSqlDatabase database = archive.connection().database();
-    QSqlQuery query(database);
+    QSqlQuery query(archive.connection().database());
     query.setForwardOnly(true);
-    if (Result<void> ran = run_query(query,
-                                     u"SELECT DISTINCT w.run_id FROM wells w JOIN runs r ON r.id = w.run_id "
-                                     u"WHERE w.target = ? AND w.sample IN (?, ?, ?, ?) AND "_s +
-                                         kFirstOfExport + u" ORDER BY w.run_id"_s,
-                                     {target, trend_controls()[0], trend_controls()[1], trend_controls()[2],
-                                      trend_controls()[3]});
+    if (Result<void> ran = run_query(
+            query, kControlRows + kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s,
+            {target, trend_controls()[0], trend_controls()[1], trend_controls()[2], trend_controls()[3]});
         !ran)
         return tl::unexpected(ran.error());
-    const Result<QList<qint64>> ids = ids_from(query);
-    if (!ids)
-        return tl::unexpected(ids.error());
-    query.finish();
-    return control_runs_of(database, target, *ids);
+    QList<ControlRun> runs;
+    append_control_rows(query, runs);
+    return runs;
 }
 
-Result<BaselineChoice> baseline_choice(const RunArchive &archive, const QString &target, const QString &control,
-                                       ControlMetric metric)
+Result<BaselineChoice> baseline_choice(const RunArchive &archive, const QString &target,
+                                       const QString &control, ControlMetric metric)
 {
     const Result<Choices> choices = baseline_choices(archive.connection().database(), target);
     if (!choices)
@@ -342,7 +363,8 @@ Result<void> set_baseline_choice(RunArchive &archive, const QString &target, con
         return failure(BASELINE_UNKNOWN_TARGET.arg(target));
     if (control_index(control) < 0)
         return failure(BASELINE_UNKNOWN_CONTROL.arg(control));
-    if (choice.source == BaselineSource::DateRange && (!choice.from || !choice.to || *choice.from > *choice.to))
+    if (choice.source == BaselineSource::DateRange &&
+        (!choice.from || !choice.to || *choice.from > *choice.to))
         return failure(BASELINE_BAD_RANGE);
     if (choice.source == BaselineSource::Entered &&
         (!std::isfinite(choice.mean) || !std::isfinite(choice.sd) || !(choice.sd > 0.0)))
@@ -363,7 +385,8 @@ Result<void> set_baseline_choice(RunArchive &archive, const QString &target, con
     QSqlQuery insert(database);
     if (Result<void> ran = run_query(
             insert,
-            u"INSERT INTO control_baselines (id, target, control, metric, source, date_from, date_to, mean, sd, "
+            u"INSERT INTO control_baselines (id, target, control, metric, source, date_from, date_to, mean, "
+            u"sd, "
             u"set_at, workstation, os_user) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
             {id, target, control, metric_id(metric), baseline_source_id(choice.source),
              range ? QVariant(choice.from->toString(Qt::ISODate)) : QVariant(),
@@ -422,8 +445,8 @@ Result<TrendChartModel> archive_trend_chart(const RunArchive &archive, const QSt
         return tl::unexpected(choices.error());
     std::array<Baseline, CONTROL_COUNT> baselines;
     for (int each = 0; each < CONTROL_COUNT; ++each) {
-        baselines[static_cast<size_t>(each)] = resolve_baseline(
-            choice_for(*choices, trend_controls().at(each), metric), *history, each, metric);
+        baselines[static_cast<size_t>(each)] =
+            resolve_baseline(choice_for(*choices, trend_controls().at(each), metric), *history, each, metric);
     }
     return trend_chart_model(target, index, metric, trend_runs(*history, metric), baselines, from, to);
 }

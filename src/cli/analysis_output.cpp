@@ -193,7 +193,8 @@ void write_history(OrderedJson &json, const Result<CrossRunFindings> &history)
 
 } // namespace
 
-QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail, const Result<CrossRunFindings> *history)
+QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail,
+                         const Result<CrossRunFindings> *history)
 {
     const RunState &state = outcome.state;
     const PaneTexts panes = pane_texts(outcome);

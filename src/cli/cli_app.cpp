@@ -298,8 +298,9 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
         }
         if (history && !options.json) {
             progress.clear();
-            print_notices(path, *history ? finding_texts(**history)
-                                         : QStringList{kHistoryNotChecked + history->error().text},
+            print_notices(path,
+                          *history ? finding_texts(**history)
+                                   : QStringList{kHistoryNotChecked + history->error().text},
                           err);
         }
         int export_status = result.state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
@@ -569,8 +570,8 @@ struct CommandLine {
     const QCommandLineOption target{u"target"_s, u"archive list: runs with this target."_s, u"TARGET"_s};
     const QCommandLineOption control{u"control"_s, u"trend, baseline: PKO-1, PKO-2, PKO-3 or NTC."_s,
                                      u"CONTROL"_s};
-    const QCommandLineOption metric{u"metric"_s, u"trend, baseline: fam-rfu, hex-rfu, fam-cq, hex-cq or ratio."_s,
-                                    u"METRIC"_s};
+    const QCommandLineOption metric{
+        u"metric"_s, u"trend, baseline: fam-rfu, hex-rfu, fam-cq, hex-cq or ratio."_s, u"METRIC"_s};
     const QCommandLineOption first_runs{u"first-runs"_s,
                                         u"baseline: the first 20 accepted runs (the default)."_s};
     const QCommandLineOption mean{u"mean"_s, u"baseline: the mean the laboratory gives."_s, u"X"_s};
@@ -584,9 +585,10 @@ struct CommandLine {
         parser.setApplicationDescription(kHelpText);
         parser.addPositionalArgument(u"command"_s, u"analyze or report"_s);
         parser.addPositionalArgument(u"EXPORT"_s, u"the instrument export file"_s);
-        parser.addOptions({help, json, explain, results_csv, operator_name, date, all_samples, per_sample,
-                           out_dir, kind, overwrite, strict, plot_out, format, archive, from, to, sample,
-                           target, control, metric, first_runs, mean, sd});
+        parser.addOptions({help,       json,    explain, results_csv, operator_name, date,     all_samples,
+                           per_sample, out_dir, kind,    overwrite,   strict,        plot_out, format,
+                           archive,    from,    to,      sample,      target,        control,  metric,
+                           first_runs, mean,    sd});
     }
 
     bool is_set(const QCommandLineOption &option) const { return parser.isSet(option); }
@@ -621,11 +623,12 @@ ArchiveOptions archive_options(const CommandLine &line)
 // given.
 Result<TrendOptions> trend_options(const CommandLine &line, const QString &command)
 {
-    const QStringList own = command == u"trend"_s
-                                ? QStringList{u"archive"_s, u"target"_s, u"control"_s, u"metric"_s, u"from"_s,
-                                              u"to"_s, u"format"_s, u"out"_s}
-                                : QStringList{u"archive"_s, u"target"_s, u"control"_s, u"metric"_s, u"from"_s,
-                                              u"to"_s, u"first-runs"_s, u"mean"_s, u"sd"_s};
+    const QStringList own =
+        command == u"trend"_s
+            ? QStringList{u"archive"_s, u"target"_s, u"control"_s, u"metric"_s,
+                          u"from"_s,    u"to"_s,     u"format"_s,  u"out"_s}
+            : QStringList{u"archive"_s, u"target"_s,     u"control"_s, u"metric"_s, u"from"_s,
+                          u"to"_s,      u"first-runs"_s, u"mean"_s,    u"sd"_s};
     const QStringList given = line.parser.optionNames();
     if (!std::all_of(given.begin(), given.end(), [&](const QString &name) { return own.contains(name); }))
         return failure(option_not_of_command(command));

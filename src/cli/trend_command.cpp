@@ -17,7 +17,8 @@ namespace viloris {
 namespace {
 
 const QString kTrendUsage =
-    u"использование: viloris-cli trend [--archive URL] --target МИШЕНЬ --control КОНТРОЛЬ --metric ПОКАЗАТЕЛЬ "
+    u"использование: viloris-cli trend [--archive URL] --target МИШЕНЬ --control КОНТРОЛЬ --metric "
+    u"ПОКАЗАТЕЛЬ "
     u"[--from ГГГГ-ММ-ДД] [--to ГГГГ-ММ-ДД] [--format png|svg|pdf|csv] [--out ФАЙЛ]\n"
     u"               viloris-cli baseline [--archive URL] --target МИШЕНЬ --control КОНТРОЛЬ --metric "
     u"ПОКАЗАТЕЛЬ [--first-runs | --from ГГГГ-ММ-ДД --to ГГГГ-ММ-ДД | --mean X --sd Y]\n"
@@ -167,15 +168,16 @@ int baseline_command(const TrendOptions &options, QTextStream &out, QTextStream 
         choice = BaselineChoice{BaselineSource::Entered, std::nullopt, std::nullopt, mean_ok ? mean : NAN,
                                 sd_ok ? sd : NAN};
     }
-    Result<RunArchive> opened = open_named_archive(options.url, choice ? ArchiveUse::Record : ArchiveUse::Read);
+    Result<RunArchive> opened =
+        open_named_archive(options.url, choice ? ArchiveUse::Record : ArchiveUse::Read);
     if (!opened) {
         err << opened.error().text << u'\n';
         return EXIT_USAGE;
     }
     RunArchive &archive = *opened;
     if (choice) {
-        const Result<void> set = set_baseline_choice(archive, subject->target, subject->control, subject->metric,
-                                                     *choice, current_record_context());
+        const Result<void> set = set_baseline_choice(archive, subject->target, subject->control,
+                                                     subject->metric, *choice, current_record_context());
         if (!set) {
             err << set.error().text << u'\n';
             return EXIT_USAGE;

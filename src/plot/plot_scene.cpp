@@ -1,4 +1,5 @@
 #include "plot/plot_scene.h"
+#include "plot/scene_palette.h"
 
 #include "catalogue/genotype_vocabulary.h"
 #include "plot/label_placement.h"
@@ -17,24 +18,17 @@ namespace viloris {
 
 namespace {
 
+using namespace scene_palette;
+
 constexpr double LOG_FLOOR = 1.0;
 // The logarithmic axis ends this factor past the linear range's end.
 constexpr double LOG_HEADROOM = 1.25;
-constexpr double TICK_LENGTH = 5.0;
 constexpr double HIT_SLACK = 3.0;
-// Below this the plot area is not shrunk further; the canvas is cramped.
-constexpr double MIN_PLOT_SIDE = 40.0;
-constexpr double LABEL_PAD = 2.0;
 
-const QColor INK(0x33, 0x33, 0x33);
-const QColor MUTED(0x66, 0x66, 0x66);
-const QColor GRID(0xe3, 0xe3, 0xe3);
 const QColor GRID_MINOR(0xf2, 0xf2, 0xf2);
 const QColor ZERO_LINE(0xb4, 0xb4, 0xb4);
 const QColor BOUNDARY(0x4d, 0x4d, 0x4d);
 const QColor LEGEND_FRAME(0xa0, 0xa0, 0xa0);
-const QColor BACKGROUND(Qt::white);
-const QColor NONE(Qt::transparent);
 // The caption's warning (a target that failed quality control): vermillion
 // and bold, so that it stands out in grey print too.
 const QColor WARNING(0xD5, 0x5E, 0x00);

@@ -1,4 +1,5 @@
 #include "plot/trend_scene.h"
+#include "plot/scene_palette.h"
 
 #include "catalogue/assay_catalogue.h"
 #include "plot/label_placement.h"
@@ -18,10 +19,8 @@ namespace viloris {
 
 namespace {
 
-constexpr double TICK_LENGTH = 5.0;
-constexpr double LABEL_PAD = 2.0;
-// Below this the plot area is not shrunk further; the canvas is cramped.
-constexpr double MIN_PLOT_SIDE = 40.0;
+using namespace scene_palette;
+
 // The value axis reaches this many standard deviations either side of the
 // mean, so that a value just past 3 SD is still inside with room around it.
 constexpr double SD_REACH = 3.5;
@@ -35,11 +34,6 @@ constexpr double SMALLEST_RADIUS = 2.0;
 constexpr double REJECTION_GROWTH = 1.4;
 constexpr double SMALLEST_REJECTION_RADIUS = 3.2;
 
-const QColor INK(0x33, 0x33, 0x33);
-const QColor MUTED(0x66, 0x66, 0x66);
-const QColor GRID(0xe3, 0xe3, 0xe3);
-const QColor BACKGROUND(Qt::white);
-const QColor NONE(Qt::transparent);
 const QColor SERIES(0xa6, 0xa6, 0xa6);
 // The points: a neutral blue in control, amber for a warning, red for a
 // rejection, so that the colours read in the order of their urgency; the

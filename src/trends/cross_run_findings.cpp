@@ -62,33 +62,45 @@ QString signed_value_text(double value)
 
 } // namespace
 
+namespace {
+
+// Today's genotypes of one sample for one target, each once.
+QStringList genotypes_of(const GenotypeCalls &calls, const QString &target)
+{
+    QStringList genotypes;
+    for (GenotypeCall call : calls) {
+        const QString text = call_text(call, target);
+        if (is_genotype(call) && !genotypes.contains(text))
+            genotypes.append(text);
+    }
+    return genotypes;
+}
+
+void add_identity_flags(QList<IdentityFlag> &flags, const QString &sample, const QString &target,
+                        const QStringList &genotypes, const QList<EarlierCall> &earlier)
+{
+    for (const EarlierCall &before : earlier) {
+        if (before.sample != sample || before.target != target || !is_genotype_text(before.call))
+            continue;
+        for (const QString &genotype : genotypes) {
+            const IdentityFlag flag{
+                sample, target, genotype, before.call, before.run_id, before.export_name, before.recorded_at};
+            if (genotype != before.call && !flags.contains(flag))
+                flags.append(flag);
+        }
+    }
+}
+
+} // namespace
+
 QList<IdentityFlag> identity_flags(const RunState &today, const QList<EarlierCall> &earlier)
 {
     QList<IdentityFlag> flags;
     for (const auto &[sample, targets] : today.total_sample_dict) {
         for (const auto &[target, calls] : targets) {
-            // Today's genotypes of the sample for the target, each once.
-            QStringList genotypes;
-            for (GenotypeCall call : calls) {
-                const QString text = call_text(call, target);
-                if (is_genotype(call) && !genotypes.contains(text))
-                    genotypes.append(text);
-            }
-            if (genotypes.isEmpty())
-                continue;
-            for (const EarlierCall &before : earlier) {
-                if (before.sample != sample || before.target != target || !is_genotype_text(before.call))
-                    continue;
-                for (const QString &genotype : genotypes) {
-                    if (genotype == before.call)
-                        continue;
-                    const IdentityFlag flag{sample,         target,          genotype,
-                                            before.call,    before.run_id,   before.export_name,
-                                            before.recorded_at};
-                    if (!flags.contains(flag))
-                        flags.append(flag);
-                }
-            }
+            const QStringList genotypes = genotypes_of(calls, target);
+            if (!genotypes.isEmpty())
+                add_identity_flags(flags, sample, target, genotypes, earlier);
         }
     }
     return flags;
@@ -108,10 +120,10 @@ QStringList finding_texts(const CrossRunFindings &findings)
         for (const FlagPoint &point : flag.points) {
             if (!controls.contains(point.control))
                 controls.append(point.control);
-            const QString run = point.run_id == 0 ? CONTROL_FLAG_THIS_RUN
-                                                  : CONTROL_FLAG_EARLIER_RUN.arg(point.run_id);
-            points.append(
-                CONTROL_FLAG_POINT.arg(point.control, value_text(point.value), signed_value_text(point.z), run));
+            const QString run =
+                point.run_id == 0 ? CONTROL_FLAG_THIS_RUN : CONTROL_FLAG_EARLIER_RUN.arg(point.run_id);
+            points.append(CONTROL_FLAG_POINT.arg(point.control, value_text(point.value),
+                                                 signed_value_text(point.z), run));
         }
         texts.append(CONTROL_FLAG_TEXT.arg(rule_info(flag.rule).name, display_target(flag.target),
                                            controls.join(u", "_s), metric_title(flag.metric),

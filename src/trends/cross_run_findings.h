@@ -42,7 +42,7 @@ struct FlagPoint {
 
 // A rejection rule broken with the run just loaded.
 struct ControlFlag {
-    QString target; // canonical key
+    QString target;  // canonical key
     QString control; // empty for a rule across the controls of the run
     ControlMetric metric = ControlMetric::FamRfu;
     WestgardRule rule = WestgardRule::R1_3s;

@@ -68,8 +68,13 @@ TrendChartModel trend_chart_model(const QString &target, int control, ControlMet
         const std::optional<double> &value = runs[run].values[static_cast<size_t>(control)];
         if (!value || !within_days(runs[run].recorded_at, from, to))
             continue;
-        TrendPoint point{runs[run].run_id, runs[run].recorded_at, runs[run].export_name,
-                         runs[run].accepted, *value, std::nullopt, {}};
+        TrendPoint point{runs[run].run_id,
+                         runs[run].recorded_at,
+                         runs[run].export_name,
+                         runs[run].accepted,
+                         *value,
+                         std::nullopt,
+                         {}};
         if (chart.baseline.usable())
             point.z = z_score(*value, chart.baseline);
         for (const WestgardRuleInfo &info : westgard_rules()) {

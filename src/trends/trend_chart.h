@@ -20,7 +20,7 @@ using Qt::Literals::StringLiterals::operator""_s;
 // The controls of one target in one run, as the archive or the analysis
 // holds them: each control's wells' readings.
 struct ControlRun {
-    qint64 run_id = 0; // 0: the run being analysed
+    qint64 run_id = 0;   // 0: the run being analysed
     QString recorded_at; // ISO-8601 UTC
     QString export_name;
     bool accepted = false; // the target passed the run's control checks
@@ -38,9 +38,9 @@ struct TrendPoint {
     QString export_name;
     bool accepted = false;
     double value = 0.0;
-    std::optional<double> z;          // absent when the baseline is not usable
-    QList<WestgardRule> rules;        // each rule it takes part in breaking, once, in table order
-    bool rejects() const;             // one of `rules` is a rejection rule
+    std::optional<double> z;   // absent when the baseline is not usable
+    QList<WestgardRule> rules; // each rule it takes part in breaking, once, in table order
+    bool rejects() const;      // one of `rules` is a rejection rule
 };
 
 struct TrendChartModel {

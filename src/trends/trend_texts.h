@@ -15,8 +15,7 @@ inline const QString IDENTITY_FLAG_TEXT =
     u"пробирки или лунки."_s;
 // %1 rule, %2 target's display name, %3 control (or the controls), %4
 // metric, %5 the values.
-inline const QString CONTROL_FLAG_TEXT =
-    u"Контроль качества по сериям, правило %1: %2, %3, %4 — %5."_s;
+inline const QString CONTROL_FLAG_TEXT = u"Контроль качества по сериям, правило %1: %2, %3, %4 — %5."_s;
 // %1 control, %2 value, %3 z, %4 run ("этот анализ" or "анализ № N").
 inline const QString CONTROL_FLAG_POINT = u"%1 %2 (%3 SD, %4)"_s;
 inline const QString CONTROL_FLAG_THIS_RUN = u"этот анализ"_s;

@@ -175,75 +175,100 @@ void add_streak(QList<RuleBreak> &breaks, WestgardRule rule, const QList<TrendRu
 
 } // namespace
 
+namespace {
+
+// One run's controls as the rules see them: which have a value and a
+// usable baseline, and the side of 2 SD each lies beyond.
+struct JudgedRun {
+    std::array<bool, CONTROL_COUNT> judged{};
+    std::array<int, CONTROL_COUNT> side2{};
+};
+
+JudgedRun judge_run(const TrendRun &run, const std::array<Baseline, CONTROL_COUNT> &baselines)
+{
+    JudgedRun judged;
+    for (size_t control = 0; control < CONTROL_COUNT; ++control) {
+        const std::optional<double> &value = run.values[control];
+        judged.judged[control] = value && baselines[control].usable();
+        if (judged.judged[control])
+            judged.side2[control] = beyond(*value, baselines[control], 2.0);
+    }
+    return judged;
+}
+
+// 1-2s or 1-3s: each judged control of the run beyond k SD.
+void add_single_breaks(QList<RuleBreak> &breaks, WestgardRule rule, double k, const QList<TrendRun> &runs,
+                       int run, const JudgedRun &judged, const std::array<Baseline, CONTROL_COUNT> &baselines)
+{
+    for (int control = 0; control < CONTROL_COUNT; ++control) {
+        const auto index = static_cast<size_t>(control);
+        if (judged.judged[index] && beyond(*runs[run].values[index], baselines[index], k) != 0)
+            breaks.append(RuleBreak{rule, run, control, {RulePoint{run, control}}});
+    }
+}
+
+// 2-2s within the run: two controls or more beyond the same 2 SD limit.
+void add_within_run_22s(QList<RuleBreak> &breaks, int run, const JudgedRun &judged)
+{
+    for (int side : {1, -1}) {
+        RuleBreak within{WestgardRule::R2_2s, run, -1, {}};
+        for (int control = 0; control < CONTROL_COUNT; ++control) {
+            if (judged.judged[static_cast<size_t>(control)] &&
+                judged.side2[static_cast<size_t>(control)] == side)
+                within.points.append(RulePoint{run, control});
+        }
+        if (within.points.size() >= 2)
+            breaks.append(within);
+    }
+}
+
+// R-4s: within the run, one control beyond +2 SD and another beyond -2 SD;
+// every control beyond either limit takes part.
+void add_range_break(QList<RuleBreak> &breaks, int run, const JudgedRun &judged)
+{
+    RuleBreak range{WestgardRule::R4s, run, -1, {}};
+    bool high = false;
+    bool low = false;
+    for (int control = 0; control < CONTROL_COUNT; ++control) {
+        const auto index = static_cast<size_t>(control);
+        const int side = judged.judged[index] ? judged.side2[index] : 0;
+        if (side == 0)
+            continue;
+        (side > 0 ? high : low) = true;
+        range.points.append(RulePoint{run, control});
+    }
+    if (high && low)
+        breaks.append(range);
+}
+
+// A rule over each judged control's own consecutive values ending at `run`.
+void add_streak_breaks(QList<RuleBreak> &breaks, WestgardRule rule, int length, double k,
+                       const QList<TrendRun> &runs, int run, const JudgedRun &judged,
+                       const std::array<Baseline, CONTROL_COUNT> &baselines)
+{
+    for (int control = 0; control < CONTROL_COUNT; ++control) {
+        if (judged.judged[static_cast<size_t>(control)])
+            add_streak(breaks, rule, runs, run, control, length, baselines[static_cast<size_t>(control)], k);
+    }
+}
+
+} // namespace
+
 QList<RuleBreak> westgard_breaks(const QList<TrendRun> &runs,
                                  const std::array<Baseline, CONTROL_COUNT> &baselines)
 {
     QList<RuleBreak> breaks;
     for (int run = 0; run < runs.size(); ++run) {
-        // The controls of this run that have a value and a usable baseline,
-        // and the side of 2 SD each lies beyond.
-        std::array<int, CONTROL_COUNT> side2{};
-        std::array<bool, CONTROL_COUNT> judged{};
-        for (int control = 0; control < CONTROL_COUNT; ++control) {
-            const auto &value = runs[run].values[static_cast<size_t>(control)];
-            const Baseline &baseline = baselines[static_cast<size_t>(control)];
-            judged[static_cast<size_t>(control)] = value && baseline.usable();
-            if (judged[static_cast<size_t>(control)])
-                side2[static_cast<size_t>(control)] = beyond(*value, baseline, 2.0);
-        }
-        const auto single = [&](WestgardRule rule, double k) {
-            for (int control = 0; control < CONTROL_COUNT; ++control) {
-                if (judged[static_cast<size_t>(control)] &&
-                    beyond(*runs[run].values[static_cast<size_t>(control)],
-                           baselines[static_cast<size_t>(control)], k) != 0)
-                    breaks.append(RuleBreak{rule, run, control, {RulePoint{run, control}}});
-            }
-        };
-        single(WestgardRule::R1_2s, 2.0);
-        single(WestgardRule::R1_3s, 3.0);
-
-        // 2-2s: one control in this run and its previous value; then two
-        // controls of this run beyond the same limit.
-        for (int control = 0; control < CONTROL_COUNT; ++control) {
-            if (judged[static_cast<size_t>(control)])
-                add_streak(breaks, WestgardRule::R2_2s, runs, run, control, 2,
-                           baselines[static_cast<size_t>(control)], 2.0);
-        }
-        for (int side : {1, -1}) {
-            RuleBreak within{WestgardRule::R2_2s, run, -1, {}};
-            for (int control = 0; control < CONTROL_COUNT; ++control) {
-                if (judged[static_cast<size_t>(control)] && side2[static_cast<size_t>(control)] == side)
-                    within.points.append(RulePoint{run, control});
-            }
-            if (within.points.size() >= 2)
-                breaks.append(within);
-        }
-
-        // R-4s: within the run, one control beyond +2 SD and another
-        // beyond -2 SD.
-        RuleBreak range{WestgardRule::R4s, run, -1, {}};
-        bool high = false;
-        bool low = false;
-        for (int control = 0; control < CONTROL_COUNT; ++control) {
-            const int side = judged[static_cast<size_t>(control)] ? side2[static_cast<size_t>(control)] : 0;
-            if (side == 0)
-                continue;
-            (side > 0 ? high : low) = true;
-            range.points.append(RulePoint{run, control});
-        }
-        if (high && low)
-            breaks.append(range);
-
-        for (int control = 0; control < CONTROL_COUNT; ++control) {
-            if (judged[static_cast<size_t>(control)])
-                add_streak(breaks, WestgardRule::R4_1s, runs, run, control, 4,
-                           baselines[static_cast<size_t>(control)], 1.0);
-        }
-        for (int control = 0; control < CONTROL_COUNT; ++control) {
-            if (judged[static_cast<size_t>(control)])
-                add_streak(breaks, WestgardRule::R10x, runs, run, control, 10,
-                           baselines[static_cast<size_t>(control)], 0.0);
-        }
+        const JudgedRun judged = judge_run(runs[run], baselines);
+        add_single_breaks(breaks, WestgardRule::R1_2s, 2.0, runs, run, judged, baselines);
+        add_single_breaks(breaks, WestgardRule::R1_3s, 3.0, runs, run, judged, baselines);
+        // 2-2s: one control in this run and its previous value, then two
+        // controls of this run.
+        add_streak_breaks(breaks, WestgardRule::R2_2s, 2, 2.0, runs, run, judged, baselines);
+        add_within_run_22s(breaks, run, judged);
+        add_range_break(breaks, run, judged);
+        add_streak_breaks(breaks, WestgardRule::R4_1s, 4, 1.0, runs, run, judged, baselines);
+        add_streak_breaks(breaks, WestgardRule::R10x, 10, 0.0, runs, run, judged, baselines);
     }
     return breaks;
 }

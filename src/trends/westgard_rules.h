@@ -86,10 +86,7 @@ struct Baseline {
     // The rules are applied only with a spread above zero (with none, every
     // value off the mean would be infinitely far), and, for a baseline
     // taken from runs, one of at least BASELINE_RUNS values.
-    bool usable() const
-    {
-        return sd > 0.0 && (source == BaselineSource::Entered || values >= BASELINE_RUNS);
-    }
+    bool usable() const { return sd > 0.0 && (source == BaselineSource::Entered || values >= BASELINE_RUNS); }
 };
 
 // The mean and the sample standard deviation (n − 1) of `values`; one
@@ -101,7 +98,7 @@ Baseline entered_baseline(double mean, double sd);
 // the metric in it (absent where the control was not tested or gave no
 // value).
 struct TrendRun {
-    qint64 run_id = 0; // 0: the run being analysed, not in the archive
+    qint64 run_id = 0;   // 0: the run being analysed, not in the archive
     QString recorded_at; // ISO-8601 UTC
     QString export_name;
     bool accepted = false; // the target passed the run's control checks

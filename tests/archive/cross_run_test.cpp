@@ -52,8 +52,8 @@ std::string finding_line(const QString &label, const ControlFlag &flag)
 std::string finding_line(const QString &label, const IdentityFlag &flag)
 {
     const QString line = label + u" identity "_s + flag.sample + u' ' + flag.target + u' ' + flag.call +
-                         u" was "_s + flag.earlier_call + u" in "_s + QString::number(flag.earlier_run) + u' ' +
-                         flag.earlier_file;
+                         u" was "_s + flag.earlier_call + u" in "_s + QString::number(flag.earlier_run) +
+                         u' ' + flag.earlier_file;
     return line.toStdString();
 }
 
@@ -112,7 +112,8 @@ TEST_P(PlantedHistory, TheChartShowsEachRunOnceWithTheRulesItsPointsBreak)
 {
     RunArchive archive = site.open();
     record_history(archive);
-    const Result<TrendChartModel> chart = archive_trend_chart(archive, kTarget, u"PKO-1"_s, ControlMetric::FamCq);
+    const Result<TrendChartModel> chart =
+        archive_trend_chart(archive, kTarget, u"PKO-1"_s, ControlMetric::FamCq);
     ASSERT_TRUE(chart.has_value()) << chart.error().text.toStdString();
     ASSERT_EQ(chart->points.size(), PLANTED_RUNS);
     EXPECT_EQ(chart->baseline.source, BaselineSource::FirstRuns);
@@ -133,7 +134,8 @@ TEST_P(PlantedHistory, TheChartShowsEachRunOnceWithTheRulesItsPointsBreak)
 
     // Kept to a range of days, judged over the whole series.
     const QDate day = planted_time(50).date();
-    const Result<TrendChartModel> one = archive_trend_chart(archive, kTarget, u"PKO-1"_s, ControlMetric::FamCq, day, day);
+    const Result<TrendChartModel> one =
+        archive_trend_chart(archive, kTarget, u"PKO-1"_s, ControlMetric::FamCq, day, day);
     ASSERT_TRUE(one.has_value());
     ASSERT_EQ(one->points.size(), 1);
     EXPECT_EQ(one->points[0].rules, (QList<WestgardRule>{WestgardRule::R1_2s, WestgardRule::R4s}));
@@ -148,10 +150,13 @@ TEST_P(PlantedHistory, TheLaboratorysBaselineDecides)
 
     // A date range over runs 21 to 45 takes in the planted 1-3s and the
     // drift: a wider spread, and the drift no longer breaks 4-1s.
-    const BaselineChoice range{BaselineSource::DateRange, planted_time(21).date(), planted_time(45).date(), 0, 0};
-    ASSERT_TRUE(set_baseline_choice(archive, kTarget, u"PKO-1"_s, ControlMetric::FamCq, range, context_of(45)));
+    const BaselineChoice range{BaselineSource::DateRange, planted_time(21).date(), planted_time(45).date(), 0,
+                               0};
+    ASSERT_TRUE(
+        set_baseline_choice(archive, kTarget, u"PKO-1"_s, ControlMetric::FamCq, range, context_of(45)));
     EXPECT_EQ(baseline_choice(archive, kTarget, u"PKO-1"_s, ControlMetric::FamCq).value(), range);
-    const Result<TrendChartModel> chart = archive_trend_chart(archive, kTarget, u"PKO-1"_s, ControlMetric::FamCq);
+    const Result<TrendChartModel> chart =
+        archive_trend_chart(archive, kTarget, u"PKO-1"_s, ControlMetric::FamCq);
     ASSERT_TRUE(chart.has_value());
     EXPECT_EQ(chart->baseline.source, BaselineSource::DateRange);
     EXPECT_EQ(chart->baseline.values, 25);
@@ -161,7 +166,8 @@ TEST_P(PlantedHistory, TheLaboratorysBaselineDecides)
     // Values the laboratory enters: a spread so narrow that the next run's
     // PKO-1 FAM Cq, 0.3 cycles off the centre, is far beyond 3 SD.
     const BaselineChoice entered{BaselineSource::Entered, std::nullopt, std::nullopt, 24.5, 0.05};
-    ASSERT_TRUE(set_baseline_choice(archive, kTarget, u"PKO-1"_s, ControlMetric::FamCq, entered, context_of(45)));
+    ASSERT_TRUE(
+        set_baseline_choice(archive, kTarget, u"PKO-1"_s, ControlMetric::FamCq, entered, context_of(45)));
     record_and_check(archive, 46, u"46"_s);
     EXPECT_TRUE(found.count("46 1-3s CYP2C19*2 PKO-1 fam-cq")) << ::testing::PrintToString(found);
 
@@ -171,19 +177,23 @@ TEST_P(PlantedHistory, TheLaboratorysBaselineDecides)
         BaselineChoice choice;
         QString text;
     } refused[] = {
-        {u"PKO-1"_s, {BaselineSource::DateRange, planted_time(9).date(), planted_time(2).date(), 0, 0},
+        {u"PKO-1"_s,
+         {BaselineSource::DateRange, planted_time(9).date(), planted_time(2).date(), 0, 0},
          u"Базовый период по датам: нужны обе даты, и первая не позже второй."_s},
-        {u"PKO-1"_s, {BaselineSource::DateRange, planted_time(2).date(), std::nullopt, 0, 0},
+        {u"PKO-1"_s,
+         {BaselineSource::DateRange, planted_time(2).date(), std::nullopt, 0, 0},
          u"Базовый период по датам: нужны обе даты, и первая не позже второй."_s},
-        {u"PKO-1"_s, {BaselineSource::Entered, std::nullopt, std::nullopt, 24.5, 0.0},
+        {u"PKO-1"_s,
+         {BaselineSource::Entered, std::nullopt, std::nullopt, 24.5, 0.0},
          u"Среднее и стандартное отклонение должны быть числами, а стандартное отклонение — больше нуля."_s},
-        {u"PKO-1"_s, {BaselineSource::Entered, std::nullopt, std::nullopt, NAN, 1.0},
+        {u"PKO-1"_s,
+         {BaselineSource::Entered, std::nullopt, std::nullopt, NAN, 1.0},
          u"Среднее и стандартное отклонение должны быть числами, а стандартное отклонение — больше нуля."_s},
         {u"Пациент 99"_s, {}, u"«Пациент 99» — не контрольный образец (PKO-1, PKO-2, PKO-3 или NTC)."_s},
     };
     for (const auto &row : refused) {
-        const Result<void> set =
-            set_baseline_choice(archive, kTarget, row.control, ControlMetric::FamCq, row.choice, context_of(46));
+        const Result<void> set = set_baseline_choice(archive, kTarget, row.control, ControlMetric::FamCq,
+                                                     row.choice, context_of(46));
         ASSERT_FALSE(set.has_value());
         EXPECT_EQ(set.error().text, row.text);
     }

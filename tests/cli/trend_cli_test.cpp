@@ -139,9 +139,13 @@ TEST_F(CliHistory, TrendWritesTheChartAsCsvOrImages)
         QStringList args;
         QString err;
     } refused[] = {
-        {"image_without_file", {u"--format"_s, u"png"_s}, u"viloris-cli: для изображения нужен --out ФАЙЛ\n"_s},
+        {"image_without_file",
+         {u"--format"_s, u"png"_s},
+         u"viloris-cli: для изображения нужен --out ФАЙЛ\n"_s},
         {"unknown_format", {u"--format"_s, u"gif"_s}, u"viloris-cli: --format — png, svg, pdf или csv\n"_s},
-        {"option_of_baseline", {u"--mean"_s, u"1"_s}, u"viloris-cli: an option does not belong to the command 'trend'\n"_s},
+        {"option_of_baseline",
+         {u"--mean"_s, u"1"_s},
+         u"viloris-cli: an option does not belong to the command 'trend'\n"_s},
     };
     for (const auto &row : refused) {
         const CliRun failed = trend(row.args);
@@ -174,8 +178,9 @@ TEST_F(CliHistory, BaselineShowsAndSetsWhatTheRulesUse)
     EXPECT_EQ(QString::fromUtf8(entered.out), u"entered mean=1490 sd=12.5 (правила применяются)\n"_s);
     const CliRun bad = baseline({u"--mean"_s, u"1490"_s, u"--sd"_s, u"-1"_s});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err,
-              u"Среднее и стандартное отклонение должны быть числами, а стандартное отклонение — больше нуля.\n"_s);
+    EXPECT_EQ(
+        bad.err,
+        u"Среднее и стандартное отклонение должны быть числами, а стандартное отклонение — больше нуля.\n"_s);
     const CliRun both = baseline({u"--first-runs"_s, u"--mean"_s, u"1"_s, u"--sd"_s, u"1"_s});
     EXPECT_EQ(both.status, 2);
     EXPECT_EQ(QString::fromUtf8(baseline({}).out), u"entered mean=1490 sd=12.5 (правила применяются)\n"_s);

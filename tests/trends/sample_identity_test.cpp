@@ -1,7 +1,7 @@
 // The identity check of test samples against their earlier genotypes.
 #include "call_texts.h"
-#include "qt_printers.h"
 #include "catalogue/run_state.h"
+#include "qt_printers.h"
 #include "trends/cross_run_findings.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,8 @@ TEST_P(SampleIdentity, FlagsAGenotypeThatChanged)
     for (const QString &call : GetParam().earlier)
         earlier.append(EarlierCall{u"S-1"_s, kTarget, call, ++run, u"2026-09-0%1T10:00:00.000Z"_s.arg(run),
                                    u"run-%1.txt"_s.arg(run)});
-    earlier.append(EarlierCall{u"s-1"_s, kTarget, u"AA"_s, 7, {}, {}});          // another name
-    earlier.append(EarlierCall{u"S-1"_s, u"F5G1601A"_s, u"AA"_s, 8, {}, {}});    // another target
+    earlier.append(EarlierCall{u"s-1"_s, kTarget, u"AA"_s, 7, {}, {}});       // another name
+    earlier.append(EarlierCall{u"S-1"_s, u"F5G1601A"_s, u"AA"_s, 8, {}, {}}); // another target
     QStringList flags;
     for (const IdentityFlag &flag : identity_flags(state, earlier)) {
         EXPECT_EQ(flag.sample, u"S-1"_s);
@@ -50,31 +50,36 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SampleIdentity,
     testing::Values(IdentityCase{"same_genotype", {u"GG"_s}, {u"GG"_s, u"GG"_s}, {}},
                     IdentityCase{"changed_genotype", {u"GA"_s}, {u"GG"_s}, {u"GA<-GG@1"_s}},
-                    IdentityCase{"each_earlier_run_that_differs", {u"GA"_s}, {u"GG"_s, u"GA"_s, u"AA"_s},
+                    IdentityCase{"each_earlier_run_that_differs",
+                                 {u"GA"_s},
+                                 {u"GG"_s, u"GA"_s, u"AA"_s},
                                  {u"GA<-GG@1"_s, u"GA<-AA@3"_s}},
                     IdentityCase{"earlier_no_call_is_no_genotype", {u"GG"_s}, {u"Н/О"_s}, {}},
                     IdentityCase{"todays_no_call_is_no_genotype", {u"Н/О"_s}, {u"GG"_s}, {}},
-                    IdentityCase{"replicates_disagreeing_today", {u"GG"_s, u"GA"_s}, {u"GG"_s}, {u"GA<-GG@1"_s}},
+                    IdentityCase{
+                        "replicates_disagreeing_today", {u"GG"_s, u"GA"_s}, {u"GG"_s}, {u"GA<-GG@1"_s}},
                     IdentityCase{"first_time_seen", {u"GG"_s}, {}, {}}),
-    [](const testing::TestParamInfo<IdentityCase> &param_info) { return std::string(param_info.param.name); });
+    [](const testing::TestParamInfo<IdentityCase> &param_info) {
+        return std::string(param_info.param.name);
+    });
 
 TEST(FindingTexts, SayWhatDiffersAndWhere)
 {
     CrossRunFindings findings;
     findings.identity.append(IdentityFlag{u"Иванов И.И."_s, u"CES1С33А"_s, u"*1/*2"_s, u"*1/*1"_s, 12,
                                           u"run-12.txt"_s, u"2026-09-12T10:00:00.000Z"_s});
-    findings.controls.append(ControlFlag{u"F2G97A"_s,
-                                         {},
-                                         ControlMetric::FamCq,
-                                         WestgardRule::R4s,
-                                         {FlagPoint{0, {}, {}, u"PKO-1"_s, 26.25, 2.5},
-                                          FlagPoint{0, {}, {}, u"PKO-3"_s, 24.1, -2.25}}});
-    findings.controls.append(ControlFlag{u"F2G97A"_s,
-                                         u"PKO-2"_s,
-                                         ControlMetric::HexRfu,
-                                         WestgardRule::R2_2s,
-                                         {FlagPoint{41, {}, {}, u"PKO-2"_s, 3100, 2.1},
-                                          FlagPoint{0, {}, {}, u"PKO-2"_s, 3150, 2.4}}});
+    findings.controls.append(ControlFlag{
+        u"F2G97A"_s,
+        {},
+        ControlMetric::FamCq,
+        WestgardRule::R4s,
+        {FlagPoint{0, {}, {}, u"PKO-1"_s, 26.25, 2.5}, FlagPoint{0, {}, {}, u"PKO-3"_s, 24.1, -2.25}}});
+    findings.controls.append(ControlFlag{
+        u"F2G97A"_s,
+        u"PKO-2"_s,
+        ControlMetric::HexRfu,
+        WestgardRule::R2_2s,
+        {FlagPoint{41, {}, {}, u"PKO-2"_s, 3100, 2.1}, FlagPoint{0, {}, {}, u"PKO-2"_s, 3150, 2.4}}});
     const QStringList texts = finding_texts(findings);
     ASSERT_EQ(texts.size(), 3);
     EXPECT_TRUE(texts[0].startsWith(u"Образец «Иванов И.И.», CES1 c(-33)a: сейчас *1/*2, а в анализе № 12 "
@@ -83,8 +88,10 @@ TEST(FindingTexts, SayWhatDiffersAndWhere)
     EXPECT_TRUE(texts[0].endsWith(u") — *1/*1. Проверьте, не перепутаны ли пробирки или лунки."_s));
     EXPECT_EQ(texts[1], u"Контроль качества по сериям, правило R-4s: F2 G97A, PKO-1, PKO-3, FAM, Cq — "
                         u"PKO-1 26,25 (+2,5 SD, этот анализ); PKO-3 24,1 (\u22122,25 SD, этот анализ)."_s);
-    EXPECT_EQ(texts[2].toStdString(), QString(u"Контроль качества по сериям, правило 2-2s: F2 G97A, PKO-2, HEX, RFU — "
-                        u"PKO-2 3100 (+2,1 SD, анализ № 41); PKO-2 3150 (+2,4 SD, этот анализ)."_s).toStdString());
+    EXPECT_EQ(texts[2].toStdString(),
+              QString(u"Контроль качества по сериям, правило 2-2s: F2 G97A, PKO-2, HEX, RFU — "
+                      u"PKO-2 3100 (+2,1 SD, анализ № 41); PKO-2 3150 (+2,4 SD, этот анализ)."_s)
+                  .toStdString());
 }
 
 } // namespace

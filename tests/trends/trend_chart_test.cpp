@@ -26,15 +26,15 @@ TEST_P(MetricValue, IsReadOffTheWellOrAbsent)
 
 INSTANTIATE_TEST_SUITE_P(
     Metrics, MetricValue,
-    testing::Values(MetricCase{"fam_rfu", {2500, 100, 24.5, NO_CQ}, ControlMetric::FamRfu, 2500.0},
-                    MetricCase{"negative_hex_rfu_is_a_value", {2500, -15, 24.5, NO_CQ}, ControlMetric::HexRfu, -15.0},
-                    MetricCase{"fam_cq", {2500, 100, 24.5, NO_CQ}, ControlMetric::FamCq, 24.5},
-                    MetricCase{"no_hex_cq", {2500, 100, 24.5, NO_CQ}, ControlMetric::HexCq, std::nullopt},
-                    MetricCase{"ntc_cq_of_38_is_a_value", {30, 20, 38.0, NO_CQ}, ControlMetric::FamCq, 38.0},
-                    MetricCase{"ratio", {1500, 1200, 25, 25}, ControlMetric::Ratio, 1.25},
-                    MetricCase{"no_ratio_over_zero_hex", {900, 0, 24, NO_CQ}, ControlMetric::Ratio, std::nullopt},
-                    MetricCase{"no_ratio_over_negative_hex", {900, -3, 24, NO_CQ}, ControlMetric::Ratio,
-                               std::nullopt}),
+    testing::Values(
+        MetricCase{"fam_rfu", {2500, 100, 24.5, NO_CQ}, ControlMetric::FamRfu, 2500.0},
+        MetricCase{"negative_hex_rfu_is_a_value", {2500, -15, 24.5, NO_CQ}, ControlMetric::HexRfu, -15.0},
+        MetricCase{"fam_cq", {2500, 100, 24.5, NO_CQ}, ControlMetric::FamCq, 24.5},
+        MetricCase{"no_hex_cq", {2500, 100, 24.5, NO_CQ}, ControlMetric::HexCq, std::nullopt},
+        MetricCase{"ntc_cq_of_38_is_a_value", {30, 20, 38.0, NO_CQ}, ControlMetric::FamCq, 38.0},
+        MetricCase{"ratio", {1500, 1200, 25, 25}, ControlMetric::Ratio, 1.25},
+        MetricCase{"no_ratio_over_zero_hex", {900, 0, 24, NO_CQ}, ControlMetric::Ratio, std::nullopt},
+        MetricCase{"no_ratio_over_negative_hex", {900, -3, 24, NO_CQ}, ControlMetric::Ratio, std::nullopt}),
     [](const testing::TestParamInfo<MetricCase> &param_info) { return std::string(param_info.param.name); });
 
 ControlRun control_run(qint64 id, const QString &day, std::array<QList<ControlReadings>, CONTROL_COUNT> wells,
@@ -47,12 +47,15 @@ TEST(TrendRuns, ReplicatesAreOneMeasurementAndRunsWithoutValuesDrop)
 {
     const QList<ControlRun> runs = {
         // Two PKO-1 wells: their mean; one without a Cq counts for nothing.
-        control_run(1, u"2026-09-01"_s, {QList<ControlReadings>{{0, 0, 24.0, NO_CQ}, {0, 0, 25.0, NO_CQ},
-                                                                 {0, 0, NO_CQ, NO_CQ}},
-                                         {}, {}, {}}),
+        control_run(1, u"2026-09-01"_s,
+                    {QList<ControlReadings>{{0, 0, 24.0, NO_CQ}, {0, 0, 25.0, NO_CQ}, {0, 0, NO_CQ, NO_CQ}},
+                     {},
+                     {},
+                     {}}),
         // Only the NTC, which has no Cq: no value of the metric at all.
         control_run(2, u"2026-09-02"_s, {QList<ControlReadings>{}, {}, {}, {{30, 20, NO_CQ, NO_CQ}}}),
-        control_run(3, u"2026-09-03"_s, {QList<ControlReadings>{{0, 0, 26.0, NO_CQ}}, {}, {{0, 0, 25.0, 25.5}}, {}}),
+        control_run(3, u"2026-09-03"_s,
+                    {QList<ControlReadings>{{0, 0, 26.0, NO_CQ}}, {}, {{0, 0, 25.0, 25.5}}, {}}),
     };
     const QList<TrendRun> series = trend_runs(runs, ControlMetric::FamCq);
     ASSERT_EQ(series.size(), 2);
@@ -69,9 +72,9 @@ TEST(TrendChart, PointsCarryTheRulesTheyTakePartInAndTheRangeKeepsJudgement)
     // PKO-1 two runs beyond +2 SD (2-2s), and PKO-2 beyond -2 SD in the
     // second (R-4s across the run).
     QList<TrendRun> runs;
-    for (const auto &[day, pko1, pko2] : {std::tuple{u"2026-09-01"_s, 125.0, 100.0},
-                                          std::tuple{u"2026-09-02"_s, 122.0, 70.0},
-                                          std::tuple{u"2026-09-03"_s, 101.0, 99.0}}) {
+    for (const auto &[day, pko1, pko2] :
+         {std::tuple{u"2026-09-01"_s, 125.0, 100.0}, std::tuple{u"2026-09-02"_s, 122.0, 70.0},
+          std::tuple{u"2026-09-03"_s, 101.0, 99.0}}) {
         TrendRun run;
         run.run_id = runs.size() + 1;
         run.recorded_at = day + u"T10:00:00.000Z"_s;
@@ -98,7 +101,8 @@ TEST(TrendChart, PointsCarryTheRulesTheyTakePartInAndTheRangeKeepsJudgement)
     // The second day alone: its point still carries the 2-2s that the day
     // before completes.
     const QDate second(2026, 9, 2);
-    const TrendChartModel day = trend_chart_model(u"F2G97A"_s, 0, ControlMetric::FamRfu, runs, baselines, second, second);
+    const TrendChartModel day =
+        trend_chart_model(u"F2G97A"_s, 0, ControlMetric::FamRfu, runs, baselines, second, second);
     ASSERT_EQ(day.points.size(), 1);
     EXPECT_EQ(day.points[0].rules, chart.points[1].rules);
 
@@ -107,14 +111,15 @@ TEST(TrendChart, PointsCarryTheRulesTheyTakePartInAndTheRangeKeepsJudgement)
               u"2,2026-09-02T10:00:00.000Z,\"run, 2.txt\",0,122,2.2,100,10,1-2s 2-2s R-4s\r\n"_s);
 
     // Without a usable baseline: values only.
-    const std::array<Baseline, CONTROL_COUNT> unusable = {baseline_of({100.0}, BaselineSource::FirstRuns), baseline,
-                                                          baseline, baseline};
+    const std::array<Baseline, CONTROL_COUNT> unusable = {baseline_of({100.0}, BaselineSource::FirstRuns),
+                                                          baseline, baseline, baseline};
     const TrendChartModel bare = trend_chart_model(u"F2G97A"_s, 0, ControlMetric::FamRfu, runs, unusable);
     for (const TrendPoint &point : bare.points) {
         EXPECT_FALSE(point.z.has_value());
         EXPECT_TRUE(point.rules.isEmpty());
     }
-    EXPECT_EQ(trend_chart_csv(bare).split(u"\r\n"_s).at(1), u"1,2026-09-01T10:00:00.000Z,\"run, 1.txt\",1,125,,,,"_s);
+    EXPECT_EQ(trend_chart_csv(bare).split(u"\r\n"_s).at(1),
+              u"1,2026-09-01T10:00:00.000Z,\"run, 1.txt\",1,125,,,,"_s);
 }
 
 } // namespace

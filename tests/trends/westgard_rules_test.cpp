@@ -75,14 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"exactly_3sd_only_warns", {{3.0, N, N, N}}, {"1-2s@0:0"}},
         RuleCase{"below_minus_3sd_rejects", {{-3.01, N, N, N}}, {"1-2s@0:0", "1-3s@0:0"}},
         // 2-2s across runs: one control, consecutive values, same limit.
-        RuleCase{"two_runs_beyond_plus_2sd", {{2.5, N, N, N}, {2.1, N, N, N}},
+        RuleCase{"two_runs_beyond_plus_2sd",
+                 {{2.5, N, N, N}, {2.1, N, N, N}},
                  {"1-2s@0:0", "1-2s@1:0", "2-2s@1:0"}},
         RuleCase{"two_runs_on_opposite_limits", {{2.5, N, N, N}, {-2.5, N, N, N}}, {"1-2s@0:0", "1-2s@1:0"}},
         RuleCase{"second_exactly_at_2sd", {{2.5, N, N, N}, {2.0, N, N, N}}, {"1-2s@0:0"}},
         RuleCase{"a_run_without_the_control_between",
                  {{-2.5, N, N, N}, {N, 0.5, N, N}, {-2.2, N, N, N}},
                  {"1-2s@0:0", "1-2s@2:0", "2-2s@2:0"}},
-        RuleCase{"another_value_between", {{2.5, N, N, N}, {0.5, N, N, N}, {2.5, N, N, N}},
+        RuleCase{"another_value_between",
+                 {{2.5, N, N, N}, {0.5, N, N, N}, {2.5, N, N, N}},
                  {"1-2s@0:0", "1-2s@2:0"}},
         // 2-2s within a run: two controls beyond the same limit.
         RuleCase{"two_controls_beyond_minus_2sd", {{-2.5, N, -2.2, N}}, {"1-2s@0:0", "1-2s@0:2", "2-2s@0:*"}},
