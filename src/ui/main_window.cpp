@@ -387,7 +387,9 @@ void MainWindow::load_chosen_file(const QString &path)
     if (plot_window_)
         plot_window_->show_run(outcome_, session_.save_dir);
     update_results_view();
-    if (trend_window_)
+    // The new run is in the archive now; a closed window reads it when it
+    // is opened again.
+    if (trend_window_ && trend_window_->isVisible())
         trend_window_->refresh();
     // The run is read; what the operator types next is his name.
     if (outcome_.state.LAST_ERROR == SUCCESS)

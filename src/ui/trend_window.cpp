@@ -92,11 +92,6 @@ QLabel *label_for(const QString &text, QWidget *buddy)
     return label;
 }
 
-QString without_mnemonic(QString text)
-{
-    return text.remove(u'&');
-}
-
 // The archive's reasons end with or without a full stop; here each stands
 // as a sentence of its own.
 QString as_sentence(const QString &reason)
@@ -195,7 +190,7 @@ TrendCanvas::TrendCanvas(QWidget *parent)
     setMinimumSize(SMALLEST_CANVAS);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    set_accessible(this, SERIES_ACCESSIBLE_CANVAS.arg(QString()).chopped(2), SERIES_ACCESSIBLE_CANVAS_HELP);
+    set_accessible(this, SERIES_ACCESSIBLE_NO_CANVAS, SERIES_ACCESSIBLE_CANVAS_HELP);
 }
 
 void TrendCanvas::set_chart(TrendChartModel chart)
@@ -316,7 +311,8 @@ void TrendCanvas::set_current(std::optional<int> point)
     current_ = point;
     const QString text = point ? point_text(*point) : QString();
     // A screen reader reads the chosen point where the focus is.
-    set_accessible(this, SERIES_ACCESSIBLE_CANVAS.arg(chart_name(chart_)),
+    const QString name = chart_name(chart_);
+    set_accessible(this, name.isEmpty() ? SERIES_ACCESSIBLE_NO_CANVAS : SERIES_ACCESSIBLE_CANVAS.arg(name),
                    text.isEmpty() ? SERIES_ACCESSIBLE_CANVAS_HELP : text);
     update();
     if (on_point_chosen)
@@ -345,9 +341,9 @@ TrendWindow::TrendWindow(Dialogs &dialogs, QString settings_file, QWidget *paren
     metric_ = new QComboBox;
     for (ControlMetric metric : ALL_CONTROL_METRICS)
         metric_->addItem(metric_title(metric), static_cast<int>(metric));
-    set_accessible(target_, without_mnemonic(SERIES_TARGET_LABEL).chopped(1));
-    set_accessible(control_, without_mnemonic(SERIES_CONTROL_LABEL).chopped(1));
-    set_accessible(metric_, without_mnemonic(SERIES_METRIC_LABEL).chopped(1));
+    set_accessible(target_, SERIES_ACCESSIBLE_TARGET);
+    set_accessible(control_, SERIES_ACCESSIBLE_CONTROL);
+    set_accessible(metric_, SERIES_ACCESSIBLE_METRIC);
     from_ = short_field(DATE_FIELD_WIDTH, SERIES_ACCESSIBLE_FROM, ARCHIVE_ACCESSIBLE_DATE_HELP,
                         ARCHIVE_DATE_PLACEHOLDER);
     to_ = short_field(DATE_FIELD_WIDTH, SERIES_ACCESSIBLE_TO, ARCHIVE_ACCESSIBLE_DATE_HELP,

@@ -85,7 +85,12 @@ inline const QString SERIES_CSV_FAILED = u"Не удалось записать 
 inline const QString SERIES_CSV_SAVED = u"Значения графика сохранены: %1"_s;
 
 // For screen readers.
+// %1 what the chart is of; without a chart the name alone.
 inline const QString SERIES_ACCESSIBLE_CANVAS = u"График Леви — Дженнингса: %1"_s;
+inline const QString SERIES_ACCESSIBLE_NO_CANVAS = u"График Леви — Дженнингса"_s;
+inline const QString SERIES_ACCESSIBLE_TARGET = u"Мишень"_s;
+inline const QString SERIES_ACCESSIBLE_CONTROL = u"Контрольный образец"_s;
+inline const QString SERIES_ACCESSIBLE_METRIC = u"Показатель контроля"_s;
 inline const QString SERIES_ACCESSIBLE_CANVAS_HELP =
     u"Точки — анализы по порядку записи. Стрелки вправо и вниз выбирают следующую точку, влево и вверх — "
     u"предыдущую, Home и End — первую и последнюю, Escape снимает выбор. Анализ выбранной точки "
