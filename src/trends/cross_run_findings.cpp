@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace viloris {
 
 namespace {
@@ -38,15 +40,15 @@ QString local_time_text(const QString &recorded_at)
     return time.toLocalTime().toString(u"dd.MM.yyyy HH:mm"_s);
 }
 
-// Values as the laboratory reads them: up to three decimals, a decimal
-// comma, a typographic minus.
-QString value_text(double value)
+// Values as the laboratory reads them: up to `decimals` decimals, a
+// decimal comma, a typographic minus.
+QString value_text(double value, int decimals = 3)
 {
     QLocale russian(QLocale::Russian);
     // 3100, not "3 100": the no-break space of Russian grouping would part
     // an RFU value in a line that wraps.
     russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString text = russian.toString(value, 'f', 3);
+    QString text = russian.toString(value, 'f', decimals);
     while (text.contains(u',') && (text.endsWith(u'0') || text.endsWith(u',')))
         text.chop(1);
     if (text.startsWith(u'-'))
@@ -54,9 +56,10 @@ QString value_text(double value)
     return text;
 }
 
+// A distance from the mean in SD: two decimals say enough.
 QString signed_value_text(double value)
 {
-    const QString text = value_text(value);
+    const QString text = value_text(value, 2);
     return value > 0.0 ? u'+' + text : text;
 }
 
@@ -109,10 +112,35 @@ QList<IdentityFlag> identity_flags(const RunState &today, const QList<EarlierCal
 QStringList finding_texts(const CrossRunFindings &findings)
 {
     QStringList texts;
+    // One line per sample, target and pair of genotypes, naming the earlier
+    // runs that gave the other one: a sample typed in many runs before would
+    // otherwise fill the question before a save with one line per run.
+    QList<QList<IdentityFlag>> groups;
     for (const IdentityFlag &flag : findings.identity) {
-        texts.append(IDENTITY_FLAG_TEXT.arg(flag.sample, display_target(flag.target), flag.call,
-                                            flag.earlier_call, QString::number(flag.earlier_run),
-                                            flag.earlier_file, local_time_text(flag.earlier_recorded_at)));
+        const auto same = [&](const QList<IdentityFlag> &group) {
+            const IdentityFlag &first = group.first();
+            return first.sample == flag.sample && first.target == flag.target && first.call == flag.call &&
+                   first.earlier_call == flag.earlier_call;
+        };
+        const auto group = std::find_if(groups.begin(), groups.end(), same);
+        if (group == groups.end())
+            groups.append({flag});
+        else
+            group->append(flag);
+    }
+    for (const QList<IdentityFlag> &group : groups) {
+        QStringList runs;
+        for (const IdentityFlag &flag : group.mid(0, IDENTITY_RUNS_NAMED)) {
+            runs.append(IDENTITY_EARLIER_RUN.arg(QString::number(flag.earlier_run), flag.earlier_file,
+                                                 local_time_text(flag.earlier_recorded_at)));
+        }
+        QString where = group.size() == 1 ? IDENTITY_IN_ONE_RUN.arg(runs.first())
+                                          : IDENTITY_IN_RUNS.arg(runs.join(u", "_s));
+        if (group.size() > IDENTITY_RUNS_NAMED)
+            where += IDENTITY_IN_MORE_RUNS.arg(group.size() - IDENTITY_RUNS_NAMED);
+        const IdentityFlag &flag = group.first();
+        texts.append(IDENTITY_FLAG_TEXT.arg(flag.sample, display_target(flag.target), flag.call, where,
+                                            flag.earlier_call));
     }
     for (const ControlFlag &flag : findings.controls) {
         QStringList controls;

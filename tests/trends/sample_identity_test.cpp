@@ -94,4 +94,24 @@ TEST(FindingTexts, SayWhatDiffersAndWhere)
                   .toStdString());
 }
 
+TEST(FindingTexts, OneLinePerSampleAndPairOfGenotypesNamingTheEarlierRuns)
+{
+    CrossRunFindings findings;
+    for (qint64 run = 1; run <= 5; ++run) {
+        findings.identity.append(IdentityFlag{u"S-1"_s, u"F2G97A"_s, u"GA"_s, u"GG"_s, run,
+                                              u"run-%1.txt"_s.arg(run), u"not a time"_s});
+    }
+    findings.identity.append(
+        IdentityFlag{u"S-1"_s, u"F2G97A"_s, u"GA"_s, u"AA"_s, 6, u"run-6.txt"_s, u"t"_s});
+    findings.identity.append(
+        IdentityFlag{u"S-1"_s, u"F2G97A"_s, u"GA"_s, u"GG"_s, 7, u"run-7.txt"_s, u"t"_s});
+    EXPECT_EQ(
+        finding_texts(findings),
+        (QStringList{u"Образец «S-1», F2 G97A: сейчас GA, а в анализах № 1 (run-1.txt, not a time), № 2 "
+                     u"(run-2.txt, not a time), № 3 (run-3.txt, not a time) и ещё в 3 — GG. Проверьте, не "
+                     u"перепутаны ли пробирки или лунки."_s,
+                     u"Образец «S-1», F2 G97A: сейчас GA, а в анализе № 6 (run-6.txt, t) — AA. Проверьте, не "
+                     u"перепутаны ли пробирки или лунки."_s}));
+}
+
 } // namespace

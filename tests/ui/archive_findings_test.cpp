@@ -255,12 +255,12 @@ TEST_F(FindingsInTheWindow, AControlBeyondThreeSdIsShownAndAsked)
     }
     QTemporaryDir today;
     here.window->load_chosen_file(test::write_plate(today.path(), u"today.txt"_s, 3205));
-    // (3205 − 3120) / 20.52 = +4.142 SD; 3205/95 = 33.737.
+    // (3205 − 3120) / 20.52 = +4.142 SD, said to two decimals; 3205/95 = 33.737.
     const QStringList lines = {u"Контроль качества по сериям, правило 1-3s: CYP2C19*2, PKO-1, FAM, RFU — "
-                               u"PKO-1 3205 (+4,142 SD, этот "
+                               u"PKO-1 3205 (+4,14 SD, этот "
                                u"анализ)."_s,
                                u"Контроль качества по сериям, правило 1-3s: CYP2C19*2, PKO-1, FAM/HEX — "
-                               u"PKO-1 33,737 (+4,142 SD, этот "
+                               u"PKO-1 33,737 (+4,14 SD, этот "
                                u"анализ)."_s};
     EXPECT_EQ(here.window->archive_findings(), lines);
     EXPECT_EQ(here.notices(), lines.join(u'\n'));
