@@ -528,6 +528,13 @@ void MainWindow::check_against_archive()
     // made now. It holds no earlier runs, so there is nothing to find.
     if (url == default_archive_path() && !QFileInfo::exists(url))
         return;
+    // An archive that did not take the run a moment ago is not asked again:
+    // a server that does not answer would hold the window for its timeout a
+    // second time, and the notice area already says why.
+    if (outcome_.state.export_bytes && !recorded_run_.archive_id) {
+        archive_notices_.append(ARCHIVE_CHECK_SKIPPED);
+        return;
+    }
     Result<CrossRunFindings> findings = [&]() -> Result<CrossRunFindings> {
         const Result<RunArchive> archive = RunArchive::open(url, ArchiveUse::Read);
         if (!archive)

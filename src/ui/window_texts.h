@@ -143,5 +143,10 @@ inline const QString ARCHIVE_QUEUE_DRAINED = u"Записаны в архив о
 inline const QString ARCHIVE_CHECK_NOT_MADE =
     u"Сравнение этого анализа с прежними анализами в архиве не выполнено: %1 На результаты и протокол это "
     u"не влияет."_s;
+// The archive did not take the run (the line before says why): it is not
+// asked again for the comparison.
+inline const QString ARCHIVE_CHECK_SKIPPED =
+    u"Сравнение этого анализа с прежними анализами в архиве не выполнено, так как анализ не записан в архив. "
+    u"На результаты и протокол это не влияет."_s;
 
 } // namespace viloris

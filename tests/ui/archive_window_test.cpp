@@ -207,13 +207,15 @@ TEST_P(ArchiveFaultsInTheWindow, NeverBlockTheWorkAreToldAndDrainLater)
     EXPECT_EQ(table(), cells_then);
     EXPECT_TRUE(dialogs.calls.isEmpty()) << "no box on a load";
     EXPECT_TRUE(notices_shown());
-    // The check against the earlier runs could not read the archive either:
-    // one line more says so, and nothing else changes.
-    EXPECT_EQ(notices(), u"Этот анализ не записан в архив: "_s + reason +
-                             u" Запись сохранена в очереди на этом компьютере и будет записана в архив при "
-                             u"следующем подключении к нему.\nСравнение этого анализа с прежними анализами в "
-                             u"архиве не выполнено: "_s +
-                             reason + u" На результаты и протокол это не влияет."_s);
+    // The check against the earlier runs does not ask an archive that did
+    // not take the run (a server away would hold the window twice): one
+    // line more says so, and nothing else changes.
+    EXPECT_EQ(notices(),
+              u"Этот анализ не записан в архив: "_s + reason +
+                  u" Запись сохранена в очереди на этом компьютере и будет записана в архив при "
+                  u"следующем подключении к нему.\nСравнение этого анализа с прежними анализами в "
+                  u"архиве не выполнено, так как анализ не записан в архив. На результаты и протокол "
+                  u"это не влияет."_s);
     // The protocol is written as always; its record waits with its run.
     const QString pdf = dir.filePath(u"p.pdf"_s);
     save_all(pdf);
