@@ -425,7 +425,12 @@ Baseline resolve_baseline(const BaselineChoice &choice, const QList<ControlRun> 
         if (const std::optional<double> value = run_metric_value(metric, wells))
             values.append(*value);
     }
-    return baseline_of(values, choice.source);
+    Baseline baseline = baseline_of(values, choice.source);
+    if (choice.source == BaselineSource::DateRange) {
+        baseline.from = choice.from;
+        baseline.to = choice.to;
+    }
+    return baseline;
 }
 
 Result<TrendChartModel> archive_trend_chart(const RunArchive &archive, const QString &target,

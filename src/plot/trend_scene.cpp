@@ -279,7 +279,11 @@ private:
             text = TREND_CAPTION_FIRST_RUNS.arg(b.values);
             break;
         case BaselineSource::DateRange:
-            text = TREND_CAPTION_DATE_RANGE.arg(b.values);
+            text = b.from && b.to
+                       ? TREND_CAPTION_DAYS
+                             .arg(b.from->toString(u"dd.MM.yyyy"_s), b.to->toString(u"dd.MM.yyyy"_s))
+                             .arg(b.values)
+                       : TREND_CAPTION_DATE_RANGE.arg(b.values);
             break;
         case BaselineSource::Entered:
             text = TREND_CAPTION_ENTERED;

@@ -33,6 +33,8 @@ inline const QString TREND_TITLE_SEPARATOR = u" — "_s;
 // chart shows.
 inline const QString TREND_CAPTION_FIRST_RUNS = u"Базовый период: первые принятые серии, n = %1"_s;
 inline const QString TREND_CAPTION_DATE_RANGE = u"Базовый период: принятые серии за выбранные дни, n = %1"_s;
+// %1 and %2 the first and the last day, %3 how many values.
+inline const QString TREND_CAPTION_DAYS = u"Базовый период: принятые серии с %1 по %2, n = %3"_s;
 inline const QString TREND_CAPTION_ENTERED = u"Базовый период: значения заданы лабораторией"_s;
 inline const QString TREND_CAPTION_MEAN_SD = u"x\u0304 = %1; SD = %2"_s;
 inline const QString TREND_CAPTION_SHOWN = u"Серий на графике: %1"_s;

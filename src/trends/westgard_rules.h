@@ -82,6 +82,9 @@ struct Baseline {
     double mean = 0.0;
     double sd = 0.0;
     int values = 0; // how many runs it was computed from; 0 for Entered
+    // DateRange: the days it was taken from, both included.
+    std::optional<QDate> from;
+    std::optional<QDate> to;
 
     // The rules are applied only with a spread above zero (with none, every
     // value off the mean would be infinitely far), and, for a baseline

@@ -160,6 +160,8 @@ TEST_P(PlantedHistory, TheLaboratorysBaselineDecides)
     ASSERT_TRUE(chart.has_value());
     EXPECT_EQ(chart->baseline.source, BaselineSource::DateRange);
     EXPECT_EQ(chart->baseline.values, 25);
+    EXPECT_EQ(chart->baseline.from, range.from);
+    EXPECT_EQ(chart->baseline.to, range.to);
     // The other controls and metrics keep the first runs.
     EXPECT_EQ(baseline_choice(archive, kTarget, u"PKO-3"_s, ControlMetric::FamCq).value(), BaselineChoice{});
 

@@ -649,6 +649,10 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"date_range_rfu", ControlMetric::FamRfu,
                     Baseline{BaselineSource::DateRange, 3120.4, 143.24, 26},
                     u"Базовый период: принятые серии за выбранные дни, n = 26; x̄ = 3120; SD = 143"_s},
+        CaptionCase{
+            "date_range_named", ControlMetric::FamRfu,
+            Baseline{BaselineSource::DateRange, 3120.4, 143.24, 26, QDate(2026, 9, 1), QDate(2026, 9, 30)},
+            u"Базовый период: принятые серии с 01.09.2026 по 30.09.2026, n = 26; x̄ = 3120; SD = 143"_s},
         CaptionCase{"entered_small_spread", ControlMetric::HexCq, entered(27.5, 0.004),
                     u"Базовый период: значения заданы лабораторией; x̄ = 27.5000; SD = 0.0040"_s},
         CaptionCase{"too_few_ratio", ControlMetric::Ratio, with(BaselineSource::FirstRuns, 0.08, 7),
