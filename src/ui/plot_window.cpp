@@ -1,7 +1,6 @@
 #include "ui/plot_window.h"
 
 #include "plot/plot_image.h"
-#include "plot/plot_painter.h"
 #include "ui/accessible.h"
 #include "ui/window_keys.h"
 
@@ -9,24 +8,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace viloris {
 
 namespace {
 
-// The ring around the chosen point: this far outside the marker, this wide.
-constexpr double FOCUS_RING_GAP = 3.5;
-constexpr double FOCUS_RING_WIDTH = 2.0;
 // The details area shows about this many lines before it scrolls, so that
 // the details of a crowded spot do not push the plot off the screen.
 constexpr int DETAILS_VISIBLE_LINES = 9;
@@ -34,11 +25,10 @@ constexpr int DETAILS_VISIBLE_LINES = 9;
 } // namespace
 
 PlotCanvas::PlotCanvas(PlotModel model, QWidget *parent)
-    : QWidget(parent)
+    : SceneCanvas(parent)
     , model_(std::move(model))
 {
     setMinimumSize(SMALLEST_PLOT_SIZE);
-    setFocusPolicy(Qt::StrongFocus);
     set_accessible(this, PLOT_ACCESSIBLE_CANVAS.arg(model_.title), PLOT_ACCESSIBLE_CANVAS_HELP);
 }
 
@@ -47,136 +37,27 @@ void PlotCanvas::set_scale(AxisScale scale)
     if (scale == scale_)
         return;
     scale_ = scale;
-    scene_.reset();
-    update();
+    forget_scene();
 }
 
-const PlotScene &PlotCanvas::scene()
+PlotScene PlotCanvas::make_scene(QSize size)
 {
-    if (!scene_)
-        scene_ = build_plot_scene(model_, size(), scale_, window_scene_style());
-    return *scene_;
+    return build_plot_scene(model_, size, scale_, window_scene_style());
 }
 
-bool PlotCanvas::event(QEvent *event)
+QString PlotCanvas::hover_text(const QList<int> &points)
 {
-    // Escape first lets go of the chosen point; only then does it close the
-    // window.
-    if (event->type() == QEvent::ShortcutOverride && current_ &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        event->accept();
-        return true;
-    }
-    if (event->type() != QEvent::ToolTip)
-        return QWidget::event(event);
-    const auto *help = static_cast<QHelpEvent *>(event);
-    const QList<int> points = points_at(scene(), help->pos());
-    if (points.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-        return true;
-    }
-    QToolTip::showText(help->globalPos(), points_details_text(model_, points), this);
-    return true;
+    return points_details_text(model_, points);
 }
 
-void PlotCanvas::paintEvent(QPaintEvent *)
+void PlotCanvas::chosen(const QList<int> &points)
 {
-    QPainter painter(this);
-    paint_plot_scene(painter, scene());
-    if (!hasFocus())
-        return;
-    // The keyboard's place: a frame round the canvas, so that Tab shows where
-    // it went (the style's own focus rectangle is a faint dotted line, lost
-    // among the grid lines), and a ring round the chosen marker.
-    const QPen focus(palette().color(QPalette::Highlight), FOCUS_RING_WIDTH);
-    painter.setPen(focus);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-    const SceneMarker *marker = current_ ? marker_of_point(scene(), *current_) : nullptr;
-    if (!marker)
-        return;
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    // A diamond reaches 1.25 radii out.
-    const double r = marker->radius * 1.25 + FOCUS_RING_GAP;
-    painter.drawEllipse(marker->center, r, r);
-}
-
-void PlotCanvas::mousePressEvent(QMouseEvent *event)
-{
-    const QList<int> points = points_at(scene(), event->position());
-    if (!points.isEmpty()) {
-        // The keys go on from the point on top.
-        set_current(points.first());
-        choose(points);
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void PlotCanvas::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && current_) {
-        set_current(std::nullopt);
-        choose({});
-        return;
-    }
-    const QList<int> points = reachable_points();
-    const qsizetype last = points.size() - 1;
-    const qsizetype at = current_ ? points.indexOf(*current_) : -1;
-    qsizetype next = 0;
-    switch (event->key()) {
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        next = at < 0 ? 0 : std::min(at + 1, last);
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        next = at < 0 ? last : std::max<qsizetype>(at - 1, 0);
-        break;
-    case Qt::Key_Home:
-        next = 0;
-        break;
-    case Qt::Key_End:
-        next = last;
-        break;
-    default:
-        return QWidget::keyPressEvent(event);
-    }
-    if (points.isEmpty())
-        return;
-    set_current(points[next]);
-    choose({points[next]});
-}
-
-void PlotCanvas::resizeEvent(QResizeEvent *event)
-{
-    scene_.reset();
-    QWidget::resizeEvent(event);
-}
-
-QList<int> PlotCanvas::reachable_points()
-{
-    QList<int> points;
-    for (int i = 0; i < model_.points.size(); ++i) {
-        if (marker_of_point(scene(), i))
-            points.append(i);
-    }
-    return points;
-}
-
-void PlotCanvas::choose(const QList<int> &points)
-{
-    if (on_points_chosen)
-        on_points_chosen(points);
-}
-
-void PlotCanvas::set_current(std::optional<int> point)
-{
-    current_ = point;
     // A screen reader reads the chosen point where the focus is.
+    const std::optional<int> point = current_point();
     set_accessible(this, PLOT_ACCESSIBLE_CANVAS.arg(model_.title),
                    point ? points_details_text(model_, {*point}) : PLOT_ACCESSIBLE_CANVAS_HELP);
-    update();
+    if (on_points_chosen)
+        on_points_chosen(points);
 }
 
 PlotWindow::PlotWindow(Dialogs &dialogs, QWidget *parent)

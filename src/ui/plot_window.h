@@ -9,6 +9,7 @@
 #include "plot/plot_model.h"
 #include "plot/plot_scene.h"
 #include "ui/dialogs.h"
+#include "ui/scene_canvas.h"
 
 #include <QString>
 #include <QWidget>
@@ -71,38 +72,25 @@ inline const QString PLOT_ACCESSIBLE_STATUS = u"Строка состояния"
 // arrow keys step through the points in the order of their wells, each
 // handed alone to on_points_chosen and ringed on the canvas; the ring is no
 // part of the scene, so no saved image shows it.
-class PlotCanvas final : public QWidget {
+class PlotCanvas final : public SceneCanvas {
 public:
     explicit PlotCanvas(PlotModel model, QWidget *parent = nullptr);
 
     const PlotModel &model() const { return model_; }
     AxisScale scale() const { return scale_; }
     void set_scale(AxisScale scale);
-    // The scene as painted at the canvas' present size.
-    const PlotScene &scene();
-    // The point the keyboard (or the last click) chose; absent before.
-    std::optional<int> current_point() const { return current_; }
 
     // Indices into model().points, the one on top first.
     std::function<void(const QList<int> &)> on_points_chosen;
 
 protected:
-    bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    PlotScene make_scene(QSize size) override;
+    QString hover_text(const QList<int> &points) override;
+    void chosen(const QList<int> &points) override;
 
 private:
-    // The points that have a marker, in model order: what the keys step through.
-    QList<int> reachable_points();
-    void choose(const QList<int> &points);
-    void set_current(std::optional<int> point);
-
     PlotModel model_;
     AxisScale scale_ = AxisScale::Linear;
-    std::optional<PlotScene> scene_;
-    std::optional<int> current_;
 };
 
 class PlotWindow final : public QWidget {

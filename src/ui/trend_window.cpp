@@ -6,7 +6,6 @@
 #include "catalogue/assay_catalogue.h"
 #include "plot/plot_image.h"
 #include "plot/plot_model.h"
-#include "plot/plot_painter.h"
 #include "plot/trend_scene.h"
 #include "protocol/results_csv.h"
 #include "ui/accessible.h"
@@ -21,18 +20,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -43,9 +37,6 @@ namespace viloris {
 
 namespace {
 
-// The ring around the chosen point, as the plot window draws it.
-constexpr double FOCUS_RING_GAP = 3.5;
-constexpr double FOCUS_RING_WIDTH = 2.0;
 // The chart stays readable down to this; the window scrolls nothing, so
 // below it the labels crowd.
 constexpr QSize SMALLEST_CANVAS{480, 260};
@@ -185,10 +176,9 @@ QString baseline_in_use_text(const Baseline &baseline, const BaselineChoice &cho
 }
 
 TrendCanvas::TrendCanvas(QWidget *parent)
-    : QWidget(parent)
+    : SceneCanvas(parent)
 {
     setMinimumSize(SMALLEST_CANVAS);
-    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     set_accessible(this, SERIES_ACCESSIBLE_NO_CANVAS, SERIES_ACCESSIBLE_CANVAS_HELP);
 }
@@ -196,16 +186,13 @@ TrendCanvas::TrendCanvas(QWidget *parent)
 void TrendCanvas::set_chart(TrendChartModel chart)
 {
     chart_ = std::move(chart);
-    scene_.reset();
-    current_.reset();
-    set_current(std::nullopt);
+    forget_scene();
+    let_go();
 }
 
-const PlotScene &TrendCanvas::scene()
+PlotScene TrendCanvas::make_scene(QSize size)
 {
-    if (!scene_)
-        scene_ = build_trend_scene(chart_, size(), window_scene_style());
-    return *scene_;
+    return build_trend_scene(chart_, size, window_scene_style());
 }
 
 QString TrendCanvas::point_text(int point)
@@ -214,107 +201,19 @@ QString TrendCanvas::point_text(int point)
     return marker ? marker->title : QString();
 }
 
-bool TrendCanvas::event(QEvent *event)
+QString TrendCanvas::hover_text(const QList<int> &points)
 {
-    // Escape first lets go of the chosen point; only then does it close the
-    // window.
-    if (event->type() == QEvent::ShortcutOverride && current_ &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        event->accept();
-        return true;
-    }
-    if (event->type() != QEvent::ToolTip)
-        return QWidget::event(event);
-    const auto *help = static_cast<QHelpEvent *>(event);
-    const std::optional<int> point = point_at(scene(), help->pos());
-    const QString text = point ? point_text(*point) : QString();
-    if (text.isEmpty()) {
-        QToolTip::hideText();
-        event->ignore();
-        return true;
-    }
-    QToolTip::showText(help->globalPos(), text, this);
-    return true;
+    return point_text(points.first());
 }
 
-void TrendCanvas::paintEvent(QPaintEvent *)
+void TrendCanvas::chosen(const QList<int> &)
 {
-    QPainter painter(this);
-    paint_plot_scene(painter, scene());
-    if (!hasFocus())
-        return;
-    const QPen focus(palette().color(QPalette::Highlight), FOCUS_RING_WIDTH);
-    painter.setPen(focus);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
-    const SceneMarker *marker = current_ ? marker_of_point(scene(), *current_) : nullptr;
-    if (!marker)
-        return;
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    // A diamond reaches 1.25 radii out.
-    const double r = marker->radius * 1.25 + FOCUS_RING_GAP;
-    painter.drawEllipse(marker->center, r, r);
-}
-
-void TrendCanvas::mousePressEvent(QMouseEvent *event)
-{
-    if (const std::optional<int> point = point_at(scene(), event->position()))
-        set_current(point);
-    QWidget::mousePressEvent(event);
-}
-
-void TrendCanvas::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && current_) {
-        set_current(std::nullopt);
-        return;
-    }
-    QList<int> points;
-    for (int i = 0; i < chart_.points.size(); ++i) {
-        if (marker_of_point(scene(), i))
-            points.append(i);
-    }
-    const qsizetype last = points.size() - 1;
-    const qsizetype at = current_ ? points.indexOf(*current_) : -1;
-    qsizetype next = 0;
-    switch (event->key()) {
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        next = at < 0 ? 0 : std::min(at + 1, last);
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        next = at < 0 ? last : std::max<qsizetype>(at - 1, 0);
-        break;
-    case Qt::Key_Home:
-        next = 0;
-        break;
-    case Qt::Key_End:
-        next = last;
-        break;
-    default:
-        return QWidget::keyPressEvent(event);
-    }
-    if (points.isEmpty())
-        return;
-    set_current(points[next]);
-}
-
-void TrendCanvas::resizeEvent(QResizeEvent *event)
-{
-    scene_.reset();
-    QWidget::resizeEvent(event);
-}
-
-void TrendCanvas::set_current(std::optional<int> point)
-{
-    current_ = point;
+    const std::optional<int> point = current_point();
     const QString text = point ? point_text(*point) : QString();
     // A screen reader reads the chosen point where the focus is.
     const QString name = chart_name(chart_);
     set_accessible(this, name.isEmpty() ? SERIES_ACCESSIBLE_NO_CANVAS : SERIES_ACCESSIBLE_CANVAS.arg(name),
                    text.isEmpty() ? SERIES_ACCESSIBLE_CANVAS_HELP : text);
-    update();
     if (on_point_chosen)
         on_point_chosen(point);
 }

@@ -12,6 +12,7 @@
 #include "plot/plot_scene.h"
 #include "trends/trend_chart.h"
 #include "ui/dialogs.h"
+#include "ui/scene_canvas.h"
 
 #include <QString>
 #include <QWidget>
@@ -127,15 +128,12 @@ double number_of(const QString &text);
 // rules broken); a click there hands the point to on_point_chosen. With the
 // keyboard focus the arrow keys step through the points, each ringed on the
 // canvas; the ring is no part of the scene, so no saved image shows it.
-class TrendCanvas final : public QWidget {
+class TrendCanvas final : public SceneCanvas {
 public:
     explicit TrendCanvas(QWidget *parent = nullptr);
 
     void set_chart(TrendChartModel chart);
     const TrendChartModel &chart() const { return chart_; }
-    // The scene as painted at the canvas' present size.
-    const PlotScene &scene();
-    std::optional<int> current_point() const { return current_; }
     // The hover text of a point of the chart; empty for one without a marker.
     QString point_text(int point);
 
@@ -143,18 +141,12 @@ public:
     std::function<void(std::optional<int>)> on_point_chosen;
 
 protected:
-    bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    PlotScene make_scene(QSize size) override;
+    QString hover_text(const QList<int> &points) override;
+    void chosen(const QList<int> &points) override;
 
 private:
-    void set_current(std::optional<int> point);
-
     TrendChartModel chart_;
-    std::optional<PlotScene> scene_;
-    std::optional<int> current_;
 };
 
 class TrendWindow final : public QWidget {
