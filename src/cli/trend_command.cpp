@@ -37,10 +37,13 @@ std::optional<QString> target_key(const QString &given)
     return std::nullopt;
 }
 
+// What a chart is of, and the days the command names.
 struct Subject {
     QString target;
     QString control;
     ControlMetric metric;
+    std::optional<QDate> from;
+    std::optional<QDate> to;
 };
 
 Result<Subject> subject_of(const TrendOptions &options)
@@ -55,7 +58,13 @@ Result<Subject> subject_of(const TrendOptions &options)
     const std::optional<ControlMetric> metric = metric_for_id(options.metric);
     if (!metric)
         return failure(u"viloris-cli: неизвестный показатель «%1»\n"_s.arg(options.metric) + kTrendUsage);
-    return Subject{*target, options.control, *metric};
+    const Result<std::optional<QDate>> from = date_option(options.from, u"--from"_s);
+    if (!from)
+        return tl::unexpected(from.error());
+    const Result<std::optional<QDate>> to = date_option(options.to, u"--to"_s);
+    if (!to)
+        return tl::unexpected(to.error());
+    return Subject{*target, options.control, *metric, *from, *to};
 }
 
 QString number(double value)
@@ -80,12 +89,12 @@ QString baseline_line(const Baseline &baseline)
 int trend_command(const TrendOptions &options, QTextStream &out, QTextStream &err)
 {
     const Result<Subject> subject = subject_of(options);
-    const Result<std::optional<QDate>> from = date_option(options.from, u"--from"_s);
-    const Result<std::optional<QDate>> to = date_option(options.to, u"--to"_s);
-    if (!subject || !from || !to) {
-        err << (!subject ? subject.error().text : !from ? from.error().text : to.error().text);
+    if (!subject) {
+        err << subject.error().text;
         return EXIT_USAGE;
     }
+    const std::optional<QDate> from = subject->from;
+    const std::optional<QDate> to = subject->to;
     // The format: given, else the file's suffix, else CSV.
     QString format = options.format.value_or(QString());
     if (format.isEmpty() && options.out)
@@ -109,7 +118,7 @@ int trend_command(const TrendOptions &options, QTextStream &out, QTextStream &er
         return EXIT_USAGE;
     }
     const Result<TrendChartModel> chart =
-        archive_trend_chart(*archive, subject->target, subject->control, subject->metric, *from, *to);
+        archive_trend_chart(*archive, subject->target, subject->control, subject->metric, from, to);
     if (!chart) {
         err << chart.error().text << u'\n';
         return EXIT_USAGE;
@@ -142,12 +151,12 @@ int trend_command(const TrendOptions &options, QTextStream &out, QTextStream &er
 int baseline_command(const TrendOptions &options, QTextStream &out, QTextStream &err)
 {
     const Result<Subject> subject = subject_of(options);
-    const Result<std::optional<QDate>> from = date_option(options.from, u"--from"_s);
-    const Result<std::optional<QDate>> to = date_option(options.to, u"--to"_s);
-    if (!subject || !from || !to) {
-        err << (!subject ? subject.error().text : !from ? from.error().text : to.error().text);
+    if (!subject) {
+        err << subject.error().text;
         return EXIT_USAGE;
     }
+    const std::optional<QDate> from = subject->from;
+    const std::optional<QDate> to = subject->to;
     const bool range = options.from || options.to;
     const bool entered = options.mean || options.sd;
     if (int(options.first_runs) + int(range) + int(entered) > 1) {
@@ -158,7 +167,7 @@ int baseline_command(const TrendOptions &options, QTextStream &out, QTextStream 
     if (options.first_runs)
         choice = BaselineChoice{};
     if (range)
-        choice = BaselineChoice{BaselineSource::DateRange, *from, *to, 0.0, 0.0};
+        choice = BaselineChoice{BaselineSource::DateRange, from, to, 0.0, 0.0};
     if (entered) {
         bool mean_ok = false;
         bool sd_ok = false;
