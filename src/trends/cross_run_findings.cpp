@@ -40,26 +40,15 @@ QString local_time_text(const QString &recorded_at)
     return time.toLocalTime().toString(u"dd.MM.yyyy HH:mm"_s);
 }
 
-// Values as the laboratory reads them: up to `decimals` decimals, a
-// decimal comma, a typographic minus.
-QString value_text(double value, int decimals = 3)
+QString value_text(double value)
 {
-    QLocale russian(QLocale::Russian);
-    // 3100, not "3 100": the no-break space of Russian grouping would part
-    // an RFU value in a line that wraps.
-    russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString text = russian.toString(value, 'f', decimals);
-    while (text.contains(u',') && (text.endsWith(u'0') || text.endsWith(u',')))
-        text.chop(1);
-    if (text.startsWith(u'-'))
-        text.replace(0, 1, u"\u2212"_s);
-    return text;
+    return russian_number(value, 3);
 }
 
 // A distance from the mean in SD: two decimals say enough.
 QString signed_value_text(double value)
 {
-    const QString text = value_text(value, 2);
+    const QString text = russian_number(value, 2);
     return value > 0.0 ? u'+' + text : text;
 }
 
@@ -107,6 +96,20 @@ QList<IdentityFlag> identity_flags(const RunState &today, const QList<EarlierCal
         }
     }
     return flags;
+}
+
+QString russian_number(double value, int decimals)
+{
+    QLocale russian(QLocale::Russian);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = russian.toString(value, 'f', decimals);
+    while (text.contains(u',') && (text.endsWith(u'0') || text.endsWith(u',')))
+        text.chop(1);
+    if (text == u"-0"_s)
+        text = u"0"_s;
+    if (text.startsWith(u'-'))
+        text.replace(0, 1, u"\u2212"_s);
+    return text;
 }
 
 QStringList finding_texts(const CrossRunFindings &findings)

@@ -61,6 +61,12 @@ struct CrossRunFindings {
 // before a protocol is saved.
 QStringList finding_texts(const CrossRunFindings &findings);
 
+// A value as the laboratory reads it in the findings and the trend window:
+// up to `decimals` decimals with the trailing zeros dropped, a decimal
+// comma, no grouping (3100, not "3 100": the no-break space would part a
+// value in a line that wraps), a typographic minus, and no "−0".
+QString russian_number(double value, int decimals);
+
 } // namespace viloris
 
 namespace viloris {

@@ -103,24 +103,6 @@ QString chart_name(const TrendChartModel &chart)
 
 } // namespace
 
-namespace {
-
-QString russian_number(double value, int decimals)
-{
-    QLocale russian(QLocale::Russian);
-    russian.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString text = russian.toString(value, 'f', decimals);
-    while (text.contains(u',') && (text.endsWith(u'0') || text.endsWith(u',')))
-        text.chop(1);
-    if (text == u"-0"_s)
-        text = u"0"_s;
-    if (text.startsWith(u'-'))
-        text.replace(0, 1, u"\u2212"_s);
-    return text;
-}
-
-} // namespace
-
 QString number_text(double value)
 {
     if (!std::isfinite(value))
