@@ -48,7 +48,10 @@ CliRun run_cli(const QStringList &args, const QString &home)
     p.setArguments(args);
     p.setProcessEnvironment(environment_with_home(home));
     p.start();
-    EXPECT_TRUE(p.waitForFinished(120000));
+    // Why a program did not run or finish, where it once failed to start
+    // under Wine.
+    EXPECT_TRUE(p.waitForFinished(120000))
+        << p.errorString().toStdString() << " (error " << int(p.error()) << ')';
     return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
 }
 

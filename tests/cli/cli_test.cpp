@@ -46,7 +46,10 @@ CliRun run_cli(const QStringList &args, const QList<std::pair<QString, QString>>
         env.insert(name, value);
     p.setProcessEnvironment(env);
     p.start();
-    EXPECT_TRUE(p.waitForFinished(60000));
+    // Why a program did not run or finish, where it once failed to start
+    // under Wine.
+    EXPECT_TRUE(p.waitForFinished(60000))
+        << p.errorString().toStdString() << " (error " << int(p.error()) << ')';
     return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
 }
 

@@ -70,7 +70,10 @@ Output run_in_root(const QString &program, const QStringList &arguments)
     env.insert(u"LC_ALL"_s, u"C"_s);
     p.setProcessEnvironment(env);
     p.start();
-    EXPECT_TRUE(p.waitForFinished(60000));
+    // Why a program did not run or finish, where it once failed to start
+    // under Wine.
+    EXPECT_TRUE(p.waitForFinished(60000))
+        << p.errorString().toStdString() << " (error " << int(p.error()) << ')';
     return {p.exitCode(), p.readAllStandardOutput()};
 }
 

@@ -61,7 +61,8 @@ protected:
         env.insert(u"XDG_DATA_HOME"_s, home_->filePath(u"data"_s));
         process.setProcessEnvironment(env);
         process.start();
-        EXPECT_TRUE(process.waitForFinished(120000));
+        EXPECT_TRUE(process.waitForFinished(120000))
+            << process.errorString().toStdString() << " (error " << int(process.error()) << ')';
         return {process.exitCode(), process.readAllStandardOutput(),
                 QString::fromUtf8(process.readAllStandardError())};
     }
