@@ -122,8 +122,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt SQL's drivers are plugins, loaded when the run archive is opened, so
 # dpkg-shlibdeps cannot see them: the SQLite driver for the archive on this
-# PC, the PostgreSQL driver for a laboratory's shared one.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql")
+# PC, the PostgreSQL driver for a laboratory's shared one. The window's text
+# font "helvetica" is Nimbus Sans from fonts-urw-base35 (fontconfig's first
+# choice for it, with Helvetica's and Arial's widths): without it the window
+# would be set in whatever face a machine has, DejaVu Sans on a bare one.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, fonts-urw-base35")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

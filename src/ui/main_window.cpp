@@ -37,6 +37,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace viloris {
 
 namespace {
@@ -120,7 +122,10 @@ void raise_window(QWidget *window, const QWidget *beside)
     if (!window->testAttribute(Qt::WA_Moved) && beside->screen()) {
         const QMargins frame = beside->windowHandle() ? beside->windowHandle()->frameMargins() : QMargins();
         const QRect geometry =
-            side_window_geometry(window->size(), beside->screen()->availableGeometry(), frame);
+            side_window_geometry(window->size(),
+                                 on_whole_device_pixels(beside->screen()->availableGeometry(),
+                                                        beside->screen()->devicePixelRatio()),
+                                 frame);
         window->resize(geometry.size());
         window->move(geometry.topLeft());
     }
@@ -128,6 +133,27 @@ void raise_window(QWidget *window, const QWidget *beside)
     window->raise();
     window->activateWindow();
 }
+
+// The window's content, scrolled where the window is smaller than it. Tab
+// brings the field it reaches into view whole: QScrollArea's own follow
+// brings only a text pane's cursor, its first line, into view and leaves the
+// rest of the pane below the window's edge on a small screen.
+class FollowingScrollArea : public QScrollArea {
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!QWidget::focusNextPrevChild(next))
+            return false;
+        QWidget *focused = focusWidget();
+        if (focused && widget() && widget()->isAncestorOf(focused)) {
+            const QRect r(focused->mapTo(widget(), QPoint(0, 0)), focused->size());
+            // A field taller than the view shows its top.
+            const int y_margin = std::min(r.height(), viewport()->height()) / 2;
+            ensureVisible(r.center().x(), r.top() + y_margin, r.width() / 2, y_margin);
+        }
+        return true;
+    }
+};
 
 } // namespace
 
@@ -201,7 +227,7 @@ void MainWindow::config_table()
     mainFrame->setObjectName(u"mainFrame"_s);
     // Without a frame and resized with its view, the scroll area is
     // invisible wherever the window has room for its content.
-    scroll_ = new QScrollArea;
+    scroll_ = new FollowingScrollArea;
     scroll_->setObjectName(u"mainScrollArea"_s);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);

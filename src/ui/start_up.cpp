@@ -89,10 +89,7 @@ ScreenArea primary_screen_area()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return ScreenArea::whole(MAIN_WINDOW_SIZE);
-    // The formula places the window from the screen's own corner; the free
-    // area is taken in the same terms.
-    const QRect whole = screen->geometry();
-    return {whole.size(), screen->availableGeometry().translated(-whole.topLeft())};
+    return screen_area_of(screen->geometry(), screen->availableGeometry(), screen->devicePixelRatio());
 }
 
 std::unique_ptr<MainWindow> start_up(const ScreenArea &screen, FontRegistration register_fonts,

@@ -36,7 +36,38 @@ Span fit_span(int formula_start, int length, int minimum, int free_start, int fr
     return {free_start + (free_length - (fitted + frame)) / 2, fitted, std::min(minimum, fitted)};
 }
 
+// The longest logical length that fits on the fewest device pixels a
+// logical length of `logical` can stand for at `ratio`. Qt rounds a
+// device length d to the logical qRound(d / ratio), halves away from zero,
+// and a logical length w back to qRound(w * ratio).
+int fitting_logical_length(int logical, double ratio)
+{
+    if (logical <= 0)
+        return logical;
+    const int fewest_device = static_cast<int>(std::ceil((logical - 0.5) * ratio));
+    // The largest w with w * ratio < fewest_device + 0.5, so that it rounds
+    // to no more than fewest_device.
+    int w = static_cast<int>(std::ceil((fewest_device + 0.5) / ratio)) - 1;
+    while (w > 0 && std::lround(w * ratio) > fewest_device)
+        --w;
+    return std::min(w, logical);
+}
+
 } // namespace
+
+QRect on_whole_device_pixels(const QRect &available, double device_pixel_ratio)
+{
+    if (!(device_pixel_ratio > 0.0))
+        return available;
+    return {available.topLeft(), QSize(fitting_logical_length(available.width(), device_pixel_ratio),
+                                       fitting_logical_length(available.height(), device_pixel_ratio))};
+}
+
+ScreenArea screen_area_of(const QRect &geometry, const QRect &available, double device_pixel_ratio)
+{
+    return {geometry.size(),
+            on_whole_device_pixels(available.translated(-geometry.topLeft()), device_pixel_ratio)};
+}
 
 QPoint centred_window_offsets(QSize screen, QSize window)
 {

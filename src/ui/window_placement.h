@@ -31,6 +31,13 @@ struct ScreenArea {
     static ScreenArea whole(QSize size) { return {size, QRect(QPoint(0, 0), size)}; }
 };
 
+// The screen as Qt gives it: its geometry and its free area in logical
+// pixels, and its display scaling. The free area is taken from the screen's
+// own corner, as the formula places the window, and on whole device pixels
+// (on_whole_device_pixels below), so that a window fitted into it lies on
+// the screen.
+ScreenArea screen_area_of(const QRect &geometry, const QRect &available, double device_pixel_ratio);
+
 struct WindowPlacement {
     QPoint position; // of the frame's outer corner, as QWidget::move takes it
     QSize size;      // of the window without its frame, as QWidget::resize takes it
@@ -38,6 +45,16 @@ struct WindowPlacement {
 
     friend bool operator==(const WindowPlacement &, const WindowPlacement &) = default;
 };
+
+// The largest part of the free area `available`, in logical pixels, that a
+// window is sure to cover only with pixels of the screen at a display
+// scaling of `device_pixel_ratio`. Qt gives a screen's logical size
+// rounded to whole pixels: 1366 device pixels at 150 % are 910.67, given as
+// 911, and a window 911 logical pixels wide is 1367 device pixels, one off
+// the screen. Lengths are shrunk to what every device length that rounds to
+// the given one holds (at 200 % too: 1365 device pixels are given as 683);
+// the corner stays. Unchanged at 100 %.
+QRect on_whole_device_pixels(const QRect &available, double device_pixel_ratio);
 
 // The main window's placement on `screen`, with a frame of `frame` (the
 // title bar and borders the window system adds). Where the centred window

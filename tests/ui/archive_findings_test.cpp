@@ -333,7 +333,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](Workstation &w, const QString &) {
                                     write_archive_settings(w.settings_file, {false, {}});
                                     const QString folder = QFileInfo(default_archive_path()).absolutePath();
-                                    EXPECT_FALSE(QFileInfo::exists(folder));
+                                    // An earlier test of this run may have made the archive
+                                    // of this computer; it is put aside for the time.
+                                    const QString aside = folder + u".aside"_s;
+                                    const bool existed = QFileInfo::exists(folder);
+                                    if (existed) {
+                                        EXPECT_TRUE(QDir().rename(folder, aside));
+                                    }
                                     EXPECT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
                                     QFile blocker(folder);
                                     EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -341,6 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     w.window->load_chosen_file(kSwapped);
                                     const QString said = w.notices();
                                     QFile::remove(folder);
+                                    if (existed) {
+                                        EXPECT_TRUE(QDir().rename(aside, folder));
+                                    }
                                     EXPECT_TRUE(said.startsWith(u"Этот анализ не записан в архив: "_s))
                                         << said.toStdString();
                                     // One line, the record's; no line of the check.

@@ -286,37 +286,70 @@ TEST_F(MainWindowTest, TabWalksTheWindowAndTheArrowsTheControlTable)
     EXPECT_TRUE(t->selectedItems().isEmpty()) << "walking the cells selects nothing";
 }
 
-// On a screen whose free area is smaller than the window (here 1366x768 at
-// 125 % with a 40-pixel taskbar, in logical pixels), the window opens
-// inside it and its content scrolls: Tab brings each save button into view.
-TEST(SmallScreenWindowTest, OpensInsideTheFreeAreaAndScrollsToEveryField)
+// On a screen whose free area is smaller than the window (1366x768 with a
+// 40-pixel taskbar, at 125 % and at 150 %, in logical pixels), the window
+// opens inside it and what does not fit scrolls: Tab reaches every field and
+// button, each brought whole into view. Whether the content must scroll is
+// the font's affair (its line height sets the panes'); that it scrolls
+// exactly when it must, and that nothing is squeezed, is the window's.
+struct SmallScreen {
+    const char *name;
+    ScreenArea screen;
+};
+void PrintTo(const SmallScreen &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SmallScreenWindowTest : public ::testing::TestWithParam<SmallScreen> {};
+
+TEST_P(SmallScreenWindowTest, OpensInsideTheFreeAreaAndScrollsToEveryField)
 {
     test::ScriptedDialogs dialogs;
-    const ScreenArea screen{{1093, 614}, QRect(0, 0, 1093, 582)};
+    const ScreenArea &screen = GetParam().screen;
     MainWindow window(screen, &dialogs);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    // The frame (the test platform draws one of 2 pixels) included, the
-    // window is exactly as high as the free area, and as wide as ever.
-    EXPECT_EQ(window.frameGeometry().top(), 0);
-    EXPECT_EQ(window.frameGeometry().bottom(), 581);
-    EXPECT_EQ(window.width(), 1000);
-    EXPECT_EQ(window.minimumSize(), QSize(950, window.height()));
+    // The frame (the test platform draws one of 2 pixels) included.
+    const QRect outer = window.frameGeometry();
+    EXPECT_TRUE(screen.available.contains(outer))
+        << outer.x() << "," << outer.y() << " " << outer.width() << "x" << outer.height();
+    EXPECT_EQ(outer.height(), screen.available.height()) << "the whole free height is used";
     auto *scroll = window.findChild<QScrollArea *>(u"mainScrollArea"_s);
     ASSERT_NE(scroll, nullptr);
-    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the content is taller than the window";
+    const QSize content = scroll->widget()->minimumSizeHint();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, content.height() > scroll->viewport()->height())
+        << "the content, at least " << content.height() << " high, scrolls exactly when the "
+        << scroll->viewport()->height() << " pixels of the window do not hold it";
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum() > 0, content.width() > scroll->viewport()->width());
 
-    auto *all = window.findChild<QPushButton *>(u"saveAllButton"_s);
-    auto *user = window.findChild<QLineEdit *>(u"userEntry"_s);
-    user->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 10 && QApplication::focusWidget() != all; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), all);
-    const QRect in_view(all->mapTo(scroll->viewport(), QPoint(0, 0)), all->size());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(in_view)) << "the focused button was scrolled into view";
+    const QStringList fields = {u"userEntry"_s,    u"dateEntry"_s,    u"statusSamplesText"_s,
+                                u"tblQC"_s,        u"statusQcText"_s, u"saveBySampleButton"_s,
+                                u"saveAllButton"_s};
+    window.findChild<QWidget *>(fields.first())->setFocus(Qt::TabFocusReason);
+    for (const QString &name : fields) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        ASSERT_EQ(focused->objectName(), name) << "Tab walks the fields in their order";
+        const QRect in_view(focused->mapTo(scroll->viewport(), QPoint(0, 0)), focused->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(in_view))
+            << name.toStdString() << " is scrolled into view: " << in_view.y() << "+" << in_view.height()
+            << " in " << scroll->viewport()->height();
+        EXPECT_GE(focused->height(), focused->minimumSizeHint().height())
+            << name.toStdString() << " is not squeezed";
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
 }
+
+// In logical pixels, as Qt gives them: 1093x614 at 125 %, 911x512 at 150 %.
+INSTANTIATE_TEST_SUITE_P(Scalings, SmallScreenWindowTest,
+                         ::testing::Values(SmallScreen{"at_125", {{1093, 614}, QRect(0, 0, 1093, 582)}},
+                                           SmallScreen{"at_150", {{911, 512}, QRect(0, 0, 911, 485)}}),
+                         [](const ::testing::TestParamInfo<SmallScreen> &param_info) {
+                             return std::string(param_info.param.name);
+                         });
 
 // Where the window has room, the scroll area is not seen: no scroll bar, and
 // the content exactly as large as the window's central area.

@@ -2,10 +2,12 @@
 
 #include "qt_printers.h"
 #include "scripted_dialogs.h"
+#include "window_font.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -134,6 +136,27 @@ TEST(StartUpTest, APaneShowsTheKeyboardFocusByItsFrame)
     QCoreApplication::processEvents();
     EXPECT_EQ(frame_pixel(), highlight);
     QApplication::setStyle(style_before);
+}
+
+// The fields and panes are set in the face that "helvetica" resolves to,
+// and that face has the metrics the window is laid out with; a face of other
+// metrics (Carlito, the protocols' face, here) is refused, by name.
+TEST(WindowFontTest, TheFieldsAndPanesUseTheFaceTheWindowIsLaidOutWith)
+{
+    test::ScriptedDialogs dialogs;
+    MainWindow window(QSize(1366, 768), &dialogs);
+    for (const char *name : {"userEntry", "dateEntry", "statusSamplesText", "statusQcText"}) {
+        auto *widget = window.findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_EQ(widget->font().family(), u"helvetica"_s) << name;
+        EXPECT_EQ(widget->font().pointSize(), 10) << name;
+        EXPECT_EQ(test::window_font_mismatch(widget->font()), std::nullopt) << name;
+    }
+
+    const std::optional<QString> other = test::window_font_mismatch(QFont(u"Carlito"_s));
+    ASSERT_TRUE(other.has_value()) << "Carlito's widths are not Helvetica's";
+    EXPECT_TRUE(other->contains(u"resolves to \"Carlito\""_s)) << other->toStdString();
+    EXPECT_TRUE(other->contains(u"'a' "_s)) << other->toStdString();
 }
 
 } // namespace

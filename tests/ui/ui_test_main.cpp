@@ -5,11 +5,32 @@
 // settings name, and a record the archive cannot take waits in the user's
 // queue: the tests get a home folder of their own, in Qt's test locations,
 // so that they never touch the real archive, queue or settings.
+//
+// Every test here also fails, saying why, on a machine whose "helvetica" is
+// a face of other metrics than the window is laid out with (window_font.h):
+// no layout can then be measured with another font unnoticed.
+#include "window_font.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class WindowFontCheck : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (const auto mismatch = viloris::test::window_font_mismatch(QFont(u"helvetica"_s)))
+            ADD_FAILURE() << mismatch->toStdString();
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -20,5 +41,6 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    ::testing::AddGlobalTestEnvironment(new WindowFontCheck);
     return RUN_ALL_TESTS();
 }

@@ -194,3 +194,116 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace viloris
+
+namespace viloris {
+namespace {
+
+// A screen and taskbar in device pixels at a display scaling, as Qt reports
+// them in logical pixels: each length divided by the scaling and rounded.
+struct DeviceScreen {
+    const char *name;
+    QSize device;
+    int taskbar; // device pixels at the bottom
+    double scale;
+};
+void PrintTo(const DeviceScreen &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+int logical(int device, double scale)
+{
+    return qRound(device / scale);
+}
+
+// Qt makes a window's device pixels from its logical ones the same way:
+// the corner and the size each times the scaling, rounded.
+int device_end(int start, int length, double scale)
+{
+    return qRound(start * scale) + qRound(length * scale);
+}
+
+class DevicePixelsTest : public ::testing::TestWithParam<DeviceScreen> {};
+
+// The main window and a side window, frame included, end on the screen's
+// last free device pixel or before it, at every scaling; where the window
+// fits as it is, nothing moved.
+TEST_P(DevicePixelsTest, TheWindowsLieOnTheScreenInDevicePixels)
+{
+    const DeviceScreen &c = GetParam();
+    const QRect geometry(0, 0, logical(c.device.width(), c.scale), logical(c.device.height(), c.scale));
+    const QRect available(0, 0, geometry.width(), logical(c.device.height() - c.taskbar, c.scale));
+    const ScreenArea screen = screen_area_of(geometry, available, c.scale);
+    const int free_width = c.device.width();
+    const int free_height = c.device.height() - c.taskbar;
+
+    const WindowPlacement main = main_window_placement(screen, kWindowsFrame);
+    const QSize outer = main.size.grownBy(kWindowsFrame);
+    EXPECT_LE(device_end(main.position.x(), outer.width(), c.scale), free_width) << "main window, across";
+    EXPECT_LE(device_end(main.position.y(), outer.height(), c.scale), free_height) << "main window, down";
+    EXPECT_GE(main.position.x(), 0);
+    EXPECT_GE(main.position.y(), 0);
+
+    const QRect side = side_window_geometry({1000, 760}, screen.available, kWindowsFrame);
+    const QSize side_outer = side.size().grownBy(kWindowsFrame);
+    EXPECT_LE(device_end(side.x(), side_outer.width(), c.scale), free_width) << "side window, across";
+    EXPECT_LE(device_end(side.y(), side_outer.height(), c.scale), free_height) << "side window, down";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scalings, DevicePixelsTest,
+                         ::testing::Values(
+                             // 911 logical pixels across stand for 1366: a window of 911 was 1367.
+                             DeviceScreen{"laptop_1366x768_at_150", {1366, 768}, 40, 1.5},
+                             DeviceScreen{"laptop_1366x768_at_125", {1366, 768}, 40, 1.25},
+                             DeviceScreen{"laptop_1366x768_at_175", {1366, 768}, 48, 1.75},
+                             DeviceScreen{"full_hd_at_150", {1920, 1080}, 60, 1.5},
+                             DeviceScreen{"full_hd_at_175", {1920, 1080}, 70, 1.75},
+                             DeviceScreen{"hd_1280x720_at_150", {1280, 720}, 60, 1.5},
+                             // Odd device lengths at 200 %: 1365 is given as 683.
+                             DeviceScreen{"odd_1365x767_at_200", {1365, 767}, 81, 2.0},
+                             DeviceScreen{"laptop_1366x768_at_100", {1366, 768}, 40, 1.0}),
+                         [](const ::testing::TestParamInfo<DeviceScreen> &param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
+struct LengthCase {
+    const char *name;
+    int given;
+    double scale;
+    int usable;
+};
+void PrintTo(const LengthCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WholeDevicePixelsTest : public ::testing::TestWithParam<LengthCase> {};
+
+TEST_P(WholeDevicePixelsTest, ShrinksOnlyWhatCouldEndOffTheScreen)
+{
+    const LengthCase &c = GetParam();
+    const QRect free(62, 40, c.given, c.given);
+    EXPECT_EQ(on_whole_device_pixels(free, c.scale), QRect(62, 40, c.usable, c.usable));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, WholeDevicePixelsTest,
+                         ::testing::Values(
+                             // 100 %: logical pixels are device pixels.
+                             LengthCase{"at_100", 1366, 1.0, 1366},
+                             // 911 at 150 % may be 1366 device pixels, which hold 910 (1365).
+                             LengthCase{"at_150_rounded_up", 911, 1.5, 910},
+                             // 512 at 150 % is at least 768 device pixels (767 would be 511.33),
+                             // which hold all 512.
+                             LengthCase{"at_150_whole", 512, 1.5, 512},
+                             // 1093 at 125 % is at least 1366 device pixels; 1093 is 1366.25.
+                             LengthCase{"at_125_kept", 1093, 1.25, 1093},
+                             // 683 at 200 % may be 1365 device pixels: 682.
+                             LengthCase{"at_200", 683, 2.0, 682},
+                             // Nothing to shrink, and no scaling known.
+                             LengthCase{"empty", 0, 1.5, 0}, LengthCase{"no_scaling", 911, 0.0, 911}),
+                         [](const ::testing::TestParamInfo<LengthCase> &param_info) {
+                             return std::string(param_info.param.name);
+                         });
+
+} // namespace
+} // namespace viloris
