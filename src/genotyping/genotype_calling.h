@@ -24,6 +24,8 @@ struct WellSignal {
     double hex_rfu = 0.0;
     double fam_cq = NO_CQ;
     double hex_cq = NO_CQ;
+
+    friend bool operator==(const WellSignal &, const WellSignal &) = default;
 };
 
 // The call for one well of a sample that is not the NTC: the heterozygote

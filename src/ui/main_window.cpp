@@ -135,14 +135,15 @@ void raise_window(QWidget *window, const QWidget *beside)
 }
 
 // The window's content, scrolled where the window is smaller than it. Tab
-// brings the field it reaches into view whole: QScrollArea's own follow
-// brings only a text pane's cursor, its first line, into view and leaves the
-// rest of the pane below the window's edge on a small screen.
+// brings the field it reaches into view whole: QScrollArea's own follow,
+// which runs first, brings only a text pane's cursor, its first line, into
+// view and leaves the rest of the pane below the window's edge on a small
+// screen.
 class FollowingScrollArea : public QScrollArea {
 protected:
     bool focusNextPrevChild(bool next) override
     {
-        if (!QWidget::focusNextPrevChild(next))
+        if (!QScrollArea::focusNextPrevChild(next))
             return false;
         QWidget *focused = focusWidget();
         if (focused && widget() && widget()->isAncestorOf(focused)) {
