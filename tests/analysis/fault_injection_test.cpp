@@ -74,8 +74,28 @@ std::optional<qint64> status_bytes(const char *field)
 
 // Resets the peak resident set to the current one (Linux 4.0 and later) and
 // gives the current one; absent where that is not possible.
+// AddressSanitizer's shadow memory, redzones and quarantine count in the
+// resident set, by an amount that depends on the compiler (GCC's build stays
+// under the bound, clang's not): the bound is kept by the program as it is
+// built for use, and checked in that build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool MEMORY_MEASURED = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool MEMORY_MEASURED = false;
+#else
+constexpr bool MEMORY_MEASURED = true;
+#endif
+#else
+constexpr bool MEMORY_MEASURED = true;
+#endif
+
+// The resident set now, with the peak set back to it; nothing where the
+// peak cannot be set back or means nothing.
 std::optional<qint64> reset_peak_memory()
 {
+    if (!MEMORY_MEASURED)
+        return std::nullopt;
     QFile clear_refs(u"/proc/self/clear_refs"_s);
     if (!clear_refs.open(QIODevice::WriteOnly) || clear_refs.write("5") != 1)
         return std::nullopt;
