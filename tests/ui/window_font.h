@@ -32,9 +32,8 @@ struct Advance {
     double width;
 };
 inline constexpr Advance HELVETICA_ADVANCES[] = {
-    {u' ', 278}, {u'a', 556}, {u'i', 222}, {u'm', 833}, {u'W', 944}, {u'0', 556}, {u':', 278},
-    {u'-', 333}, {u'П', 719}, {u'О', 778}, {u'Д', 677}, {u'Ж', 923}, {u'и', 559}, {u'т', 458},
-    {u'щ', 823}, {u'с', 500},
+    {u' ', 278}, {u'a', 556}, {u'i', 222}, {u'm', 833}, {u'W', 944}, {u'0', 556}, {u':', 278}, {u'-', 333},
+    {u'П', 719}, {u'О', 778}, {u'Д', 677}, {u'Ж', 923}, {u'и', 559}, {u'т', 458}, {u'щ', 823}, {u'с', 500},
 };
 // Nimbus Sans's line spacing (ascent and descent, no leading), in em: taller
 // than Arial's 1.149, and what the window's panes, a number of lines high,
@@ -60,13 +59,14 @@ inline std::optional<QString> window_font_mismatch(QFont font)
     }
     const double spacing = (raw.ascent() + raw.descent()) / 1000.0;
     if (std::abs(spacing - NIMBUS_SANS_LINE_SPACING) > 0.005)
-        wrong.append(u"line spacing %1 em instead of %2"_s.arg(spacing, 0, 'f', 3).arg(NIMBUS_SANS_LINE_SPACING));
+        wrong.append(
+            u"line spacing %1 em instead of %2"_s.arg(spacing, 0, 'f', 3).arg(NIMBUS_SANS_LINE_SPACING));
     if (wrong.isEmpty())
         return std::nullopt;
     return u"the font \"%1\" resolves to \"%2\", whose metrics are not those the window is laid out with "
            u"(Nimbus Sans, Helvetica's widths): %3. scripts/install-deps installs fonts-urw-base35, which "
-           u"brings it; fc-match \"%1\" tells what this machine resolves it to."_s
-        .arg(font.family(), family, wrong.join(u"; "_s));
+           u"brings it; fc-match \"%1\" tells what this machine resolves it to."_s.arg(font.family(), family,
+                                                                                       wrong.join(u"; "_s));
 }
 
 } // namespace viloris::test
