@@ -141,6 +141,11 @@ Result<void> bring_schema_forward(const QSqlDatabase &database)
     return commit(database);
 }
 
+// SQLITE_CORRUPT: pages that do not hold together; SQLITE_NOTADB: the
+// file does not start as every SQLite database does.
+constexpr int SQLITE_CORRUPT_PAGES = 11;
+constexpr int SQLITE_NOT_A_DATABASE = 26;
+
 // SQLITE_BUSY and SQLITE_LOCKED, also as extended codes: another
 // connection holds the lock this one needs.
 bool sqlite_busy(int code)
@@ -158,7 +163,7 @@ Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
         // no reason to send the laboratory to its backups.
         const int code = query.lastError().nativeErrorCode().toInt();
         const int primary = code & 0xff;
-        if (primary == 11 || primary == 26)
+        if (primary == SQLITE_CORRUPT_PAGES || primary == SQLITE_NOT_A_DATABASE)
             return failure(ARCHIVE_DAMAGED.arg(path, query.lastError().text()));
         return failure(ARCHIVE_CANNOT_OPEN.arg(path, query.lastError().text()), code);
     }
@@ -210,9 +215,15 @@ Result<int> inspect_schema(const QSqlDatabase &database, const QString &path, Ar
     return *version;
 }
 
-// A file that exists and is not empty must start as every SQLite database
-// does; it is looked at before SQLite opens it, so that nothing is written
-// to a file that is no archive.
+// Whether there is an archive file to open: a folder is refused, an empty
+// file is a new archive. The file's bytes are not read here. A file this
+// process opens and closes beside SQLite drops every POSIX lock the process
+// holds on it, SQLite's own among them (fcntl locks belong to the process,
+// not to the descriptor): another program closing the archive then takes
+// itself for its last user and removes the WAL under this process's open
+// connection, whose every later statement fails with "disk I/O error".
+// Whether the bytes are a database is asked of SQLite itself (sqlite_header
+// below), which keeps its locks across its own opens.
 Result<bool> check_existing_file(const QString &path)
 {
     const QFileInfo info(path);
@@ -220,15 +231,23 @@ Result<bool> check_existing_file(const QString &path)
         return false;
     if (info.isDir())
         return failure(ARCHIVE_CANNOT_OPEN.arg(path, u"это папка"_s));
-    if (info.size() == 0)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(ARCHIVE_CANNOT_OPEN.arg(path, file.errorString()));
-    static const QByteArray kSqliteHeader("SQLite format 3\0", 16);
-    if (file.read(16) != kSqliteHeader)
+    return info.size() > 0;
+}
+
+// Reads the database header, which writes nothing: a file of other bytes is
+// refused before anything could be written to it.
+Result<void> check_sqlite_header(const QSqlDatabase &database, const QString &path)
+{
+    QSqlQuery query(database);
+    if (query.exec(u"PRAGMA schema_version"_s) && query.next())
+        return {};
+    const QSqlError error = query.lastError();
+    const int code = error.nativeErrorCode().toInt();
+    if ((code & 0xff) == SQLITE_NOT_A_DATABASE)
         return failure(ARCHIVE_NOT_DATABASE.arg(path));
-    return true;
+    if ((code & 0xff) == SQLITE_CORRUPT_PAGES)
+        return failure(ARCHIVE_DAMAGED.arg(path, error.text()));
+    return failure(ARCHIVE_CANNOT_OPEN.arg(path, error.text()), code);
 }
 
 QString next_connection_name()
@@ -518,6 +537,10 @@ Result<RunArchive> RunArchive::open_sqlite_once(const QString &path, ArchiveUse 
             return failure(ARCHIVE_CANNOT_OPEN.arg(path, database.lastError().text()));
     }
     const QSqlDatabase database = archive.connection().database();
+    if (*existed) {
+        if (Result<void> header = check_sqlite_header(database, path); !header)
+            return tl::unexpected(header.error());
+    }
     const Result<int> version = inspect_schema(database, path, use);
     if (!version)
         return tl::unexpected(version.error());
