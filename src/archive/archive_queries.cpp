@@ -57,7 +57,7 @@ Result<QList<StoredWell>> wells_of(const QSqlDatabase &database, qint64 run_id)
     if (Result<void> ran =
             run_query(query,
                       u"SELECT well, target, sample, fam_rfu, hex_rfu, fam_cq, hex_cq, call_text, "
-                      u"deciding_rule FROM wells WHERE run_id = ? ORDER BY walk_order"_s,
+                      u"deciding_rule, call_code FROM wells WHERE run_id = ? ORDER BY walk_order"_s,
                       {run_id});
         !ran)
         return tl::unexpected(ran.error());
@@ -66,7 +66,8 @@ Result<QList<StoredWell>> wells_of(const QSqlDatabase &database, qint64 run_id)
         wells.append(
             StoredWell{query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
                        query.value(3).toDouble(), query.value(4).toDouble(), query.value(5).toDouble(),
-                       query.value(6).toDouble(), query.value(7).toString(), query.value(8).toString()});
+                       query.value(6).toDouble(), query.value(7).toString(), query.value(8).toString(),
+                       call_of_stored(query.value(9), query.value(1).toString(), query.value(7).toString())});
     }
     return wells;
 }
@@ -238,19 +239,20 @@ Result<QList<SampleCall>> RunArchive::sample_history(const QString &sample) cons
 {
     QSqlQuery query(connection().database());
     query.setForwardOnly(true);
-    if (Result<void> ran =
-            run_query(query,
-                      u"SELECT r.id, r.recorded_at, r.export_name, w.target, w.well, w.call_text "
-                      u"FROM wells w JOIN runs r ON r.id = w.run_id WHERE w.sample = ? "
-                      u"ORDER BY r.id, w.walk_order"_s,
-                      {sample});
+    if (Result<void> ran = run_query(
+            query,
+            u"SELECT r.id, r.recorded_at, r.export_name, w.target, w.well, w.call_text, w.call_code "
+            u"FROM wells w JOIN runs r ON r.id = w.run_id WHERE w.sample = ? "
+            u"ORDER BY r.id, w.walk_order"_s,
+            {sample});
         !ran)
         return tl::unexpected(ran.error());
     QList<SampleCall> calls;
     while (query.next()) {
-        calls.append(SampleCall{query.value(0).toLongLong(), query.value(1).toString(),
-                                query.value(2).toString(), query.value(3).toString(),
-                                query.value(4).toString(), query.value(5).toString()});
+        calls.append(
+            SampleCall{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                       query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+                       call_of_stored(query.value(6), query.value(3).toString(), query.value(5).toString())});
     }
     return calls;
 }

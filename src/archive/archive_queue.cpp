@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -29,16 +30,43 @@ QJsonObject context_json(const RecordContext &context)
     return {{u"recorded_at"_s, context.recorded_at.toUTC().toString(Qt::ISODateWithMs)},
             {u"workstation"_s, context.workstation},
             {u"os_user"_s, context.os_user},
-            {u"program_version"_s, context.program_version}};
+            {u"program_version"_s, context.program_version},
+            {u"record_identity"_s, context.record_identity}};
 }
 
+// An entry written before records had identities has none: it is given one
+// before it is first tried from the queue (ensure_identities).
 RecordContext context_of(const QJsonObject &json)
 {
     QDateTime at = QDateTime::fromString(json.value(u"recorded_at"_s).toString(), Qt::ISODateWithMs);
     at.setTimeSpec(Qt::UTC);
     return {at, json.value(u"workstation"_s).toString(), json.value(u"os_user"_s).toString(),
-            json.value(u"program_version"_s).toString()};
+            json.value(u"program_version"_s).toString(), json.value(u"record_identity"_s).toString()};
 }
+
+// Gives every record of `entry` that has no identity one; whether any was
+// given.
+bool ensure_identities(QueueEntry &entry)
+{
+    bool given = false;
+    const auto ensure = [&given](RecordContext &context) {
+        if (context.record_identity.isEmpty()) {
+            context.record_identity = new_record_identity();
+            given = true;
+        }
+    };
+    if (entry.run)
+        ensure(entry.run->context);
+    for (PendingProtocol &protocol : entry.protocols)
+        ensure(protocol.context);
+    return given;
+}
+
+// How long add() and a drain wait for another program's hold on the queue:
+// a drain writes one entry after another, and a slow archive may hold it
+// for a while; past that the record is refused rather than the queue taken
+// from under the other.
+constexpr int QUEUE_LOCK_WAIT_MS = 30000;
 
 QJsonObject protocol_json(const PendingProtocol &pending)
 {
@@ -155,16 +183,67 @@ ArchiveQueue::ArchiveQueue(QString folder)
 {
 }
 
-Result<QString> ArchiveQueue::add(const QueueEntry &entry)
+ArchiveQueue::~ArchiveQueue() = default;
+
+ArchiveQueue::Hold::Hold(ArchiveQueue *queue)
+    : queue_(queue)
 {
+}
+
+ArchiveQueue::Hold::Hold(Hold &&other) noexcept
+    : queue_(std::exchange(other.queue_, nullptr))
+{
+}
+
+ArchiveQueue::Hold::~Hold()
+{
+    if (queue_)
+        queue_->release();
+}
+
+Result<ArchiveQueue::Hold> ArchiveQueue::hold()
+{
+    if (holds_ > 0) {
+        ++holds_;
+        return Hold(this);
+    }
     if (!QDir().mkpath(folder_))
         return failure(QUEUE_NOT_WRITTEN.arg(folder_, u"папка не создана"_s));
+    QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    auto lock = std::make_unique<QLockFile>(folder_ + u"/queue.lock"_s);
+    // A lock left by a program that died is taken over at once (QLockFile
+    // knows its process is gone); a live holder is waited for.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(QUEUE_LOCK_WAIT_MS)) {
+        const QString why = lock->error() == QLockFile::LockFailedError
+                                ? u"очередь занята другой программой"_s
+                                : u"файл блокировки очереди не создан"_s;
+        return failure(QUEUE_NOT_WRITTEN.arg(folder_, why));
+    }
+    lock_ = std::move(lock);
+    holds_ = 1;
+    return Hold(this);
+}
+
+void ArchiveQueue::release()
+{
+    if (--holds_ == 0)
+        lock_.reset();
+}
+
+Result<QString> ArchiveQueue::add(const QueueEntry &entry)
+{
+    Result<Hold> held = hold();
+    if (!held)
+        return tl::unexpected(held.error());
     const QStringList keys = entry_keys(folder_);
     const qint64 next = keys.isEmpty() ? 1 : keys.last().left(KEY_DIGITS).toLongLong() + 1;
     const QString key = u"%1"_s.arg(next, KEY_DIGITS, 10, QChar(u'0')) + kKeySuffix;
     QueueEntry stored = entry;
     stored.key = key;
-    if (const Result<void> written = write_file_atomically(folder_ + u'/' + key, entry_bytes(stored));
+    ensure_identities(stored);
+    if (const Result<void> written =
+            write_file_atomically(folder_ + u'/' + key, entry_bytes(stored), FileAccess::OwnerOnly);
         !written)
         return not_written(key, written);
     return key;
@@ -173,7 +252,8 @@ Result<QString> ArchiveQueue::add(const QueueEntry &entry)
 Result<void> ArchiveQueue::replace(const QueueEntry &entry)
 {
     Q_ASSERT_X(!entry.key.isEmpty(), "ArchiveQueue::replace", "an entry that is not stored yet");
-    if (const Result<void> written = write_file_atomically(folder_ + u'/' + entry.key, entry_bytes(entry));
+    if (const Result<void> written =
+            write_file_atomically(folder_ + u'/' + entry.key, entry_bytes(entry), FileAccess::OwnerOnly);
         !written)
         return not_written(entry.key, written);
     return {};
@@ -214,6 +294,12 @@ ArchiveRecorder::ArchiveRecorder(QString queue_folder)
 
 Result<void> ArchiveRecorder::write_entry(RunArchive &archive, QueueEntry &entry, Drained &drained)
 {
+    // An entry of an older program has records without identities: they get
+    // theirs, kept in the entry, before the first try.
+    if (ensure_identities(entry)) {
+        if (const Result<void> kept = queue_.replace(entry); !kept)
+            return tl::unexpected(kept.error());
+    }
     if (entry.run) {
         const RunOutcome outcome = analyze_export_bytes(entry.run->export_name, entry.run->export_bytes);
         const Result<qint64> id = archive.record_run(outcome, entry.run->context);
@@ -247,6 +333,15 @@ Result<void> ArchiveRecorder::write_entry(RunArchive &archive, QueueEntry &entry
 ArchiveRecorder::Drained ArchiveRecorder::drain_into(RunArchive &archive)
 {
     Drained drained;
+    if (queue_.size() == 0)
+        return drained;
+    // The whole drain under the lock: another program draining the same
+    // queue waits, and then finds the entries gone.
+    Result<ArchiveQueue::Hold> held = queue_.hold();
+    if (!held) {
+        drained.stopped = held.error().text;
+        return drained;
+    }
     Result<QList<QueueEntry>> entries = queue_.entries();
     if (!entries) {
         drained.stopped = entries.error().text;
@@ -297,10 +392,20 @@ RecordingReport ArchiveRecorder::drain(const QString &url)
     return report;
 }
 
+// The record's context with an identity, made now if it has none: the
+// first try and every later one from the queue send the same identity.
+static RecordContext with_identity(RecordContext context)
+{
+    if (context.record_identity.isEmpty())
+        context.record_identity = new_record_identity();
+    return context;
+}
+
 RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome &outcome,
-                                            const RecordContext &context)
+                                            const RecordContext &given_context)
 {
     Q_ASSERT_X(outcome.state.export_bytes, "ArchiveRecorder::record_run", "an outcome that read no export");
+    const RecordContext context = with_identity(given_context);
     RecordingReport report;
     report.run.export_sha256 = QString::fromLatin1(export_sha256(outcome.state));
     Result<RunArchive *> archive = archive_for(url);
@@ -333,8 +438,10 @@ RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome
 }
 
 RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunReference &run,
-                                                 const ProtocolRecord &protocol, const RecordContext &context)
+                                                 const ProtocolRecord &protocol,
+                                                 const RecordContext &given_context)
 {
+    const RecordContext context = with_identity(given_context);
     RecordingReport report;
     report.run = run;
     Result<RunArchive *> archive = archive_for(url);
@@ -372,7 +479,13 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
             report.lost = key.error().text;
         return report;
     }
-    // The run waits in the queue: its protocol joins its entry.
+    // The run waits in the queue: its protocol joins its entry, which no
+    // other program may drain or change meanwhile.
+    Result<ArchiveQueue::Hold> held = queue_.hold();
+    if (!held) {
+        report.lost = held.error().text;
+        return report;
+    }
     Result<QList<QueueEntry>> entries = queue_.entries();
     if (!entries) {
         report.lost = entries.error().text;

@@ -26,7 +26,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QLockFile;
 
 namespace viloris {
 
@@ -54,14 +57,41 @@ struct QueueEntry {
 // The user's data folder (as default_archive_path()) + "/viloris/queue".
 QString default_queue_folder();
 
+// The queue's files hold exports and patients' names: they, and the
+// folder, are its user's alone. Every change to the queue, and a drain from
+// its first entry to its last, happens under the queue's lock file
+// ("queue.lock" in the folder, a QLockFile), so that two programs of one
+// user (two windows, a window and a script) never take the same key, write
+// over each other's entry or write one entry twice.
 class ArchiveQueue {
 public:
     explicit ArchiveQueue(QString folder);
+    ~ArchiveQueue();
+    ArchiveQueue(const ArchiveQueue &) = delete;
+    ArchiveQueue &operator=(const ArchiveQueue &) = delete;
 
     const QString &folder() const { return folder_; }
 
+    // Holds the queue's lock until the hold goes; holds of one queue nest.
+    // Fails when another program holds the lock for longer than a drain
+    // should take (the folder cannot be made, or the lock file written).
+    class Hold {
+    public:
+        Hold(Hold &&other) noexcept;
+        Hold &operator=(Hold &&) = delete;
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+        ~Hold();
+
+    private:
+        friend class ArchiveQueue;
+        explicit Hold(ArchiveQueue *queue);
+        ArchiveQueue *queue_;
+    };
+    Result<Hold> hold();
+
     // Stores a new entry after every other; the folder is made when needed.
-    // Returns its key.
+    // Returns its key. Takes the lock for itself when not held.
     Result<QString> add(const QueueEntry &entry);
     // Writes the entry of `entry.key` anew (a protocol added, a part written).
     Result<void> replace(const QueueEntry &entry);
@@ -74,7 +104,11 @@ public:
     qsizetype size() const;
 
 private:
+    void release();
+
     QString folder_;
+    std::unique_ptr<QLockFile> lock_;
+    int holds_ = 0;
 };
 
 // Which run a protocol belongs to: one in the archive, or one waiting in

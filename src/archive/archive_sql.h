@@ -66,6 +66,13 @@ Result<void> begin_read(const QSqlDatabase &database);
 Result<void> commit(const QSqlDatabase &database);
 void roll_back(const QSqlDatabase &database);
 
+// A call as the wells table stores it: its code (GenotypeCall's value, which
+// never changes meaning) beside its text. A row without a code (a text this
+// version does not write, so none could be filled in) is read as the call
+// its text is, else as the no-call.
+int call_code_value(GenotypeCall call);
+GenotypeCall call_of_stored(const QVariant &code, const QString &target, const QString &text);
+
 // The columns of a runs row in the order run_columns() selects them, and
 // the run they give (without targets, wells or bytes).
 QString run_columns();

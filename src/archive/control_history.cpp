@@ -307,7 +307,7 @@ Result<QList<EarlierCall>> earlier_calls(const QSqlDatabase &database, const Run
         QSqlQuery query(database);
         query.setForwardOnly(true);
         if (!query.prepare(
-                u"SELECT w.sample, w.target, w.call_text, r.id, r.recorded_at, r.export_name "
+                u"SELECT w.sample, w.target, w.call_text, r.id, r.recorded_at, r.export_name, w.call_code "
                 u"FROM wells w JOIN runs r ON r.id = w.run_id "
                 u"JOIN run_targets t ON t.run_id = w.run_id AND t.target = w.target AND t.status = ? "
                 u"WHERE w.sample IN ("_s +
@@ -322,9 +322,10 @@ Result<QList<EarlierCall>> earlier_calls(const QSqlDatabase &database, const Run
         if (!query.exec())
             return sql_failure(query.lastError());
         while (query.next()) {
-            calls.append(EarlierCall{query.value(0).toString(), query.value(1).toString(),
-                                     query.value(2).toString(), query.value(3).toLongLong(),
-                                     query.value(4).toString(), query.value(5).toString()});
+            calls.append(EarlierCall{
+                query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                query.value(3).toLongLong(), query.value(4).toString(), query.value(5).toString(),
+                call_of_stored(query.value(6), query.value(1).toString(), query.value(2).toString())});
         }
     }
     return calls;

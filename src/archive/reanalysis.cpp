@@ -12,15 +12,20 @@ namespace viloris {
 
 namespace {
 
-// (well, target) -> call text, the key under which the two analyses' calls
-// are matched.
-using CallsByWell = std::map<std::pair<QString, QString>, QString>;
+// (well, target) -> the call and its text, the key under which the two
+// analyses' calls are matched. The calls are compared as calls: a text
+// changed since the run was recorded is no changed call.
+struct CallAndText {
+    GenotypeCall call = GenotypeCall::NoCall;
+    QString text;
+};
+using CallsByWell = std::map<std::pair<QString, QString>, CallAndText>;
 
 CallsByWell calls_of(const QList<StoredWell> &wells)
 {
     CallsByWell calls;
     for (const StoredWell &well : wells)
-        calls[{well.well, well.target}] = well.call;
+        calls[{well.well, well.target}] = {well.call_code, well.call};
     return calls;
 }
 
@@ -28,7 +33,8 @@ CallsByWell calls_of(const RunState &state)
 {
     CallsByWell calls;
     for (const auto &[well, explanation] : explain_calls(state))
-        calls[{well, explanation.target}] = call_text(explanation.call, explanation.target);
+        calls[{well, explanation.target}] = {explanation.call,
+                                             call_text(explanation.call, explanation.target)};
     return calls;
 }
 
@@ -36,13 +42,15 @@ void compare_calls(qint64 run_id, const CallsByWell &stored, const CallsByWell &
 {
     for (const auto &[key, call] : stored) {
         const auto found = now.find(key);
-        const QString new_call = found == now.end() ? QString() : found->second;
-        if (new_call != call)
-            report.call_changes.append(CallChange{run_id, key.first, key.second, call, new_call});
+        if (found == now.end())
+            report.call_changes.append(CallChange{run_id, key.first, key.second, call.text, QString()});
+        else if (found->second.call != call.call)
+            report.call_changes.append(
+                CallChange{run_id, key.first, key.second, call.text, found->second.text});
     }
     for (const auto &[key, call] : now) {
         if (!stored.contains(key))
-            report.call_changes.append(CallChange{run_id, key.first, key.second, QString(), call});
+            report.call_changes.append(CallChange{run_id, key.first, key.second, QString(), call.text});
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <atomic>
@@ -87,7 +88,58 @@ QList<SchemaStep> schema_steps(const QString &blob_type)
           u"mean DOUBLE PRECISION, sd DOUBLE PRECISION, set_at TEXT NOT NULL, workstation TEXT NOT NULL, "
           u"os_user TEXT NOT NULL)"_s,
           u"CREATE INDEX control_baselines_target ON control_baselines (target, id)"_s}},
+        // Each record's identity, made before it was first tried, taken once
+        // (a unique index holds any number of the NULLs older records have);
+        // each call's code beside its text. The codes of older calls are
+        // filled in from their texts (fill_call_codes) in the same
+        // transaction.
+        {3,
+         {u"ALTER TABLE runs ADD COLUMN record_identity TEXT"_s,
+          u"CREATE UNIQUE INDEX runs_record_identity ON runs (record_identity)"_s,
+          u"ALTER TABLE protocols ADD COLUMN record_identity TEXT"_s,
+          u"CREATE UNIQUE INDEX protocols_record_identity ON protocols (record_identity)"_s,
+          u"ALTER TABLE wells ADD COLUMN call_code INTEGER"_s}},
     };
+}
+
+// The call a stored text stands for, for the target's texts as this version
+// writes them; absent for a text it does not write (a text that changed
+// since), which stays without a code.
+std::optional<GenotypeCall> call_of_text(const QString &target, const QString &text)
+{
+    for (const GenotypeCall call : {GenotypeCall::Allele1, GenotypeCall::Heterozygote, GenotypeCall::Allele2,
+                                    GenotypeCall::NoCall, GenotypeCall::NtcGenotype}) {
+        if (call_text(call, target) == text)
+            return call;
+    }
+    return std::nullopt;
+}
+
+// Gives the calls recorded before codes were stored their codes, one
+// statement per target and text.
+Result<void> fill_call_codes(const QSqlDatabase &database)
+{
+    QSqlQuery pairs(database);
+    if (Result<void> ran = run_query(pairs, u"SELECT DISTINCT target, call_text FROM wells "
+                                            u"WHERE call_code IS NULL"_s);
+        !ran)
+        return ran;
+    QList<std::pair<QString, QString>> found;
+    while (pairs.next())
+        found.append({pairs.value(0).toString(), pairs.value(1).toString()});
+    for (const auto &[target, text] : found) {
+        const std::optional<GenotypeCall> call = call_of_text(target, text);
+        if (!call)
+            continue;
+        QSqlQuery update(database);
+        if (Result<void> ran = run_query(update,
+                                         u"UPDATE wells SET call_code = ? WHERE call_code IS NULL "
+                                         u"AND target = ? AND call_text = ?"_s,
+                                         {call_code_value(*call), target, text});
+            !ran)
+            return ran;
+    }
+    return {};
 }
 
 Result<int> schema_version(const QSqlDatabase &database)
@@ -133,12 +185,47 @@ Result<void> bring_schema_forward(const QSqlDatabase &database)
                 return failed(ran.error());
         }
     }
+    if (*version < 3) {
+        if (Result<void> filled = fill_call_codes(database); !filled)
+            return failed(filled.error());
+    }
     QSqlQuery update(database);
     if (Result<void> ran =
             run_query(update, u"UPDATE schema_version SET version = ?"_s, {ARCHIVE_SCHEMA_VERSION});
         !ran)
         return failed(ran.error());
     return commit(database);
+}
+
+// Creates the empty file of a new archive, or narrows an empty one, with
+// permissions for its owner alone.
+Result<void> make_owner_only_file(const QString &path)
+{
+    const QFileDevice::Permissions owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (QFileInfo::exists(path))
+        return QFile::setPermissions(path, owner_only)
+                   ? Result<void>()
+                   : failure(ARCHIVE_CANNOT_OPEN.arg(path, u"права доступа к файлу не установлены"_s));
+    QFile file(path);
+    // Another program making the same new archive at this moment made the
+    // file first: its permissions are its own.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, owner_only) && !QFileInfo::exists(path))
+        return failure(ARCHIVE_CANNOT_OPEN.arg(path, file.errorString()));
+    return {};
+}
+
+// The -wal and -shm files an earlier version left readable by others,
+// narrowed to their owner when that is the archive's.
+void narrow_companion_files(const QString &path)
+{
+    const QFileDevice::Permissions owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    for (const QString &suffix : {u"-wal"_s, u"-shm"_s}) {
+        const QString companion = path + suffix;
+        const QFileDevice::Permissions wider =
+            QFile::permissions(companion) & ~(owner_only | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        if (wider && QFileInfo(companion).ownerId() == QFileInfo(path).ownerId())
+            QFile::setPermissions(companion, owner_only);
+    }
 }
 
 // SQLITE_CORRUPT: pages that do not hold together; SQLITE_NOTADB: the
@@ -303,11 +390,11 @@ StoredRun stored_run_of(const RunOutcome &outcome, const RecordContext &context)
     for (const auto &[target, status] : state.target_results_success_dict)
         run.targets.append(StoredTarget{target, status});
     for (const auto &[well, explanation] : explain_calls(state)) {
-        run.wells.append(
-            StoredWell{well, explanation.target, explanation.sample, explanation.signal.fam_rfu,
-                       explanation.signal.hex_rfu, explanation.signal.fam_cq, explanation.signal.hex_cq,
-                       call_text(explanation.call, explanation.target),
-                       explanation.deciding_rule ? rule_id(*explanation.deciding_rule) : QString()});
+        run.wells.append(StoredWell{
+            well, explanation.target, explanation.sample, explanation.signal.fam_rfu,
+            explanation.signal.hex_rfu, explanation.signal.fam_cq, explanation.signal.hex_cq,
+            call_text(explanation.call, explanation.target),
+            explanation.deciding_rule ? rule_id(*explanation.deciding_rule) : QString(), explanation.call});
     }
     return run;
 }
@@ -361,7 +448,8 @@ std::optional<QString> field_with_nul(const ProtocolRecord &protocol)
     return std::nullopt;
 }
 
-Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, const QByteArray &blob)
+Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, const QByteArray &blob,
+                        const QString &identity)
 {
     const RunSummary &summary = run.summary;
     QSqlQuery query(database);
@@ -369,12 +457,13 @@ Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, cons
         run_query(query,
                   u"INSERT INTO runs (id, recorded_at, workstation, os_user, program_version, export_name, "
                   u"export_path, "
-                  u"export_sha256, export_bytes, instrument, last_error, previous_hash, record_hash) "
-                  u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                  u"export_sha256, export_bytes, instrument, last_error, previous_hash, record_hash, "
+                  u"record_identity) "
+                  u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                   {summary.id, summary.recorded_at, summary.workstation, summary.os_user, run.program_version,
                    summary.export_name, run.export_path, run.export_sha256, blob,
                    summary.instrument ? QVariant(*summary.instrument) : QVariant(), summary.last_error,
-                   run.previous_hash, run.record_hash});
+                   run.previous_hash, run.record_hash, identity});
     if (!ran)
         return ran;
     QSqlQuery target_query(database);
@@ -390,7 +479,7 @@ Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, cons
     QSqlQuery well_query(database);
     if (!well_query.prepare(
             u"INSERT INTO wells (run_id, walk_order, well, target, sample, fam_rfu, hex_rfu, "
-            u"fam_cq, hex_cq, call_text, deciding_rule) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
+            u"fam_cq, hex_cq, call_text, deciding_rule, call_code) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s))
         return sql_failure(well_query.lastError());
     for (qsizetype index = 0; index < run.wells.size(); ++index) {
         const StoredWell &well = run.wells[index];
@@ -404,7 +493,8 @@ Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, cons
                                    well.fam_cq,
                                    well.hex_cq,
                                    well.call,
-                                   null_if_empty(well.deciding_rule)};
+                                   null_if_empty(well.deciding_rule),
+                                   call_code_value(well.call_code)};
         for (int column = 0; column < int(std::size(values)); ++column)
             well_query.bindValue(column, bindable(values[column]));
         if (!well_query.exec())
@@ -413,7 +503,47 @@ Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, cons
     return {};
 }
 
+// The id of the record of `identity` in `table` ("runs" or "protocols"),
+// read under the write lock; absent when there is none.
+Result<std::optional<qint64>> record_of_identity(const QSqlDatabase &database, const QString &table,
+                                                 const QString &identity)
+{
+    QSqlQuery query(database);
+    // The table name is one of two constants, never a value.
+    if (Result<void> ran =
+            run_query(query, u"SELECT id FROM "_s + table + u" WHERE record_identity = ?"_s, {identity});
+        !ran)
+        return tl::unexpected(ran.error());
+    if (!query.next())
+        return std::optional<qint64>();
+    return std::optional<qint64>(query.value(0).toLongLong());
+}
+
+QString identity_of(const RecordContext &context)
+{
+    return context.record_identity.isEmpty() ? new_record_identity() : context.record_identity;
+}
+
 } // namespace
+
+int call_code_value(GenotypeCall call)
+{
+    return static_cast<int>(call);
+}
+
+GenotypeCall call_of_stored(const QVariant &code, const QString &target, const QString &text)
+{
+    bool ok = false;
+    const int value = code.toInt(&ok);
+    if (!code.isNull() && ok && value >= 0 && value <= call_code_value(GenotypeCall::NtcGenotype))
+        return static_cast<GenotypeCall>(value);
+    return call_of_text(target, text).value_or(GenotypeCall::NoCall);
+}
+
+QString new_record_identity()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 RecordContext current_record_context()
 {
@@ -421,7 +551,8 @@ RecordContext current_record_context()
     QString user = environment.value(u"USER"_s);
     if (user.isEmpty())
         user = environment.value(u"USERNAME"_s);
-    return {QDateTime::currentDateTimeUtc(), QSysInfo::machineHostName(), user, VILORIS_VERSION.toString()};
+    return {QDateTime::currentDateTimeUtc(), QSysInfo::machineHostName(), user, VILORIS_VERSION.toString(),
+            new_record_identity()};
 }
 
 QString protocol_kind_id(ProtocolKind kind)
@@ -523,9 +654,14 @@ Result<RunArchive> RunArchive::open_sqlite_once(const QString &path, ArchiveUse 
         return tl::unexpected(existed.error());
     if (!*existed && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return failure(ARCHIVE_CANNOT_OPEN.arg(path, u"нет такой папки"_s));
-    // A new archive is made as for recording.
-    if (!*existed)
+    // A new archive is made as for recording, and made its user's alone
+    // before SQLite opens it: SQLite gives its -wal and -shm files, which
+    // hold the same records, the mode of the database file.
+    if (!*existed) {
         use = ArchiveUse::Record;
+        if (Result<void> made = make_owner_only_file(path); !made)
+            return tl::unexpected(made.error());
+    }
 
     auto connection = std::make_unique<Connection>(next_connection_name(), path);
     RunArchive archive(std::move(connection));
@@ -563,8 +699,7 @@ Result<RunArchive> RunArchive::open_sqlite_once(const QString &path, ArchiveUse 
         if (Result<void> brought = bring_schema_forward(database); !brought)
             return failure(ARCHIVE_CANNOT_OPEN.arg(path, brought.error().text), brought.error().number);
     }
-    if (!*existed)
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    narrow_companion_files(path);
     return archive;
 }
 
@@ -622,20 +757,29 @@ Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordCon
     const QByteArray blob = qCompress(*outcome.state.export_bytes);
     const QString blob_sha256 = sha256_hex(blob);
 
+    const QString identity = identity_of(context);
+
     if (Result<void> begun = begin_write(database); !begun)
         return tl::unexpected(begun.error());
-    const Result<ChainHead> head = chain_head(database);
-    if (!head) {
+    const auto failed = [&](const Error &error) {
         roll_back(database);
-        return tl::unexpected(head.error());
+        return tl::unexpected(error);
+    };
+    const Result<std::optional<qint64>> earlier = record_of_identity(database, u"runs"_s, identity);
+    if (!earlier)
+        return failed(earlier.error());
+    if (*earlier) {
+        roll_back(database);
+        return **earlier;
     }
+    const Result<ChainHead> head = chain_head(database);
+    if (!head)
+        return failed(head.error());
     run.summary.id = head->id + 1;
     run.previous_hash = head->hash;
     run.record_hash = sha256_hex(run_canonical_form(run, blob_sha256));
-    if (Result<void> inserted = insert_run(database, run, blob); !inserted) {
-        roll_back(database);
-        return tl::unexpected(inserted.error());
-    }
+    if (Result<void> inserted = insert_run(database, run, blob, identity); !inserted)
+        return failed(inserted.error());
     if (Result<void> committed = commit(database); !committed)
         return tl::unexpected(committed.error());
     return run.summary.id;
@@ -655,6 +799,14 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
         roll_back(database);
         return tl::unexpected(error);
     };
+    const QString identity = identity_of(context);
+    const Result<std::optional<qint64>> earlier = record_of_identity(database, u"protocols"_s, identity);
+    if (!earlier)
+        return failed(earlier.error());
+    if (*earlier) {
+        roll_back(database);
+        return **earlier;
+    }
     QSqlQuery exists(database);
     if (Result<void> ran = run_query(exists, u"SELECT id FROM runs WHERE id = ?"_s, {run_id}); !ran)
         return failed(ran.error());
@@ -669,11 +821,11 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
     if (Result<void> ran =
             run_query(insert,
                       u"INSERT INTO protocols (id, run_id, kind, path, operator_name, study_date, "
-                      u"pdf_sha256, recorded_at, previous_hash, record_hash) "
-                      u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                      u"pdf_sha256, recorded_at, previous_hash, record_hash, record_identity) "
+                      u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                       {stored.id, run_id, protocol_kind_id(protocol.kind), protocol.path,
                        protocol.operator_name, protocol.study_date, protocol.pdf_sha256, stored.recorded_at,
-                       stored.previous_hash, stored.record_hash});
+                       stored.previous_hash, stored.record_hash, identity});
         !ran)
         return failed(ran.error());
     if (Result<void> committed = commit(database); !committed)

@@ -13,6 +13,7 @@
 // locking and the type of the export's bytes.
 
 #include "analysis/run_outcome.h"
+#include "catalogue/genotype_call.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -30,19 +31,30 @@ struct PostgresqlLocation;
 
 // The schema this program writes. An archive of an older schema is brought
 // forward on opening; a newer one is refused.
-inline constexpr int ARCHIVE_SCHEMA_VERSION = 2;
+inline constexpr int ARCHIVE_SCHEMA_VERSION = 3;
 
-// Who recorded, where and with what: the same for every record of one
-// process, taken from the system by current_record_context().
+// Who recorded, where and with what, and the record's identity: taken from
+// the system by current_record_context() when a record is made.
 struct RecordContext {
     QDateTime recorded_at; // UTC
     QString workstation;   // QSysInfo::machineHostName()
     QString os_user;       // USER, else USERNAME, from the environment
     QString program_version;
+    // Made with the record, before it is first tried, and kept with it
+    // wherever it waits: the archive takes a record of one identity once,
+    // so that sending it again (a queue drained again after a crash between
+    // the commit and the entry's removal, a commit whose answer was lost)
+    // adds nothing. Empty: the archive gives the record one of its own.
+    QString record_identity;
+
+    friend bool operator==(const RecordContext &, const RecordContext &) = default;
 };
 
+// A new record identity: a random UUID, without braces.
+QString new_record_identity();
+
 // The context now: the current UTC time, this machine, this user, this
-// program's version.
+// program's version, and a new record identity.
 RecordContext current_record_context();
 
 // One called well as the recording analysis made it.
@@ -56,6 +68,9 @@ struct StoredWell {
     double hex_cq = 0.0;
     QString call;          // its display text, as the protocols print it
     QString deciding_rule; // rule_id() of the rule that gave it; empty when none held
+    // The call itself: what re-analysis and the checks across runs compare,
+    // so that a genotype's text may change without the archive's meaning.
+    GenotypeCall call_code = GenotypeCall::NoCall;
 
     friend bool operator==(const StoredWell &, const StoredWell &) = default;
 };
@@ -121,6 +136,7 @@ struct SampleCall {
     QString target;
     QString well;
     QString call;
+    GenotypeCall call_code = GenotypeCall::NoCall;
 };
 
 // Every given criterion must hold; an absent one admits every run. Dates
@@ -182,11 +198,13 @@ public:
     // so that two processes recording at once are put one after the other
     // and the chain stays whole; a failure leaves nothing. Returns the new
     // record's id. Fails for an outcome without export bytes (the export
-    // could not be read).
+    // could not be read). A run of the context's identity that the archive
+    // holds already is not recorded again: its id is returned.
     Result<qint64> record_run(const RunOutcome &outcome, const RecordContext &context);
 
     // Records a protocol written from run `run_id`, as the next link of the
-    // chain. Fails for a run id the archive does not hold.
+    // chain. Fails for a run id the archive does not hold. A protocol of the
+    // context's identity that the archive holds already gives its id.
     Result<qint64> record_protocol(qint64 run_id, const ProtocolRecord &protocol,
                                    const RecordContext &context);
 

@@ -241,7 +241,9 @@ int import_command(RunArchive &archive, const QStringList &exports, QTextStream 
             status = std::max(status, EXIT_USAGE);
             continue;
         }
+        // Each export is a record of its own: a time and an identity of its own.
         context.recorded_at = QDateTime::currentDateTimeUtc();
+        context.record_identity = new_record_identity();
         const Result<qint64> id = archive.record_run(outcome, context);
         if (!id) {
             err << path << u": не записано в архив: "_s << id.error().text << u'\n';
@@ -356,7 +358,9 @@ Result<RunArchive *> ArchiveRecorder::archive()
         archive_.emplace(RunArchive::open(*url_));
         context_ = current_record_context();
     }
+    // Each record has a time and an identity of its own.
     context_.recorded_at = QDateTime::currentDateTimeUtc();
+    context_.record_identity = new_record_identity();
     if (!*archive_)
         return tl::unexpected(archive_->error());
     return &**archive_;

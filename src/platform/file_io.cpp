@@ -30,7 +30,7 @@ tl::unexpected<Error> platform_detail::read_error(int sys_errno)
     return failure(system_error_text(sys_errno), sys_errno);
 }
 
-Result<void> write_file_atomically(const QString &path, QByteArrayView bytes)
+Result<void> write_file_atomically(const QString &path, QByteArrayView bytes, FileAccess access)
 {
     if (const std::optional<QString> refusal = file_name_refusal(path))
         return failure(*refusal);
@@ -39,6 +39,12 @@ Result<void> write_file_atomically(const QString &path, QByteArrayView bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure(file.errorString());
+    if (access == FileAccess::OwnerOnly &&
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failure(reason);
+    }
     if (!write_all(file, bytes)) {
         const QString reason = file.errorString();
         file.cancelWriting();

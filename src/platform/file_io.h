@@ -51,7 +51,15 @@ std::optional<QString> file_name_refusal(QStringView path);
 // open in a PDF viewer on Windows) the old file of that name stays as it was,
 // no partial file is left, and the failure carries the reason (number 0:
 // Qt's file classes give the system's text only).
-Result<void> write_file_atomically(const QString &path, QByteArrayView bytes);
+//
+// Who may read the new file: as the system's defaults give (`Default`), or
+// its owner alone (`OwnerOnly`: files that hold patients' names or exports),
+// set on the temporary file before a byte is written, so that the file is
+// never readable by others, not even for a moment. On Windows the folder's
+// inherited permissions decide; a user's own data folder is the user's.
+enum class FileAccess { Default, OwnerOnly };
+Result<void> write_file_atomically(const QString &path, QByteArrayView bytes,
+                                   FileAccess access = FileAccess::Default);
 
 // True when `folder` is the root of a drive ("C:", in a system with drive
 // letters), which must keep its separator to name the root instead of the

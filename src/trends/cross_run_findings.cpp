@@ -15,11 +15,6 @@ namespace viloris {
 
 namespace {
 
-bool is_genotype_text(const QString &call)
-{
-    return !call.isEmpty() && call != QC_FAILURE && call != QC_GENE_DEF;
-}
-
 bool is_genotype(GenotypeCall call)
 {
     return call == GenotypeCall::Allele1 || call == GenotypeCall::Heterozygote ||
@@ -57,27 +52,35 @@ QString signed_value_text(double value)
 namespace {
 
 // Today's genotypes of one sample for one target, each once.
-QStringList genotypes_of(const GenotypeCalls &calls, const QString &target)
+GenotypeCalls genotypes_of(const GenotypeCalls &calls)
 {
-    QStringList genotypes;
+    GenotypeCalls genotypes;
     for (GenotypeCall call : calls) {
-        const QString text = call_text(call, target);
-        if (is_genotype(call) && !genotypes.contains(text))
-            genotypes.append(text);
+        if (is_genotype(call) && !genotypes.contains(call))
+            genotypes.append(call);
     }
     return genotypes;
 }
 
+// The calls are compared as calls, not as texts: a genotype's text may
+// change between versions without making every earlier run differ.
 void add_identity_flags(QList<IdentityFlag> &flags, const QString &sample, const QString &target,
-                        const QStringList &genotypes, const QList<EarlierCall> &earlier)
+                        const GenotypeCalls &genotypes, const QList<EarlierCall> &earlier)
 {
     for (const EarlierCall &before : earlier) {
-        if (before.sample != sample || before.target != target || !is_genotype_text(before.call))
+        if (before.sample != sample || before.target != target || !is_genotype(before.call_code))
             continue;
-        for (const QString &genotype : genotypes) {
-            const IdentityFlag flag{
-                sample, target, genotype, before.call, before.run_id, before.export_name, before.recorded_at};
-            if (genotype != before.call && !flags.contains(flag))
+        for (const GenotypeCall genotype : genotypes) {
+            if (genotype == before.call_code)
+                continue;
+            const IdentityFlag flag{sample,
+                                    target,
+                                    call_text(genotype, target),
+                                    before.call,
+                                    before.run_id,
+                                    before.export_name,
+                                    before.recorded_at};
+            if (!flags.contains(flag))
                 flags.append(flag);
         }
     }
@@ -90,7 +93,7 @@ QList<IdentityFlag> identity_flags(const RunState &today, const QList<EarlierCal
     QList<IdentityFlag> flags;
     for (const auto &[sample, targets] : today.total_sample_dict) {
         for (const auto &[target, calls] : targets) {
-            const QStringList genotypes = genotypes_of(calls, target);
+            const GenotypeCalls genotypes = genotypes_of(calls);
             if (!genotypes.isEmpty())
                 add_identity_flags(flags, sample, target, genotypes, earlier);
         }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "catalogue/genotype_call.h"
+
 namespace viloris {
 
 using Qt::Literals::StringLiterals::operator""_s;
@@ -77,10 +79,11 @@ struct RunState;
 struct EarlierCall {
     QString sample;
     QString target;
-    QString call; // as the protocols print it
+    QString call; // as the protocols printed it then
     qint64 run_id = 0;
     QString recorded_at;
     QString export_name;
+    GenotypeCall call_code = GenotypeCall::NoCall; // what is compared
 };
 
 // The identity flags of the test samples of `today` against `earlier`

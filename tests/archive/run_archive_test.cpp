@@ -24,7 +24,7 @@ namespace {
 
 // The test's own copies of the texts it expects.
 const QString kNewer =
-    u"Архив создан более новой версией программы (схема 3); эта версия знает схему 2. Архив не изменён."_s;
+    u"Архив создан более новой версией программы (схема 4); эта версия знает схему 3. Архив не изменён."_s;
 
 struct TempArchive {
     QTemporaryDir dir;
@@ -46,7 +46,7 @@ QList<StoredWell> expected_wells(const RunOutcome &outcome)
     for (const auto &[well, e] : explain_calls(outcome.state)) {
         wells.append({well, e.target, e.sample, e.signal.fam_rfu, e.signal.hex_rfu, e.signal.fam_cq,
                       e.signal.hex_cq, call_text(e.call, e.target),
-                      e.deciding_rule ? rule_id(*e.deciding_rule) : QString()});
+                      e.deciding_rule ? rule_id(*e.deciding_rule) : QString(), e.call});
     }
     return wells;
 }
@@ -339,7 +339,7 @@ TEST_P(Reanalysis, ATamperedCallBreaksTheChainAndIsListed)
         RunArchive archive = site.open();
         record_fixture(archive, u"cli_passing.txt"_s);
     }
-    site.tamper({u"UPDATE wells SET call_text = 'CC' WHERE run_id = 1 AND well = 'A10'"_s});
+    site.tamper({u"UPDATE wells SET call_text = 'CC', call_code = 2 WHERE run_id = 1 AND well = 'A10'"_s});
     RunArchive archive = site.open();
     const Result<ReanalysisReport> report = reanalyse_archive(archive);
     ASSERT_TRUE(report.has_value());
@@ -444,7 +444,7 @@ TEST(OpeningAnArchive, ANewerSchemaIsRefusedAndTheFileUntouched)
         RunArchive archive = temp.open();
         record_fixture(archive, u"cli_passing.txt"_s);
     }
-    raw_sql(temp.path, {u"UPDATE schema_version SET version = 3"_s, u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
+    raw_sql(temp.path, {u"UPDATE schema_version SET version = 4"_s, u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
     const QByteArray before = file_bytes(temp.path);
     const Result<RunArchive> archive = RunArchive::open(temp.path);
     ASSERT_FALSE(archive.has_value());
@@ -468,7 +468,7 @@ TEST(OpeningAnArchive, AnOlderSchemaIsBroughtForward)
         ASSERT_TRUE(database.open());
         QSqlQuery query(u"SELECT version FROM schema_version"_s, database);
         ASSERT_TRUE(query.next());
-        EXPECT_EQ(query.value(0).toInt(), 2);
+        EXPECT_EQ(query.value(0).toInt(), 3);
         EXPECT_FALSE(query.next()); // one row, updated in place
         database.close();
     }

@@ -231,7 +231,7 @@ TEST(CliArchive, VerifySaysWhatChangedAndExitsOne)
         database.setDatabaseName(archive);
         ASSERT_TRUE(database.open());
         QSqlQuery query(database);
-        ASSERT_TRUE(query.exec(u"UPDATE wells SET call_text = 'CC' WHERE well = 'A10'"_s));
+        ASSERT_TRUE(query.exec(u"UPDATE wells SET call_text = 'CC', call_code = 2 WHERE well = 'A10'"_s));
         database.close();
     }
     QSqlDatabase::removeDatabase(u"tamper"_s);
@@ -371,8 +371,9 @@ TEST_F(CliOnPostgres, ListShowSampleAndVerify)
 
     // A changed call on the server is found as on a file.
     QString why;
-    ASSERT_TRUE(server_->sql(u"UPDATE wells SET call_text = 'CC' WHERE run_id = 1 AND well = 'A10'"_s, why,
-                             url.section(u'/', -1).section(u'?', 0, 0)))
+    ASSERT_TRUE(
+        server_->sql(u"UPDATE wells SET call_text = 'CC', call_code = 2 WHERE run_id = 1 AND well = 'A10'"_s,
+                     why, url.section(u'/', -1).section(u'?', 0, 0)))
         << why.toStdString();
     const CliRun broken = run_cli({u"archive"_s, u"--archive"_s, url, u"verify"_s}, home.path());
     EXPECT_EQ(broken.status, 1);

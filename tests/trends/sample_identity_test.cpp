@@ -35,9 +35,10 @@ TEST_P(SampleIdentity, FlagsAGenotypeThatChanged)
     qint64 run = 0;
     for (const QString &call : GetParam().earlier)
         earlier.append(EarlierCall{u"S-1"_s, kTarget, call, ++run, u"2026-09-0%1T10:00:00.000Z"_s.arg(run),
-                                   u"run-%1.txt"_s.arg(run)});
-    earlier.append(EarlierCall{u"s-1"_s, kTarget, u"AA"_s, 7, {}, {}});       // another name
-    earlier.append(EarlierCall{u"S-1"_s, u"F5G1601A"_s, u"AA"_s, 8, {}, {}}); // another target
+                                   u"run-%1.txt"_s.arg(run), call_of(kTarget, call)});
+    // Another name, another target.
+    earlier.append(EarlierCall{u"s-1"_s, kTarget, u"AA"_s, 7, {}, {}, call_of(kTarget, u"AA"_s)});
+    earlier.append(EarlierCall{u"S-1"_s, u"F5G1601A"_s, u"AA"_s, 8, {}, {}, call_of(u"F5G1601A"_s, u"AA"_s)});
     QStringList flags;
     for (const IdentityFlag &flag : identity_flags(state, earlier)) {
         EXPECT_EQ(flag.sample, u"S-1"_s);

@@ -260,9 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
         WindowFault{"newer_schema",
                     [](const QString &path) {
                         raw_sql(path, {u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
-                                       u"INSERT INTO schema_version VALUES (3)"_s});
-                        return std::pair{path, u"Архив создан более новой версией программы (схема 3); эта "
-                                               u"версия знает схему 2. Архив не изменён."_s};
+                                       u"INSERT INTO schema_version VALUES (4)"_s});
+                        return std::pair{path, u"Архив создан более новой версией программы (схема 4); эта "
+                                               u"версия знает схему 3. Архив не изменён."_s};
                     }}),
     [](const ::testing::TestParamInfo<WindowFault> &param_info) {
         return std::string(param_info.param.name);
@@ -366,7 +366,8 @@ TEST_F(ArchiveWindowTest, APastRunThatWouldNowBeCalledOtherwiseSaysSo)
 {
     // A call changed in the file: the stored call is no longer what the
     // export gives.
-    raw_sql(archive_path, {u"UPDATE wells SET call_text = '*2/*2(AA)' WHERE run_id = 1 AND well = 'A1'"_s});
+    raw_sql(archive_path,
+            {u"UPDATE wells SET call_text = '*2/*2(AA)', call_code = 2 WHERE run_id = 1 AND well = 'A1'"_s});
     shown->runs_table()->selectRow(2);
     shown->open_selected_run();
     ArchivedRunView *view = shown->run_view();

@@ -1,0 +1,227 @@
+// The queue of a workstation under what happens to workstations: a program
+// killed half-way through a drain, two programs of one user adding and
+// draining at once, an export's bytes in files that others could read.
+// Afterwards every record is in the archive exactly once.
+#include "archive/archive_queue.h"
+#include "archive_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace viloris;
+using namespace viloris::testing_support;
+
+namespace {
+
+struct Place {
+    QTemporaryDir dir;
+    QString archive = dir.filePath(u"archive.sqlite"_s);
+    QString queue = dir.filePath(u"queue"_s);
+};
+
+const QByteArray &passing_bytes()
+{
+    static const QByteArray bytes = file_bytes(fixture(u"cli_passing.txt"_s));
+    return bytes;
+}
+
+// A queued run of the passing export under a name of its own, with one
+// protocol; the names tell the runs apart in the archive.
+QueueEntry queued_run(const QString &name)
+{
+    QueueEntry entry;
+    RecordContext context = fixed_context();
+    context.record_identity = new_record_identity();
+    entry.run = PendingRun{name, passing_bytes(), context};
+    RecordContext protocol_context = fixed_context();
+    protocol_context.record_identity = new_record_identity();
+    entry.protocols.append({{ProtocolKind::AllSamples, u"/out/"_s + name + u".pdf"_s, u"Сидорова"_s,
+                             u"2026-12-15"_s, u"ab"_s.repeated(32)},
+                            protocol_context});
+    return entry;
+}
+
+// How many runs and protocols of each export name the archive holds.
+struct Census {
+    QMap<QString, int> runs;
+    QMap<QString, int> protocols;
+    bool chain_whole = false;
+};
+Census census(const QString &archive_path)
+{
+    Census census;
+    RunArchive archive = RunArchive::open(archive_path).value();
+    const QList<RunSummary> runs = archive.list_runs().value();
+    for (const RunSummary &run : runs) {
+        ++census.runs[run.export_name];
+        census.protocols[run.export_name] += int(archive.protocols_of_run(run.id)->size());
+    }
+    census.chain_whole = !archive.verify_chain()->first_break.has_value();
+    return census;
+}
+
+void expect_each_once(const Census &found, const QStringList &names)
+{
+    EXPECT_TRUE(found.chain_whole);
+    for (const QString &name : names) {
+        EXPECT_EQ(found.runs.value(name), 1) << name.toStdString();
+        EXPECT_EQ(found.protocols.value(name), 1) << name.toStdString();
+    }
+    EXPECT_EQ(found.runs.size(), names.size());
+}
+
+QStringList names(const QString &prefix, int count)
+{
+    QStringList list;
+    for (int index = 0; index < count; ++index)
+        list.append(u"%1-%2.txt"_s.arg(prefix).arg(index, 2, 10, QChar(u'0')));
+    return list;
+}
+
+// The moment between the archive's commit and the entry's removal: the
+// record is in the archive and its entry still waits. Draining again adds
+// nothing.
+TEST(QueueDurability, AnEntryWrittenButNotRemovedIsNotWrittenTwice)
+{
+    Place place;
+    ArchiveQueue queue(place.queue);
+    const QueueEntry entry = queued_run(u"run-a.txt"_s);
+    queue.add(entry).value();
+    {
+        RunArchive archive = RunArchive::open(place.archive).value();
+        const RunOutcome outcome = analyze_export_bytes(entry.run->export_name, entry.run->export_bytes);
+        const qint64 id = archive.record_run(outcome, entry.run->context).value();
+        archive.record_protocol(id, entry.protocols[0].protocol, entry.protocols[0].context).value();
+    }
+    ArchiveRecorder recorder(place.queue);
+    const RecordingReport report = recorder.drain(place.archive);
+    EXPECT_FALSE(report.not_recorded.has_value()) << report.not_recorded.value_or(QString()).toStdString();
+    EXPECT_EQ(report.drained, 1);
+    EXPECT_EQ(recorder.queue().size(), 0);
+    expect_each_once(census(place.archive), {u"run-a.txt"_s});
+}
+
+// Runs `work` in a child process; its exit status, or -signal when killed.
+int wait_for(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A drain of twelve entries killed (SIGKILL) after a different time in each
+// round, the next program draining what is left: every run and protocol is
+// in the archive once, whatever step the kill met.
+TEST(QueueDurability, ADrainKilledAtAnyStepLeavesEveryRecordOnce)
+{
+    for (const int after_ms : {0, 3, 8, 15, 25, 40, 70, 120}) {
+        Place place;
+        const QStringList runs = names(u"kill-%1"_s.arg(after_ms), 12);
+        {
+            ArchiveQueue queue(place.queue);
+            for (const QString &name : runs)
+                queue.add(queued_run(name)).value();
+            // The archive exists before the child, which only writes.
+            RunArchive::open(place.archive).value();
+        }
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ArchiveRecorder recorder(place.queue);
+            const RecordingReport report = recorder.drain(place.archive);
+            ::_exit(report.not_recorded ? 1 : 0);
+        }
+        ::usleep(useconds_t(after_ms) * 1000);
+        ::kill(child, SIGKILL);
+        const int status = wait_for(child);
+        EXPECT_TRUE(status == -SIGKILL || status == 0) << "after " << after_ms << " ms: " << status;
+
+        ArchiveRecorder recorder(place.queue);
+        const RecordingReport report = recorder.drain(place.archive);
+        EXPECT_FALSE(report.not_recorded.has_value())
+            << after_ms << " ms: " << report.not_recorded.value_or(QString()).toStdString();
+        EXPECT_EQ(recorder.queue().size(), 0) << after_ms << " ms";
+        SCOPED_TRACE(after_ms);
+        expect_each_once(census(place.archive), runs);
+    }
+}
+
+// Two programs of one user, each adding records to the one queue and
+// draining it into the one archive after every record: no entry is taken
+// twice or written over, none is lost.
+TEST(QueueDurability, TwoProgramsAddingAndDrainingAtOnceLoseAndDoubleNothing)
+{
+    Place place;
+    RunArchive::open(place.archive).value();
+    const QStringList first = names(u"first"_s, 15);
+    const QStringList second = names(u"second"_s, 15);
+    const auto program = [&](const QStringList &mine) {
+        const pid_t child = ::fork();
+        if (child != 0)
+            return child;
+        ArchiveRecorder recorder(place.queue);
+        for (const QString &name : mine) {
+            if (!recorder.queue().add(queued_run(name)))
+                ::_exit(2);
+            recorder.drain(place.archive);
+        }
+        ::_exit(0);
+    };
+    const pid_t a = program(first);
+    const pid_t b = program(second);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(wait_for(a), 0);
+    EXPECT_EQ(wait_for(b), 0);
+
+    ArchiveRecorder recorder(place.queue);
+    recorder.drain(place.archive);
+    EXPECT_EQ(recorder.queue().size(), 0);
+    expect_each_once(census(place.archive), first + second);
+}
+
+// What holds an export or a patient's name is its user's alone: the queue's
+// folder and entries, the archive and its -wal and -shm files; an archive
+// whose companions an older version left open to others is narrowed.
+TEST(QueueDurability, TheFilesThatHoldRecordsAreTheirUsersAlone)
+{
+    Place place;
+    const QFileDevice::Permissions owner_rw =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    ArchiveQueue queue(place.queue);
+    const QString key = queue.add(queued_run(u"run-a.txt"_s)).value();
+    EXPECT_EQ(QFile::permissions(place.queue + u'/' + key), owner_rw);
+    EXPECT_EQ(QFile::permissions(place.queue) & (QFileDevice::ReadOther | QFileDevice::ReadGroup |
+                                                 QFileDevice::ExeOther | QFileDevice::ExeGroup),
+              QFileDevice::Permissions());
+    {
+        RunArchive archive = RunArchive::open(place.archive).value();
+        ArchiveRecorder recorder(place.queue);
+        ASSERT_EQ(recorder.drain(place.archive).drained, 1);
+        for (const QString &file :
+             QStringList{place.archive, place.archive + u"-wal"_s, place.archive + u"-shm"_s}) {
+            ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+            EXPECT_EQ(QFile::permissions(file), owner_rw) << file.toStdString();
+        }
+    }
+    // As an older version left them: readable by everyone.
+    RunArchive holder = RunArchive::open(place.archive).value();
+    const QFileDevice::Permissions open_to_all = owner_rw | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(place.archive + u"-wal"_s, open_to_all));
+    ASSERT_TRUE(QFile::setPermissions(place.archive + u"-shm"_s, open_to_all));
+    RunArchive again = RunArchive::open(place.archive).value();
+    EXPECT_EQ(QFile::permissions(place.archive + u"-wal"_s), owner_rw);
+    EXPECT_EQ(QFile::permissions(place.archive + u"-shm"_s), owner_rw);
+}
+
+} // namespace
