@@ -64,6 +64,24 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param_info.param.name);
     });
 
+// The calls are compared as calls: an earlier run whose text an older
+// version worded otherwise ("GA" then "G/A") is the same genotype, and a
+// text that reads like today's but stands for another call is not.
+TEST(SampleIdentityByCode, ComparesTheCallsNotTheirTexts)
+{
+    RunState state;
+    state.total_sample_dict[u"S-1"_s][kTarget] = calls_of(kTarget, {u"GA"_s});
+    const QList<EarlierCall> reworded = {
+        EarlierCall{u"S-1"_s, kTarget, u"G/A"_s, 1, {}, u"run-1.txt"_s, call_of(kTarget, u"GA"_s)}};
+    EXPECT_TRUE(identity_flags(state, reworded).isEmpty());
+    const QList<EarlierCall> same_text_other_call = {
+        EarlierCall{u"S-1"_s, kTarget, u"GA"_s, 2, {}, u"run-2.txt"_s, call_of(kTarget, u"GG"_s)}};
+    const QList<IdentityFlag> flags = identity_flags(state, same_text_other_call);
+    ASSERT_EQ(flags.size(), 1);
+    EXPECT_EQ(flags[0].earlier_run, 2);
+    EXPECT_EQ(flags[0].call, u"GA"_s);
+}
+
 TEST(FindingTexts, SayWhatDiffersAndWhere)
 {
     CrossRunFindings findings;
