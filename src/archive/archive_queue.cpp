@@ -287,8 +287,9 @@ qsizetype ArchiveQueue::size() const
     return entry_keys(folder_).size();
 }
 
-ArchiveRecorder::ArchiveRecorder(QString queue_folder)
+ArchiveRecorder::ArchiveRecorder(QString queue_folder, UnrecordedPolicy policy)
     : queue_(std::move(queue_folder))
+    , policy_(policy)
 {
 }
 
@@ -333,7 +334,7 @@ Result<void> ArchiveRecorder::write_entry(RunArchive &archive, QueueEntry &entry
 ArchiveRecorder::Drained ArchiveRecorder::drain_into(RunArchive &archive)
 {
     Drained drained;
-    if (queue_.size() == 0)
+    if (policy_ == UnrecordedPolicy::Report || queue_.size() == 0)
         return drained;
     // The whole drain under the lock: another program draining the same
     // queue waits, and then finds the entries gone.
@@ -425,6 +426,8 @@ RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome
         report.not_recorded = archive.error().text;
     }
     forget_archive();
+    if (policy_ == UnrecordedPolicy::Report)
+        return report;
     QueueEntry entry;
     entry.run =
         PendingRun{outcome.state.export_path, outcome.state.export_bytes.value_or(QByteArray()), context};
@@ -469,6 +472,8 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
     }
 
     forget_archive();
+    if (policy_ == UnrecordedPolicy::Report)
+        return report;
     const PendingProtocol pending{protocol, context};
     if (report.run.archive_id) {
         QueueEntry entry;

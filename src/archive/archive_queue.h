@@ -129,6 +129,16 @@ struct RecordingReport {
     std::optional<QString> lost;
 };
 
+// What becomes of a record the archive cannot take.
+enum class UnrecordedPolicy {
+    // Kept in the queue until a connection works: the window, whose
+    // technician must not lose a record to a server away for a moment.
+    Queue,
+    // Said in the report and not kept: the command line, whose caller sees
+    // the failure and runs it again. No queue is read or written.
+    Report,
+};
+
 // Writes records to the archive of the URL given for each, draining the
 // queue first, in order: the queue is written before any new record, and a
 // new record waits behind an entry that could not be written, so that the
@@ -137,9 +147,14 @@ struct RecordingReport {
 // taken out of it.
 class ArchiveRecorder {
 public:
-    explicit ArchiveRecorder(QString queue_folder);
+    explicit ArchiveRecorder(QString queue_folder, UnrecordedPolicy policy = UnrecordedPolicy::Queue);
 
     ArchiveQueue &queue() { return queue_; }
+    UnrecordedPolicy policy() const { return policy_; }
+
+    // The archive of `url`, open from one record to the next (see below);
+    // what the checks across runs read, through the connection that records.
+    Result<RunArchive *> archive(const QString &url) { return archive_for(url); }
 
     // Records a load's outcome (one that read the export's bytes).
     RecordingReport record_run(const QString &url, const RunOutcome &outcome, const RecordContext &context);
@@ -168,6 +183,7 @@ private:
     void forget_archive();
 
     ArchiveQueue queue_;
+    UnrecordedPolicy policy_;
     QString open_url_;
     std::optional<RunArchive> open_;
 };

@@ -347,68 +347,50 @@ int archive_command(const QStringList &arguments, const ArchiveOptions &options,
     return verify_command(*archive, out, err);
 }
 
-ArchiveRecorder::ArchiveRecorder(std::optional<QString> url)
-    : url_(std::move(url))
+CliRecording::CliRecording(std::optional<QString> url)
 {
+    if (url)
+        session_.emplace(SessionArchive{*url, {}, UnrecordedPolicy::Report});
 }
 
-Result<RunArchive *> ArchiveRecorder::archive()
-{
-    if (!archive_) {
-        archive_.emplace(RunArchive::open(*url_));
-        context_ = current_record_context();
-    }
-    // Each record has a time and an identity of its own.
-    context_.recorded_at = QDateTime::currentDateTimeUtc();
-    context_.record_identity = new_record_identity();
-    if (!*archive_)
-        return tl::unexpected(archive_->error());
-    return &**archive_;
-}
-
-Result<CrossRunFindings> ArchiveRecorder::check_run(const RunOutcome &outcome)
-{
-    const Result<RunArchive *> opened = archive();
-    if (!opened)
-        return tl::unexpected(opened.error());
-    return check_run_against_archive(**opened, outcome);
-}
-
-std::optional<qint64> ArchiveRecorder::record_run(const RunOutcome &outcome, const QString &export_path,
-                                                  QTextStream &err)
+CliRecording::Recorded CliRecording::record(const RunOutcome &outcome, const QString &export_path,
+                                            ArchiveCheck check, QTextStream &err)
 {
     // An export that could not be read was not analysed: there is nothing
-    // to record, and its failure is already said.
-    if (!url_ || outcome.read_failure)
-        return std::nullopt;
-    const Result<RunArchive *> opened = archive();
-    const Result<qint64> id =
-        opened ? (*opened)->record_run(outcome, context_) : Result<qint64>(tl::unexpected(opened.error()));
-    if (!id) {
-        err << export_path << u": анализ не записан в архив: "_s << id.error().text << u'\n';
+    // to record or check, and its failure is already said.
+    if (!session_ || outcome.read_failure)
+        return {};
+    const ArchiveOutcome done = session_->record_and_check(outcome, current_record_context(), check);
+    Recorded recorded;
+    recorded.run_id = done.record.run.archive_id;
+    if (done.record.not_recorded) {
+        err << export_path << u": анализ не записан в архив: "_s << *done.record.not_recorded << u'\n';
         err.flush();
-        return std::nullopt;
     }
-    return *id;
+    if (done.findings)
+        recorded.history = *done.findings;
+    else if (check == ArchiveCheck::AcrossRuns && done.check_skipped)
+        recorded.history = tl::unexpected(Error{done.record.not_recorded.value_or(QString())});
+    return recorded;
 }
 
-void ArchiveRecorder::record_protocol(std::optional<qint64> run_id, const QString &export_path,
-                                      ProtocolRecord protocol, QTextStream &err)
+void CliRecording::record_protocol(std::optional<qint64> run_id, const QString &export_path,
+                                   ProtocolRecord protocol, QTextStream &err)
 {
-    if (!url_ || !run_id)
+    if (!session_ || !run_id)
         return;
     // The hash is of the file as it lies on disk now, just after writing.
     const Result<QString> sha256 = file_sha256(protocol.path);
-    Result<qint64> id = tl::unexpected(sha256 ? Error{} : sha256.error());
+    std::optional<QString> why = sha256 ? std::nullopt : std::optional(sha256.error().text);
     if (sha256) {
         protocol.pdf_sha256 = *sha256;
-        const Result<RunArchive *> opened = archive();
-        id = opened ? (*opened)->record_protocol(*run_id, protocol, context_)
-                    : Result<qint64>(tl::unexpected(opened.error()));
+        RunReference run;
+        run.archive_id = run_id;
+        why = session_->record_protocol(run, protocol, current_record_context()).not_recorded;
     }
-    if (!id) {
-        err << export_path << u": протокол "_s << protocol.path << u" не записан в архив: "_s
-            << id.error().text << u'\n';
+    if (why) {
+        err << export_path << u": протокол "_s << protocol.path << u" не записан в архив: "_s << *why
+            << u'\n';
         err.flush();
     }
 }

@@ -6,6 +6,7 @@
 
 #include "analysis/run_outcome.h"
 #include "archive/run_archive.h"
+#include "session/run_session.h"
 #include "trends/cross_run_findings.h"
 
 #include <QDate>
@@ -43,34 +44,34 @@ int archive_command(const QStringList &arguments, const ArchiveOptions &options,
                     QTextStream &err);
 
 // Records the analyses and protocols of analyze and report when --archive
-// was given, and does nothing otherwise. It never changes what the command
-// prints or returns: a failure to record is one line on standard error,
-// "EXPORT: не записано в архив: why".
-class ArchiveRecorder {
+// was given, through the run session (session/run_session.h) that the
+// window uses too, and does nothing otherwise. It never changes what the
+// command prints or returns: a failure to record is one line on standard
+// error, "EXPORT: анализ не записан в архив: why". A record the archive
+// cannot take is not queued: the command's caller sees it and runs it again.
+class CliRecording {
 public:
-    explicit ArchiveRecorder(std::optional<QString> url);
+    explicit CliRecording(std::optional<QString> url);
 
     // Whether --archive was given.
-    bool active() const { return url_.has_value(); }
+    bool active() const { return session_.has_value(); }
 
-    // The run's id in the archive; absent when nothing was recorded (no
-    // --archive, an export that could not be read, a failure, said on err).
-    std::optional<qint64> record_run(const RunOutcome &outcome, const QString &export_path, QTextStream &err);
-    // The run against the archive's earlier runs (check_run_against_archive),
-    // in the archive recorded into.
-    Result<CrossRunFindings> check_run(const RunOutcome &outcome);
+    struct Recorded {
+        // The run's id in the archive; absent when nothing was recorded (no
+        // --archive, an export that could not be read, a failure, said on err).
+        std::optional<qint64> run_id;
+        // With ArchiveCheck::AcrossRuns, the run against the archive's
+        // earlier runs, or why it could not be checked.
+        std::optional<Result<CrossRunFindings>> history;
+    };
+    Recorded record(const RunOutcome &outcome, const QString &export_path, ArchiveCheck check,
+                    QTextStream &err);
     // Records a protocol just written (its SHA-256 is taken from the file).
     void record_protocol(std::optional<qint64> run_id, const QString &export_path, ProtocolRecord protocol,
                          QTextStream &err);
 
 private:
-    // The archive, opened at the first recording; the error of that opening
-    // is kept and given for every export.
-    Result<RunArchive *> archive();
-
-    std::optional<QString> url_;
-    std::optional<Result<RunArchive>> archive_;
-    RecordContext context_;
+    std::optional<RunSession> session_;
 };
 
 } // namespace viloris

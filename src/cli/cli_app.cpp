@@ -236,15 +236,16 @@ private:
     QString line_;
 };
 
-// Records a batch's run when --archive was given; the progress line is
-// wiped first, since a failure to record is said on standard error.
-std::optional<qint64> record_run(ArchiveRecorder &recorder, Progress &progress, const RunOutcome &outcome,
-                                 const QString &path, QTextStream &err)
+// Records a batch's run when --archive was given (and checks it across
+// runs with `check`); the progress line is wiped first, since a failure to
+// record is said on standard error.
+CliRecording::Recorded record_run(CliRecording &recording, Progress &progress, const RunOutcome &outcome,
+                                  const QString &path, ArchiveCheck check, QTextStream &err)
 {
-    if (!recorder.active())
-        return std::nullopt;
+    if (!recording.active())
+        return {};
     progress.clear();
-    return recorder.record_run(outcome, path, err);
+    return recording.record(outcome, path, check, err);
 }
 
 // The results CSV with its byte-order mark, whole or not at all; says why on
@@ -279,18 +280,16 @@ int analyze(const Options &options, QTextStream &out, QTextStream &err)
     const bool batch = options.exports.size() > 1;
     QString csv;
     int status = EXIT_PASSED;
-    ArchiveRecorder recorder(options.archive_url);
+    CliRecording recording(options.archive_url);
     Progress progress(options.exports.size(), err);
     for (qsizetype index = 0; index < options.exports.size(); ++index) {
         progress.step(index);
         const QString &path = options.exports[index];
-        const RunOutcome result = analyze_export(path);
+        const RunOutcome result = RunSession::analyse(path);
         // Recorded, then checked against the runs before it, as the window
         // does after a load; the check is advice and changes no status.
-        record_run(recorder, progress, result, path, err);
-        std::optional<Result<CrossRunFindings>> history;
-        if (recorder.active() && !result.read_failure)
-            history = recorder.check_run(result);
+        const std::optional<Result<CrossRunFindings>> history =
+            record_run(recording, progress, result, path, ArchiveCheck::AcrossRuns, err).history;
         print_analysis(result, options, index, history, out);
         if (!result.notices.isEmpty()) {
             progress.clear();
@@ -338,13 +337,13 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
         return EXIT_USAGE;
     }
     const QString &export_path = options.exports.first();
-    const RunOutcome result = analyze_export(export_path);
+    const RunOutcome result = RunSession::analyse(export_path);
     if (result.read_failure) {
         err << read_failure_message(result) << u'\n';
         return EXIT_USAGE;
     }
-    ArchiveRecorder recorder(options.archive_url);
-    const std::optional<qint64> run_id = recorder.record_run(result, export_path, err);
+    CliRecording recorder(options.archive_url);
+    const std::optional<qint64> run_id = recorder.record(result, export_path, ArchiveCheck::None, err).run_id;
     const QStringList notices = report_notices(result, options.operator_name);
     print_notices(export_path, notices, err);
     const Result<SaveFields> fields = check_save_request(result.state, options.operator_name, options.date);
@@ -426,7 +425,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         {ProtocolKinds::AllSamples, ProtocolKind::AllSamples, u".all-samples.pdf"_s, write_result_to_pdf},
         {ProtocolKinds::PerSample, ProtocolKind::PerSample, u".per-sample.pdf"_s,
          write_result_by_sample_to_pdf}};
-    ArchiveRecorder recorder(options.archive_url);
+    CliRecording recorder(options.archive_url);
     const QDir folder(options.out_dir);
     // Names are compared as the file system would: without regard to case
     // on Windows, where RUN.txt and run.txt would make the same protocol.
@@ -442,8 +441,9 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
     for (qsizetype index = 0; index < options.exports.size(); ++index) {
         progress.step(index);
         const QString &path = options.exports[index];
-        const RunOutcome result = analyze_export(path);
-        const std::optional<qint64> run_id = record_run(recorder, progress, result, path, err);
+        const RunOutcome result = RunSession::analyse(path);
+        const std::optional<qint64> run_id =
+            record_run(recorder, progress, result, path, ArchiveCheck::None, err).run_id;
         // An export that cannot be read has no notices.
         const QStringList notices = report_notices(result, options.operator_name);
         if (!notices.isEmpty()) {
@@ -506,7 +506,7 @@ int plot(const Options &options, QTextStream &out, QTextStream &err)
         err << options.out_dir << u": no such folder\n"_s;
         return EXIT_USAGE;
     }
-    const RunOutcome result = analyze_export(options.exports.first());
+    const RunOutcome result = RunSession::analyse(options.exports.first());
     if (result.read_failure) {
         err << read_failure_message(result) << u'\n';
         return EXIT_USAGE;

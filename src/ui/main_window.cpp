@@ -162,7 +162,10 @@ MainWindow::MainWindow(const ScreenArea &screen, Dialogs *dialogs, ArchiveSetup 
     : own_dialogs_(dialogs ? nullptr : std::make_unique<WidgetDialogs>(this))
     , dialogs_(dialogs ? dialogs : own_dialogs_.get())
     , archive_setup_(std::move(archive))
-    , recorder_(archive_setup_.queue_folder.isEmpty() ? default_queue_folder() : archive_setup_.queue_folder)
+    , archive_worker_(std::make_unique<ArchiveWorker>(SessionArchive{
+          {},
+          archive_setup_.queue_folder.isEmpty() ? default_queue_folder() : archive_setup_.queue_folder,
+          UnrecordedPolicy::Queue}))
 {
     setWindowTitle(WINDOW_TITLE);
     set_main_window(screen);
@@ -402,25 +405,19 @@ void MainWindow::load_chosen_file(const QString &path)
     clear_all_data();
     // The next dialog opens where this file was, whether or not it loads.
     session_.load_dir = load_directory(path);
-    outcome_ = analyze_export(path);
-    // Recorded before anything is shown, so that the notice area says at
-    // once whether the archive took it; a refused load is recorded too.
-    if (outcome_.state.export_bytes)
-        record_load();
-    // After the record, so that the check sees the archive as it now is;
-    // the run itself is never compared with itself.
-    check_against_archive();
+    outcome_ = RunSession::analyse(path);
+    ++load_number_;
     show_outcome();
     if (plot_window_)
         plot_window_->show_run(outcome_, session_.save_dir);
     update_results_view();
-    // The new run is in the archive now; a closed window reads it when it
-    // is opened again.
-    if (trend_window_ && trend_window_->isVisible())
-        trend_window_->refresh();
     // The run is read; what the operator types next is his name.
     if (outcome_.state.LAST_ERROR == SUCCESS)
         userEntry->setFocus(Qt::OtherFocusReason);
+    // A refused load is recorded too; the check comes after the record, so
+    // that it sees the archive as it then is, and never compares the run
+    // with itself.
+    record_load();
 }
 
 void MainWindow::update_results_view()
@@ -520,11 +517,40 @@ QString as_sentence(const QString &reason)
 void MainWindow::record_load()
 {
     const QString url = archive_url_of(read_archive_settings(archive_setup_.settings_file));
-    const RecordingReport report = recorder_.record_run(url, outcome_, current_record_context());
-    recorded_run_ = report.run;
-    note_recording(report, report.not_recorded
-                               ? ARCHIVE_RUN_NOT_RECORDED.arg(as_sentence(*report.not_recorded))
-                               : QString());
+    check_pending_ = run_was_genotyped(outcome_.state);
+    const quint64 load = load_number_;
+    archive_worker_->record_and_check(
+        load, outcome_, current_record_context(), url, this,
+        [this, load](const ArchiveOutcome &done) { show_archive_outcome(load, done); });
+}
+
+void MainWindow::show_archive_outcome(quint64 load, const ArchiveOutcome &done)
+{
+    if (load != load_number_)
+        return;
+    check_pending_ = false;
+    if (done.recorded) {
+        recorded_run_ = done.record.run;
+        note_recording(done.record, done.record.not_recorded
+                                        ? ARCHIVE_RUN_NOT_RECORDED.arg(as_sentence(*done.record.not_recorded))
+                                        : QString());
+    }
+    if (done.check_skipped)
+        archive_notices_.append(ARCHIVE_CHECK_SKIPPED);
+    if (done.findings && !*done.findings)
+        archive_notices_.append(ARCHIVE_CHECK_NOT_MADE.arg(as_sentence(done.findings->error().text)));
+    if (done.findings && *done.findings)
+        archive_findings_ = finding_texts(**done.findings);
+    show_notices();
+    if (results_window_) {
+        results_window_->show_archive_findings(archive_findings_);
+        if (results_window_->has_archive_findings())
+            raise_window(results_window_, this);
+    }
+    // The new run is in the archive now; a closed window reads it when it
+    // is opened again.
+    if (trend_window_ && trend_window_->isVisible())
+        trend_window_->refresh();
 }
 
 void MainWindow::record_protocol(ProtocolKind kind, const QString &path)
@@ -538,41 +564,17 @@ void MainWindow::record_protocol(ProtocolKind kind, const QString &path)
     // now is recorded as empty, which no file on disk will ever match.
     protocol.pdf_sha256 = file_sha256(path).value_or(QString());
     const QString url = archive_url_of(read_archive_settings(archive_setup_.settings_file));
-    const RecordingReport report =
-        recorder_.record_protocol(url, recorded_run_, protocol, current_record_context());
-    recorded_run_ = report.run;
-    note_recording(report, report.not_recorded ? ARCHIVE_PROTOCOL_NOT_RECORDED.arg(
-                                                     protocol.path, as_sentence(*report.not_recorded))
-                                               : QString());
-}
-
-void MainWindow::check_against_archive()
-{
-    if (!run_was_genotyped(outcome_.state))
-        return;
-    const QString url = archive_url_of(read_archive_settings(archive_setup_.settings_file));
-    // Only a look: a default archive that the record could not make is not
-    // made now. It holds no earlier runs, so there is nothing to find.
-    if (url == default_archive_path() && !QFileInfo::exists(url))
-        return;
-    // An archive that did not take the run a moment ago is not asked again:
-    // a server that does not answer would hold the window for its timeout a
-    // second time, and the notice area already says why.
-    if (outcome_.state.export_bytes && !recorded_run_.archive_id) {
-        archive_notices_.append(ARCHIVE_CHECK_SKIPPED);
-        return;
-    }
-    Result<CrossRunFindings> findings = [&]() -> Result<CrossRunFindings> {
-        const Result<RunArchive> archive = RunArchive::open(url, ArchiveUse::Read);
-        if (!archive)
-            return tl::unexpected(archive.error());
-        return check_run_against_archive(*archive, outcome_);
-    }();
-    if (!findings) {
-        archive_notices_.append(ARCHIVE_CHECK_NOT_MADE.arg(as_sentence(findings.error().text)));
-        return;
-    }
-    archive_findings_ = finding_texts(*findings);
+    const quint64 load = load_number_;
+    archive_worker_->record_protocol(
+        load, protocol, current_record_context(), url, this,
+        [this, load, protocol](const RecordingReport &report) {
+            if (load != load_number_)
+                return;
+            recorded_run_ = report.run;
+            note_recording(report, report.not_recorded ? ARCHIVE_PROTOCOL_NOT_RECORDED.arg(
+                                                             protocol.path, as_sentence(*report.not_recorded))
+                                                       : QString());
+        });
 }
 
 void MainWindow::note_recording(const RecordingReport &report, const QString &not_recorded_text)
@@ -591,8 +593,17 @@ void MainWindow::about_programm()
     dialogs_->information(ABOUT_TITLE, msgAboutProgram());
 }
 
+bool MainWindow::save_without_the_check()
+{
+    if (!check_pending_)
+        return true;
+    return dialogs_->confirm(SAVE_TITLE_CHECK_PENDING, SAVE_CHECK_PENDING);
+}
+
 void MainWindow::on_save_all_result()
 {
+    if (!save_without_the_check())
+        return;
     const QString written =
         run_save_command(outcome_.state, notice_texts(outcome_.notices), archive_findings_, session_,
                          userEntry->text(), dateEntry->text(), *dialogs_, &write_result_to_pdf);
@@ -602,6 +613,8 @@ void MainWindow::on_save_all_result()
 
 void MainWindow::on_save_result_by_sample()
 {
+    if (!save_without_the_check())
+        return;
     const QString written =
         run_save_command(outcome_.state, notice_texts(outcome_.notices), archive_findings_, session_,
                          userEntry->text(), dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf);

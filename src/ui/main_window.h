@@ -7,6 +7,7 @@
 
 #include "analysis/run_outcome.h"
 #include "archive/archive_queue.h"
+#include "session/archive_worker.h"
 #include "ui/dialogs.h"
 #include "ui/window_placement.h"
 
@@ -89,6 +90,11 @@ public:
     // (finding_texts); empty without findings, or when the check could not
     // be made.
     const QStringList &archive_findings() const { return archive_findings_; }
+    // Whether the archive is still at work on a record or a check the
+    // window asked for (they run off the window's thread, and their answers
+    // arrive later in the notice area, the results view and the save
+    // question).
+    bool archive_work_pending() const { return archive_worker_->pending() > 0; }
 
     // Menu commands. "Загрузить данные": the file dialog (cancel changes
     // nothing), the reset, the analysis of the chosen export, and its
@@ -139,21 +145,26 @@ private:
     // order, and hides again when there are none.
     QWidget *make_notice_area();
     void show_notices();
-    // Records the loaded run, or queues it; what went wrong, and what waited
-    // and is now written, goes into the notice area, never into a box: the
-    // load, the panes and the protocols work as if there were no archive.
+    // Asks the archive's thread to record the loaded run (or queue it) and
+    // then to check it against the archive's earlier runs
+    // (check_run_against_archive: a test sample called otherwise than
+    // before, a control that breaks a Westgard rule; only a run that
+    // reached genotyping is checked). The window goes on at once; the answer
+    // comes to show_archive_outcome.
     void record_load();
+    // What went wrong, what waited and is now written, and the findings go
+    // into the notice area, never into a box: the load, the panes and the
+    // protocols work as if there were no archive. The findings are advice:
+    // they go into the notice area, the results view and the save question,
+    // and change no pane, table or protocol. An answer for a load that a
+    // newer one replaced is not shown.
+    void show_archive_outcome(quint64 load, const ArchiveOutcome &outcome);
     // The same for a protocol just written to `path`.
     void record_protocol(ProtocolKind kind, const QString &path);
     void note_recording(const RecordingReport &report, const QString &not_recorded_text);
-    // After the load is recorded, the run against the archive's earlier
-    // runs (check_run_against_archive): a test sample called otherwise than
-    // before, a control that breaks a Westgard rule. Only a run that reached
-    // genotyping is checked. The findings are advice: they go into the
-    // notice area, the results view and the save question, and change no
-    // pane, table or protocol. A check that cannot be made says why in one
-    // line of the notice area and changes nothing else.
-    void check_against_archive();
+    // Before a protocol is saved while the load's check is still running:
+    // whether the operator saves without waiting for it.
+    bool save_without_the_check();
     // The results view shows the new run; made on the first load that
     // reached genotyping, and brought up when the run has notices.
     void update_results_view();
@@ -197,13 +208,19 @@ private:
     TrendWindow *trend_window_ = nullptr;     // likewise
 
     ArchiveSetup archive_setup_;
-    ArchiveRecorder recorder_;
     RunReference recorded_run_;
+    // Counts the loads, so that an answer of the archive is shown only for
+    // the load it belongs to.
+    quint64 load_number_ = 0;
+    bool check_pending_ = false;
     // The archive's lines of the notice area for the present run.
     QStringList archive_notices_;
     // The present run's findings against the archive, as finding_texts
     // words them.
     QStringList archive_findings_;
+    // Last, so that it goes first: it finishes the records asked for before
+    // the window's parts go.
+    std::unique_ptr<ArchiveWorker> archive_worker_;
 };
 
 } // namespace viloris

@@ -124,6 +124,13 @@ inline const QString SAVE_ARCHIVE_FINDINGS =
     u"Сравнение с прежними анализами в архиве показало расхождения (на результаты и протокол они не "
     u"влияют):\n\n%1"_s;
 inline const QString SAVE_ANYWAY = u"Всё равно сохранить результаты?"_s;
+// A save while the archive is still comparing the run with its earlier
+// runs: its findings are not known yet.
+inline const QString SAVE_TITLE_CHECK_PENDING = u"Сохранить результаты"_s;
+inline const QString SAVE_CHECK_PENDING =
+    u"Сравнение этого анализа с прежними анализами в архиве ещё не закончено: расхождения с прежними "
+    u"анализами, если они есть, пока не известны. Их покажет окно под результатом контроля качества ПЦР, "
+    u"как только сравнение закончится.\n\nСохранить результаты, не дожидаясь сравнения?"_s;
 
 // The archive's lines in the notice area. %1 the archive's reason.
 inline const QString ARCHIVE_RUN_NOT_RECORDED =

@@ -6,6 +6,7 @@
 #include "archive/archive_location.h"
 #include "archive/archive_settings.h"
 #include "archive/run_archive.h"
+#include "archive_wait.h"
 #include "control_series.h"
 #include "scripted_dialogs.h"
 #include "ui/control_table_widget.h"
@@ -127,7 +128,9 @@ protected:
 TEST_F(FindingsInTheWindow, APlantedMixUpIsShownBesideTheRunAndChangesNothingOfIt)
 {
     here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
     here.window->load_chosen_file(kSwapped);
+    test::wait_for_archive(*here.window);
     const QStringList lines = mix_up_lines();
     EXPECT_EQ(here.window->archive_findings(), lines);
 
@@ -152,6 +155,7 @@ TEST_F(FindingsInTheWindow, APlantedMixUpIsShownBesideTheRunAndChangesNothingOfI
     // plate: the panes and the control table read exactly the same.
     Workstation elsewhere(other_dir.path());
     elsewhere.window->load_chosen_file(kSwapped);
+    test::wait_for_archive(*elsewhere.window);
     EXPECT_TRUE(elsewhere.window->archive_findings().isEmpty());
     EXPECT_EQ(here.samples_pane(), elsewhere.samples_pane());
     EXPECT_EQ(here.qc_pane(), elsewhere.qc_pane());
@@ -161,6 +165,7 @@ TEST_F(FindingsInTheWindow, APlantedMixUpIsShownBesideTheRunAndChangesNothingOfI
     // The findings belong to the run: a load that does not reach genotyping
     // is not checked, and nothing of the last run's findings stays.
     here.window->load_chosen_file(kStops);
+    test::wait_for_archive(*here.window);
     EXPECT_TRUE(here.window->archive_findings().isEmpty());
     EXPECT_FALSE(here.notice_area()->isVisible()) << here.notices().toStdString();
     EXPECT_EQ(here.notice_area()->title(), kAreaTitle);
@@ -171,12 +176,15 @@ TEST_F(FindingsInTheWindow, APlantedMixUpIsShownBesideTheRunAndChangesNothingOfI
 TEST_F(FindingsInTheWindow, TheSaveQuestionListsTheFindingsAndNoMeansNoProtocol)
 {
     here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
     here.window->load_chosen_file(kSwapped);
+    test::wait_for_archive(*here.window);
     here.fill_fields();
     here.dialogs.calls.clear();
 
     here.dialogs.confirm_answers.append(false);
     here.window->on_save_all_result();
+    test::wait_for_archive(*here.window);
     const DialogCall question{u"confirm"_s,
                               kSaveTitle,
                               kFindingsLeadIn + mix_up_lines().join(u'\n') +
@@ -191,6 +199,7 @@ TEST_F(FindingsInTheWindow, TheSaveQuestionListsTheFindingsAndNoMeansNoProtocol)
     here.dialogs.confirm_answers.append(true);
     here.dialogs.save_answers.append(pdf);
     here.window->on_save_result_by_sample();
+    test::wait_for_archive(*here.window);
     ASSERT_EQ(here.dialogs.calls.size(), 2);
     EXPECT_EQ(here.dialogs.calls[0], question);
     EXPECT_EQ(here.dialogs.calls[1].kind, u"save"_s);
@@ -206,11 +215,13 @@ TEST_F(FindingsInTheWindow, ARunThatWaitedInTheQueueIsComparedOnceWritten)
     const QString away = dir.filePath(u"away/archive.sqlite"_s);
     write_archive_settings(here.settings_file, {true, away});
     here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
     EXPECT_TRUE(here.notices().startsWith(u"Этот анализ не записан в архив: "_s))
         << here.notices().toStdString();
 
     write_archive_settings(here.settings_file, {true, here.archive_path});
     here.window->load_chosen_file(kSwapped);
+    test::wait_for_archive(*here.window);
     EXPECT_EQ(here.notices(), (mix_up_lines() << u"Записаны в архив отложенные записи: 1"_s).join(u'\n'));
 }
 
@@ -230,7 +241,9 @@ TEST_F(FindingsInTheWindow, LoadNoticesComeFirstAndBothAreAsked)
         u"Строка %1: 2 поля вместо 7 — строка пропущена, лунка «C1»."_s.arg(bytes.count('\n') + 2);
 
     here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
     here.window->load_chosen_file(noticed);
+    test::wait_for_archive(*here.window);
     const QStringList lines = mix_up_lines();
     EXPECT_EQ(here.notices(), (QStringList{notice} + lines).join(u'\n'));
 
@@ -238,6 +251,7 @@ TEST_F(FindingsInTheWindow, LoadNoticesComeFirstAndBothAreAsked)
     here.dialogs.calls.clear();
     here.dialogs.confirm_answers.append(false);
     here.window->on_save_all_result();
+    test::wait_for_archive(*here.window);
     ASSERT_EQ(here.dialogs.calls.size(), 1);
     EXPECT_EQ(here.dialogs.calls[0].detail,
               u"При загрузке файла данных часть строк пропущена или не использована:\n\n"_s + notice +
@@ -255,6 +269,7 @@ TEST_F(FindingsInTheWindow, AControlBeyondThreeSdIsShownAndAsked)
     }
     QTemporaryDir today;
     here.window->load_chosen_file(test::write_plate(today.path(), u"today.txt"_s, 3205));
+    test::wait_for_archive(*here.window);
     // (3205 − 3120) / 20.52 = +4.142 SD, said to two decimals; 3205/95 = 33.737.
     const QStringList lines = {u"Контроль качества по сериям, правило 1-3s: CYP2C19*2, PKO-1, FAM, RFU — "
                                u"PKO-1 3205 (+4,14 SD, этот "
@@ -269,6 +284,7 @@ TEST_F(FindingsInTheWindow, AControlBeyondThreeSdIsShownAndAsked)
     here.fill_fields();
     here.dialogs.confirm_answers.append(false);
     here.window->on_save_all_result();
+    test::wait_for_archive(*here.window);
     ASSERT_EQ(here.dialogs.calls.size(), 1);
     EXPECT_EQ(here.dialogs.calls[0].detail,
               kFindingsLeadIn + lines.join(u'\n') + u"\n\nВсё равно сохранить результаты?"_s);
@@ -300,6 +316,7 @@ TEST_P(NothingFound, NoFindingNoQuestionAndTheResultsViewStaysShut)
         here.dialogs.calls.clear();
         here.dialogs.save_answers.append(dir.filePath(u"p.pdf"_s));
         here.window->on_save_all_result();
+        test::wait_for_archive(*here.window);
         ASSERT_EQ(here.dialogs.calls.size(), 1);
         EXPECT_EQ(here.dialogs.calls[0].kind, u"save"_s);
     }
@@ -310,6 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(QuietCase{"an_archive_without_earlier_runs",
                                 [](Workstation &w, const QString &) {
                                     w.window->load_chosen_file(kSwapped);
+                                    test::wait_for_archive(*w.window);
                                     return QString();
                                 }},
                       // An export analysed again is the run it was, never compared with
@@ -317,13 +335,17 @@ INSTANTIATE_TEST_SUITE_P(
                       QuietCase{"the_same_export_again",
                                 [](Workstation &w, const QString &) {
                                     w.window->load_chosen_file(kSwapped);
+                                    test::wait_for_archive(*w.window);
                                     w.window->load_chosen_file(kSwapped);
+                                    test::wait_for_archive(*w.window);
                                     return QString();
                                 }},
                       QuietCase{"a_run_that_stopped_before_genotyping",
                                 [](Workstation &w, const QString &) {
                                     w.window->load_chosen_file(kPassing);
+                                    test::wait_for_archive(*w.window);
                                     w.window->load_chosen_file(kStops);
+                                    test::wait_for_archive(*w.window);
                                     return QString();
                                 }},
                       // This computer's own archive, which the record could not make (its
@@ -345,6 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
                                     blocker.close();
                                     w.window->load_chosen_file(kSwapped);
+                                    test::wait_for_archive(*w.window);
                                     const QString said = w.notices();
                                     QFile::remove(folder);
                                     if (existed) {

@@ -6,6 +6,7 @@
 #include "archive/archive_queue.h"
 #include "archive/archive_settings.h"
 #include "archive/run_archive.h"
+#include "archive_wait.h"
 #include "scripted_dialogs.h"
 #include "ui/archive_window.h"
 #include "ui/control_table_widget.h"
@@ -118,6 +119,7 @@ protected:
         widget<QLineEdit>(u"dateEntry"_s)->setText(u"2018-10-10"_s);
         dialogs.save_answers.append(pdf);
         window->on_save_all_result();
+        test::wait_for_archive(*window);
     }
 
     RunArchive archive() const { return RunArchive::open(archive_path).value(); }
@@ -133,10 +135,14 @@ protected:
 TEST_F(ArchiveThroughTheWindow, RecordsEveryLoadThatReadItsExportRefusedOnesToo)
 {
     window->load_chosen_file(kPassing);
+    test::wait_for_archive(*window);
     EXPECT_FALSE(notices_shown()) << notices().toStdString();
     window->load_chosen_file(kStops);
+    test::wait_for_archive(*window);
     window->load_chosen_file(dir.filePath(u"no-such-export.txt"_s)); // nothing read: nothing to record
+    test::wait_for_archive(*window);
     window->load_chosen_file(kFailing);
+    test::wait_for_archive(*window);
 
     const RunArchive stored = archive();
     const QList<RunSummary> runs = stored.list_runs().value();
@@ -157,6 +163,7 @@ TEST_F(ArchiveThroughTheWindow, RecordsEveryLoadThatReadItsExportRefusedOnesToo)
 TEST_F(ArchiveThroughTheWindow, RecordsEachProtocolSavedWithTheHashOfItsFile)
 {
     window->load_chosen_file(kPassing);
+    test::wait_for_archive(*window);
     const QString all = dir.filePath(u"all.pdf"_s);
     const QString by_sample = dir.filePath(u"by-sample.pdf"_s);
     save_all(all);
@@ -164,9 +171,11 @@ TEST_F(ArchiveThroughTheWindow, RecordsEachProtocolSavedWithTheHashOfItsFile)
     widget<QLineEdit>(u"dateEntry"_s)->setText(u"2018-10-10"_s);
     dialogs.save_answers.append(by_sample);
     window->on_save_result_by_sample();
+    test::wait_for_archive(*window);
     // A cancelled save records nothing.
     dialogs.save_answers.append(QString());
     window->on_save_all_result();
+    test::wait_for_archive(*window);
 
     const QList<StoredProtocol> protocols = archive().protocols_of_run(1).value();
     ASSERT_EQ(protocols.size(), 2);
@@ -194,6 +203,7 @@ TEST_P(ArchiveFaultsInTheWindow, NeverBlockTheWorkAreToldAndDrainLater)
 {
     // What the window shows with a good archive.
     window->load_chosen_file(kPassing);
+    test::wait_for_archive(*window);
     const QString samples = samples_pane();
     const QString qc = qc_pane();
     const QList<QStringList> cells_then = table();
@@ -202,6 +212,7 @@ TEST_P(ArchiveFaultsInTheWindow, NeverBlockTheWorkAreToldAndDrainLater)
     const auto [url, reason] = GetParam().make(broken);
     point_at(url);
     window->load_chosen_file(kPassing);
+    test::wait_for_archive(*window);
     EXPECT_EQ(samples_pane(), samples);
     EXPECT_EQ(qc_pane(), qc);
     EXPECT_EQ(table(), cells_then);
@@ -223,11 +234,13 @@ TEST_P(ArchiveFaultsInTheWindow, NeverBlockTheWorkAreToldAndDrainLater)
     EXPECT_TRUE(notices().contains(u"Протокол "_s + pdf + u" не записан в архив: "_s))
         << notices().toStdString();
     window->load_chosen_file(kStops);
+    test::wait_for_archive(*window);
     EXPECT_EQ(ArchiveQueue(queue_folder).size(), 2);
 
     // The good archive again: the queue goes in first, in order.
     point_at(archive_path);
     window->load_chosen_file(kFailing);
+    test::wait_for_archive(*window);
     EXPECT_EQ(notices(), u"Записаны в архив отложенные записи: 2"_s);
     EXPECT_EQ(ArchiveQueue(queue_folder).size(), 0);
     const RunArchive stored = archive();
@@ -274,13 +287,16 @@ protected:
     {
         ArchiveThroughTheWindow::SetUp();
         window->load_chosen_file(kPassing);
+        test::wait_for_archive(*window);
         live_samples = samples_pane();
         live_qc = qc_pane();
         live_table = table();
         pdf = dir.filePath(u"protokol.pdf"_s);
         save_all(pdf);
         window->load_chosen_file(kStops);
+        test::wait_for_archive(*window);
         window->load_chosen_file(kFailing);
+        test::wait_for_archive(*window);
         window->show_archive();
         shown = window->archive_window();
         ASSERT_NE(shown, nullptr);
@@ -438,6 +454,7 @@ TEST_F(ArchiveWindowTest, SettingsChooseTheArchiveOfTheNextRecord)
     EXPECT_EQ(settings.result(), QDialog::Accepted);
     EXPECT_EQ(read_archive_settings(settings_file), (ArchiveSettings{true, other}));
     window->load_chosen_file(kPassing);
+    test::wait_for_archive(*window);
     EXPECT_EQ(RunArchive::open(other).value().list_runs().value().size(), 1);
     EXPECT_EQ(archive().list_runs().value().size(), 3);
     shown->refresh();

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "archive_wait.h"
 #include "qt_printers.h"
 #include "scripted_dialogs.h"
 #include "ui/control_table_widget.h"
@@ -139,6 +140,7 @@ protected:
         dialogs.open_answers.append(path);
         menu_command(u"Загрузить данные"_s)->trigger();
         settle();
+        test::wait_for_archive(*window);
     }
 
     void fill_fields(const QString &oper, const QString &date)
@@ -228,6 +230,7 @@ TEST_F(MainWindowTest, ShortcutsRunTheCommandsFromTheKeyboard)
     dialogs.open_answers.append(kPassing);
     QTest::keyClick(operator_field(), Qt::Key_O, Qt::ControlModifier);
     settle();
+    test::wait_for_archive(*window);
     ASSERT_EQ(dialogs.calls.size(), 1);
     EXPECT_EQ(dialogs.calls[0].kind, u"open"_s);
     EXPECT_EQ(window->outcome().state.LAST_ERROR, SUCCESS);

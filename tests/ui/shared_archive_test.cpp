@@ -4,6 +4,7 @@
 // stays whole.
 #include "archive/archive_settings.h"
 #include "archive/run_archive.h"
+#include "archive_wait.h"
 #include "scripted_dialogs.h"
 #include "ui/main_window.h"
 
@@ -85,6 +86,7 @@ TEST_P(SharedArchive, EveryLoadOfTheWindowIsRecordedOnceWhateverElseOpensTheArch
     const QStringList loads = {kPassing, kSwapped, kPassing, kSwapped};
     for (const QString &file : loads) {
         here.window->load_chosen_file(file);
+        test::wait_for_archive(*here.window);
         EXPECT_FALSE(here.notices().contains(u"не записан"_s)) << here.notices().toStdString();
         EXPECT_FALSE(here.notices().contains(u"не выполнено"_s)) << here.notices().toStdString();
         GetParam().act(archive, dir.path());
@@ -132,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const QString &archive, const QString &folder) {
                          Window other(folder, u"other"_s, archive);
                          other.window->load_chosen_file(kCfx);
+                         test::wait_for_archive(*other.window);
                          EXPECT_FALSE(other.notices().contains(u"не записан"_s))
                              << other.notices().toStdString();
                      }}),

@@ -3,6 +3,7 @@
 // control, keeps the points to the dates given, shows the point under the
 // pointer, sets the laboratory's baseline or says why not, saves the chart,
 // and says plainly when there is no archive to chart.
+#include "archive_wait.h"
 #include "ui/trend_window.h"
 
 #include "archive/archive_location.h"
@@ -470,6 +471,7 @@ TEST(TrendWindowFromTheMainWindow, OpensOnTheLoadedRunsTargetAndFollowsEachLoad)
     main.show();
     // F2 G97A passes in this export; F5 G1601A and SLCO1B1 T521C do not.
     main.load_chosen_file(QStringLiteral(VILORIS_TEST_DATA_DIR "/cfx96_en_run.txt"));
+    test::wait_for_archive(main);
     QAction *command = nullptr;
     for (QAction *bar_item : main.menuBar()->actions()) {
         if (bar_item->menu()) {
@@ -492,6 +494,7 @@ TEST(TrendWindowFromTheMainWindow, OpensOnTheLoadedRunsTargetAndFollowsEachLoad)
     ASSERT_TRUE(trends->chart().has_value());
     EXPECT_TRUE(trends->chart()->points.isEmpty());
     main.load_chosen_file(test::kPlate);
+    test::wait_for_archive(main);
     ASSERT_TRUE(trends->chart().has_value());
     EXPECT_EQ(trends->chart()->points.size(), 1);
     EXPECT_EQ(trends->chart()->points[0].export_name, u"ui_pass.txt"_s);

@@ -1,0 +1,87 @@
+#include "session/archive_worker.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <utility>
+
+namespace viloris {
+
+ArchiveWorker::ArchiveWorker(SessionArchive archive)
+    : archive_(std::move(archive))
+    , context_(new QObject)
+{
+    thread_.setObjectName(u"viloris-archive"_s);
+    context_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
+    thread_.start();
+}
+
+ArchiveWorker::~ArchiveWorker()
+{
+    // After every request already queued: the session's connections are
+    // closed on the thread that opened them.
+    QMetaObject::invokeMethod(
+        context_, [this] { session_.reset(); }, Qt::QueuedConnection);
+    thread_.quit();
+    thread_.wait();
+}
+
+template <typename Result>
+void ArchiveWorker::run(QObject *receiver, std::function<Result(RunSession &)> work,
+                        std::function<void(Result)> done)
+{
+    ++pending_;
+    const QPointer<QObject> answer_to(receiver);
+    QMetaObject::invokeMethod(
+        context_,
+        [this, answer_to, work = std::move(work), done = std::move(done)]() mutable {
+            if (!session_)
+                session_ = std::make_unique<RunSession>(archive_);
+            Result result = work(*session_);
+            if (!answer_to) {
+                --pending_;
+                return;
+            }
+            QMetaObject::invokeMethod(
+                answer_to.data(),
+                [this, done = std::move(done), result = std::move(result)]() mutable {
+                    --pending_;
+                    done(std::move(result));
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void ArchiveWorker::record_and_check(quint64 load, const RunOutcome &outcome, const RecordContext &context,
+                                     const QString &url, QObject *receiver,
+                                     std::function<void(ArchiveOutcome)> done)
+{
+    run<ArchiveOutcome>(
+        receiver,
+        [this, load, outcome, context, url](RunSession &session) {
+            session.set_archive(url);
+            ArchiveOutcome result = session.record_and_check(outcome, context);
+            runs_[load] = result.record.run;
+            return result;
+        },
+        std::move(done));
+}
+
+void ArchiveWorker::record_protocol(quint64 load, const ProtocolRecord &protocol,
+                                    const RecordContext &context, const QString &url, QObject *receiver,
+                                    std::function<void(RecordingReport)> done)
+{
+    run<RecordingReport>(
+        receiver,
+        [this, load, protocol, context, url](RunSession &session) {
+            session.set_archive(url);
+            RecordingReport report = session.record_protocol(runs_[load], protocol, context);
+            runs_[load] = report.run;
+            return report;
+        },
+        std::move(done));
+}
+
+} // namespace viloris

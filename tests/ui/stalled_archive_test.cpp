@@ -1,0 +1,158 @@
+// An archive that does not answer for a while (another program holding the
+// SQLite file's write lock) never holds the window: the load is shown at
+// once and the window takes input, the record waits on the archive's own
+// thread and goes in once the lock is let go, and a protocol saved before
+// the check is done asks first.
+#include "archive/archive_settings.h"
+#include "archive/run_archive.h"
+#include "archive_wait.h"
+#include "scripted_dialogs.h"
+#include "ui/main_window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString kPassing = QStringLiteral(VILORIS_TEST_DATA_DIR "/ui_pass.txt");
+
+// Another program's write transaction on the archive, held until release():
+// Python's own SQLite, so that no lock of this process is involved.
+class LockHolder {
+public:
+    explicit LockHolder(const QString &archive)
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(u"python3"_s, {u"-c"_s,
+                                      u"import sqlite3, sys\n"
+                                      u"c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                      u"c.execute('BEGIN EXCLUSIVE')\n"
+                                      u"print('locked', flush=True)\n"
+                                      u"sys.stdin.readline()\n"
+                                      u"c.execute('COMMIT')\n"_s,
+                                      archive});
+        locked_ = process_.waitForReadyRead(30000) && process_.readAll().startsWith("locked");
+    }
+    ~LockHolder() { release(); }
+    bool locked() const { return locked_; }
+    void release()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.write("\n");
+        process_.closeWriteChannel();
+        process_.waitForFinished(30000);
+    }
+
+private:
+    QProcess process_;
+    bool locked_ = false;
+};
+
+struct Workstation {
+    explicit Workstation(const QString &folder)
+        : archive(QDir(folder).filePath(u"archive.sqlite"_s))
+        , queue(QDir(folder).filePath(u"queue"_s))
+    {
+        const QString settings = QDir(folder).filePath(u"settings.ini"_s);
+        write_archive_settings(settings, {true, archive});
+        window = std::make_unique<MainWindow>(QSize(1366, 768), &dialogs, ArchiveSetup{settings, queue});
+        window->show();
+    }
+    QString text(const QString &name) const
+    {
+        return window->findChild<QPlainTextEdit *>(name)->toPlainText();
+    }
+
+    QString archive;
+    QString queue;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST(StalledArchive, TheLoadIsShownAtOnceAndRecordedOnceTheLockIsLetGo)
+{
+    QTemporaryDir dir;
+    Workstation here(dir.path());
+    // An archive with a run in it already, so that the file exists to lock.
+    here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
+    ASSERT_EQ(RunArchive::open(here.archive).value().list_runs()->size(), 1);
+
+    LockHolder holder(here.archive);
+    ASSERT_TRUE(holder.locked()) << "python3 could not lock the archive";
+    here.window->load_chosen_file(kPassing);
+    // The load returned while the archive is locked: had the window waited
+    // on it, it would have given up after the busy timeout and queued the run.
+    EXPECT_TRUE(here.window->archive_work_pending());
+    EXPECT_FALSE(here.text(u"statusSamplesText"_s).isEmpty()) << "the panes are filled";
+    EXPECT_FALSE(here.text(u"statusQcText"_s).isEmpty());
+    // The window takes input meanwhile: a key typed reaches the field, a
+    // timer of the window's thread fires.
+    auto *user = here.window->findChild<QLineEdit *>(u"userEntry"_s);
+    QTest::keyClicks(user, u"Sidorova"_s);
+    EXPECT_EQ(user->text(), u"Sidorova"_s);
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&fired] { return fired; }, 5000));
+    EXPECT_TRUE(here.window->archive_work_pending()) << "still waiting on the lock";
+
+    holder.release();
+    test::wait_for_archive(*here.window);
+    EXPECT_FALSE(here.text(u"loadNoticesText"_s).contains(u"не записан"_s))
+        << here.text(u"loadNoticesText"_s).toStdString();
+    EXPECT_EQ(RunArchive::open(here.archive).value().list_runs()->size(), 2);
+    EXPECT_TRUE(QDir(here.queue).isEmpty(QDir::Files | QDir::NoDotAndDotDot)) << "nothing was queued";
+}
+
+TEST(StalledArchive, ASaveBeforeTheCheckIsDoneAsksFirst)
+{
+    QTemporaryDir dir;
+    Workstation here(dir.path());
+    here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
+    LockHolder holder(here.archive);
+    ASSERT_TRUE(holder.locked());
+    here.window->load_chosen_file(kPassing);
+    here.window->findChild<QLineEdit *>(u"userEntry"_s)->setText(u"Сидорова"_s);
+    here.window->findChild<QLineEdit *>(u"dateEntry"_s)->setText(u"2018-10-10"_s);
+
+    // "No": nothing is asked or written after the question.
+    here.dialogs.calls.clear();
+    here.dialogs.confirm_answers.append(false);
+    here.window->on_save_all_result();
+    ASSERT_EQ(here.dialogs.calls.size(), 1);
+    EXPECT_EQ(here.dialogs.calls[0].kind, u"confirm"_s);
+    EXPECT_EQ(
+        here.dialogs.calls[0].detail,
+        u"Сравнение этого анализа с прежними анализами в архиве ещё не закончено: расхождения с прежними "
+        u"анализами, если они есть, пока не известны. Их покажет окно под результатом контроля качества "
+        u"ПЦР, как только сравнение закончится.\n\nСохранить результаты, не дожидаясь сравнения?"_s);
+
+    // Once the check is done, a save asks nothing more about it.
+    holder.release();
+    test::wait_for_archive(*here.window);
+    here.dialogs.calls.clear();
+    here.dialogs.save_answers.append(dir.filePath(u"p.pdf"_s));
+    here.window->on_save_all_result();
+    test::wait_for_archive(*here.window);
+    ASSERT_EQ(here.dialogs.calls.size(), 1);
+    EXPECT_EQ(here.dialogs.calls[0].kind, u"save"_s);
+    RunArchive archive = RunArchive::open(here.archive).value();
+    EXPECT_EQ(archive.protocols_of_run(2)->size(), 1) << "the protocol is recorded with its run";
+}
+
+} // namespace
+} // namespace viloris
