@@ -77,7 +77,7 @@ RunOutcome analyze_export(const QString &path)
     Result<QByteArray> read = read_export_file(path);
     // A file too large to be an export is no failure of the system: it
     // reads as an export that cannot be parsed.
-    if (!read && read.error().text == FILE_TOO_LARGE) {
+    if (!read && read.error().kind == ErrorKind::TooLarge) {
         outcome.events.append(StatusEvent{DATAFILE_LOAD_ERROR});
         return outcome;
     }

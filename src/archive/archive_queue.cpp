@@ -340,17 +340,17 @@ ArchiveRecorder::Drained ArchiveRecorder::drain_into(RunArchive &archive)
     // queue waits, and then finds the entries gone.
     Result<ArchiveQueue::Hold> held = queue_.hold();
     if (!held) {
-        drained.stopped = held.error().text;
+        drained.stopped = held.error();
         return drained;
     }
     Result<QList<QueueEntry>> entries = queue_.entries();
     if (!entries) {
-        drained.stopped = entries.error().text;
+        drained.stopped = entries.error();
         return drained;
     }
     for (QueueEntry &entry : *entries) {
         if (const Result<void> written = write_entry(archive, entry, drained); !written) {
-            drained.stopped = written.error().text;
+            drained.stopped = written.error();
             return drained;
         }
         ++drained.written;
@@ -387,9 +387,10 @@ RecordingReport ArchiveRecorder::drain(const QString &url)
     }
     const Drained drained = drain_into(**archive);
     report.drained = drained.written;
-    report.not_recorded = drained.stopped;
-    if (report.not_recorded)
+    if (drained.stopped) {
+        report.not_recorded = drained.stopped->text;
         forget_archive();
+    }
     return report;
 }
 
@@ -402,6 +403,26 @@ static RecordContext with_identity(RecordContext context)
     return context;
 }
 
+// Whether a record that failed is worth one more try on a new connection:
+// the connection failed (a server restarted or dropped it, a network that
+// came back), not the record or the archive itself. Sending it again is
+// harmless: it carries its identity.
+static bool worth_reconnecting(const Error &error)
+{
+    switch (error.kind) {
+    case ErrorKind::Refused:
+    case ErrorKind::Damaged:
+    case ErrorKind::NotAnArchive:
+    case ErrorKind::NewerSchema:
+    case ErrorKind::ReadOnly:
+    case ErrorKind::Full:
+    case ErrorKind::Busy: // the wait for the lock is over already
+        return false;
+    default:
+        return true;
+    }
+}
+
 RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome &outcome,
                                             const RecordContext &given_context)
 {
@@ -409,21 +430,34 @@ RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome
     const RecordContext context = with_identity(given_context);
     RecordingReport report;
     report.run.export_sha256 = QString::fromLatin1(export_sha256(outcome.state));
-    Result<RunArchive *> archive = archive_for(url);
-    if (archive) {
-        const Drained drained = drain_into(**archive);
-        report.drained = drained.written;
-        report.not_recorded = drained.stopped;
-        if (!drained.stopped) {
-            const Result<qint64> id = (*archive)->record_run(outcome, context);
-            if (id) {
-                report.run.archive_id = *id;
-                return report;
-            }
-            report.not_recorded = id.error().text;
+    // A connection kept from an earlier record may have failed since: it
+    // is opened anew once, and only then does the record wait in the queue.
+    const bool kept = open_ && open_url_ == url;
+    for (int attempt = 0; attempt < (kept ? 2 : 1); ++attempt) {
+        Result<RunArchive *> archive = archive_for(url);
+        if (!archive) {
+            report.not_recorded = archive.error().text;
+            break;
         }
-    } else {
-        report.not_recorded = archive.error().text;
+        const Drained drained = drain_into(**archive);
+        report.drained += drained.written;
+        if (drained.stopped) {
+            report.not_recorded = drained.stopped->text;
+            forget_archive();
+            if (worth_reconnecting(*drained.stopped))
+                continue;
+            break;
+        }
+        const Result<qint64> id = (*archive)->record_run(outcome, context);
+        if (id) {
+            report.run.archive_id = *id;
+            report.not_recorded.reset();
+            return report;
+        }
+        report.not_recorded = id.error().text;
+        forget_archive();
+        if (!worth_reconnecting(id.error()))
+            break;
     }
     forget_archive();
     if (policy_ == UnrecordedPolicy::Report)
@@ -451,7 +485,8 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
     if (archive) {
         const Drained drained = drain_into(**archive);
         report.drained = drained.written;
-        report.not_recorded = drained.stopped;
+        if (drained.stopped)
+            report.not_recorded = drained.stopped->text;
         for (const auto &[key, id] : drained.ids) {
             if (!report.run.archive_id && key == report.run.queue_key) {
                 report.run.archive_id = id;

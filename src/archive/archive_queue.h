@@ -168,7 +168,7 @@ public:
 private:
     struct Drained {
         qsizetype written = 0;
-        std::optional<QString> stopped; // why an entry could not be written
+        std::optional<Error> stopped; // why an entry could not be written
         // The archive ids the queued runs got, by their entry's key.
         QList<std::pair<QString, qint64>> ids;
     };

@@ -28,7 +28,11 @@ struct RunArchive::Connection {
     QSqlDatabase database() const { return QSqlDatabase::database(name, false); }
 };
 
+// A failed statement: the engine's text, its code as the number and what
+// kind of failure the code says (busy, unreachable, full, read-only...).
 tl::unexpected<Error> sql_failure(const QSqlError &error);
+// The kind of an SQLite result code (also an extended one).
+ErrorKind sqlite_error_kind(int code);
 
 // The key of the advisory lock that stands for the archive's write lock on
 // PostgreSQL: every program that writes the archive must take the same one.

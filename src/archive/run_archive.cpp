@@ -233,13 +233,6 @@ void narrow_companion_files(const QString &path)
 constexpr int SQLITE_CORRUPT_PAGES = 11;
 constexpr int SQLITE_NOT_A_DATABASE = 26;
 
-// SQLITE_BUSY and SQLITE_LOCKED, also as extended codes: another
-// connection holds the lock this one needs.
-bool sqlite_busy(int code)
-{
-    return (code & 0xff) == 5 || (code & 0xff) == 6;
-}
-
 // The first rows of PRAGMA integrity_check: "ok" alone for a sound file.
 Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
 {
@@ -251,14 +244,15 @@ Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
         const int code = query.lastError().nativeErrorCode().toInt();
         const int primary = code & 0xff;
         if (primary == SQLITE_CORRUPT_PAGES || primary == SQLITE_NOT_A_DATABASE)
-            return failure(ARCHIVE_DAMAGED.arg(path, query.lastError().text()));
-        return failure(ARCHIVE_CANNOT_OPEN.arg(path, query.lastError().text()), code);
+            return failure(ErrorKind::Damaged, ARCHIVE_DAMAGED.arg(path, query.lastError().text()));
+        return failure(sqlite_error_kind(code), ARCHIVE_CANNOT_OPEN.arg(path, query.lastError().text()),
+                       code);
     }
     QStringList problems;
     while (query.next() && problems.size() < 3)
         problems.append(query.value(0).toString());
     if (problems != QStringList{u"ok"_s})
-        return failure(ARCHIVE_DAMAGED.arg(path, problems.join(u"; "_s)));
+        return failure(ErrorKind::Damaged, ARCHIVE_DAMAGED.arg(path, problems.join(u"; "_s)));
     return {};
 }
 
@@ -278,27 +272,30 @@ Result<int> inspect_schema(const QSqlDatabase &database, const QString &path, Ar
     const QString &damaged = server ? ARCHIVE_PG_DAMAGED : ARCHIVE_DAMAGED;
     const Result<QStringList> found = table_names(database);
     if (!found)
-        return failure(ARCHIVE_CANNOT_OPEN.arg(path, found.error().text), found.error().number);
+        return failure(found.error().kind, ARCHIVE_CANNOT_OPEN.arg(path, found.error().text),
+                       found.error().number);
     const QStringList &tables = *found;
     if (!tables.contains(u"schema_version"_s)) {
         if (!tables.isEmpty())
-            return failure((server ? ARCHIVE_PG_FOREIGN : ARCHIVE_FOREIGN).arg(path));
+            return failure(ErrorKind::NotAnArchive,
+                           (server ? ARCHIVE_PG_FOREIGN : ARCHIVE_FOREIGN).arg(path));
         return -1;
     }
     const Result<int> version = schema_version(database);
     if (!version)
-        return failure(damaged.arg(path, version.error().text));
+        return failure(ErrorKind::Damaged, damaged.arg(path, version.error().text));
     if (*version > ARCHIVE_SCHEMA_VERSION)
         return failure(
+            ErrorKind::NewerSchema,
             ARCHIVE_NEWER_SCHEMA.arg(QString::number(*version), QString::number(ARCHIVE_SCHEMA_VERSION)));
     if (*version > 0) {
         for (const QString &table : kArchiveTables) {
             if (!tables.contains(table))
-                return failure(damaged.arg(path, u"нет таблицы "_s + table));
+                return failure(ErrorKind::Damaged, damaged.arg(path, u"нет таблицы "_s + table));
         }
     }
     if (*version >= 2 && !tables.contains(u"control_baselines"_s))
-        return failure(damaged.arg(path, u"нет таблицы control_baselines"_s));
+        return failure(ErrorKind::Damaged, damaged.arg(path, u"нет таблицы control_baselines"_s));
     return *version;
 }
 
@@ -317,7 +314,7 @@ Result<bool> check_existing_file(const QString &path)
     if (!info.exists())
         return false;
     if (info.isDir())
-        return failure(ARCHIVE_CANNOT_OPEN.arg(path, u"это папка"_s));
+        return failure(ErrorKind::NotAnArchive, ARCHIVE_CANNOT_OPEN.arg(path, u"это папка"_s));
     return info.size() > 0;
 }
 
@@ -331,10 +328,10 @@ Result<void> check_sqlite_header(const QSqlDatabase &database, const QString &pa
     const QSqlError error = query.lastError();
     const int code = error.nativeErrorCode().toInt();
     if ((code & 0xff) == SQLITE_NOT_A_DATABASE)
-        return failure(ARCHIVE_NOT_DATABASE.arg(path));
+        return failure(ErrorKind::NotAnArchive, ARCHIVE_NOT_DATABASE.arg(path));
     if ((code & 0xff) == SQLITE_CORRUPT_PAGES)
-        return failure(ARCHIVE_DAMAGED.arg(path, error.text()));
-    return failure(ARCHIVE_CANNOT_OPEN.arg(path, error.text()), code);
+        return failure(ErrorKind::Damaged, ARCHIVE_DAMAGED.arg(path, error.text()));
+    return failure(sqlite_error_kind(code), ARCHIVE_CANNOT_OPEN.arg(path, error.text()), code);
 }
 
 QString next_connection_name()
@@ -639,7 +636,7 @@ Result<RunArchive> RunArchive::open_sqlite(const QString &path, ArchiveUse use)
     QDeadlineTimer deadline(SQLITE_BUSY_TIMEOUT_MS);
     for (;;) {
         Result<RunArchive> archive = open_sqlite_once(path, use);
-        if (archive || !sqlite_busy(archive.error().number) || deadline.hasExpired())
+        if (archive || archive.error().kind != ErrorKind::Busy || deadline.hasExpired())
             return archive;
         QThread::msleep(20);
     }
@@ -653,7 +650,7 @@ Result<RunArchive> RunArchive::open_sqlite_once(const QString &path, ArchiveUse 
     if (!existed)
         return tl::unexpected(existed.error());
     if (!*existed && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
-        return failure(ARCHIVE_CANNOT_OPEN.arg(path, u"нет такой папки"_s));
+        return failure(ErrorKind::Unreachable, ARCHIVE_CANNOT_OPEN.arg(path, u"нет такой папки"_s));
     // A new archive is made as for recording, and made its user's alone
     // before SQLite opens it: SQLite gives its -wal and -shm files, which
     // hold the same records, the mode of the database file.
@@ -670,7 +667,8 @@ Result<RunArchive> RunArchive::open_sqlite_once(const QString &path, ArchiveUse 
         database.setDatabaseName(path);
         database.setConnectOptions(kConnectOptions);
         if (!database.open())
-            return failure(ARCHIVE_CANNOT_OPEN.arg(path, database.lastError().text()));
+            return failure(ErrorKind::Unreachable,
+                           ARCHIVE_CANNOT_OPEN.arg(path, database.lastError().text()));
     }
     const QSqlDatabase database = archive.connection().database();
     if (*existed) {
@@ -686,18 +684,21 @@ Result<RunArchive> RunArchive::open_sqlite_once(const QString &path, ArchiveUse 
         if (*version < ARCHIVE_SCHEMA_VERSION)
             return open_sqlite_once(path, ArchiveUse::Record);
         if (Result<void> set = run_statement(database, u"PRAGMA foreign_keys=ON"_s); !set)
-            return failure(ARCHIVE_CANNOT_OPEN.arg(path, set.error().text), set.error().number);
+            return failure(set.error().kind, ARCHIVE_CANNOT_OPEN.arg(path, set.error().text),
+                           set.error().number);
         return archive;
     }
     // Only now, with the file known to be an archive (or empty), is anything
     // written to it.
     for (const QString &pragma : {u"PRAGMA journal_mode=WAL"_s, u"PRAGMA foreign_keys=ON"_s}) {
         if (Result<void> set = run_statement(database, pragma); !set)
-            return failure(ARCHIVE_CANNOT_OPEN.arg(path, set.error().text), set.error().number);
+            return failure(set.error().kind, ARCHIVE_CANNOT_OPEN.arg(path, set.error().text),
+                           set.error().number);
     }
     if (*version < ARCHIVE_SCHEMA_VERSION) {
         if (Result<void> brought = bring_schema_forward(database); !brought)
-            return failure(ARCHIVE_CANNOT_OPEN.arg(path, brought.error().text), brought.error().number);
+            return failure(brought.error().kind, ARCHIVE_CANNOT_OPEN.arg(path, brought.error().text),
+                           brought.error().number);
     }
     narrow_companion_files(path);
     return archive;
@@ -726,7 +727,8 @@ Result<RunArchive> RunArchive::open_postgresql(const QString &url, const Postgre
         // Qt's driver turns each ';' into the space between libpq's pairs.
         database.setConnectOptions(options.join(u';'));
         if (!database.open())
-            return failure(ARCHIVE_CANNOT_OPEN.arg(url, database.lastError().text().trimmed()));
+            return failure(ErrorKind::Unreachable,
+                           ARCHIVE_CANNOT_OPEN.arg(url, database.lastError().text().trimmed()));
     }
     const QSqlDatabase database = archive.connection().database();
     // The version is read first: an archive that exists is never asked to
@@ -737,7 +739,7 @@ Result<RunArchive> RunArchive::open_postgresql(const QString &url, const Postgre
         return tl::unexpected(version.error());
     if (*version < ARCHIVE_SCHEMA_VERSION) {
         if (Result<void> brought = bring_schema_forward(database); !brought)
-            return failure(ARCHIVE_CANNOT_OPEN.arg(url, brought.error().text));
+            return failure(brought.error().kind, ARCHIVE_CANNOT_OPEN.arg(url, brought.error().text));
     }
     return archive;
 }
@@ -752,7 +754,7 @@ Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordCon
     const QSqlDatabase database = connection().database();
     if (is_postgresql(database)) {
         if (const std::optional<QString> field = field_with_nul(run))
-            return failure(ARCHIVE_PG_NUL_IN_TEXT.arg(*field));
+            return failure(ErrorKind::Refused, ARCHIVE_PG_NUL_IN_TEXT.arg(*field));
     }
     const QByteArray blob = qCompress(*outcome.state.export_bytes);
     const QString blob_sha256 = sha256_hex(blob);
@@ -791,7 +793,7 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
     const QSqlDatabase database = connection().database();
     if (is_postgresql(database)) {
         if (const std::optional<QString> field = field_with_nul(protocol))
-            return failure(ARCHIVE_PG_NUL_IN_PROTOCOL.arg(*field));
+            return failure(ErrorKind::Refused, ARCHIVE_PG_NUL_IN_PROTOCOL.arg(*field));
     }
     if (Result<void> begun = begin_write(database); !begun)
         return tl::unexpected(begun.error());
@@ -811,7 +813,7 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
     if (Result<void> ran = run_query(exists, u"SELECT id FROM runs WHERE id = ?"_s, {run_id}); !ran)
         return failed(ran.error());
     if (!exists.next())
-        return failed(Error{ARCHIVE_NO_RUN.arg(QString::number(run_id))});
+        return failed(Error{ARCHIVE_NO_RUN.arg(QString::number(run_id)), 0, ErrorKind::Refused});
     const Result<ChainHead> head = chain_head(database);
     if (!head)
         return failed(head.error());
@@ -859,11 +861,57 @@ QVariant bindable(const QVariant &value)
     return value;
 }
 
+ErrorKind sqlite_error_kind(int code)
+{
+    switch (code & 0xff) {
+    case 5: // SQLITE_BUSY
+    case 6: // SQLITE_LOCKED
+        return ErrorKind::Busy;
+    case 8: // SQLITE_READONLY
+        return ErrorKind::ReadOnly;
+    case 11: // SQLITE_CORRUPT
+        return ErrorKind::Damaged;
+    case 13: // SQLITE_FULL
+        return ErrorKind::Full;
+    case 14: // SQLITE_CANTOPEN
+        return ErrorKind::Unreachable;
+    case 26: // SQLITE_NOTADB
+        return ErrorKind::NotAnArchive;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+namespace {
+
+// PostgreSQL's SQLSTATE: its class (the first two characters) says the kind.
+ErrorKind postgresql_error_kind(const QString &state)
+{
+    if (state == u"55P03"_s || state == u"40P01"_s || state == u"40001"_s || state == u"57014"_s)
+        return ErrorKind::Busy; // a lock not had in time, a deadlock, a conflict, a timeout
+    if (state.startsWith(u"08"_s) || state.startsWith(u"57P"_s))
+        return ErrorKind::Unreachable; // the connection failed, the server is going down
+    if (state.startsWith(u"53"_s))
+        return ErrorKind::Full; // disk full, out of memory or connections
+    if (state == u"42501"_s || state == u"25006"_s)
+        return ErrorKind::ReadOnly; // no privilege to write, a read-only transaction
+    if (state.startsWith(u"XX"_s))
+        return ErrorKind::Damaged; // internal error, data corrupted
+    return ErrorKind::Other;
+}
+
+} // namespace
+
 tl::unexpected<Error> sql_failure(const QSqlError &error)
 {
-    // The engine's own code travels as the number, so that a busy archive
-    // can be told from a broken one.
-    return failure(ARCHIVE_SQL_FAILED.arg(error.text()), error.nativeErrorCode().toInt());
+    // The engine's own code travels as the number (SQLite's result code;
+    // PostgreSQL's SQLSTATE, five characters, only where it is all digits),
+    // its meaning as the kind.
+    const QString code = error.nativeErrorCode();
+    if (error.type() == QSqlError::ConnectionError)
+        return failure(ErrorKind::Unreachable, ARCHIVE_SQL_FAILED.arg(error.text()), code.toInt());
+    const ErrorKind kind = code.size() == 5 ? postgresql_error_kind(code) : sqlite_error_kind(code.toInt());
+    return failure(kind, ARCHIVE_SQL_FAILED.arg(error.text()), code.toInt());
 }
 
 Result<void> run_query(QSqlQuery &query, const QString &sql, std::initializer_list<QVariant> values)

@@ -26,7 +26,7 @@ Result<QByteArray> read_or_explain(const QString &path, qsizetype limit)
     if (read)
         return read;
     const Error &why = read.error();
-    if (why.text == FILE_TOO_LARGE)
+    if (why.kind == ErrorKind::TooLarge)
         return failure(u"cannot tell: "_s + path + u": the file is too large"_s);
     return failure(u"cannot tell: %1: %2 (%3)"_s.arg(path, why.text, QString::number(why.number)),
                    why.number);

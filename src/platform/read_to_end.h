@@ -28,7 +28,7 @@ Result<QByteArray> read_to_end(qsizetype size_hint, qsizetype max_bytes, ReadSom
         bytes.reserve(std::min(size_hint, max_bytes) + chunk);
     while (true) {
         if (bytes.size() > max_bytes)
-            return failure(FILE_TOO_LARGE);
+            return failure(ErrorKind::TooLarge, FILE_TOO_LARGE);
         const qsizetype old_size = bytes.size();
         bytes.resize(old_size + chunk);
         int sys_errno = 0;

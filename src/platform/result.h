@@ -15,14 +15,32 @@
 
 namespace viloris {
 
+// What kind of failure it was: what code that must tell failures apart
+// (give up or try again, keep a record for later, send a laboratory to its
+// backups) looks at. The text is for people and is never compared.
+enum class ErrorKind {
+    Other,        // nothing to tell it apart by
+    TooLarge,     // larger than the reader takes
+    Busy,         // another program holds a lock this one needs, past the wait
+    Unreachable,  // a folder, file or server that cannot be reached or opened
+    ReadOnly,     // may be read and not written
+    Full,         // no room left on the disk or the server
+    Damaged,      // an integrity check found the data broken
+    NotAnArchive, // another program's file or database
+    NewerSchema,  // written by a newer version of the program
+    Refused,      // the archive itself refused this record (and would again)
+};
+
 // Why something failed. `text` is what the user or the caller is told, in
 // the system's own words where the system has words for it; `number` is the
 // number that goes with it where there is one: the operating system's error
 // number (errno on Linux, GetLastError on Windows) for a failure of the
-// system, a status event's code for a refused input, 0 otherwise.
+// system, a status event's code for a refused input, the SQL engine's code
+// for the archive, 0 otherwise; `kind` what kind of failure it was.
 struct Error {
     QString text;
     int number = 0;
+    ErrorKind kind = ErrorKind::Other;
 
     friend bool operator==(const Error &, const Error &) = default;
 };
@@ -33,6 +51,12 @@ template <typename T = void> using Result = tl::expected<T, Error>;
 inline tl::unexpected<Error> failure(QString text, int number = 0)
 {
     return tl::unexpected<Error>(Error{std::move(text), number});
+}
+
+// The same for a failure of a kind that callers tell apart.
+inline tl::unexpected<Error> failure(ErrorKind kind, QString text, int number = 0)
+{
+    return tl::unexpected<Error>(Error{std::move(text), number, kind});
 }
 
 } // namespace viloris

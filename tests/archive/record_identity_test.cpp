@@ -3,6 +3,7 @@
 // crash, a commit whose answer was lost). Calls are kept as their codes,
 // which re-analysis compares; an archive of the schema before both is
 // brought forward with its calls' codes filled in.
+#include "archive/archive_queue.h"
 #include "archive/reanalysis.h"
 #include "archive_engines.h"
 
@@ -157,5 +158,36 @@ TEST_P(IdentityByCode, AReWordedTextIsNoChangedCall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IdentityByCode, kEngines, engine_test_name);
+
+} // namespace
+
+namespace {
+
+// The server drops the workstation's connection between two loads (a
+// restart, an administrator, a network gone for a moment): the recorder
+// opens a new connection once and records, rather than queueing the run on
+// a connection that is dead. A server that is gone for good still queues.
+TEST(Reconnecting, AConnectionTheServerDroppedIsOpenedAnewOnce)
+{
+    ArchiveSite site;
+    make_site(site, Engine::Postgresql);
+    if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure())
+        return;
+    QTemporaryDir queue;
+    ArchiveRecorder recorder(queue.filePath(u"queue"_s));
+    const RunOutcome outcome = analyze_export(fixture(u"cli_passing.txt"_s));
+    ASSERT_TRUE(recorder.record_run(site.url, outcome, fixed_context()).run.archive_id.has_value());
+
+    QString why;
+    ASSERT_TRUE(site.server->sql(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                 u"WHERE datname = '%1' AND pid <> pg_backend_pid()"_s.arg(site.database),
+                                 why))
+        << why.toStdString();
+    const RecordingReport second = recorder.record_run(site.url, outcome, fixed_context());
+    EXPECT_FALSE(second.not_recorded.has_value()) << second.not_recorded.value_or(QString()).toStdString();
+    EXPECT_EQ(second.run.archive_id, 2);
+    EXPECT_EQ(recorder.queue().size(), 0);
+    EXPECT_EQ(site.open().list_runs()->size(), 2);
+}
 
 } // namespace

@@ -141,7 +141,7 @@ TEST_F(ReadExportFile, RefusesAFileAboveTheSizeLimit)
     EXPECT_TRUE(read_export_file(write_file(u"at_limit.txt"_s, at_limit)).has_value());
     const Result<QByteArray> read = read_export_file(write_file(u"too_big.txt"_s, at_limit + 'x'));
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), (Error{u"the file is too large"_s, 0}));
+    EXPECT_EQ(read.error(), (Error{u"the file is too large"_s, 0, ErrorKind::TooLarge}));
 }
 
 } // namespace
