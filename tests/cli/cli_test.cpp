@@ -405,7 +405,7 @@ TEST(CliUsage, HelpExplainsExitStatuses)
     EXPECT_EQ(run.status, 0);
     const QString help = QString::fromUtf8(run.out);
     for (const QString &word :
-         {u"analyze"_s, u"report"_s, u"--results-csv"_s, u"--per-sample"_s, u"Exit status"_s})
+         {u"analyze"_s, u"report"_s, u"--results-csv"_s, u"--per-sample"_s, u"Код завершения"_s})
         EXPECT_TRUE(help.contains(word)) << word.toStdString();
 }
 
@@ -904,9 +904,10 @@ TEST(CliBatchReport, WritesPassingExportsAndNamesTheOthers)
     EXPECT_EQ(QString::fromUtf8(run.out), out.path(u"cli_passing.all-samples.pdf"_s) + u"\n"_s +
                                               out.path(u"cli_passing.per-sample.pdf"_s) + u"\n"_s);
     EXPECT_TRUE(
-        run.err.contains(fixture("cli_failing.txt") + u": skipped: Не прошел контроль качества ПЦР"_s))
+        run.err.contains(fixture("cli_failing.txt") + u": пропущена: Не прошел контроль качества ПЦР"_s))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(missing + u": skipped: Ошибка ввода/вывода (2)"_s)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(missing + u": пропущена: Ошибка ввода/вывода (2)"_s))
+        << run.err.toStdString();
     // Each protocol names its own export.
     const CliRun verify =
         run_cli({u"verify"_s, out.path(u"cli_passing.per-sample.pdf"_s), fixture("cli_passing.txt")});
@@ -1020,7 +1021,7 @@ TEST(CliBatch, AnalyzeAndVerifyStartNoGuiApplication)
 }
 
 #ifndef _WIN32
-// A long batch shows "export N of M" on a terminal; the tests above, whose
+// A long batch shows "выгрузка N из M" on a terminal; the tests above, whose
 // standard error is a pipe, show that it prints nothing extra there.
 TEST(CliBatch, ShowsProgressOnATerminalOnly)
 {
@@ -1035,7 +1036,7 @@ TEST(CliBatch, ShowsProgressOnATerminalOnly)
     p.start(script, {u"-qec"_s, command, u"/dev/null"_s});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString terminal = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(terminal.contains(u"export 4 of 4"_s)) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains(u"выгрузка 4 из 4"_s)) << terminal.toStdString();
     EXPECT_EQ(p.exitCode(), 0);
 }
 #endif
@@ -1176,7 +1177,7 @@ const QByteArray kShortRows = "A7,FAM,CYP2C19*2,P-03\nA7,HEX,CYP2C19*2,P-03\nend
 const QString kNotice14 = u"Строка 14: 4 поля вместо 6 — строка пропущена, лунка «A7», образец «P-03»."_s;
 const QString kNotice15 = u"Строка 15: 4 поля вместо 6 — строка пропущена, лунка «A7», образец «P-03»."_s;
 const QString kNotice16 = u"Строка 16: 1 поле вместо 6 — строка пропущена."_s;
-const QString kStrictRefused = u"the export has notices and --strict was given"_s;
+const QString kStrictRefused = u"в выгрузке есть замечания, а задан --strict"_s;
 
 // The same file name in two folders: the clean run and the one with notices.
 struct NoticeExports {
@@ -1282,8 +1283,8 @@ TEST(CliNotices, ReportWritesWithNoticesUnlessStrict)
 
     const CliRun strict = run_cli(report_args(exports.noticed, all, per) + QStringList{u"--strict"_s});
     EXPECT_EQ(strict.status, 1);
-    EXPECT_EQ(strict.err,
-              exports.stderr_lines() + exports.noticed + u": not written: "_s + kStrictRefused + u'\n');
+    EXPECT_EQ(strict.err, exports.stderr_lines() + exports.noticed + u": протоколы не записаны: "_s +
+                              kStrictRefused + u'\n');
     EXPECT_TRUE(strict.out.isEmpty());
     EXPECT_FALSE(QFile::exists(all));
     EXPECT_FALSE(QFile::exists(per));
@@ -1318,7 +1319,7 @@ TEST(CliNotices, StrictBatchSkipsTheExportWithNoticesAndGoesOn)
     QStringList written = QDir(out.path()).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(written, (QStringList{u"clean.all-samples.pdf"_s, u"clean.per-sample.pdf"_s}));
     EXPECT_EQ(run.err, noticed + u": "_s + kNotice14 + u'\n' + noticed + u": "_s + kNotice15 + u'\n' +
-                           noticed + u": "_s + kNotice16 + u'\n' + noticed + u": skipped: "_s +
+                           noticed + u": "_s + kNotice16 + u'\n' + noticed + u": пропущена: "_s +
                            kStrictRefused + u'\n');
 
     // Without --strict both are written and the notices still printed.
@@ -1335,7 +1336,8 @@ TEST(CliNotices, StrictBelongsToReportOnly)
     for (const QString &command : {u"analyze"_s, u"plot"_s}) {
         const CliRun run = run_cli({command, exports.noticed, u"--strict"_s});
         EXPECT_EQ(run.status, 2) << command.toStdString();
-        EXPECT_TRUE(run.err.contains(u"does not belong to the command '"_s + command + u"'"_s))
+        EXPECT_TRUE(run.err.startsWith(u"viloris-cli: параметр «--strict» не относится к команде "_s +
+                                       command + u'\n'))
             << run.err.toStdString();
     }
     const CliRun help = run_cli({u"--help"_s});
@@ -1371,7 +1373,7 @@ TEST(CliNotices, NamesPrintedWithCodesAreReportNotices)
 
     const CliRun strict = run_cli(args + QStringList{u"--strict"_s});
     EXPECT_EQ(strict.status, 1);
-    EXPECT_EQ(strict.err, expected + path + u": not written: "_s + kStrictRefused + u'\n');
+    EXPECT_EQ(strict.err, expected + path + u": протоколы не записаны: "_s + kStrictRefused + u'\n');
     EXPECT_FALSE(QFile::exists(all));
 
     const CliRun written = run_cli(args);
