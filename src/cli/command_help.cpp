@@ -105,6 +105,7 @@ const QString kArchiveRecording =
     u"записывать каждый анализ (и каждый записанный протокол) в архив; без --archive ничего не "
     u"записывается. Сбой записи не меняет ни вывода, ни кода завершения: это одна строка в потоке ошибок."_s;
 
+// Every command, in the order the help lists them.
 const QList<CommandHelp> &commands()
 {
     static const QList<CommandHelp> list = {
@@ -279,11 +280,6 @@ const QString kExitStatuses =
     u"  1 выше 0.\n"_s;
 
 } // namespace
-
-const QList<CommandHelp> &cli_commands()
-{
-    return commands();
-}
 
 const CommandHelp *find_command(const QString &name)
 {

@@ -28,9 +28,6 @@ struct CommandHelp {
     QList<std::pair<QString, QString>> options;
 };
 
-// Every command, in the order the help lists them.
-const QList<CommandHelp> &cli_commands();
-
 // The command of that name; null for a name that is no command.
 const CommandHelp *find_command(const QString &name);
 
