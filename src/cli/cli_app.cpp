@@ -667,7 +667,10 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return usage_error(options.error().text);
     if (name == u"plot"_s)
         return plot(*options, out, err);
-    return name == u"analyze"_s ? analyze(*options, out, err) : report(*options, out, err);
+    if (name == u"analyze"_s)
+        return analyze(*options, out, err);
+    Q_ASSERT_X(name == u"report"_s, "run_cli", "a command of command_help.cpp that run_cli does not run");
+    return report(*options, out, err);
 }
 
 } // namespace viloris
