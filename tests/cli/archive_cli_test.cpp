@@ -215,7 +215,13 @@ TEST(CliArchive, ShowNamesMissingCqAndTargetStatuses)
         partial.contains(u"  A04\tCYP2C19*2\tNTC\t34.1\t21.7\tнет\tнет\tН/О\tntc_no_amplification"_s));
     EXPECT_TRUE(partial.contains(
         u"  A03\tCYP2C19*2\tPKO-3\t1502.3\t1388.7\t25.11\t25.64\t*1/*2(GA)\theterozygote"_s));
-    EXPECT_FALSE(partial.join(u'\n').contains(u"255"_s));
+    // No well's Cq prints as the stored number (the hashes and the time
+    // may hold the digits, so only the wells' cells are looked at).
+    for (const QString &line : partial) {
+        if (line.startsWith(u"  "_s) && line.count(u'\t') == 8) {
+            EXPECT_FALSE(line.split(u'\t').mid(5, 2).contains(u"255"_s)) << line.toStdString();
+        }
+    }
 
     const QStringList stopped = shown_lines(u"2"_s);
     EXPECT_TRUE(stopped.contains(u"  SLCO1B1T521C: 1 (TARGET_FAILED_ON_LOAD)"_s))
