@@ -18,10 +18,9 @@ namespace viloris {
 struct CommandHelp {
     QString name;
     QString summary; // one line in the list of commands
-    // Its forms, one synopsis line each ("analyze ВЫГРУЗКА... [--json]"),
-    // then a line under them or nothing.
+    // Its forms, one synopsis line each ("analyze ВЫГРУЗКА... [--json]").
     QStringList forms;
-    QString usage_note;
+    QString usage_note; // a line the usage prints under the forms; empty: none
     QString description;
     // The options the command takes, by their long name, each with what it
     // does for this command, in the order the help lists them.
@@ -35,8 +34,8 @@ const CommandHelp *find_command(const QString &name);
 // same value everywhere; which command takes which is CommandHelp::options.
 QList<QCommandLineOption> cli_options();
 
-// The option of that long name, as cli_options() has it. A name that is no
-// option is a bug.
+// The option of that name (long, or short as "h"), as cli_options() has it.
+// A name that is no option is a bug.
 QCommandLineOption cli_option(const QString &name);
 
 // "использование: viloris-cli NAME ...", one line per form of the command,
