@@ -26,11 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (updated && !viloris::read_pdf_document_info(*updated))
         __builtin_trap(); // an update this reader wrote must read back
     static const QString written_whole =
-        u"is not as this program saves protocols: it was written whole, without "
-        u"the update that adds its document information"_s;
+        u"не в том виде, в каком программа сохраняет протоколы: он записан целиком, без обновления, "
+        u"которое добавляет сведения о документе"_s;
     if (updated && saved && saved->change == written_whole) {
         const auto after = viloris::read_saved_pdf_document_info(*updated);
-        if (!after || (after->change && !after->change->endsWith(u"Keywords entries"_s)))
+        if (!after || (after->change && !after->change->contains(u"записей Keywords"_s)))
             __builtin_trap();
     }
     return 0;

@@ -10,6 +10,22 @@ TargetStatus target_status(const RunState &state, const QString &target)
     return it == state.target_results_success_dict.end() ? TARGET_NOT_ANALYZED : it->second;
 }
 
+QString target_status_name(int status)
+{
+    switch (status) {
+    case TARGET_NOT_ANALYZED:
+        return u"TARGET_NOT_ANALYZED"_s;
+    case TARGET_SUCCESS:
+        return u"TARGET_SUCCESS"_s;
+    case TARGET_FAILED_ON_LOAD:
+        return u"TARGET_FAILED_ON_LOAD"_s;
+    case TARGET_FAILED_ON_QC:
+        return u"TARGET_FAILED_ON_QC"_s;
+    default:
+        return {};
+    }
+}
+
 QByteArray export_sha256(const RunState &state)
 {
     if (!state.export_bytes)

@@ -30,6 +30,11 @@ enum TargetStatus : int {
     TARGET_FAILED_ON_QC = 2,   // a control was missing or gave a wrong call
 };
 
+// The enumerator's name of a target status ("TARGET_FAILED_ON_QC"), as the
+// code and the documentation call it, for a number read back from an
+// archive; empty for a number that is no TargetStatus.
+QString target_status_name(int status);
+
 // The run status (LAST_ERROR) and the codes of the status events. The
 // numbers are part of the interface: the command line's JSON prints them.
 enum StatusCode : int {

@@ -4,7 +4,9 @@
 
 #include "archive/archive_location.h"
 #include "archive/reanalysis.h"
+#include "catalogue/run_state.h"
 #include "cli/cli_app.h"
+#include "cli/command_help.h"
 #include "cli/ordered_json.h"
 
 #include <QDate>
@@ -20,14 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace viloris {
 
 namespace {
-
-const QString kArchiveUsage =
-    u"использование: viloris-cli archive [--archive URL] list [--from ГГГГ-ММ-ДД] [--to ГГГГ-ММ-ДД] "
-    u"[--sample ИМЯ] [--target МИШЕНЬ]\n"
-    u"               viloris-cli archive [--archive URL] show RUN [--json]\n"
-    u"               viloris-cli archive [--archive URL] sample ИМЯ [--json]\n"
-    u"               viloris-cli archive [--archive URL] import EXPORT...\n"
-    u"               viloris-cli archive [--archive URL] verify\n"_s;
 
 QString or_dash(const std::optional<QString> &text)
 {
@@ -136,6 +130,20 @@ void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredP
     json.end_object();
 }
 
+// A stored Cq as a person reads it: "нет" for a channel that gave none.
+QString cq_text(double cq)
+{
+    return cq == NO_CQ ? u"нет"_s : QString::number(cq, 'g', QLocale::FloatingPointShortest);
+}
+
+// A stored target status as its number and, for a known one, its name:
+// "2 (TARGET_FAILED_ON_QC)".
+QString status_text(int status)
+{
+    const QString name = target_status_name(status);
+    return name.isEmpty() ? QString::number(status) : u"%1 (%2)"_s.arg(QString::number(status), name);
+}
+
 void write_run_text(const StoredRun &run, const QList<StoredProtocol> &protocols, QTextStream &out)
 {
     const RunSummary &summary = run.summary;
@@ -147,15 +155,14 @@ void write_run_text(const StoredRun &run, const QList<StoredProtocol> &protocols
         << or_dash(summary.instrument) << u'\n' << u"LAST_ERROR: "_s << summary.last_error << u'\n'
         << u"Мишени:\n"_s;
     for (const StoredTarget &target : run.targets)
-        out << u"  "_s << target.target << u": "_s << target.status << u'\n';
+        out << u"  "_s << target.target << u": "_s << status_text(target.status) << u'\n';
     out << u"Лунки (лунка, мишень, образец, RFU FAM, RFU HEX, Cq FAM, Cq HEX, генотип, правило):\n"_s;
     for (const StoredWell &well : run.wells) {
         out << u"  "_s << well.well << u'\t' << well.target << u'\t' << well.sample << u'\t'
             << QString::number(well.fam_rfu, 'g', QLocale::FloatingPointShortest) << u'\t'
             << QString::number(well.hex_rfu, 'g', QLocale::FloatingPointShortest) << u'\t'
-            << QString::number(well.fam_cq, 'g', QLocale::FloatingPointShortest) << u'\t'
-            << QString::number(well.hex_cq, 'g', QLocale::FloatingPointShortest) << u'\t' << well.call
-            << u'\t' << (well.deciding_rule.isEmpty() ? u"—"_s : well.deciding_rule) << u'\n';
+            << cq_text(well.fam_cq) << u'\t' << cq_text(well.hex_cq) << u'\t' << well.call << u'\t'
+            << (well.deciding_rule.isEmpty() ? u"—"_s : well.deciding_rule) << u'\n';
     }
     out << u"Протоколы:"_s << (protocols.isEmpty() ? u" нет\n"_s : u"\n"_s);
     for (const StoredProtocol &stored : protocols) {
@@ -174,7 +181,7 @@ int show_command(const RunArchive &archive, const QString &id_text, bool json, Q
     bool is_number = false;
     const qint64 id = id_text.toLongLong(&is_number);
     if (!is_number) {
-        err << u"viloris-cli: RUN — номер анализа в архиве\n"_s;
+        err << u"viloris-cli: НОМЕР — номер анализа в архиве\n"_s << command_usage(u"archive"_s);
         return EXIT_USAGE;
     }
     const Result<StoredRun> run = archive.run(id);
@@ -286,8 +293,6 @@ int verify_command(const RunArchive &archive, QTextStream &out, QTextStream &err
 bool usage_fits(const QString &command, qsizetype operands, const ArchiveOptions &options)
 {
     const bool filters = options.from || options.to || options.sample || options.target;
-    if (options.foreign_option)
-        return false;
     if (command == u"list"_s)
         return operands == 0 && !options.json;
     if (command == u"show"_s || command == u"sample"_s)
@@ -326,7 +331,7 @@ int archive_command(const QStringList &arguments, const ArchiveOptions &options,
     const QString command = arguments.value(0);
     const QStringList operands = arguments.mid(1);
     if (!usage_fits(command, operands.size(), options)) {
-        err << kArchiveUsage;
+        err << command_usage(u"archive"_s);
         return EXIT_USAGE;
     }
     // Looking needs no whole-file check; importing and verifying do.

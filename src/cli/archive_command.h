@@ -33,7 +33,6 @@ struct ArchiveOptions {
     std::optional<QString> sample;
     std::optional<QString> target;
     bool json = false;
-    bool foreign_option = false; // an option of another command was given
 };
 
 // `arguments`: what follows "archive" (the subcommand and its operands).

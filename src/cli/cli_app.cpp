@@ -3,6 +3,7 @@
 #include "catalogue/unicode_text.h"
 #include "cli/analysis_output.h"
 #include "cli/archive_command.h"
+#include "cli/command_help.h"
 #include "cli/trend_command.h"
 #include "cli/verify_command.h"
 #include "genotyping/call_explanation.h"
@@ -27,120 +28,6 @@
 namespace viloris {
 
 namespace {
-
-const QString kHelpText = uR"(Runs the analysis of the window's "Загрузить данные" on instrument exports
-and, for 'report', writes the protocols of the window's save buttons.
-
-Commands:
-  analyze EXPORT... [--json [--explain]] [--results-csv FILE]
-      Loads each EXPORT (encoding, delimiter from the extension, header,
-      rows, genotyping, control analysis). Prints the samples pane, the
-      control table and the QC pane; with --json one JSON object instead.
-      --explain adds the key "calls" to the object: for every well the
-      readings used, each rule tried with its conditions, and the call.
-      --results-csv writes research_set,sample,target,genotype rows for every
-      test sample and passing target (UTF-8 with BOM, RFC 4180 quoting).
-      With several exports: each export's text follows a line "==> EXPORT
-      <==" (a blank line between exports); --json prints JSON Lines, one
-      object per export in the order given; --results-csv writes one file
-      whose first column is the export's path, "file".
-  report EXPORT --operator NAME --date DATE [--all-samples FILE] [--per-sample FILE]
-      Loads EXPORT, checks the run, the operator and the date as the save
-      buttons do, and writes the requested protocol(s). At least one of
-      --all-samples and --per-sample is required.
-  report EXPORT... --operator NAME --date DATE --out-dir DIR
-         [--kind all-samples|per-sample|both] [--overwrite] [--strict]
-      Checks the operator and the date, then for each EXPORT whose run
-      passed writes its protocols into DIR as NAME.all-samples.pdf and
-      NAME.per-sample.pdf (NAME: the export's file name without its last
-      extension; --kind both is the default). An export whose run did not
-      pass, or that cannot be read, is named on stderr with the reason and
-      skipped; the others go on. An existing protocol is not replaced unless
-      --overwrite is given, and two exports of one batch never write the
-      same file.
-      --strict (both forms): an export with notices (below) is refused
-      (exit status 1, nothing written for it, the reason on stderr); in a
-      batch the other exports go on.
-  plot EXPORT --out DIR [--format png|svg|pdf]
-      Loads EXPORT and writes one allelic-discrimination plot per loaded
-      target into DIR (an existing folder), named after the target's display
-      name (CYP2C19*2 -> CYP2C19_2.png); png is the default format. Plots are
-      written whether or not the run passed quality control, and none when
-      the load stopped before genotyping. An existing image of the same name
-      is replaced. Exit status as for analyze.
-  verify PROTOCOL.pdf EXPORT
-      Says whether the protocol was made from EXPORT: protocols carry the
-      SHA-256 of their export's bytes in their document information
-      (Keywords). Exit status 0 yes, only for a protocol exactly as the
-      program saved it; 1 no (another export, or the file was changed after
-      it was saved); 2 cannot tell (a file cannot be read, the PDF is
-      damaged or its document information names no checksum); the reason
-      is printed.
-  archive [--archive URL] list [--from DATE] [--to DATE] [--sample NAME] [--target T]
-  archive [--archive URL] show RUN [--json]
-  archive [--archive URL] sample NAME [--json]
-  archive [--archive URL] import EXPORT...
-  archive [--archive URL] verify
-      The run archive: an append-only record of analyses and protocols,
-      each record linked to the one before by its SHA-256. list: the runs
-      (recorded between the UTC days given, with the sample or the target);
-      show: one run with its wells and protocols; sample: every call the
-      sample name ever got; import: analyses each EXPORT and records it;
-      verify: checks the chain and analyses every stored export again with
-      this version (exit status 0 all good, 1 a broken chain or a status or
-      call that would change, listed; 2 usage or the archive cannot be
-      opened). URL: a file path or sqlite:///PATH (PostgreSQL is not yet
-      supported); without --archive the user's data folder's
-      viloris/archive.sqlite.
-  --archive URL (analyze, report): also record each analysis, and each
-      protocol written, into the archive. Without it nothing is recorded.
-      A failure to record changes no output and no exit status; it is one
-      line on standard error. analyze also checks each run against the
-      archive's earlier runs: a test sample whose genotype differs from an
-      earlier one, and the controls' Westgard rules. Advice only: no call,
-      status or exit status changes. --json adds the key "history" at the
-      end of the object; otherwise each finding is a line on standard error.
-  trend [--archive URL] --target T --control C --metric M [--from DATE]
-        [--to DATE] [--format png|svg|pdf|csv] [--out FILE]
-      The Levey–Jennings chart of control C (PKO-1, PKO-2, PKO-3, NTC) for
-      target T (key or display name) and metric M (fam-rfu, hex-rfu,
-      fam-cq, hex-cq, ratio): one point per run, the rules judged over the
-      whole series, the points kept to the days given. CSV on standard
-      output unless --out; an image needs --out (its format from --format
-      or the file's suffix).
-  baseline [--archive URL] --target T --control C --metric M
-        [--first-runs | --from DATE --to DATE | --mean X --sd Y]
-      Prints the baseline the rules use for C, T and M; with a setting,
-      records it first (the first 20 accepted runs, the accepted runs of a
-      range of days, or a mean and SD the laboratory gives).
-
-Notices: rows the reader skipped or set aside without a message in the
-panes, in a load that goes on to genotyping (a line with another number
-of cells than the header, a row without a sample name, a well id used again
-for the same dye, a well whose FAM and HEX rows name different samples); a
-load that stops has none. For report also the names (the operator's too)
-that the protocols print with codes: characters that do not show or that
-the report font cannot draw print as "‹U+202E›". analyze (load notices) and
-report print each on standard error as "EXPORT: text"; analyze --json adds
-the key "notices" at the end of the object, only when there are any.
-
-When standard error is a terminal, a batch of more than three exports shows
-its progress there; in a pipe or a file nothing extra is printed.
-
-Exit status (analyze, report):
-  0  the run passed quality control for at least one target (and every
-     requested file was written)
-  1  the load ended with any other status (no protocol may be written), or
-     report --strict refused an export with notices
-  2  usage error, input/output failure on EXPORT, or an empty operator or
-     date, or a malformed date
-  3  a requested output file could not be written (nothing partial is left)
-  With several exports, the highest status of any export: 3 over 2 over 1
-  over 0.)"_s;
-
-const QString kUsage = u"usage: viloris-cli analyze EXPORT [--json] [--results-csv FILE]\n"
-                       u"       viloris-cli report EXPORT --operator NAME --date DATE [--all-samples FILE] "
-                       u"[--per-sample FILE]\n"_s;
 
 enum class ProtocolKinds { AllSamples, PerSample, Both };
 
@@ -186,7 +73,7 @@ QStringList report_notices(const RunOutcome &outcome, const QString &operator_te
 
 const QString kHistoryNotChecked = u"не сверено с архивом: "_s;
 
-const QString kStrictRefusal = u"the export has notices and --strict was given"_s;
+const QString kStrictRefusal = u"в выгрузке есть замечания, а задан --strict"_s;
 
 // One line per notice, led by the export's path like every other message
 // about an export.
@@ -197,7 +84,7 @@ void print_notices(const QString &path, const QStringList &texts, QTextStream &e
     err.flush();
 }
 
-// "export N of M" on a terminal's standard error, rewritten in place, and
+// "выгрузка N из M" on a terminal's standard error, rewritten in place, and
 // wiped before any other message so that the two never share a line.
 class Progress {
 public:
@@ -215,7 +102,7 @@ public:
     {
         if (!shown_)
             return;
-        line_ = u"export %1 of %2"_s.arg(QString::number(index + 1), QString::number(total_));
+        line_ = u"выгрузка %1 из %2"_s.arg(QString::number(index + 1), QString::number(total_));
         err_ << u'\r' << line_;
         err_.flush();
     }
@@ -333,7 +220,8 @@ bool register_fonts_or_say(QTextStream &err)
 int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
 {
     if (options.all_samples.isEmpty() && options.per_sample.isEmpty()) {
-        err << u"report: give --all-samples FILE and/or --per-sample FILE, or --out-dir DIR\n"_s;
+        err << u"viloris-cli: нужен --all-samples ФАЙЛ и (или) --per-sample ФАЙЛ либо --out-dir ПАПКА\n"_s
+            << command_usage(u"report"_s);
         return EXIT_USAGE;
     }
     const QString &export_path = options.exports.first();
@@ -352,7 +240,7 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
         return result.state.LAST_ERROR != SUCCESS ? EXIT_NOT_PASSED : EXIT_USAGE;
     }
     if (options.strict && !notices.isEmpty()) {
-        err << export_path << u": not written: "_s << kStrictRefusal << u'\n';
+        err << export_path << u": протоколы не записаны: "_s << kStrictRefusal << u'\n';
         return EXIT_NOT_PASSED;
     }
     if (!register_fonts_or_say(err))
@@ -409,7 +297,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         return EXIT_USAGE;
     }
     if (!QFileInfo(options.out_dir).isDir()) {
-        err << options.out_dir << u": no such folder\n"_s;
+        err << options.out_dir << u": нет такой папки\n"_s;
         return EXIT_USAGE;
     }
     if (!register_fonts_or_say(err))
@@ -452,7 +340,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         }
         if (const std::optional<BatchSkip> skip = reason_to_skip(result, options, notices)) {
             progress.clear();
-            err << path << u": skipped: "_s << skip->reason << u'\n';
+            err << path << u": пропущена: "_s << skip->reason << u'\n';
             status = std::max(status, skip->status);
             continue;
         }
@@ -467,11 +355,11 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
                 status = std::max(status, EXIT_WRITE_FAILED);
             };
             if (written_in_batch.contains(target, case_sensitivity)) {
-                say(u"not written: an earlier export of this batch wrote a protocol of that name"_s);
+                say(u"не записан: протокол с этим именем уже записан для более ранней выгрузки этого пакета"_s);
                 continue;
             }
             if (!options.overwrite && QFileInfo::exists(target)) {
-                say(u"not written: the file exists (give --overwrite to replace it)"_s);
+                say(u"не записан: файл уже есть (чтобы заменить его, задайте --overwrite)"_s);
                 continue;
             }
             const Result<void> outcome =
@@ -491,19 +379,16 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
     return status;
 }
 
+// One export (run_cli checked it) and the folder --out.
 int plot(const Options &options, QTextStream &out, QTextStream &err)
 {
-    if (options.exports.size() != 1) {
-        err << u"usage: viloris-cli plot EXPORT --out DIR [--format png|svg|pdf]\n"_s;
-        return EXIT_USAGE;
-    }
     const std::optional<ImageFormat> format = image_format_for_path(u"plot."_s + options.format);
     if (!format || options.format != options.format.toLower()) {
-        err << u"viloris-cli: --format is png, svg or pdf\n"_s;
+        err << u"viloris-cli: --format — png, svg или pdf\n"_s;
         return EXIT_USAGE;
     }
     if (!QFileInfo(options.out_dir).isDir()) {
-        err << options.out_dir << u": no such folder\n"_s;
+        err << options.out_dir << u": нет такой папки\n"_s;
         return EXIT_USAGE;
     }
     const RunOutcome result = RunSession::analyse(options.exports.first());
@@ -513,7 +398,7 @@ int plot(const Options &options, QTextStream &out, QTextStream &err)
     }
     int status = result.state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
     if (!run_was_genotyped(result.state)) {
-        err << options.exports.first() << u": nothing to plot: the load stopped before genotyping\n"_s;
+        err << options.exports.first() << u": графиков нет: загрузка остановилась до генотипирования\n"_s;
         return status;
     }
     // The images are set in the protocols' font, whatever the system has.
@@ -542,62 +427,87 @@ int report(const Options &options, QTextStream &out, QTextStream &err)
 
 namespace {
 
-// The command line's grammar: every option once, and the parser over them.
+// The command line's grammar: every option once (cli_options), and the
+// parser over them.
 struct CommandLine {
     QCommandLineParser parser;
-    const QCommandLineOption help{{u"h"_s, u"help"_s}, u"Shows this help."_s};
-    const QCommandLineOption json{u"json"_s, u"analyze: print one JSON object."_s};
-    const QCommandLineOption explain{u"explain"_s, u"analyze --json: add why every well got its call."_s};
-    const QCommandLineOption results_csv{u"results-csv"_s, u"analyze: write the results in long form."_s,
-                                         u"FILE"_s};
-    const QCommandLineOption operator_name{u"operator"_s, u"report: the operator's name."_s, u"NAME"_s};
-    const QCommandLineOption date{u"date"_s, u"report: the study date, YYYY-MM-DD."_s, u"DATE"_s};
-    const QCommandLineOption all_samples{u"all-samples"_s, u"report: write the all-samples protocol."_s,
-                                         u"FILE"_s};
-    const QCommandLineOption per_sample{u"per-sample"_s, u"report: write the per-sample protocol."_s,
-                                        u"FILE"_s};
-    const QCommandLineOption out_dir{u"out-dir"_s, u"report: write the protocols into this folder."_s,
-                                     u"DIR"_s};
-    const QCommandLineOption kind{u"kind"_s, u"report --out-dir: all-samples, per-sample or both."_s,
-                                  u"KIND"_s};
-    const QCommandLineOption plot_out{u"out"_s, u"plot: the folder for the images."_s, u"DIR"_s};
-    const QCommandLineOption format{u"format"_s, u"plot: png, svg or pdf."_s, u"FORMAT"_s};
-    const QCommandLineOption overwrite{u"overwrite"_s, u"report --out-dir: replace protocols that exist."_s};
-    const QCommandLineOption archive{u"archive"_s, u"analyze, report, archive: the run archive."_s, u"URL"_s};
-    const QCommandLineOption from{u"from"_s, u"archive list: runs recorded from this day on."_s, u"DATE"_s};
-    const QCommandLineOption to{u"to"_s, u"archive list: runs recorded up to this day."_s, u"DATE"_s};
-    const QCommandLineOption sample{u"sample"_s, u"archive list: runs with this sample."_s, u"NAME"_s};
-    const QCommandLineOption target{u"target"_s, u"archive list: runs with this target."_s, u"TARGET"_s};
-    const QCommandLineOption control{u"control"_s, u"trend, baseline: PKO-1, PKO-2, PKO-3 or NTC."_s,
-                                     u"CONTROL"_s};
-    const QCommandLineOption metric{
-        u"metric"_s, u"trend, baseline: fam-rfu, hex-rfu, fam-cq, hex-cq or ratio."_s, u"METRIC"_s};
-    const QCommandLineOption first_runs{u"first-runs"_s,
-                                        u"baseline: the first 20 accepted runs (the default)."_s};
-    const QCommandLineOption mean{u"mean"_s, u"baseline: the mean the laboratory gives."_s, u"X"_s};
-    const QCommandLineOption sd{u"sd"_s, u"baseline: the standard deviation the laboratory gives."_s, u"Y"_s};
-    const QCommandLineOption strict{
-        u"strict"_s,
-        u"report: refuse an export that has notices (skipped rows, names printed with codes)."_s};
+    const QCommandLineOption help = cli_option(u"help"_s);
+    const QCommandLineOption json = cli_option(u"json"_s);
+    const QCommandLineOption explain = cli_option(u"explain"_s);
+    const QCommandLineOption results_csv = cli_option(u"results-csv"_s);
+    const QCommandLineOption operator_name = cli_option(u"operator"_s);
+    const QCommandLineOption date = cli_option(u"date"_s);
+    const QCommandLineOption all_samples = cli_option(u"all-samples"_s);
+    const QCommandLineOption per_sample = cli_option(u"per-sample"_s);
+    const QCommandLineOption out_dir = cli_option(u"out-dir"_s);
+    const QCommandLineOption kind = cli_option(u"kind"_s);
+    const QCommandLineOption plot_out = cli_option(u"out"_s);
+    const QCommandLineOption format = cli_option(u"format"_s);
+    const QCommandLineOption overwrite = cli_option(u"overwrite"_s);
+    const QCommandLineOption archive = cli_option(u"archive"_s);
+    const QCommandLineOption from = cli_option(u"from"_s);
+    const QCommandLineOption to = cli_option(u"to"_s);
+    const QCommandLineOption sample = cli_option(u"sample"_s);
+    const QCommandLineOption target = cli_option(u"target"_s);
+    const QCommandLineOption control = cli_option(u"control"_s);
+    const QCommandLineOption metric = cli_option(u"metric"_s);
+    const QCommandLineOption first_runs = cli_option(u"first-runs"_s);
+    const QCommandLineOption mean = cli_option(u"mean"_s);
+    const QCommandLineOption sd = cli_option(u"sd"_s);
+    const QCommandLineOption strict = cli_option(u"strict"_s);
 
-    CommandLine()
-    {
-        parser.setApplicationDescription(kHelpText);
-        parser.addPositionalArgument(u"command"_s, u"analyze or report"_s);
-        parser.addPositionalArgument(u"EXPORT"_s, u"the instrument export file"_s);
-        parser.addOptions({help,       json,    explain, results_csv, operator_name, date,     all_samples,
-                           per_sample, out_dir, kind,    overwrite,   strict,        plot_out, format,
-                           archive,    from,    to,      sample,      target,        control,  metric,
-                           first_runs, mean,    sd});
-    }
+    CommandLine() { parser.addOptions(cli_options()); }
 
     bool is_set(const QCommandLineOption &option) const { return parser.isSet(option); }
     QString value(const QCommandLineOption &option) const { return parser.value(option); }
 };
 
-QString option_not_of_command(const QString &command)
+// An option as it is typed: "-h", "--json".
+QString typed_option(const QString &name)
 {
-    return u"viloris-cli: an option does not belong to the command '"_s + command + u"'\n"_s;
+    return (name.size() == 1 ? u"-"_s : u"--"_s) + name;
+}
+
+// Why the arguments do not parse, in one line of the program's own words
+// (QCommandLineParser's are English): an unknown option, a value given to
+// a switch ("--json=yes"), or a value missing after the last argument,
+// the only place where the parser finds one missing.
+QString parse_failure(const QCommandLineParser &parser, const QStringList &arguments)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        QStringList quoted;
+        for (const QString &name : unknown)
+            quoted.append(u"«"_s + typed_option(name) + u"»"_s);
+        return (unknown.size() == 1 ? u"viloris-cli: неизвестный параметр %1\n"_s
+                                    : u"viloris-cli: неизвестные параметры %1\n"_s)
+            .arg(quoted.join(u", "_s));
+    }
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == u"--"_s)
+            break;
+        if (!argument.startsWith(u"--"_s) || !argument.contains(u'='))
+            continue;
+        const QString name = argument.mid(2).section(u'=', 0, 0);
+        if (cli_option(name).valueName().isEmpty())
+            return u"viloris-cli: параметр «%1» не принимает значения\n"_s.arg(typed_option(name));
+    }
+    return u"viloris-cli: у параметра «%1» нет значения\n"_s.arg(arguments.last());
+}
+
+// The first option given that the command does not take; absent when it
+// takes every option given. Every command takes --help.
+std::optional<QString> foreign_option(const CommandLine &line, const CommandHelp &command)
+{
+    for (const QString &given : line.parser.optionNames()) {
+        const QStringList names = cli_option(given).names();
+        const bool own = names.contains(u"help"_s) ||
+                         std::any_of(command.options.begin(), command.options.end(),
+                                     [&](const auto &option) { return names.contains(option.first); });
+        if (!own)
+            return given;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> optional_value(const CommandLine &line, const QCommandLineOption &option)
@@ -606,32 +516,17 @@ std::optional<QString> optional_value(const CommandLine &line, const QCommandLin
 }
 
 // The options of `archive`; which go with which subcommand is the archive
-// command's own check. Options of the other commands make the usage error.
+// command's own check.
 ArchiveOptions archive_options(const CommandLine &line)
 {
-    ArchiveOptions options{optional_value(line, line.archive), optional_value(line, line.from),
-                           optional_value(line, line.to),      optional_value(line, line.sample),
-                           optional_value(line, line.target),  line.is_set(line.json)};
-    const QStringList own = {u"archive"_s, u"from"_s, u"to"_s, u"sample"_s, u"target"_s, u"json"_s};
-    const QStringList given = line.parser.optionNames();
-    options.foreign_option =
-        !std::all_of(given.begin(), given.end(), [&](const QString &name) { return own.contains(name); });
-    return options;
+    return ArchiveOptions{optional_value(line, line.archive), optional_value(line, line.from),
+                          optional_value(line, line.to),      optional_value(line, line.sample),
+                          optional_value(line, line.target),  line.is_set(line.json)};
 }
 
-// The options of trend and baseline; fails when one of another command is
-// given.
-Result<TrendOptions> trend_options(const CommandLine &line, const QString &command)
+// The options of trend and baseline.
+TrendOptions trend_options(const CommandLine &line)
 {
-    const QStringList own =
-        command == u"trend"_s
-            ? QStringList{u"archive"_s, u"target"_s, u"control"_s, u"metric"_s,
-                          u"from"_s,    u"to"_s,     u"format"_s,  u"out"_s}
-            : QStringList{u"archive"_s, u"target"_s,     u"control"_s, u"metric"_s, u"from"_s,
-                          u"to"_s,      u"first-runs"_s, u"mean"_s,    u"sd"_s};
-    const QStringList given = line.parser.optionNames();
-    if (!std::all_of(given.begin(), given.end(), [&](const QString &name) { return own.contains(name); }))
-        return failure(option_not_of_command(command));
     TrendOptions options;
     options.url = optional_value(line, line.archive);
     options.target = line.value(line.target);
@@ -647,21 +542,6 @@ Result<TrendOptions> trend_options(const CommandLine &line, const QString &comma
     return options;
 }
 
-// plot's own options; fails with the usage message.
-Result<Options> plot_options(const CommandLine &line, Options options)
-{
-    const QStringList own = {u"out"_s, u"format"_s};
-    const QStringList given = line.parser.optionNames();
-    if (!std::all_of(given.begin(), given.end(), [&](const QString &name) { return own.contains(name); }))
-        return failure(u"viloris-cli: an option does not belong to the command 'plot'\n"_s);
-    if (!line.is_set(line.plot_out))
-        return failure(u"usage: viloris-cli plot EXPORT --out DIR [--format png|svg|pdf]\n"_s);
-    options.out_dir = line.value(line.plot_out);
-    if (line.is_set(line.format))
-        options.format = line.value(line.format);
-    return options;
-}
-
 Result<ProtocolKinds> protocol_kinds(const QString &kind)
 {
     if (kind == u"all-samples"_s)
@@ -670,7 +550,7 @@ Result<ProtocolKinds> protocol_kinds(const QString &kind)
         return ProtocolKinds::PerSample;
     if (kind == u"both"_s)
         return ProtocolKinds::Both;
-    return failure(u"viloris-cli: --kind is all-samples, per-sample or both\n"_s);
+    return failure(u"viloris-cli: --kind — all-samples, per-sample или both\n"_s);
 }
 
 // How report's options go together.
@@ -678,33 +558,34 @@ Result<void> check_report_options(const CommandLine &line, const Options &option
 {
     const bool to_files = line.is_set(line.all_samples) || line.is_set(line.per_sample);
     if (to_files && line.is_set(line.out_dir))
-        return failure(u"viloris-cli: report writes either named files or into --out-dir, not both\n"_s);
+        return failure(
+            u"viloris-cli: report пишет либо в названные файлы, либо в папку --out-dir, но не туда и туда\n"_s);
     if ((line.is_set(line.kind) || options.overwrite) && !line.is_set(line.out_dir))
-        return failure(u"viloris-cli: --kind and --overwrite go with --out-dir\n"_s);
+        return failure(u"viloris-cli: --kind и --overwrite задаются только вместе с --out-dir\n"_s);
     if (options.out_dir.isEmpty() && options.exports.size() > 1)
-        return failure(u"viloris-cli: several exports are reported into a folder: give --out-dir DIR\n"_s);
+        return failure(
+            u"viloris-cli: протоколы нескольких выгрузок пишутся в папку: задайте --out-dir ПАПКА\n"_s);
     return {};
 }
 
-// The options of analyze and report, each checked against its command;
-// fails with the usage message.
-Result<Options> analyze_or_report_options(const CommandLine &line, Options options)
+// The options of analyze, report and plot (each command's own, as
+// foreign_option checked); fails with the reason.
+Result<Options> export_command_options(const CommandLine &line, Options options)
 {
-    if (line.is_set(line.plot_out) || line.is_set(line.format) || line.is_set(line.from) ||
-        line.is_set(line.to) || line.is_set(line.sample) || line.is_set(line.target))
-        return failure(option_not_of_command(options.command));
     if (line.is_set(line.archive))
         options.archive_url = line.value(line.archive);
     options.json = line.is_set(line.json);
     options.explain = line.is_set(line.explain);
     if (options.explain && !options.json)
-        return failure(u"viloris-cli: --explain goes with --json\n"_s);
+        return failure(u"viloris-cli: --explain задаётся только вместе с --json\n"_s);
     options.results_csv = line.value(line.results_csv);
     options.operator_name = line.value(line.operator_name);
     options.date = line.value(line.date);
     options.all_samples = line.value(line.all_samples);
     options.per_sample = line.value(line.per_sample);
-    options.out_dir = line.value(line.out_dir);
+    options.out_dir = line.is_set(line.plot_out) ? line.value(line.plot_out) : line.value(line.out_dir);
+    if (line.is_set(line.format))
+        options.format = line.value(line.format);
     options.overwrite = line.is_set(line.overwrite);
     options.strict = line.is_set(line.strict);
     if (line.is_set(line.kind)) {
@@ -713,14 +594,6 @@ Result<Options> analyze_or_report_options(const CommandLine &line, Options optio
             return tl::unexpected(kinds.error());
         options.kinds = *kinds;
     }
-
-    const bool analyze_only = options.json || options.explain || line.is_set(line.results_csv);
-    const bool report_only = line.is_set(line.operator_name) || line.is_set(line.date) ||
-                             line.is_set(line.all_samples) || line.is_set(line.per_sample) ||
-                             line.is_set(line.out_dir) || line.is_set(line.kind) ||
-                             line.is_set(line.overwrite) || options.strict;
-    if ((options.command == u"analyze"_s && report_only) || (options.command == u"report"_s && analyze_only))
-        return failure(option_not_of_command(options.command));
     if (options.command == u"report"_s) {
         if (Result<void> report_checked = check_report_options(line, options); !report_checked)
             return tl::unexpected(report_checked.error());
@@ -728,56 +601,76 @@ Result<Options> analyze_or_report_options(const CommandLine &line, Options optio
     return options;
 }
 
+// How many operands the command takes (after its name); archive counts its
+// own, after its subcommand.
+bool operands_fit(const QString &command, const QStringList &operands)
+{
+    if (command == u"verify"_s)
+        return operands.size() == 2;
+    if (command == u"plot"_s)
+        return operands.size() == 1;
+    if (command == u"trend"_s || command == u"baseline"_s)
+        return operands.isEmpty();
+    return command == u"archive"_s || !operands.isEmpty();
+}
+
 } // namespace
 
 int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     CommandLine line;
-    if (!line.parser.parse(arguments)) {
-        err << line.parser.errorText() << u'\n';
+    const bool parsed = line.parser.parse(arguments);
+    const QStringList positional = line.parser.positionalArguments();
+    const QString name = positional.value(0);
+    const CommandHelp *command = find_command(name);
+    if (!name.isEmpty() && !command) {
+        err << unknown_command_message(name);
         return EXIT_USAGE;
     }
+    // What is wrong, if anything can be said, then how the command is used.
+    const auto usage_error = [&](const QString &why) {
+        err << why;
+        if (command)
+            err << command_usage(command->name);
+        return EXIT_USAGE;
+    };
+    if (!parsed)
+        return usage_error(parse_failure(line.parser, arguments));
     if (line.is_set(line.help)) {
-        out << line.parser.helpText();
+        out << (command ? command_help(command->name) : program_help());
         return EXIT_PASSED;
     }
-    const QStringList positional = line.parser.positionalArguments();
-    if (positional.value(0) == u"verify"_s) {
-        if (positional.size() != 3 || !line.parser.optionNames().isEmpty()) {
-            err << u"usage: viloris-cli verify PROTOCOL.pdf EXPORT\n"_s;
-            return EXIT_USAGE;
-        }
-        return verify_protocol(positional[1], positional[2], out, err);
+    if (!command) {
+        err << no_command_message();
+        return EXIT_USAGE;
     }
-    if (positional.value(0) == u"archive"_s)
-        return archive_command(positional.mid(1), archive_options(line), out, err);
-    if (positional.value(0) == u"trend"_s || positional.value(0) == u"baseline"_s) {
-        const Result<TrendOptions> options = trend_options(line, positional.value(0));
-        if (!options || positional.size() != 1) {
-            err << (options ? option_not_of_command(positional.value(0)) : options.error().text);
-            return EXIT_USAGE;
-        }
-        return positional.value(0) == u"trend"_s ? trend_command(*options, out, err)
-                                                 : baseline_command(*options, out, err);
+    if (const std::optional<QString> foreign = foreign_option(line, *command)) {
+        return usage_error(
+            u"viloris-cli: параметр «%1» не относится к команде %2\n"_s.arg(typed_option(*foreign), name));
     }
+    const QStringList operands = positional.mid(1);
+    if (!operands_fit(name, operands) || (name == u"plot"_s && !line.is_set(line.plot_out)))
+        return usage_error({});
+    if (name == u"verify"_s)
+        return verify_protocol(operands[0], operands[1], out, err);
+    if (name == u"archive"_s)
+        return archive_command(operands, archive_options(line), out, err);
+    if (name == u"trend"_s)
+        return trend_command(trend_options(line), out, err);
+    if (name == u"baseline"_s)
+        return baseline_command(trend_options(line), out, err);
     Options given;
-    given.command = positional.value(0);
-    given.exports = positional.mid(1);
-    if (given.exports.isEmpty() ||
-        (given.command != u"analyze"_s && given.command != u"report"_s && given.command != u"plot"_s)) {
-        err << kUsage;
-        return EXIT_USAGE;
-    }
-    const bool plotting = given.command == u"plot"_s;
-    const Result<Options> options =
-        plotting ? plot_options(line, std::move(given)) : analyze_or_report_options(line, std::move(given));
-    if (!options) {
-        err << options.error().text;
-        return EXIT_USAGE;
-    }
-    if (plotting)
+    given.command = name;
+    given.exports = operands;
+    const Result<Options> options = export_command_options(line, std::move(given));
+    if (!options)
+        return usage_error(options.error().text);
+    if (name == u"plot"_s)
         return plot(*options, out, err);
-    return options->command == u"analyze"_s ? analyze(*options, out, err) : report(*options, out, err);
+    if (name == u"analyze"_s)
+        return analyze(*options, out, err);
+    Q_ASSERT_X(name == u"report"_s, "run_cli", "a command of command_help.cpp that run_cli does not run");
+    return report(*options, out, err);
 }
 
 } // namespace viloris

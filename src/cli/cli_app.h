@@ -1,10 +1,9 @@
 #pragma once
 
 // viloris-cli: the window's load pipeline and protocol writers without a
-// window, for laboratory information systems and scripts.
-//
-//   viloris-cli analyze EXPORT [--json] [--results-csv FILE]
-//   viloris-cli report  EXPORT --operator NAME --date DATE [--all-samples FILE] [--per-sample FILE]
+// window, for laboratory information systems and scripts. Its commands
+// (analyze, report, plot, verify, archive, trend, baseline), their forms and
+// their help are in cli/command_help.h.
 
 #include <QStringList>
 #include <QTextStream>

@@ -4,6 +4,7 @@
 #include "catalogue/assay_catalogue.h"
 #include "cli/archive_command.h"
 #include "cli/cli_app.h"
+#include "cli/command_help.h"
 #include "platform/file_io.h"
 #include "plot/plot_image.h"
 #include "plot/trend_scene.h"
@@ -15,14 +16,6 @@
 namespace viloris {
 
 namespace {
-
-const QString kTrendUsage =
-    u"использование: viloris-cli trend [--archive URL] --target МИШЕНЬ --control КОНТРОЛЬ --metric "
-    u"ПОКАЗАТЕЛЬ "
-    u"[--from ГГГГ-ММ-ДД] [--to ГГГГ-ММ-ДД] [--format png|svg|pdf|csv] [--out ФАЙЛ]\n"
-    u"               viloris-cli baseline [--archive URL] --target МИШЕНЬ --control КОНТРОЛЬ --metric "
-    u"ПОКАЗАТЕЛЬ [--first-runs | --from ГГГГ-ММ-ДД --to ГГГГ-ММ-ДД | --mean X --sd Y]\n"
-    u"КОНТРОЛЬ: PKO-1, PKO-2, PKO-3, NTC; ПОКАЗАТЕЛЬ: fam-rfu, hex-rfu, fam-cq, hex-cq, ratio\n"_s;
 
 // The canonical key of a target given by its key or its display name.
 std::optional<QString> target_key(const QString &given)
@@ -46,18 +39,19 @@ struct Subject {
     std::optional<QDate> to;
 };
 
-Result<Subject> subject_of(const TrendOptions &options)
+// Fails with the reason and `usage`, the usage of the command asking.
+Result<Subject> subject_of(const TrendOptions &options, const QString &usage)
 {
     if (options.target.isEmpty() || options.control.isEmpty() || options.metric.isEmpty())
-        return failure(kTrendUsage);
+        return failure(usage);
     const std::optional<QString> target = target_key(options.target);
     if (!target)
-        return failure(u"viloris-cli: мишень «%1» не входит в панель\n"_s.arg(options.target) + kTrendUsage);
+        return failure(u"viloris-cli: мишень «%1» не входит в панель\n"_s.arg(options.target) + usage);
     if (control_index(options.control) < 0)
-        return failure(u"viloris-cli: «%1» — не контрольный образец\n"_s.arg(options.control) + kTrendUsage);
+        return failure(u"viloris-cli: «%1» — не контрольный образец\n"_s.arg(options.control) + usage);
     const std::optional<ControlMetric> metric = metric_for_id(options.metric);
     if (!metric)
-        return failure(u"viloris-cli: неизвестный показатель «%1»\n"_s.arg(options.metric) + kTrendUsage);
+        return failure(u"viloris-cli: неизвестный показатель «%1»\n"_s.arg(options.metric) + usage);
     const Result<std::optional<QDate>> from = date_option(options.from, u"--from"_s);
     if (!from)
         return tl::unexpected(from.error());
@@ -88,7 +82,7 @@ QString baseline_line(const Baseline &baseline)
 
 int trend_command(const TrendOptions &options, QTextStream &out, QTextStream &err)
 {
-    const Result<Subject> subject = subject_of(options);
+    const Result<Subject> subject = subject_of(options, command_usage(u"trend"_s));
     if (!subject) {
         err << subject.error().text;
         return EXIT_USAGE;
@@ -150,7 +144,7 @@ int trend_command(const TrendOptions &options, QTextStream &out, QTextStream &er
 
 int baseline_command(const TrendOptions &options, QTextStream &out, QTextStream &err)
 {
-    const Result<Subject> subject = subject_of(options);
+    const Result<Subject> subject = subject_of(options, command_usage(u"baseline"_s));
     if (!subject) {
         err << subject.error().text;
         return EXIT_USAGE;

@@ -18,6 +18,9 @@ namespace {
 constexpr qsizetype MAX_PROTOCOL_BYTES = qsizetype{256} * 1024 * 1024;
 constexpr qsizetype MAX_EXPORT_BYTES = qsizetype{256} * 1024 * 1024;
 
+// The answer when the files do not hold it, before the file and the reason.
+const QString kCannotTell = u"ответить нельзя: "_s;
+
 // The whole file, or the failure with the line that says why the question
 // cannot be answered.
 Result<QByteArray> read_or_explain(const QString &path, qsizetype limit)
@@ -27,8 +30,8 @@ Result<QByteArray> read_or_explain(const QString &path, qsizetype limit)
         return read;
     const Error &why = read.error();
     if (why.kind == ErrorKind::TooLarge)
-        return failure(u"cannot tell: "_s + path + u": the file is too large"_s);
-    return failure(u"cannot tell: %1: %2 (%3)"_s.arg(path, why.text, QString::number(why.number)),
+        return failure(kCannotTell + path + u": файл слишком велик"_s);
+    return failure(kCannotTell + u"%1: %2 (%3)"_s.arg(path, why.text, QString::number(why.number)),
                    why.number);
 }
 
@@ -53,31 +56,31 @@ int verify_protocol(const QString &protocol_path, const QString &export_path, QT
     // Keywords say: a reader shows what the change put there.
     const Result<SavedPdfInfo> info = read_saved_pdf_document_info(*protocol);
     if (!info) {
-        err << u"cannot tell: "_s << protocol_path << u": "_s << info.error().text << u'\n';
+        err << kCannotTell << protocol_path << u": "_s << info.error().text << u'\n';
         return VERIFY_CANNOT_TELL;
     }
     const std::optional<QString> keywords = pdf_info_value(info->entries, "Keywords");
     const std::optional<QByteArray> recorded = keywords ? sha256_of_trace_keywords(*keywords) : std::nullopt;
     if (!recorded) {
-        err << u"cannot tell: "_s << protocol_path
-            << u": the document information names no export checksum (not a protocol of this program, "
-               u"written before protocols carried one, or changed since)\n"_s;
+        err << kCannotTell << protocol_path
+            << u": в сведениях о документе нет контрольной суммы выгрузки (это не протокол программы, "
+               u"протокол записан до того, как протоколы стали её нести, или изменён после)\n"_s;
         return VERIFY_CANNOT_TELL;
     }
     if (info->change) {
-        out << u"no: "_s << protocol_path << u' ' << *info->change << u'\n';
+        out << u"нет: протокол "_s << protocol_path << u' ' << *info->change << u'\n';
         return VERIFY_NOT_MADE_FROM;
     }
 
     const QByteArray actual = QCryptographicHash::hash(*export_bytes, QCryptographicHash::Sha256).toHex();
     if (actual == *recorded) {
-        out << u"yes: "_s << protocol_path << u" was made from "_s << export_path << u" (SHA-256 "_s
-            << QString::fromLatin1(actual) << u")\n"_s;
+        out << u"да: протокол "_s << protocol_path << u" сделан из выгрузки "_s << export_path
+            << u" (SHA-256 "_s << QString::fromLatin1(actual) << u")\n"_s;
         return VERIFY_MADE_FROM;
     }
-    out << u"no: "_s << protocol_path << u" was made from an export with SHA-256 "_s
-        << QString::fromLatin1(*recorded) << u" ("_s << keywords->chopped(recorded->size() + 10) << u"); "_s
-        << export_path << u" has SHA-256 "_s << QString::fromLatin1(actual) << u'\n';
+    out << u"нет: протокол "_s << protocol_path << u" сделан из выгрузки с SHA-256 "_s
+        << QString::fromLatin1(*recorded) << u" ("_s << keywords->chopped(recorded->size() + 10)
+        << u"), а у выгрузки "_s << export_path << u" SHA-256 "_s << QString::fromLatin1(actual) << u'\n';
     return VERIFY_NOT_MADE_FROM;
 }
 

@@ -151,10 +151,10 @@ public:
     Result<PdfValue> read_value(int depth = 0)
     {
         if (depth > 32)
-            return failure(u"objects nested too deeply"_s);
+            return failure(u"объекты вложены слишком глубоко"_s);
         skip_white();
         if (at_end())
-            return failure(u"the file ends inside an object"_s);
+            return failure(u"файл кончается внутри объекта"_s);
         const char c = data_[pos_];
         if (c == '/')
             return read_name();
@@ -177,7 +177,7 @@ public:
             value.bytes = word;
             return value;
         }
-        return failure(u"unexpected bytes at offset %1"_s.arg(pos_));
+        return failure(u"неожиданные байты на смещении %1"_s.arg(pos_));
     }
 
 private:
@@ -219,7 +219,7 @@ private:
                 return value;
             value.bytes.append(c);
         }
-        return failure(u"a string is not closed"_s);
+        return failure(u"строка не закрыта"_s);
     }
 
     // The escape after a backslash inside a literal string, appended as the
@@ -280,7 +280,8 @@ private:
                 continue;
             const int digit = hex_digit(c);
             if (digit < 0)
-                return failure(u"a hex string holds a byte that is not a hex digit"_s);
+                return failure(
+                    u"в шестнадцатеричной строке есть байт, который не является шестнадцатеричной цифрой"_s);
             if (high < 0) {
                 high = digit;
             } else {
@@ -288,7 +289,7 @@ private:
                 high = -1;
             }
         }
-        return failure(u"a hex string is not closed"_s);
+        return failure(u"шестнадцатеричная строка не закрыта"_s);
     }
 
     Result<PdfValue> read_array(int depth)
@@ -299,7 +300,7 @@ private:
         for (;;) {
             skip_white();
             if (at_end())
-                return failure(u"an array is not closed"_s);
+                return failure(u"массив не закрыт"_s);
             if (data_[pos_] == ']') {
                 ++pos_;
                 return value;
@@ -319,13 +320,13 @@ private:
         for (;;) {
             skip_white();
             if (pos_ + 1 >= data_.size())
-                return failure(u"a dictionary is not closed"_s);
+                return failure(u"словарь не закрыт"_s);
             if (data_[pos_] == '>' && data_[pos_ + 1] == '>') {
                 pos_ += 2;
                 return value;
             }
             if (data_[pos_] != '/')
-                return failure(u"a dictionary key is not a name at offset %1"_s.arg(pos_));
+                return failure(u"ключ словаря на смещении %1 — не имя"_s.arg(pos_));
             const QByteArray key = read_name().bytes;
             Result<PdfValue> item = read_value(depth + 1);
             if (!item)
@@ -466,8 +467,8 @@ struct DocumentStructure {
 
 QString cross_reference_stream_reason()
 {
-    return u"the PDF keeps its cross-references in a compressed stream (re-saved by another "
-           u"program?); its document information cannot be read this way"_s;
+    return u"PDF хранит таблицу перекрёстных ссылок в сжатом потоке (файл пересохранён другой программой?); "
+           u"так его сведения о документе не прочитать"_s;
 }
 
 // Whether the parser stands at "N G obj << /Type /XRef ...": a
@@ -493,28 +494,28 @@ Result<XrefSection> read_xref_section(Parser &parser, qint64 offset, QList<XrefE
         parser.seek(offset);
         if (at_xref_stream(parser))
             return failure(cross_reference_stream_reason());
-        return failure(u"damaged PDF: no cross-reference table at offset %1"_s.arg(offset));
+        return failure(u"PDF повреждён: на смещении %1 нет таблицы перекрёстных ссылок"_s.arg(offset));
     }
     while (!parser.accept_word("trailer")) {
         const std::optional<qint64> first = parser.read_integer();
         const std::optional<qint64> count = parser.read_integer();
         if (!first || !count || *first > 10'000'000 || *count > 10'000'000)
-            return failure(u"damaged PDF: a cross-reference table cannot be read"_s);
+            return failure(u"PDF повреждён: таблица перекрёстных ссылок не читается"_s);
         for (qint64 k = 0; k < *count; ++k) {
             const std::optional<qint64> entry_offset = parser.read_integer();
             const std::optional<qint64> generation = parser.read_integer();
             const QByteArray type = parser.peek_word();
             if (!entry_offset || !generation || *generation > 65535 || (type != "n" && type != "f"))
-                return failure(u"damaged PDF: a cross-reference entry cannot be read"_s);
+                return failure(u"PDF повреждён: строка таблицы перекрёстных ссылок не читается"_s);
             parser.accept_word(type);
             entries.append({int(*first + k), int(*generation), type == "n" ? *entry_offset : -1});
         }
     }
     Result<PdfValue> trailer = parser.read_value();
     if (!trailer)
-        return failure(u"damaged PDF: the trailer cannot be read (%1)"_s.arg(trailer.error().text));
+        return failure(u"PDF повреждён: трейлер не читается (%1)"_s.arg(trailer.error().text));
     if (trailer->kind != PdfValue::Kind::Dictionary)
-        return failure(u"damaged PDF: the trailer is not a dictionary"_s);
+        return failure(u"PDF повреждён: трейлер — не словарь"_s);
     // A hybrid file: readers that know cross-reference streams take the
     // objects this stream lists before the table's, so the table alone does
     // not tell what they show.
@@ -534,10 +535,10 @@ Result<void> read_xref_sections(Parser &parser, qint64 first_xref, qsizetype fil
     std::optional<qint64> section = first_xref;
     while (section) {
         if (seen.contains(*section))
-            return failure(u"damaged PDF: the cross-reference sections form a loop"_s);
+            return failure(u"PDF повреждён: разделы перекрёстных ссылок ссылаются друг на друга по кругу"_s);
         seen.insert(*section);
         if (*section < 0 || *section >= file_size)
-            return failure(u"damaged PDF: a cross-reference offset lies outside the file"_s);
+            return failure(u"PDF повреждён: смещение раздела перекрёстных ссылок лежит за пределами файла"_s);
         QList<XrefEntry> entries;
         Result<XrefSection> read = read_xref_section(parser, *section, entries);
         if (!read)
@@ -553,7 +554,7 @@ Result<void> read_xref_sections(Parser &parser, qint64 first_xref, qsizetype fil
             bool ok = false;
             section = previous->bytes.toLongLong(&ok);
             if (!ok)
-                return failure(u"damaged PDF: /Prev is not an offset"_s);
+                return failure(u"PDF повреждён: /Prev — не смещение"_s);
         }
     }
     structure.trailer = structure.sections.first().trailer;
@@ -565,25 +566,24 @@ Result<void> read_xref_sections(Parser &parser, qint64 first_xref, qsizetype fil
 Result<void> read_info_object(Parser &parser, qsizetype file_size, DocumentStructure &structure)
 {
     if (structure.trailer.find("Encrypt"))
-        return failure(u"the PDF is encrypted; its document information cannot be read"_s);
+        return failure(u"PDF зашифрован; его сведения о документе не прочитать"_s);
     const PdfValue *info = structure.trailer.find("Info");
     if (!info || info->kind != PdfValue::Kind::Reference)
-        return failure(u"the PDF has no document information"_s);
+        return failure(u"в PDF нет сведений о документе"_s);
     structure.info_reference = *info;
     const auto at = structure.offsets.find(info->object);
     if (at == structure.offsets.end() || at->second < 0 || at->second >= file_size)
-        return failure(u"damaged PDF: the document information object is not in the file"_s);
+        return failure(u"PDF повреждён: объекта сведений о документе в файле нет"_s);
     parser.seek(at->second);
     const std::optional<qint64> number = parser.read_integer();
     const std::optional<qint64> generation = parser.read_integer();
     if (number != info->object || generation != info->generation || !parser.accept_word("obj"))
-        return failure(u"damaged PDF: the document information object is not where the table says"_s);
+        return failure(u"PDF повреждён: объект сведений о документе не там, где указывает таблица"_s);
     Result<PdfValue> value = parser.read_value();
     if (!value)
-        return failure(
-            u"damaged PDF: the document information cannot be read (%1)"_s.arg(value.error().text));
+        return failure(u"PDF повреждён: сведения о документе не читаются (%1)"_s.arg(value.error().text));
     if (value->kind != PdfValue::Kind::Dictionary)
-        return failure(u"damaged PDF: the document information is not a dictionary"_s);
+        return failure(u"PDF повреждён: сведения о документе — не словарь"_s);
     structure.info = std::move(*value);
     return {};
 }
@@ -591,17 +591,17 @@ Result<void> read_info_object(Parser &parser, qsizetype file_size, DocumentStruc
 Result<DocumentStructure> read_structure(const QByteArray &pdf)
 {
     if (!pdf.startsWith("%PDF-"))
-        return failure(u"not a PDF file (no %PDF- header)"_s);
+        return failure(u"это не файл PDF (нет заголовка %PDF-)"_s);
     // A reader looks for the last startxref near the end of the file.
     const qsizetype tail = std::max<qsizetype>(0, pdf.size() - 2048);
     const qsizetype startxref = pdf.lastIndexOf("startxref");
     if (startxref < tail)
-        return failure(u"damaged PDF: no startxref at the end of the file"_s);
+        return failure(u"PDF повреждён: в конце файла нет startxref"_s);
     Parser parser(pdf);
     parser.seek(startxref + 9);
     const std::optional<qint64> first_xref = parser.read_integer();
     if (!first_xref || *first_xref >= pdf.size())
-        return failure(u"damaged PDF: startxref does not point into the file"_s);
+        return failure(u"PDF повреждён: startxref указывает за пределы файла"_s);
 
     DocumentStructure structure;
     structure.last_xref = *first_xref;
@@ -680,22 +680,23 @@ Result<void> check_not_damaged(const QByteArray &pdf, const DocumentStructure &s
     parser.seek(structure.startxref + 9);
     parser.read_integer();
     if (!parser.accept_bytes("%%EOF"))
-        return failure(u"damaged PDF: no %%EOF after its last startxref (cut short?)"_s);
+        return failure(u"PDF повреждён: после последнего startxref нет %%EOF (файл обрезан?)"_s);
     parser.skip_end_of_line();
     if (!parser.at_end()) {
         const qsizetype extra = pdf.size() - parser.pos();
         if (at_update_start(parser))
             return failure(
-                u"damaged PDF: the file ends inside an update after its last %%EOF (cut short?)"_s);
+                u"PDF повреждён: файл кончается внутри обновления после последнего %%EOF (файл обрезан?)"_s);
         return failure(
-            u"%1 bytes follow its final %%EOF (damaged, or changed after it was saved)"_s.arg(extra));
+            u"после последнего %%EOF идут ещё байты (%1): файл повреждён или изменён после сохранения"_s.arg(
+                extra));
     }
 
     // Readers take /Encrypt from the newest trailer only, but an update
     // without it does not make the original's strings and streams plain.
     const XrefSection &original = structure.sections.last();
     if (original.trailer.find("Encrypt"))
-        return failure(u"the PDF is encrypted; its document information cannot be read"_s);
+        return failure(u"PDF зашифрован; его сведения о документе не прочитать"_s);
 
     // The original's table must point at its objects. Offsets are what a
     // reader trusts; a wrong one makes readers rebuild the file by guessing.
@@ -704,15 +705,16 @@ Result<void> check_not_damaged(const QByteArray &pdf, const DocumentStructure &s
         return tl::unexpected(again.error());
     for (const XrefEntry &entry : std::as_const(listed)) {
         if (entry.offset >= 0 && !object_starts_at(pdf, entry))
-            return failure(u"damaged PDF: the cross-reference table gives a wrong offset for object %1"_s.arg(
-                entry.object));
+            return failure(
+                u"PDF повреждён: таблица перекрёстных ссылок даёт неверное смещение объекта %1"_s.arg(
+                    entry.object));
     }
     return {};
 }
 
 std::optional<QString> not_as_saved(const QString &detail)
 {
-    return u"is not as this program saves protocols: "_s + detail;
+    return u"не в том виде, в каком программа сохраняет протоколы: "_s + detail;
 }
 
 // How the first update (after the original, which ends where `update_start`
@@ -729,26 +731,27 @@ first_update_difference(const QByteArray &pdf, const DocumentStructure &structur
         return tl::unexpected(again.error());
     if (listed.size() != 1)
         return not_as_saved(
-            u"its first update lists %1 objects, not only the document information"_s.arg(listed.size()));
+            u"его первое обновление перечисляет объекты (%1), а не только сведения о документе"_s.arg(
+                listed.size()));
     const XrefEntry &object = listed.first();
     const PdfValue *original_info = original.trailer.find("Info");
     if (!original_info || original_info->kind != PdfValue::Kind::Reference ||
         object.object != original_info->object || object.generation != original_info->generation ||
         object.offset < 0)
         return not_as_saved(
-            u"its first update holds object %1, not the document information"_s.arg(object.object));
+            u"его первое обновление содержит объект %1, а не сведения о документе"_s.arg(object.object));
     for (const auto &[key, value] : update.trailer.entries) {
         if (key != "Size" && key != "Root" && key != "Info" && key != "Prev" && key != "ID")
             return not_as_saved(
-                u"its first update's trailer has /%1, which this program does not write"_s.arg(
+                u"в трейлере его первого обновления есть /%1, которого программа не пишет"_s.arg(
                     QString::fromLatin1(key)));
     }
     if (!same_reference(update.trailer.find("Info"), original_info))
-        return not_as_saved(u"its first update's trailer names another document information object"_s);
+        return not_as_saved(u"трейлер его первого обновления называет другой объект сведений о документе"_s);
     const PdfValue *root = update.trailer.find("Root");
     const PdfValue *original_root = original.trailer.find("Root");
     if (root && (!original_root || serialize(*root) != serialize(*original_root)))
-        return not_as_saved(u"its first update's trailer names another document catalog (/Root)"_s);
+        return not_as_saved(u"трейлер его первого обновления называет другой каталог документа (/Root)"_s);
 
     // The update's bytes, in order: the object, its table, its trailer (and,
     // when no update follows, the file's end).
@@ -764,7 +767,7 @@ first_update_difference(const QByteArray &pdf, const DocumentStructure &structur
         return sections > 2 || read_file_end(parser, update.end, update.offset) == structure.startxref;
     };
     if (!holds_only_its_object())
-        return not_as_saved(u"its first update holds more than the document information object"_s);
+        return not_as_saved(u"его первое обновление содержит больше, чем объект сведений о документе"_s);
     return std::nullopt;
 }
 
@@ -784,26 +787,26 @@ Result<std::optional<QString>> saved_form_change(const QByteArray &pdf, const Do
     const XrefSection &original = structure.sections.last();
     const std::optional<qsizetype> original_end = read_file_end(parser, original.end, original.offset);
     if (!original_end)
-        return not_as_saved(u"its original part does not end with startxref and %%EOF after its trailer"_s);
+        return not_as_saved(u"его исходная часть не кончается startxref и %%EOF после трейлера"_s);
     if (pdf.indexOf("startxref") < *original_end)
-        return not_as_saved(u"its original part was saved more than once"_s);
+        return not_as_saved(u"его исходная часть сохранена больше одного раза"_s);
     parser.skip_end_of_line();
     const qsizetype sections = structure.sections.size();
     if (sections == 1 && *original_end != structure.startxref)
-        return not_as_saved(u"bytes that no cross-reference table lists follow its original part's %%EOF"_s);
+        return not_as_saved(
+            u"после %%EOF его исходной части идут байты, которых не называет ни одна таблица перекрёстных ссылок"_s);
     if (sections == 1)
-        return not_as_saved(u"it was written whole, without the update that adds its document information"_s);
+        return not_as_saved(u"он записан целиком, без обновления, которое добавляет сведения о документе"_s);
 
     Result<std::optional<QString>> update = first_update_difference(pdf, structure, parser.pos());
     if (!update || *update)
         return update;
     if (sections > 2) {
         const qsizetype later = sections - 2;
-        return u"was changed after it was saved: %1 later %2"_s.arg(later).arg(later == 1 ? u"update"_s
-                                                                                          : u"updates"_s);
+        return u"изменён после сохранения: дописано обновлений: %1"_s.arg(later);
     }
     if (const qsizetype keywords = structure.info.count("Keywords"); keywords > 1)
-        return not_as_saved(u"its document information has %1 Keywords entries"_s.arg(keywords));
+        return not_as_saved(u"в его сведениях о документе несколько записей Keywords (%1)"_s.arg(keywords));
     return std::nullopt;
 }
 

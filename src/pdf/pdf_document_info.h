@@ -47,9 +47,10 @@ Result<PdfInfoEntries> read_pdf_document_info(const QByteArray &pdf);
 struct SavedPdfInfo {
     PdfInfoEntries entries; // as read_pdf_document_info gives them
     // How the file differs from that form, as the rest of a sentence about
-    // the file ("was changed after it was saved: 2 later updates", "is not
-    // as this program saves protocols: ..."), the first difference in file
-    // order; absent when it does not differ.
+    // the protocol, in Russian ("изменён после сохранения: дописано
+    // обновлений: 2", "не в том виде, в каком программа сохраняет
+    // протоколы: ..."), the first difference in file order; absent when it
+    // does not differ.
     std::optional<QString> change;
 };
 // Fails as read_pdf_document_info does, and also when the file is damaged in

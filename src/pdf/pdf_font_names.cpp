@@ -85,21 +85,21 @@ Result<XrefTable> read_single_xref_table(const QByteArray &pdf)
 {
     const qsizetype startxref = pdf.lastIndexOf("startxref");
     if (startxref < 0)
-        return failure(u"no startxref"_s);
+        return failure(u"нет startxref"_s);
     bool ok = false;
     const qsizetype xref =
         pdf.mid(startxref + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
     if (!ok || xref <= 0 || xref >= startxref || !pdf.mid(xref).startsWith("xref\n0 "))
-        return failure(u"no cross-reference table starting at object 0"_s);
+        return failure(u"нет таблицы перекрёстных ссылок, начинающейся с объекта 0"_s);
     const qsizetype header_end = pdf.indexOf('\n', xref + 5);
     const int count = pdf.mid(xref + 7, header_end - xref - 7).toInt(&ok);
     // Entries are 20 bytes each: "0000012345 00000 n \n".
     const qsizetype entries = header_end + 1;
     const qsizetype trailer = entries + qsizetype(count) * 20;
     if (!ok || count < 1 || header_end < 0 || trailer > startxref || !pdf.mid(trailer).startsWith("trailer"))
-        return failure(u"an unexpected cross-reference table"_s);
+        return failure(u"неожиданная таблица перекрёстных ссылок"_s);
     if (pdf.mid(trailer, startxref - trailer).contains("/Prev"))
-        return failure(u"more than one cross-reference section"_s);
+        return failure(u"больше одного раздела перекрёстных ссылок"_s);
 
     XrefTable table;
     table.header = pdf.mid(xref, entries - xref);
@@ -111,7 +111,7 @@ Result<XrefTable> read_single_xref_table(const QByteArray &pdf)
             continue;
         const qsizetype offset = entry.left(10).toLongLong(&ok);
         if (!ok || offset <= 0 || offset >= xref)
-            return failure(u"an object offset outside the file"_s);
+            return failure(u"смещение объекта за пределами файла"_s);
         table.objects.append({number, offset, {}});
     }
     std::sort(table.objects.begin(), table.objects.end(),
@@ -193,7 +193,7 @@ Result<QByteArray> with_subset_tags_in_base_fonts(const QByteArray &pdf)
 {
     Result<XrefTable> read = read_single_xref_table(pdf);
     if (!read)
-        return failure(u"the PDF's fonts cannot be renamed: "_s + read.error().text);
+        return failure(u"шрифты PDF нельзя переименовать: "_s + read.error().text);
     if (read->objects.isEmpty())
         return pdf;
     tag_type0_fonts(read->objects);

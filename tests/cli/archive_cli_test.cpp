@@ -181,6 +181,71 @@ TEST(CliArchive, ReportRecordsEachProtocolWithItsHash)
     EXPECT_EQ(run[u"last_error"_s].toInt(), 0);
 }
 
+// show prints a channel without a Cq (stored as 255) as "нет" and each
+// target's status as its number and name: cli_partial.txt's NTC amplified
+// for SLCO1B1 (failed quality control), cli_reader_stops.txt has a SLCO1B1
+// row without a sample name (failed on load). A number this version does
+// not know, as a newer one might store, stays a bare number. The JSON keeps
+// the stored numbers.
+TEST(CliArchive, ShowNamesMissingCqAndTargetStatuses)
+{
+    QTemporaryDir home;
+    const QString archive = home.filePath(u"a.sqlite"_s);
+    ASSERT_EQ(run_cli({u"archive"_s, u"--archive"_s, archive, u"import"_s, fixture("cli_partial.txt"),
+                       fixture("cli_reader_stops.txt")},
+                      home.path())
+                  .status,
+              0);
+    const auto shown_lines = [&](const QString &run) {
+        const CliRun shown = run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, run}, home.path());
+        EXPECT_EQ(shown.status, 0) << shown.err.toStdString();
+        return QString::fromUtf8(shown.out).split(u'\n');
+    };
+    const QStringList partial = shown_lines(u"1"_s);
+    const qsizetype targets = partial.indexOf(u"Мишени:"_s);
+    ASSERT_GE(targets, 0);
+    EXPECT_EQ(partial.mid(targets + 1, 2), (QStringList{u"  CYP2C19*2: 0 (TARGET_SUCCESS)"_s,
+                                                        u"  SLCO1B1T521C: 2 (TARGET_FAILED_ON_QC)"_s}));
+    // PKO-1 has no HEX Cq, PKO-2 no FAM Cq, the clean NTC neither.
+    EXPECT_TRUE(partial.contains(
+        u"  A01\tCYP2C19*2\tPKO-1\t2481.6\t118.2\t24.53\tнет\t*1/*1(GG)\tallele1_homozygote"_s));
+    EXPECT_TRUE(partial.contains(
+        u"  A02\tCYP2C19*2\tPKO-2\t86.4\t2317.9\tнет\t25.02\t*2/*2(AA)\tallele2_homozygote"_s));
+    EXPECT_TRUE(
+        partial.contains(u"  A04\tCYP2C19*2\tNTC\t34.1\t21.7\tнет\tнет\tН/О\tntc_no_amplification"_s));
+    EXPECT_TRUE(partial.contains(
+        u"  A03\tCYP2C19*2\tPKO-3\t1502.3\t1388.7\t25.11\t25.64\t*1/*2(GA)\theterozygote"_s));
+    // No well's Cq prints as the stored number (the hashes and the time
+    // may hold the digits, so only the wells' cells are looked at).
+    for (const QString &line : partial) {
+        if (line.startsWith(u"  "_s) && line.count(u'\t') == 8) {
+            EXPECT_FALSE(line.split(u'\t').mid(5, 2).contains(u"255"_s)) << line.toStdString();
+        }
+    }
+
+    const QStringList stopped = shown_lines(u"2"_s);
+    EXPECT_TRUE(stopped.contains(u"  SLCO1B1T521C: 1 (TARGET_FAILED_ON_LOAD)"_s))
+        << stopped.join(u'\n').toStdString();
+
+    const CliRun json =
+        run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"1"_s, u"--json"_s}, home.path());
+    const QJsonObject run = QJsonDocument::fromJson(json.out).object();
+    EXPECT_EQ(run[u"targets"_s].toObject(), (QJsonObject{{u"CYP2C19*2"_s, 0}, {u"SLCO1B1T521C"_s, 2}}));
+    EXPECT_EQ(run[u"wells"_s][0][u"hex_cq"_s].toDouble(), 255.0);
+
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"newer"_s);
+        database.setDatabaseName(archive);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        ASSERT_TRUE(
+            query.exec(u"UPDATE run_targets SET status = 7 WHERE target = 'SLCO1B1T521C' AND run_id = 1"_s));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(u"newer"_s);
+    EXPECT_TRUE(shown_lines(u"1"_s).contains(u"  SLCO1B1T521C: 7"_s));
+}
+
 TEST(CliArchive, TwoProcessesImportingAtOnceKeepTheChainWhole)
 {
     QTemporaryDir home;

@@ -405,7 +405,7 @@ TEST(CliUsage, HelpExplainsExitStatuses)
     EXPECT_EQ(run.status, 0);
     const QString help = QString::fromUtf8(run.out);
     for (const QString &word :
-         {u"analyze"_s, u"report"_s, u"--results-csv"_s, u"--per-sample"_s, u"Exit status"_s})
+         {u"analyze"_s, u"report"_s, u"--results-csv"_s, u"--per-sample"_s, u"Код завершения"_s})
         EXPECT_TRUE(help.contains(word)) << word.toStdString();
 }
 
@@ -610,8 +610,11 @@ TEST_P(CliVerify, AnswersYesOnlyForTheProtocolAsSaved)
     EXPECT_EQ(err_text.isEmpty(), status != 2);
 }
 
-const QString kYes = u"yes: {P} was made from {E} (SHA-256 {SHA})\n"_s;
-const QString kNotAsSaved = u"no: {P} is not as this program saves protocols: "_s;
+const QString kYes = u"да: протокол {P} сделан из выгрузки {E} (SHA-256 {SHA})\n"_s;
+const QString kCompressedStream =
+    u"ответить нельзя: {P}: PDF хранит таблицу перекрёстных ссылок в сжатом потоке (файл пересохранён другой "
+    u"программой?); так его сведения о документе не прочитать\n"_s;
+const QString kNotAsSaved = u"нет: протокол {P} не в том виде, в каком программа сохраняет протоколы: "_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliVerify,
@@ -621,8 +624,8 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase{"same_bytes_elsewhere", nullptr, "cli_passing.txt", 0, kYes},
         VerifyCase{
             "another_export", nullptr, "cli_partial.txt", 1,
-            u"no: {P} was made from an export with SHA-256 {SHA} (план; прогон 1.txt); {E} has SHA-256 "
-            u"{ESHA}\n"_s},
+            u"нет: протокол {P} сделан из выгрузки с SHA-256 {SHA} (план; прогон 1.txt), а у выгрузки {E} "
+            u"SHA-256 {ESHA}\n"_s},
         // A file that lost its last line end still holds every byte that counts.
         VerifyCase{"final_end_of_line_lost", [](const QByteArray &p) -> QByteArray { return p.chopped(1); },
                    nullptr, 0, kYes},
@@ -637,7 +640,7 @@ INSTANTIATE_TEST_SUITE_P(
 
         // Changed after saving: the answer is no, whatever the Keywords say.
         VerifyCase{"later_update_blanks_page_1", blank_first_page, nullptr, 1,
-                   u"no: {P} was changed after it was saved: 1 later update\n"_s},
+                   u"нет: протокол {P} изменён после сохранения: дописано обновлений: 1\n"_s},
         VerifyCase{"thousand_later_updates",
                    [](const QByteArray &p) -> QByteArray {
                        const QByteArray trailer = "/Size 9999 /Root " + trailer_reference(p, "Root") +
@@ -649,57 +652,63 @@ INSTANTIATE_TEST_SUITE_P(
                            out = append_update(std::move(out), objects, trailer);
                        return out;
                    },
-                   nullptr, 1, u"no: {P} was changed after it was saved: 1000 later updates\n"_s},
+                   nullptr, 1, u"нет: протокол {P} изменён после сохранения: дописано обновлений: 1000\n"_s},
         // Readers show the last of two Keywords: here another export's.
-        VerifyCase{"second_keywords",
-                   [](const QByteArray &p) -> QByteArray {
-                       const QByteArray dictionary = update_information(p);
-                       return insert_into_update(p, p.indexOf(dictionary) + dictionary.size() - 2,
-                                                 "/Keywords (other.txt; SHA-256 " + QByteArray(64, 'a') +
-                                                     ")\n");
-                   },
-                   nullptr, 1, kNotAsSaved + u"its document information has 2 Keywords entries\n"_s},
-        VerifyCase{"update_holds_a_page_too",
-                   [](const QByteArray &p) -> QByteArray {
-                       return append_update(writer_file(p), {{information_object(p), update_information(p)},
-                                                             {9000, "<< /Type /Page >>"}});
-                   },
-                   nullptr, 1,
-                   kNotAsSaved + u"its first update lists 2 objects, not only the document information\n"_s},
+        VerifyCase{
+            "second_keywords",
+            [](const QByteArray &p) -> QByteArray {
+                const QByteArray dictionary = update_information(p);
+                return insert_into_update(p, p.indexOf(dictionary) + dictionary.size() - 2,
+                                          "/Keywords (other.txt; SHA-256 " + QByteArray(64, 'a') + ")\n");
+            },
+            nullptr, 1, kNotAsSaved + u"в его сведениях о документе несколько записей Keywords (2)\n"_s},
+        VerifyCase{
+            "update_holds_a_page_too",
+            [](const QByteArray &p) -> QByteArray {
+                return append_update(writer_file(p), {{information_object(p), update_information(p)},
+                                                      {9000, "<< /Type /Page >>"}});
+            },
+            nullptr, 1,
+            kNotAsSaved +
+                u"его первое обновление перечисляет объекты (2), а не только сведения о документе\n"_s},
         VerifyCase{"update_names_another_catalog",
                    [](const QByteArray &p) -> QByteArray {
                        return append_update(writer_file(p), {{information_object(p), update_information(p)}},
                                             "/Size 9999 /Root 1 0 R /Info %INFO /Prev %PREV");
                    },
                    nullptr, 1,
-                   kNotAsSaved + u"its first update's trailer names another document catalog (/Root)\n"_s},
+                   kNotAsSaved +
+                       u"трейлер его первого обновления называет другой каталог документа (/Root)\n"_s},
         VerifyCase{"original_saved_twice",
                    [](const QByteArray &p) -> QByteArray {
                        const QByteArray twice =
                            append_update(writer_file(p), {}, "/Size 9999 /Root %ROOT /Info %INFO");
                        return append_update(twice, {{information_object(p), update_information(p)}});
                    },
-                   nullptr, 1, kNotAsSaved + u"its original part was saved more than once\n"_s},
+                   nullptr, 1, kNotAsSaved + u"его исходная часть сохранена больше одного раза\n"_s},
         VerifyCase{
             "rewritten_whole",
             [](const QByteArray &p) -> QByteArray { return with_qpdf(p, {u"--object-streams=disable"_s}); },
             nullptr, 1,
-            kNotAsSaved + u"it was written whole, without the update that adds its document information\n"_s},
+            kNotAsSaved + u"он записан целиком, без обновления, которое добавляет сведения о документе\n"_s},
 
         // Damaged or unreadable: cannot tell, and why.
+        VerifyCase{"bytes_after_eof", [](const QByteArray &p) -> QByteArray { return p + "junk\n"; }, nullptr,
+                   2,
+                   u"ответить нельзя: {P}: после последнего %%EOF идут ещё байты (5): файл повреждён или "
+                   u"изменён после "
+                   u"сохранения\n"_s},
         VerifyCase{
-            "bytes_after_eof", [](const QByteArray &p) -> QByteArray { return p + "junk\n"; }, nullptr, 2,
-            u"cannot tell: {P}: 5 bytes follow its final %%EOF (damaged, or changed after it was saved)\n"_s},
-        VerifyCase{"cut_inside_the_update",
-                   [](const QByteArray &p) -> QByteArray { return p.left(last_startxref(p)); }, nullptr, 2,
-                   u"cannot tell: {P}: damaged PDF: the file ends inside an update after its last %%EOF (cut "
-                   u"short?)\n"_s},
+            "cut_inside_the_update",
+            [](const QByteArray &p) -> QByteArray { return p.left(last_startxref(p)); }, nullptr, 2,
+            u"ответить нельзя: {P}: PDF повреждён: файл кончается внутри обновления после последнего %%EOF "
+            u"(файл обрезан?)\n"_s},
         VerifyCase{"cut_in_half", [](const QByteArray &p) -> QByteArray { return p.left(p.size() / 2); },
-                   nullptr, 2, u"cannot tell: {P}: damaged PDF: no startxref at the end of the file\n"_s},
-        VerifyCase{"cut_inside_eof_marker",
-                   [](const QByteArray &p) -> QByteArray { return p.left(p.lastIndexOf("%%EOF") + 3); },
-                   nullptr, 2,
-                   u"cannot tell: {P}: damaged PDF: no %%EOF after its last startxref (cut short?)\n"_s},
+                   nullptr, 2, u"ответить нельзя: {P}: PDF повреждён: в конце файла нет startxref\n"_s},
+        VerifyCase{
+            "cut_inside_eof_marker",
+            [](const QByteArray &p) -> QByteArray { return p.left(p.lastIndexOf("%%EOF") + 3); }, nullptr, 2,
+            u"ответить нельзя: {P}: PDF повреждён: после последнего startxref нет %%EOF (файл обрезан?)\n"_s},
         VerifyCase{
             "wrong_offset_in_the_original",
             [](const QByteArray &p) -> QByteArray {
@@ -712,67 +721,59 @@ INSTANTIATE_TEST_SUITE_P(
                 return out;
             },
             nullptr, 2,
-            u"cannot tell: {P}: damaged PDF: the cross-reference table gives a wrong offset for object 1\n"_s},
-        VerifyCase{"prev_loop",
-                   [](const QByteArray &p) -> QByteArray {
-                       return append_update(p, {{information_object(p), update_information(p)}},
-                                            "/Size 9999 /Root %ROOT /Info %INFO /Prev %SELF");
-                   },
-                   nullptr, 2,
-                   u"cannot tell: {P}: damaged PDF: the cross-reference sections form a loop\n"_s},
+            u"ответить нельзя: {P}: PDF повреждён: таблица перекрёстных ссылок даёт неверное смещение объекта 1\n"_s},
         VerifyCase{
-            "later_update_as_cross_reference_stream",
-            [](const QByteArray &p) -> QByteArray {
-                const qsizetype at = p.size();
-                return p + "9000 0 obj\n<< /Type /XRef /Size 9001 /W [1 4 1] /Prev " +
-                       QByteArray::number(last_startxref(p)) +
-                       " /Length 0 >>\nstream\n\nendstream\nendobj\nstartxref\n" + QByteArray::number(at) +
-                       "\n%%EOF\n";
-            },
-            nullptr, 2,
-            u"cannot tell: {P}: the PDF keeps its cross-references in a compressed stream (re-saved by "
-            u"another program?); its document information cannot be read this way\n"_s},
-        VerifyCase{
-            "later_update_with_a_hybrid_stream",
+            "prev_loop",
             [](const QByteArray &p) -> QByteArray {
                 return append_update(p, {{information_object(p), update_information(p)}},
-                                     "/Size 9999 /Root %ROOT /Info %INFO /Prev %PREV /XRefStm 0");
+                                     "/Size 9999 /Root %ROOT /Info %INFO /Prev %SELF");
             },
             nullptr, 2,
-            u"cannot tell: {P}: the PDF keeps its cross-references in a compressed stream (re-saved by "
-            u"another program?); its document information cannot be read this way\n"_s},
+            u"ответить нельзя: {P}: PDF повреждён: разделы перекрёстных ссылок ссылаются друг на друга по кругу\n"_s},
+        VerifyCase{"later_update_as_cross_reference_stream",
+                   [](const QByteArray &p) -> QByteArray {
+                       const qsizetype at = p.size();
+                       return p + "9000 0 obj\n<< /Type /XRef /Size 9001 /W [1 4 1] /Prev " +
+                              QByteArray::number(last_startxref(p)) +
+                              " /Length 0 >>\nstream\n\nendstream\nendobj\nstartxref\n" +
+                              QByteArray::number(at) + "\n%%EOF\n";
+                   },
+                   nullptr, 2, kCompressedStream},
+        VerifyCase{"later_update_with_a_hybrid_stream",
+                   [](const QByteArray &p) -> QByteArray {
+                       return append_update(p, {{information_object(p), update_information(p)}},
+                                            "/Size 9999 /Root %ROOT /Info %INFO /Prev %PREV /XRefStm 0");
+                   },
+                   nullptr, 2, kCompressedStream},
         VerifyCase{
             "resaved_with_object_streams",
             [](const QByteArray &p) -> QByteArray { return with_qpdf(p, {u"--object-streams=generate"_s}); },
-            nullptr, 2,
-            u"cannot tell: {P}: the PDF keeps its cross-references in a compressed stream (re-saved by "
-            u"another program?); its document information cannot be read this way\n"_s},
-        VerifyCase{"later_update_encrypts",
-                   [](const QByteArray &p) -> QByteArray {
-                       return append_update(p, {},
-                                            "/Size 9999 /Root %ROOT /Info %INFO /Prev %PREV /Encrypt 1 0 R");
-                   },
-                   nullptr, 2,
-                   u"cannot tell: {P}: the PDF is encrypted; its document information cannot be read\n"_s},
+            nullptr, 2, kCompressedStream},
+        VerifyCase{
+            "later_update_encrypts",
+            [](const QByteArray &p) -> QByteArray {
+                return append_update(p, {}, "/Size 9999 /Root %ROOT /Info %INFO /Prev %PREV /Encrypt 1 0 R");
+            },
+            nullptr, 2, u"ответить нельзя: {P}: PDF зашифрован; его сведения о документе не прочитать\n"_s},
         VerifyCase{"later_update_drops_the_information",
                    [](const QByteArray &p) -> QByteArray {
                        return append_update(p, {}, "/Size 9999 /Root %ROOT /Prev %PREV");
                    },
-                   nullptr, 2, u"cannot tell: {P}: the PDF has no document information\n"_s},
+                   nullptr, 2, u"ответить нельзя: {P}: в PDF нет сведений о документе\n"_s},
         VerifyCase{
             "later_update_drops_the_checksum",
             [](const QByteArray &p) -> QByteArray {
                 return append_update(p, {{information_object(p), "<< /Keywords (run.txt) >>"}});
             },
             nullptr, 2,
-            u"cannot tell: {P}: the document information names no export checksum (not a protocol of this "
-            u"program, written before protocols carried one, or changed since)\n"_s},
+            u"ответить нельзя: {P}: в сведениях о документе нет контрольной суммы выгрузки (это не протокол "
+            u"программы, протокол записан до того, как протоколы стали её нести, или изменён после)\n"_s},
         VerifyCase{"not_a_pdf",
                    [](const QByteArray &) -> QByteArray {
                        QFile file(fixture("cli_passing.txt"));
                        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
                    },
-                   nullptr, 2, u"cannot tell: {P}: not a PDF file (no %PDF- header)\n"_s}),
+                   nullptr, 2, u"ответить нельзя: {P}: это не файл PDF (нет заголовка %PDF-)\n"_s}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(CliVerifyFiles, AMissingFileCannotTell)
@@ -782,12 +783,12 @@ TEST(CliVerifyFiles, AMissingFileCannotTell)
     const QString absent = dir.filePath(u"absent.pdf"_s);
     const CliRun no_protocol = run_cli({u"verify"_s, absent, fixture("cli_passing.txt")});
     EXPECT_EQ(no_protocol.status, 2);
-    EXPECT_TRUE(no_protocol.err.startsWith(u"cannot tell: "_s + absent + u": "_s))
+    EXPECT_TRUE(no_protocol.err.startsWith(u"ответить нельзя: "_s + absent + u": "_s))
         << no_protocol.err.toStdString();
     const QString no_export_path = dir.filePath(u"no-such-export.txt"_s);
     const CliRun no_export = run_cli({u"verify"_s, fixture("cli_passing.txt"), no_export_path});
     EXPECT_EQ(no_export.status, 2);
-    EXPECT_TRUE(no_export.err.startsWith(u"cannot tell: "_s + no_export_path + u": "_s))
+    EXPECT_TRUE(no_export.err.startsWith(u"ответить нельзя: "_s + no_export_path + u": "_s))
         << no_export.err.toStdString();
 }
 
@@ -904,9 +905,10 @@ TEST(CliBatchReport, WritesPassingExportsAndNamesTheOthers)
     EXPECT_EQ(QString::fromUtf8(run.out), out.path(u"cli_passing.all-samples.pdf"_s) + u"\n"_s +
                                               out.path(u"cli_passing.per-sample.pdf"_s) + u"\n"_s);
     EXPECT_TRUE(
-        run.err.contains(fixture("cli_failing.txt") + u": skipped: Не прошел контроль качества ПЦР"_s))
+        run.err.contains(fixture("cli_failing.txt") + u": пропущена: Не прошел контроль качества ПЦР"_s))
         << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains(missing + u": skipped: Ошибка ввода/вывода (2)"_s)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(missing + u": пропущена: Ошибка ввода/вывода (2)"_s))
+        << run.err.toStdString();
     // Each protocol names its own export.
     const CliRun verify =
         run_cli({u"verify"_s, out.path(u"cli_passing.per-sample.pdf"_s), fixture("cli_passing.txt")});
@@ -1020,7 +1022,7 @@ TEST(CliBatch, AnalyzeAndVerifyStartNoGuiApplication)
 }
 
 #ifndef _WIN32
-// A long batch shows "export N of M" on a terminal; the tests above, whose
+// A long batch shows "выгрузка N из M" on a terminal; the tests above, whose
 // standard error is a pipe, show that it prints nothing extra there.
 TEST(CliBatch, ShowsProgressOnATerminalOnly)
 {
@@ -1035,7 +1037,7 @@ TEST(CliBatch, ShowsProgressOnATerminalOnly)
     p.start(script, {u"-qec"_s, command, u"/dev/null"_s});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString terminal = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(terminal.contains(u"export 4 of 4"_s)) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains(u"выгрузка 4 из 4"_s)) << terminal.toStdString();
     EXPECT_EQ(p.exitCode(), 0);
 }
 #endif
@@ -1176,7 +1178,7 @@ const QByteArray kShortRows = "A7,FAM,CYP2C19*2,P-03\nA7,HEX,CYP2C19*2,P-03\nend
 const QString kNotice14 = u"Строка 14: 4 поля вместо 6 — строка пропущена, лунка «A7», образец «P-03»."_s;
 const QString kNotice15 = u"Строка 15: 4 поля вместо 6 — строка пропущена, лунка «A7», образец «P-03»."_s;
 const QString kNotice16 = u"Строка 16: 1 поле вместо 6 — строка пропущена."_s;
-const QString kStrictRefused = u"the export has notices and --strict was given"_s;
+const QString kStrictRefused = u"в выгрузке есть замечания, а задан --strict"_s;
 
 // The same file name in two folders: the clean run and the one with notices.
 struct NoticeExports {
@@ -1282,8 +1284,8 @@ TEST(CliNotices, ReportWritesWithNoticesUnlessStrict)
 
     const CliRun strict = run_cli(report_args(exports.noticed, all, per) + QStringList{u"--strict"_s});
     EXPECT_EQ(strict.status, 1);
-    EXPECT_EQ(strict.err,
-              exports.stderr_lines() + exports.noticed + u": not written: "_s + kStrictRefused + u'\n');
+    EXPECT_EQ(strict.err, exports.stderr_lines() + exports.noticed + u": протоколы не записаны: "_s +
+                              kStrictRefused + u'\n');
     EXPECT_TRUE(strict.out.isEmpty());
     EXPECT_FALSE(QFile::exists(all));
     EXPECT_FALSE(QFile::exists(per));
@@ -1318,7 +1320,7 @@ TEST(CliNotices, StrictBatchSkipsTheExportWithNoticesAndGoesOn)
     QStringList written = QDir(out.path()).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(written, (QStringList{u"clean.all-samples.pdf"_s, u"clean.per-sample.pdf"_s}));
     EXPECT_EQ(run.err, noticed + u": "_s + kNotice14 + u'\n' + noticed + u": "_s + kNotice15 + u'\n' +
-                           noticed + u": "_s + kNotice16 + u'\n' + noticed + u": skipped: "_s +
+                           noticed + u": "_s + kNotice16 + u'\n' + noticed + u": пропущена: "_s +
                            kStrictRefused + u'\n');
 
     // Without --strict both are written and the notices still printed.
@@ -1335,7 +1337,8 @@ TEST(CliNotices, StrictBelongsToReportOnly)
     for (const QString &command : {u"analyze"_s, u"plot"_s}) {
         const CliRun run = run_cli({command, exports.noticed, u"--strict"_s});
         EXPECT_EQ(run.status, 2) << command.toStdString();
-        EXPECT_TRUE(run.err.contains(u"does not belong to the command '"_s + command + u"'"_s))
+        EXPECT_TRUE(run.err.startsWith(u"viloris-cli: параметр «--strict» не относится к команде "_s +
+                                       command + u'\n'))
             << run.err.toStdString();
     }
     const CliRun help = run_cli({u"--help"_s});
@@ -1371,7 +1374,7 @@ TEST(CliNotices, NamesPrintedWithCodesAreReportNotices)
 
     const CliRun strict = run_cli(args + QStringList{u"--strict"_s});
     EXPECT_EQ(strict.status, 1);
-    EXPECT_EQ(strict.err, expected + path + u": not written: "_s + kStrictRefused + u'\n');
+    EXPECT_EQ(strict.err, expected + path + u": протоколы не записаны: "_s + kStrictRefused + u'\n');
     EXPECT_FALSE(QFile::exists(all));
 
     const CliRun written = run_cli(args);

@@ -146,7 +146,10 @@ TEST_F(CliHistory, TrendWritesTheChartAsCsvOrImages)
         {"unknown_format", {u"--format"_s, u"gif"_s}, u"viloris-cli: --format — png, svg, pdf или csv\n"_s},
         {"option_of_baseline",
          {u"--mean"_s, u"1"_s},
-         u"viloris-cli: an option does not belong to the command 'trend'\n"_s},
+         u"viloris-cli: параметр «--mean» не относится к команде trend\n"
+         u"использование: viloris-cli trend [--archive URL] --target МИШЕНЬ --control КОНТРОЛЬ --metric "
+         u"ПОКАЗАТЕЛЬ [--from ГГГГ-ММ-ДД] [--to ГГГГ-ММ-ДД] [--format png|svg|pdf|csv] [--out ФАЙЛ]\n"
+         u"КОНТРОЛЬ: PKO-1, PKO-2, PKO-3, NTC; ПОКАЗАТЕЛЬ: fam-rfu, hex-rfu, fam-cq, hex-cq, ratio\n"_s},
     };
     for (const auto &row : refused) {
         const CliRun failed = trend(row.args);

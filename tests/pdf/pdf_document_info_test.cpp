@@ -123,32 +123,33 @@ QByteArray prev_loop()
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnreadablePdf,
     testing::Values(
-        UnreadableCase{"not_a_pdf", "Well\tFluor\tTarget\n", u"not a PDF"_s},
-        UnreadableCase{"empty", "", u"not a PDF"_s},
+        UnreadableCase{"not_a_pdf", "Well\tFluor\tTarget\n", u"не файл PDF"_s},
+        UnreadableCase{"empty", "", u"не файл PDF"_s},
         UnreadableCase{"truncated", valid().left(valid().size() - 40), u"startxref"_s},
         UnreadableCase{"startxref_outside", with_startxref(valid(), "999999"), u"startxref"_s},
         // An object that is no cross-reference stream: a file cut inside its
         // startxref offset, say, not one re-saved with compressed streams.
         UnreadableCase{"startxref_at_an_object", with_startxref(valid(), "9"),
-                       u"damaged PDF: no cross-reference table at offset 9"_s},
-        UnreadableCase{"startxref_at_nothing", with_startxref(valid(), "3"), u"damaged"_s},
-        UnreadableCase{"cross_reference_stream", xref_stream(), u"compressed"_s},
+                       u"PDF повреждён: на смещении 9 нет таблицы перекрёстных ссылок"_s},
+        UnreadableCase{"startxref_at_nothing", with_startxref(valid(), "3"), u"PDF повреждён"_s},
+        UnreadableCase{"cross_reference_stream", xref_stream(), u"в сжатом потоке"_s},
         UnreadableCase{"no_information", make_pdf({kCatalog, kCatalog}, "/Size %SIZE /Root 1 0 R"),
-                       u"no document information"_s},
+                       u"нет сведений о документе"_s},
         UnreadableCase{
             "encrypted",
             make_pdf({"<< /Title (x) >>", kCatalog}, "/Size %SIZE /Root 2 0 R /Info 1 0 R /Encrypt 2 0 R"),
-            u"encrypted"_s},
-        UnreadableCase{"information_not_a_dictionary", make_pdf({"(text)", kCatalog}), u"not a dictionary"_s},
+            u"зашифрован"_s},
+        UnreadableCase{"information_not_a_dictionary", make_pdf({"(text)", kCatalog}), u"не словарь"_s},
         UnreadableCase{"information_object_missing",
-                       make_pdf({kCatalog}, "/Size %SIZE /Root 1 0 R /Info 9 0 R"), u"not in the file"_s},
-        UnreadableCase{"unclosed_string", make_pdf({"<< /Title (never closed >>", kCatalog}), u"damaged"_s},
-        UnreadableCase{"prev_loop", prev_loop(), u"loop"_s},
+                       make_pdf({kCatalog}, "/Size %SIZE /Root 1 0 R /Info 9 0 R"), u"в файле нет"_s},
+        UnreadableCase{"unclosed_string", make_pdf({"<< /Title (never closed >>", kCatalog}),
+                       u"PDF повреждён"_s},
+        UnreadableCase{"prev_loop", prev_loop(), u"по кругу"_s},
         // A hybrid file: readers take the stream's objects before the table's.
         UnreadableCase{
             "hybrid_cross_reference_stream",
             make_pdf({"<< /Title (T) >>", kCatalog}, "/Size %SIZE /Root 2 0 R /Info 1 0 R /XRefStm 9"),
-            u"compressed"_s}),
+            u"в сжатом потоке"_s}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(WithPdfDocumentInfo, AddsEntriesAsAnUpdateThatReadersFind)
@@ -180,9 +181,10 @@ TEST(WithPdfDocumentInfo, RefusesWhatItCannotRead)
 {
     auto updated = with_pdf_document_info(xref_stream(), {{"Keywords", u"x"_s}});
     ASSERT_FALSE(updated);
-    EXPECT_EQ(updated.error().text,
-              u"the PDF keeps its cross-references in a compressed stream (re-saved by another "
-              u"program?); its document information cannot be read this way"_s);
+    EXPECT_EQ(
+        updated.error().text,
+        u"PDF хранит таблицу перекрёстных ссылок в сжатом потоке (файл пересохранён другой программой?); "
+        u"так его сведения о документе не прочитать"_s);
 }
 
 // What the program writes is in the form verify accepts, also when the
@@ -199,8 +201,8 @@ TEST(ReadSavedPdfDocumentInfo, AcceptsWhatTheUpdateWriterWrites)
         const Result<SavedPdfInfo> before = read_saved_pdf_document_info(original);
         ASSERT_TRUE(before) << before.error().text.toStdString();
         EXPECT_EQ(before->change,
-                  u"is not as this program saves protocols: it was written whole, without the "
-                  u"update that adds its document information"_s);
+                  u"не в том виде, в каком программа сохраняет протоколы: он записан целиком, без "
+                  u"обновления, которое добавляет сведения о документе"_s);
 
         const Result<QByteArray> saved =
             with_pdf_document_info(original, {{"Keywords", u"a.txt; SHA-256 1"_s}});

@@ -82,10 +82,10 @@ TEST(SubsetTagsInBaseFonts, RefuseAFileOfSeveralSections)
     const Result<QByteArray> tagged = with_subset_tags_in_base_fonts(qt_like_pdf("/Prev 9\n"));
     ASSERT_FALSE(tagged);
     EXPECT_EQ(tagged.error().text,
-              u"the PDF's fonts cannot be renamed: more than one cross-reference section"_s);
+              u"шрифты PDF нельзя переименовать: больше одного раздела перекрёстных ссылок"_s);
     const Result<QByteArray> not_pdf = with_subset_tags_in_base_fonts("plain text");
     ASSERT_FALSE(not_pdf);
-    EXPECT_EQ(not_pdf.error().text, u"the PDF's fonts cannot be renamed: no startxref"_s);
+    EXPECT_EQ(not_pdf.error().text, u"шрифты PDF нельзя переименовать: нет startxref"_s);
 }
 
 } // namespace
