@@ -35,8 +35,8 @@ struct Window {
         : settings(QDir(folder).filePath(name + u".ini"_s))
     {
         write_archive_settings(settings, {true, archive});
-        window = std::make_unique<MainWindow>(QSize(1366, 768), &dialogs,
-                                              ArchiveSetup{settings, QDir(folder).filePath(name + u"-queue"_s)});
+        window = std::make_unique<MainWindow>(
+            QSize(1366, 768), &dialogs, ArchiveSetup{settings, QDir(folder).filePath(name + u"-queue"_s)});
         window->show();
         QCoreApplication::processEvents();
     }
@@ -116,24 +116,28 @@ INSTANTIATE_TEST_SUITE_P(
                          const auto [status, said] = cli({u"archive"_s, u"--archive"_s, archive, u"list"_s});
                          EXPECT_EQ(status, 0) << said.toStdString();
                      }},
-        Interference{"the_command_line_verifies",
-                     [](const QString &archive, const QString &) {
-                         const auto [status, said] = cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s});
-                         EXPECT_EQ(status, 0) << said.toStdString();
-                     }},
-        Interference{"the_command_line_imports",
-                     [](const QString &archive, const QString &) {
-                         const auto [status, said] =
-                             cli({u"archive"_s, u"--archive"_s, archive, u"import"_s, kAbi});
-                         EXPECT_EQ(status, 0) << said.toStdString();
-                     }},
+        Interference{
+            "the_command_line_verifies",
+            [](const QString &archive, const QString &) {
+                const auto [status, said] = cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s});
+                EXPECT_EQ(status, 0) << said.toStdString();
+            }},
+        Interference{
+            "the_command_line_imports",
+            [](const QString &archive, const QString &) {
+                const auto [status, said] = cli({u"archive"_s, u"--archive"_s, archive, u"import"_s, kAbi});
+                EXPECT_EQ(status, 0) << said.toStdString();
+            }},
         Interference{"a_second_window_records",
                      [](const QString &archive, const QString &folder) {
                          Window other(folder, u"other"_s, archive);
                          other.window->load_chosen_file(kCfx);
-                         EXPECT_FALSE(other.notices().contains(u"не записан"_s)) << other.notices().toStdString();
+                         EXPECT_FALSE(other.notices().contains(u"не записан"_s))
+                             << other.notices().toStdString();
                      }}),
-    [](const ::testing::TestParamInfo<Interference> &param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<Interference> &param_info) {
+        return std::string(param_info.param.name);
+    });
 
 } // namespace
 } // namespace viloris

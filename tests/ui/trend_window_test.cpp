@@ -12,6 +12,7 @@
 #include "scripted_dialogs.h"
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -495,6 +497,37 @@ TEST(TrendWindowFromTheMainWindow, OpensOnTheLoadedRunsTargetAndFollowsEachLoad)
     ASSERT_TRUE(trends->chart().has_value());
     EXPECT_EQ(trends->chart()->points.size(), 1);
     EXPECT_EQ(trends->chart()->points[0].export_name, u"ui_pass.txt"_s);
+}
+
+} // namespace
+} // namespace viloris
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Escape closes whatever is in front: an open drop-down first, the window
+// only when nothing of it is open.
+TEST_F(TrendWindowTest, EscapeOnAnOpenDropDownClosesOnlyTheDropDown)
+{
+    // The test platform does not pass the activation on by itself.
+    QApplication::setActiveWindow(window.get());
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+    for (QComboBox *box : {window->target_box(), window->control_box(), window->metric_box()}) {
+        box->setFocus();
+        box->showPopup();
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        // As the window system delivers the key: to the focused window, the
+        // popup's owner, whose shortcuts are tried before the popup gets it.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << box->currentText().toStdString();
+        EXPECT_TRUE(window->isVisible()) << box->currentText().toStdString();
+        QApplication::setActiveWindow(window.get());
+    }
+    QTest::keyClick(window->metric_box(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace
