@@ -176,6 +176,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // No spread recorded: the mean against the value alone, the SD unjudged.
                     DoubtCase{"no_spread_same_mean", {5.0, 5.0, 5.0}, 5.0, 100.0, std::nullopt},
                     DoubtCase{"no_spread_other_mean", {5.0, 5.0, 5.0}, 5.1, 0.1, std::pair{true, false}}),
-    [](const testing::TestParamInfo<DoubtCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DoubtCase> &param_info) { return std::string(param_info.param.name); });
 
 } // namespace
