@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viloris;
@@ -177,5 +178,44 @@ INSTANTIATE_TEST_SUITE_P(
                     DoubtCase{"no_spread_same_mean", {5.0, 5.0, 5.0}, 5.0, 100.0, std::nullopt},
                     DoubtCase{"no_spread_other_mean", {5.0, 5.0, 5.0}, 5.1, 0.1, std::pair{true, false}}),
     [](const testing::TestParamInfo<DoubtCase> &param_info) { return std::string(param_info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The chart's days are the workstation's local days, on which it draws its
+// points: in Moscow (UTC+3, the POSIX zone "MSK-3") a run at 22:30 UTC is on
+// the next day.
+TEST(TrendChartDays, KeepThePointsOfTheLocalDays)
+{
+    const bool had_zone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray zone_before = qgetenv("TZ");
+    qputenv("TZ", "MSK-3");
+    tzset();
+    QList<TrendRun> runs;
+    for (const QString &at : {u"2026-12-14T12:00:00.000Z"_s, u"2026-12-14T22:30:00.000Z"_s,
+                              u"2026-12-15T20:59:00.000Z"_s, u"2026-12-15T21:00:00.000Z"_s}) {
+        TrendRun run;
+        run.run_id = runs.size() + 1;
+        run.recorded_at = at;
+        run.accepted = true;
+        run.values[0] = 100.0;
+        runs.append(run);
+    }
+    const Baseline baseline = entered_baseline(100.0, 10.0);
+    const std::array<Baseline, CONTROL_COUNT> baselines = {baseline, baseline, baseline, baseline};
+    const QDate day(2026, 12, 15);
+    const TrendChartModel chart =
+        trend_chart_model(u"F2G97A"_s, 0, ControlMetric::FamRfu, runs, baselines, day, day);
+    QList<qint64> ids;
+    for (const TrendPoint &point : chart.points)
+        ids.append(point.run_id);
+    EXPECT_EQ(ids, (QList<qint64>{2, 3}));
+    if (had_zone)
+        qputenv("TZ", zone_before);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
 
 } // namespace

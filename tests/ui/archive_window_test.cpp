@@ -317,8 +317,9 @@ TEST_F(ArchiveWindowTest, ListsRunsNewestFirstWithVerdictAndWho)
 
 TEST_F(ArchiveWindowTest, FiltersByDateTargetAndSample)
 {
-    const QString today = QDateTime::currentDateTimeUtc().date().toString(u"yyyy-MM-dd"_s);
-    const QString tomorrow = QDateTime::currentDateTimeUtc().date().addDays(1).toString(u"yyyy-MM-dd"_s);
+    // The filter's days are local days.
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(u"yyyy-MM-dd"_s);
     struct Case {
         QString from, to, target, sample;
         QStringList ids;
