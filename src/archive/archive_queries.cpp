@@ -4,6 +4,8 @@
 #include "archive/archive_texts.h"
 #include "archive/record_hash.h"
 #include "archive/run_archive.h"
+#include "platform/local_days.h"
+#include "protocol/results_table.h"
 
 #include <QDate>
 
@@ -29,13 +31,6 @@ RunSummary run_summary_of(const QSqlQuery &query)
 }
 
 namespace {
-
-// recorded_at is ISO-8601 UTC text, which sorts as the times do: a day's
-// runs are those from "YYYY-MM-DD" up to the next day's date.
-QString day_start(const QDate &day)
-{
-    return day.toString(Qt::ISODate);
-}
 
 Result<QList<StoredTarget>> targets_of(const QSqlDatabase &database, qint64 run_id)
 {
@@ -189,13 +184,15 @@ Result<QList<RunSummary>> RunArchive::list_runs(const RunFilter &filter) const
                   u", (SELECT COUNT(*) FROM run_targets WHERE run_targets.run_id = runs.id "
                   u"AND run_targets.status <> %1) FROM runs WHERE 1 = 1"_s.arg(int(TARGET_SUCCESS));
     QVariantList values;
+    // recorded_at is UTC text, which sorts as the times do; the days are
+    // local, so their bounds are the UTC stamps of their starts.
     if (filter.from) {
         sql += u" AND recorded_at >= ?"_s;
-        values.append(day_start(*filter.from));
+        values.append(local_day_start_stamp(*filter.from));
     }
     if (filter.to) {
         sql += u" AND recorded_at < ?"_s;
-        values.append(day_start(filter.to->addDays(1)));
+        values.append(local_day_start_stamp(filter.to->addDays(1)));
     }
     if (filter.target) {
         sql += u" AND EXISTS (SELECT 1 FROM run_targets t WHERE t.run_id = runs.id AND t.target = ?)"_s;
@@ -239,22 +236,44 @@ Result<QList<SampleCall>> RunArchive::sample_history(const QString &sample) cons
 {
     QSqlQuery query(connection().database());
     query.setForwardOnly(true);
-    if (Result<void> ran = run_query(
-            query,
-            u"SELECT r.id, r.recorded_at, r.export_name, w.target, w.well, w.call_text, w.call_code "
-            u"FROM wells w JOIN runs r ON r.id = w.run_id WHERE w.sample = ? "
-            u"ORDER BY r.id, w.walk_order"_s,
-            {sample});
+    if (Result<void> ran =
+            run_query(query,
+                      u"SELECT r.id, r.recorded_at, r.export_name, w.target, w.well, w.call_text, "
+                      u"t.status, r.last_error, w.call_code FROM wells w JOIN runs r ON r.id = w.run_id "
+                      u"LEFT JOIN run_targets t ON t.run_id = w.run_id AND t.target = w.target "
+                      u"WHERE w.sample = ? ORDER BY r.id, w.walk_order"_s,
+                      {sample});
         !ran)
         return tl::unexpected(ran.error());
     QList<SampleCall> calls;
     while (query.next()) {
-        calls.append(
-            SampleCall{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                       query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
-                       call_of_stored(query.value(6), query.value(3).toString(), query.value(5).toString())});
+        SampleCall call{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                        query.value(3).toString(),   query.value(4).toString(), query.value(5).toString()};
+        // Every called well's target has a status row; a file changed by
+        // hand may lack it, and then nothing says the target passed.
+        call.target_status =
+            query.value(6).isNull() ? TARGET_NOT_ANALYZED : static_cast<TargetStatus>(query.value(6).toInt());
+        call.last_error = query.value(7).toInt();
+        call.reported = target_reported(call.target_status, call.last_error);
+        call.call_code = call_of_stored(query.value(8), call.target, call.call);
+        calls.append(call);
     }
     return calls;
+}
+
+QString sample_call_qc_text(const SampleCall &call)
+{
+    switch (call.target_status) {
+    case TARGET_SUCCESS:
+        return call.reported ? SAMPLE_CALL_QC_PASSED : SAMPLE_CALL_QC_RUN_FAILED;
+    case TARGET_FAILED_ON_QC:
+        return SAMPLE_CALL_QC_FAILED;
+    case TARGET_FAILED_ON_LOAD:
+        return SAMPLE_CALL_QC_FAILED_ON_LOAD;
+    case TARGET_NOT_ANALYZED:
+        break;
+    }
+    return SAMPLE_CALL_QC_NOT_ANALYZED;
 }
 
 Result<QList<StoredProtocol>> RunArchive::protocols_of_run(qint64 run_id) const

@@ -2,6 +2,8 @@
 
 #include "archive/archive_location.h"
 
+#include <QDir>
+
 #include <QSettings>
 
 #include <memory>
@@ -30,12 +32,34 @@ ArchiveSettings read_archive_settings(const QString &settings_file)
     return {settings->value(kSharedKey, false).toBool(), settings->value(kUrlKey).toString()};
 }
 
-void write_archive_settings(const QString &settings_file, const ArchiveSettings &settings)
+Result<void> write_archive_settings(const QString &settings_file, const ArchiveSettings &settings)
 {
     const std::unique_ptr<QSettings> stored = settings_at(settings_file);
+    const QString where =
+        settings_file.isEmpty() ? stored->fileName() : QDir::toNativeSeparators(settings_file);
+    // Refused before anything is set: QSettings keeps values it could not
+    // write in a cache that every later reader of the file in this process
+    // shares, so a failed write would otherwise read back as saved.
+    if (!stored->isWritable())
+        return failure(ARCHIVE_SETTINGS_NOT_SAVED.arg(where));
+    const QVariant shared_before = stored->value(kSharedKey);
+    const QVariant url_before = stored->value(kUrlKey);
     stored->setValue(kSharedKey, settings.shared);
     stored->setValue(kUrlKey, settings.url);
     stored->sync();
+    if (stored->status() == QSettings::NoError)
+        return {};
+    // The write failed after all (a full disk, a folder gone read-only):
+    // the shared cache is given back what it held.
+    const auto restore = [&](const QString &key, const QVariant &before) {
+        if (before.isValid())
+            stored->setValue(key, before);
+        else
+            stored->remove(key);
+    };
+    restore(kSharedKey, shared_before);
+    restore(kUrlKey, url_before);
+    return failure(ARCHIVE_SETTINGS_NOT_SAVED.arg(where));
 }
 
 QString archive_url_of(const ArchiveSettings &settings)

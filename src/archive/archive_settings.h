@@ -6,9 +6,16 @@
 // application "Viloris") under "archive/shared" and "archive/url", and read
 // again for every record, so that a change takes effect for the next one.
 
+#include "platform/result.h"
+
 #include <QString>
 
 namespace viloris {
+
+// %1 the settings file (the registry key on Windows).
+inline const QString ARCHIVE_SETTINGS_NOT_SAVED =
+    QStringLiteral("Настройки архива не сохранены: не удалось записать файл настроек «%1». Прежние "
+                   "настройки не изменены.");
 
 struct ArchiveSettings {
     // The workstation records into the archive `url` names; otherwise into
@@ -23,7 +30,11 @@ struct ArchiveSettings {
 // path (a test's own, or one a laboratory hands out). Absent keys read as
 // the defaults above.
 ArchiveSettings read_archive_settings(const QString &settings_file);
-void write_archive_settings(const QString &settings_file, const ArchiveSettings &settings);
+// Stores both keys, or neither: settings that cannot be written (a file or
+// folder that may not be written, a path that is a folder, a failed write)
+// fail with ARCHIVE_SETTINGS_NOT_SAVED, and what read_archive_settings gives
+// afterwards, in this process too, is what it gave before.
+Result<void> write_archive_settings(const QString &settings_file, const ArchiveSettings &settings);
 
 // The URL records go to: the shared one when it is chosen and given, else
 // default_archive_path().

@@ -47,6 +47,14 @@ inline const QString ARCHIVE_SQL_FAILED = u"Ошибка архива: %1"_s;
 inline const QString ARCHIVE_NO_EXPORT_BYTES = u"Анализ не прочитал файл выгрузки: записывать нечего."_s;
 inline const QString ARCHIVE_NO_RUN = u"В архиве нет анализа № %1."_s;
 
+// Whether a sample's call had its target pass quality control in its run
+// (sample_call_qc_text).
+inline const QString SAMPLE_CALL_QC_PASSED = u"пройден"_s;
+inline const QString SAMPLE_CALL_QC_FAILED = u"не пройден"_s;
+inline const QString SAMPLE_CALL_QC_FAILED_ON_LOAD = u"ошибка загрузки"_s;
+inline const QString SAMPLE_CALL_QC_NOT_ANALYZED = u"не проанализирована"_s;
+inline const QString SAMPLE_CALL_QC_RUN_FAILED = u"пройден, анализ не пройден"_s;
+
 // verify_chain's findings about one record.
 inline const QString CHAIN_RECORD_CHANGED = u"запись %1 (%2) изменена: её хеш не сходится с её полями"_s;
 inline const QString CHAIN_LINK_BROKEN =

@@ -8,6 +8,7 @@
 #include "catalogue/genotype_call.h"
 #include "catalogue/genotype_vocabulary.h"
 #include "genotyping/call_explanation.h"
+#include "platform/local_days.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -123,7 +124,7 @@ Result<QList<qint64>> tested_runs(const QSqlDatabase &database, const QString &t
     return ids_from(query);
 }
 
-// The accepted runs of `target` recorded on the days from `from` to `to`.
+// The accepted runs of `target` recorded on the local days from `from` to `to`.
 Result<QList<qint64>> accepted_runs_between(const QSqlDatabase &database, const QString &target,
                                             const QString &except_sha256, const QDate &from, const QDate &to)
 {
@@ -135,8 +136,8 @@ Result<QList<qint64>> accepted_runs_between(const QSqlDatabase &database, const 
                       u"t.status = ? "
                       u"WHERE r.recorded_at >= ? AND r.recorded_at < ? AND r.export_sha256 <> ? AND "_s +
                           kFirstOfExport + u" ORDER BY r.id"_s,
-                      {target, int(TARGET_SUCCESS), from.toString(Qt::ISODate),
-                       to.addDays(1).toString(Qt::ISODate), except_sha256});
+                      {target, int(TARGET_SUCCESS), local_day_start_stamp(from),
+                       local_day_start_stamp(to.addDays(1)), except_sha256});
         !ran)
         return tl::unexpected(ran.error());
     return ids_from(query);
@@ -413,7 +414,7 @@ Baseline resolve_baseline(const BaselineChoice &choice, const QList<ControlRun> 
         if (!run.accepted || wells.isEmpty())
             continue;
         if (choice.source == BaselineSource::DateRange) {
-            const QDate day = QDate::fromString(run.recorded_at.left(10), Qt::ISODate);
+            const QDate day = local_day_of(run.recorded_at);
             if (!choice.from || !choice.to || day < *choice.from || day > *choice.to)
                 continue;
         } else if (runs == BASELINE_RUNS) {

@@ -128,7 +128,8 @@ struct StoredProtocol {
     QString record_hash;
 };
 
-// One call a sample got: in which run, when, from which file.
+// One call a sample got: in which run, when, from which file, and whether
+// its target passed quality control in that run.
 struct SampleCall {
     qint64 run_id = 0;
     QString recorded_at;
@@ -137,10 +138,22 @@ struct SampleCall {
     QString well;
     QString call;
     GenotypeCall call_code = GenotypeCall::NoCall;
+    // The target's status in the run (TARGET_NOT_ANALYZED when the run has
+    // none for it) and the run's LAST_ERROR.
+    TargetStatus target_status = TARGET_NOT_ANALYZED;
+    int last_error = NOT_YET_ANALYZED;
+    // The run's protocols printed the call (target_reported): the target
+    // and the run passed. Any other call was left out of them.
+    bool reported = false;
 };
 
+// Whether a call's target passed quality control in its run, in words:
+// "пройден", "не пройден", "ошибка загрузки", "не проанализирована", or
+// "пройден, анализ не пройден" for a target that passed in a run that did not.
+QString sample_call_qc_text(const SampleCall &call);
+
 // Every given criterion must hold; an absent one admits every run. Dates
-// are UTC days of recorded_at, both ends included.
+// are local days (platform/local_days.h) of recorded_at, both ends included.
 struct RunFilter {
     std::optional<QDate> from;
     std::optional<QDate> to;

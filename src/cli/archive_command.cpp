@@ -8,6 +8,7 @@
 #include "cli/cli_app.h"
 #include "cli/command_help.h"
 #include "cli/ordered_json.h"
+#include "import/target_matching.h"
 
 #include <QDate>
 #include <QDir>
@@ -41,8 +42,12 @@ int list_command(const RunArchive &archive, const ArchiveOptions &options, QText
         err << (!from ? from.error().text : to.error().text);
         return EXIT_USAGE;
     }
-    const Result<QList<RunSummary>> runs =
-        archive.list_runs(RunFilter{*from, *to, options.target, options.sample});
+    const Result<std::optional<QString>> target = target_option(options.target);
+    if (!target) {
+        err << target.error().text;
+        return EXIT_USAGE;
+    }
+    const Result<QList<RunSummary>> runs = archive.list_runs(RunFilter{*from, *to, *target, options.sample});
     if (!runs) {
         err << runs.error().text << u'\n';
         return EXIT_USAGE;
@@ -213,10 +218,14 @@ int sample_command(const RunArchive &archive, const QString &sample, bool json, 
         return EXIT_USAGE;
     }
     if (!json) {
-        out << u"№ анализа\tзаписан\tфайл\tмишень\tлунка\tгенотип\n"_s;
+        // The last column says whether the target passed quality control in
+        // the run: a call of a target that did not was left out of its
+        // protocols.
+        out << u"№ анализа\tзаписан\tфайл\tмишень\tлунка\tгенотип\tКК мишени\n"_s;
         for (const SampleCall &call : *calls) {
             out << call.run_id << u'\t' << call.recorded_at << u'\t' << call.export_name << u'\t'
-                << call.target << u'\t' << call.well << u'\t' << call.call << u'\n';
+                << call.target << u'\t' << call.well << u'\t' << call.call << u'\t'
+                << sample_call_qc_text(call) << u'\n';
         }
         return EXIT_PASSED;
     }
@@ -230,6 +239,8 @@ int sample_command(const RunArchive &archive, const QString &sample, bool json, 
         writer.key(u"target"_s).value(call.target);
         writer.key(u"well"_s).value(call.well);
         writer.key(u"call"_s).value(call.call);
+        writer.key(u"target_status"_s).value(int(call.target_status));
+        writer.key(u"reported"_s).boolean(call.reported);
         writer.end_object();
     }
     writer.end_array();
@@ -323,6 +334,16 @@ Result<std::optional<QDate>> date_option(const std::optional<QString> &text, con
     if (!date.isValid())
         return failure(u"viloris-cli: %1 — дата в виде ГГГГ-ММ-ДД\n"_s.arg(name));
     return std::optional<QDate>(date);
+}
+
+Result<std::optional<QString>> target_option(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::optional<QString>();
+    if (const std::optional<QString> target = target_named(*text))
+        return target;
+    return failure(u"viloris-cli: мишень «%1» не входит в панель (название, например «F5 G1601A», или ключ, "
+                   u"например «F5G1601A»)\n"_s.arg(*text));
 }
 
 int archive_command(const QStringList &arguments, const ArchiveOptions &options, QTextStream &out,

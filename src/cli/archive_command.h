@@ -26,6 +26,11 @@ Result<RunArchive> open_named_archive(const std::optional<QString> &url, Archive
 // A --from or --to day, YYYY-MM-DD; fails with the usage line for `name`.
 Result<std::optional<QDate>> date_option(const std::optional<QString> &text, const QString &name);
 
+// A --target: the canonical key of the target its text names (target_named:
+// a display name, a key or a match key); fails with a line that says so
+// for a name of no target.
+Result<std::optional<QString>> target_option(const std::optional<QString> &text);
+
 struct ArchiveOptions {
     std::optional<QString> url; // absent: the default archive
     std::optional<QString> from;

@@ -17,19 +17,6 @@ namespace viloris {
 
 namespace {
 
-// The canonical key of a target given by its key or its display name.
-std::optional<QString> target_key(const QString &given)
-{
-    const QHash<QString, QString> &names = targets_name_for_error_report();
-    if (names.contains(given))
-        return given;
-    for (auto it = names.begin(); it != names.end(); ++it) {
-        if (it.value() == given)
-            return it.key();
-    }
-    return std::nullopt;
-}
-
 // What a chart is of, and the days the command names.
 struct Subject {
     QString target;
@@ -44,9 +31,9 @@ Result<Subject> subject_of(const TrendOptions &options, const QString &usage)
 {
     if (options.target.isEmpty() || options.control.isEmpty() || options.metric.isEmpty())
         return failure(usage);
-    const std::optional<QString> target = target_key(options.target);
+    const Result<std::optional<QString>> target = target_option(options.target);
     if (!target)
-        return failure(u"viloris-cli: мишень «%1» не входит в панель\n"_s.arg(options.target) + usage);
+        return failure(target.error().text + usage);
     if (control_index(options.control) < 0)
         return failure(u"viloris-cli: «%1» — не контрольный образец\n"_s.arg(options.control) + usage);
     const std::optional<ControlMetric> metric = metric_for_id(options.metric);
@@ -58,7 +45,7 @@ Result<Subject> subject_of(const TrendOptions &options, const QString &usage)
     const Result<std::optional<QDate>> to = date_option(options.to, u"--to"_s);
     if (!to)
         return tl::unexpected(to.error());
-    return Subject{*target, options.control, *metric, *from, *to};
+    return Subject{**target, options.control, *metric, *from, *to};
 }
 
 QString number(double value)

@@ -60,4 +60,16 @@ std::optional<QString> search_target(QStringView loaded_target)
     return found;
 }
 
+std::optional<QString> target_named(QStringView typed)
+{
+    // Every key and display name cleans to its target's match key, so one
+    // comparison admits all three forms.
+    const QString cleaned = clean_target_name(typed);
+    for (const auto &[match_key, target] : research_targets_dict()) {
+        if (match_key == cleaned)
+            return target;
+    }
+    return std::nullopt;
+}
+
 } // namespace viloris

@@ -35,4 +35,14 @@ QString clean_target_name(QStringView loaded_target);
 // name longer than every key matches nothing.
 std::optional<QString> search_target(QStringView loaded_target);
 
+// The canonical target a person names where a target is typed or chosen
+// (the archive's filters, `viloris-cli archive list --target`, `trend
+// --target`): its display name ("F5 G1601A"), its key ("F5G1601A"; the
+// CES1 key with its Cyrillic letters) or its all-Latin match key
+// ("CES1C33A"), in either case, with or without spaces and punctuation,
+// and with Cyrillic look-alikes typed for Latin letters. The cleaned name
+// must be a whole match key: unlike an export's column, a part of a name
+// ("CYP2C19", "F5") names no target here. Absent for anything else.
+std::optional<QString> target_named(QStringView typed);
+
 } // namespace viloris

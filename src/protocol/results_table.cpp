@@ -18,7 +18,7 @@ QList<ResultsColumn> loaded_columns(const RunState &state, const QString &resear
             continue;
         const TargetStatus status = target_status(state, target);
         columns.append({target, targets_name_for_pdf_report().value(target), status,
-                        status == TARGET_SUCCESS && state.LAST_ERROR == SUCCESS});
+                        target_reported(status, state.LAST_ERROR)});
     }
     return columns;
 }
@@ -66,6 +66,11 @@ QList<ResultsRow> section_rows(const RunState &state, const QList<ResultsColumn>
 }
 
 } // namespace
+
+bool target_reported(TargetStatus status, int last_error)
+{
+    return status == TARGET_SUCCESS && last_error == SUCCESS;
+}
 
 QList<ResultsSection> results_table(const RunState &state)
 {

@@ -60,6 +60,10 @@ struct ResultsSection {
     friend bool operator==(const ResultsSection &, const ResultsSection &) = default;
 };
 
+// Whether the protocols print the calls of a target of `status` in a run of
+// `last_error`: the target passed and so did the run.
+bool target_reported(TargetStatus status, int last_error);
+
 // One section per loaded research set, in the order of
 // research_sets_ordered_list. A run that stopped before genotyping has no
 // calls, so its sections have no rows; the view says so instead of drawing

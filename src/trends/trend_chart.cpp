@@ -1,8 +1,11 @@
 #include "trends/trend_chart.h"
 
+#include "platform/local_days.h"
 #include "protocol/results_csv.h"
 
 #include <QLocale>
+
+#include <algorithm>
 
 namespace viloris {
 
@@ -30,10 +33,11 @@ bool TrendPoint::rejects() const
 
 namespace {
 
-// recorded_at is ISO-8601 UTC; its first ten characters are its UTC day.
+// recorded_at is UTC; the days are the local days the chart shows its
+// points on.
 bool within_days(const QString &recorded_at, std::optional<QDate> from, std::optional<QDate> to)
 {
-    const QDate day = QDate::fromString(recorded_at.left(10), Qt::ISODate);
+    const QDate day = local_day_of(recorded_at);
     return (!from || day >= *from) && (!to || day <= *to);
 }
 
@@ -84,6 +88,25 @@ TrendChartModel trend_chart_model(const QString &target, int control, ControlMet
         chart.points.append(std::move(point));
     }
     return chart;
+}
+
+std::optional<EnteredBaselineDoubt> entered_baseline_doubt(double mean, double sd,
+                                                           const QList<double> &recorded)
+{
+    if (recorded.size() < 2)
+        return std::nullopt;
+    EnteredBaselineDoubt doubt;
+    doubt.recorded = baseline_of(recorded, BaselineSource::Entered);
+    const auto [lowest, highest] = std::minmax_element(recorded.begin(), recorded.end());
+    doubt.lowest = *lowest;
+    doubt.highest = *highest;
+    const double margin = ENTERED_MEAN_MARGIN_SDS * doubt.recorded.sd;
+    doubt.mean_far = mean < doubt.lowest - margin || mean > doubt.highest + margin;
+    doubt.sd_far = doubt.recorded.sd > 0.0 &&
+                   (sd > doubt.recorded.sd * ENTERED_SD_FACTOR || sd < doubt.recorded.sd / ENTERED_SD_FACTOR);
+    if (!doubt.mean_far && !doubt.sd_far)
+        return std::nullopt;
+    return doubt;
 }
 
 QString trend_chart_csv(const TrendChartModel &chart)

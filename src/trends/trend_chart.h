@@ -53,13 +53,39 @@ struct TrendChartModel {
 
 // The chart of control `control` (index into trend_controls()) of
 // `runs` (one metric's series, in time order), the rules judged over the
-// whole series against `baselines`, the points then kept to the UTC days
-// from `from` to `to` (both included; absent: no bound).
+// whole series against `baselines`, the points then kept to the local days
+// (platform/local_days.h) from `from` to `to` (both included; absent: no
+// bound).
 TrendChartModel trend_chart_model(const QString &target, int control, ControlMetric metric,
                                   const QList<TrendRun> &runs,
                                   const std::array<Baseline, CONTROL_COUNT> &baselines,
                                   std::optional<QDate> from = std::nullopt,
                                   std::optional<QDate> to = std::nullopt);
+
+// How far an entered baseline may stray from the values recorded before it
+// is asked about: its mean outside the recorded range widened by this many
+// recorded SDs on each side, its SD more than this factor above or below the
+// recorded SD. A control's run values scatter by a few SDs; a baseline
+// beyond these bounds is most often a typing slip (a digit too many, a
+// comma in the wrong place) or another metric's figure.
+inline constexpr double ENTERED_MEAN_MARGIN_SDS = 3.0;
+inline constexpr double ENTERED_SD_FACTOR = 3.0;
+
+// An entered baseline against the recorded values of its metric: what those
+// are, and which of the entered figures lies far from them.
+struct EnteredBaselineDoubt {
+    Baseline recorded; // mean and sample SD of the recorded values, and how many
+    double lowest = 0.0;
+    double highest = 0.0;
+    bool mean_far = false;
+    bool sd_far = false;
+};
+
+// Absent when nothing is far, and when fewer than two values are recorded
+// (nothing to judge by). A recorded SD of zero judges the mean against the
+// value alone and leaves the SD unjudged.
+std::optional<EnteredBaselineDoubt> entered_baseline_doubt(double mean, double sd,
+                                                           const QList<double> &recorded);
 
 // The chart as CSV text (comma-separated, CRLF line ends, a heading row),
 // a row per point: run, recorded_at, export, accepted (1 or 0), value, z,

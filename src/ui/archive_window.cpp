@@ -2,13 +2,20 @@
 
 #include "archive/archive_location.h"
 #include "archive/reanalysis.h"
+#include "catalogue/assay_catalogue.h"
+#include "import/target_matching.h"
+#include "platform/local_days.h"
 #include "ui/accessible.h"
 #include "ui/control_table_widget.h"
 #include "ui/plot_window.h"
+#include "ui/results_table_model.h"
 #include "ui/results_window.h"
 #include "ui/window_keys.h"
+#include "ui/window_placement.h"
 
+#include <QBrush>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -32,14 +39,6 @@ namespace {
 
 // The differences the view lists itself; the rest are counted.
 constexpr qsizetype DIFFERENCES_LISTED = 5;
-
-// recorded_at is stored in UTC; people read their own clock.
-QString local_time(const QString &recorded_at)
-{
-    QDateTime at = QDateTime::fromString(recorded_at, Qt::ISODateWithMs);
-    at.setTimeSpec(Qt::UTC);
-    return at.isValid() ? at.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s) : recorded_at;
-}
 
 QTableWidget *make_list(const QStringList &columns, const QString &name, const QString &help = {})
 {
@@ -70,6 +69,22 @@ QLineEdit *filter_field(const QString &accessible, const QString &help, const QS
     return field;
 }
 
+// The panel's targets to choose from, by their display names; a name, key
+// or match key may be typed instead (typed_target). Empty: any target.
+QComboBox *make_target_box(const QString &accessible, const QString &help)
+{
+    auto *box = new QComboBox;
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    for (const QString &target : qc_table_columns_ordered_list())
+        box->addItem(targets_name_for_pdf_report().value(target, target), target);
+    box->setCurrentIndex(-1);
+    box->lineEdit()->setPlaceholderText(ARCHIVE_ANY_TARGET);
+    box->setMinimumContentsLength(14);
+    set_accessible(box, accessible, help);
+    return box;
+}
+
 // `label` names `field` with its mnemonic.
 void add_labelled(QHBoxLayout *row, const QString &label, QWidget *field)
 {
@@ -79,9 +94,9 @@ void add_labelled(QHBoxLayout *row, const QString &label, QWidget *field)
     row->addWidget(field);
 }
 
-Result<std::optional<QDate>> date_of(const QLineEdit *field)
+Result<std::optional<QDate>> date_of(const QString &typed)
 {
-    const QString text = field->text().trimmed();
+    const QString text = typed.trimmed();
     if (text.isEmpty())
         return std::optional<QDate>();
     const QDate date = QDate::fromString(text, u"yyyy-MM-dd"_s);
@@ -124,14 +139,48 @@ QString or_dash(const QString &text)
     return text.isEmpty() ? u"—"_s : text;
 }
 
-void show_beside(QWidget *window)
+// How a history row says whether its call was reported, and why not.
+void mark_history_row(QTableWidget *table, int row, const SampleCall &call)
 {
-    window->show();
-    window->raise();
-    window->activateWindow();
+    if (call.reported)
+        return;
+    const QString name = targets_name_for_pdf_report().value(call.target, call.target);
+    const QString why = left_out_reason(call.target_status, call.reported, name);
+    QFont italic = table->font();
+    italic.setItalic(true);
+    for (int column = 0; column < table->columnCount(); ++column) {
+        QTableWidgetItem *item = table->item(row, column);
+        item->setBackground(QBrush(RESULTS_LEFT_OUT_BACKGROUND));
+        item->setForeground(QBrush(RESULTS_LEFT_OUT_TEXT));
+        item->setFont(italic);
+        item->setToolTip(why);
+    }
 }
 
 } // namespace
+
+Result<DayRange> typed_day_range(const QString &from, const QString &to)
+{
+    const Result<std::optional<QDate>> first = date_of(from);
+    if (!first)
+        return tl::unexpected(first.error());
+    const Result<std::optional<QDate>> last = date_of(to);
+    if (!last)
+        return tl::unexpected(last.error());
+    if (*first && *last && **first > **last)
+        return failure(ARCHIVE_DAYS_REVERSED.arg(from.trimmed(), to.trimmed()));
+    return DayRange{*first, *last};
+}
+
+Result<std::optional<QString>> typed_target(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return std::optional<QString>();
+    if (const std::optional<QString> target = target_named(text))
+        return target;
+    return failure(ARCHIVE_UNKNOWN_TARGET.arg(text));
+}
 
 QString run_verdict(int last_error, int targets_not_passed)
 {
@@ -162,9 +211,13 @@ ArchivedRunView::ArchivedRunView(Dialogs &dialogs, const StoredRun &run, QWidget
     , outcome_(analyze_export_bytes(run.export_path, run.export_bytes))
 {
     const RunSummary &summary = run.summary;
-    const QString when = local_time(summary.recorded_at);
-    setWindowTitle(ARCHIVED_RUN_TITLE.arg(summary.export_name, when));
+    const QString when = local_time_text(summary.recorded_at);
+    name_ = ARCHIVED_RUN_NAME.arg(summary.export_name, when);
+    setWindowTitle(program_window_title(name_));
     resize(900, 720);
+    // The plot is stamped with the time of the analysis, which is the time
+    // it was recorded, not the time it is looked at.
+    outcome_.analysed_at = QDateTime::fromString(summary.recorded_at, Qt::ISODateWithMs);
     add_close_keys(this);
 
     heading_ = new QLabel(ARCHIVED_RUN_HEADING.arg(QDir::toNativeSeparators(run.export_path), when,
@@ -228,9 +281,9 @@ void ArchivedRunView::show_results()
     if (!results_) {
         results_ = new ResultsWindow(dialogs_, this);
         results_->show_run(outcome_, QDir::homePath());
-        results_->setWindowTitle(windowTitle() + u" — "_s + RESULTS_WINDOW_TITLE);
+        results_->setWindowTitle(program_window_title(name_ + u" — "_s + RESULTS_WINDOW_NAME));
     }
-    show_beside(results_);
+    raise_window(results_, this);
 }
 
 void ArchivedRunView::show_plot()
@@ -240,9 +293,9 @@ void ArchivedRunView::show_plot()
     if (!plot_) {
         plot_ = new PlotWindow(dialogs_, this);
         plot_->show_run(outcome_, QDir::homePath());
-        plot_->setWindowTitle(windowTitle() + u" — "_s + PLOT_WINDOW_TITLE);
+        plot_->setWindowTitle(program_window_title(name_ + u" — "_s + PLOT_WINDOW_NAME));
     }
-    show_beside(plot_);
+    raise_window(plot_, this);
 }
 
 ArchiveSettingsDialog::ArchiveSettingsDialog(const QString &settings_file, QWidget *parent)
@@ -294,7 +347,11 @@ void ArchiveSettingsDialog::save()
             return;
         }
     }
-    write_archive_settings(settings_file_, settings);
+    if (const Result<void> written = write_archive_settings(settings_file_, settings); !written) {
+        problem_->setText(written.error().text);
+        problem_->setVisible(true);
+        return;
+    }
     accept();
 }
 
@@ -320,7 +377,7 @@ ArchiveWindow::ArchiveWindow(Dialogs &dialogs, QString settings_file, QWidget *p
     to_ = filter_field(ARCHIVE_ACCESSIBLE_TO, ARCHIVE_ACCESSIBLE_DATE_HELP, ARCHIVE_DATE_PLACEHOLDER);
     from_->setMaximumWidth(110);
     to_->setMaximumWidth(110);
-    target_ = filter_field(ARCHIVE_ACCESSIBLE_TARGET, ARCHIVE_ACCESSIBLE_FILTER_HELP);
+    target_ = make_target_box(ARCHIVE_ACCESSIBLE_TARGET, ARCHIVE_ACCESSIBLE_TARGET_HELP);
     sample_ = filter_field(ARCHIVE_ACCESSIBLE_SAMPLE, ARCHIVE_ACCESSIBLE_FILTER_HELP);
     auto *find = new QPushButton(ARCHIVE_FIND_BUTTON);
     auto *filters = new QHBoxLayout;
@@ -330,7 +387,7 @@ ArchiveWindow::ArchiveWindow(Dialogs &dialogs, QString settings_file, QWidget *p
     add_labelled(filters, ARCHIVE_SAMPLE_LABEL, sample_);
     filters->addWidget(find);
     connect(find, &QPushButton::clicked, this, &ArchiveWindow::refresh);
-    for (QLineEdit *field : {from_, to_, target_, sample_})
+    for (QLineEdit *field : {from_, to_, target_->lineEdit(), sample_})
         connect(field, &QLineEdit::returnPressed, this, &ArchiveWindow::refresh);
 
     runs_ = make_list(ARCHIVE_RUN_COLUMNS, ARCHIVE_ACCESSIBLE_RUNS, ARCHIVE_ACCESSIBLE_RUNS_HELP);
@@ -405,10 +462,15 @@ Result<RunArchive> ArchiveWindow::open_archive() const
 void ArchiveWindow::refresh()
 {
     runs_->setRowCount(0);
-    const Result<std::optional<QDate>> from = date_of(from_);
-    const Result<std::optional<QDate>> to = date_of(to_);
-    if (!from || !to) {
-        status_->setText(!from ? from.error().text : to.error().text);
+    show_protocols();
+    const Result<DayRange> days = typed_day_range(from_->text(), to_->text());
+    if (!days) {
+        status_->setText(days.error().text);
+        return;
+    }
+    const Result<std::optional<QString>> target = typed_target(target_->currentText());
+    if (!target) {
+        status_->setText(target.error().text);
         return;
     }
     const Result<RunArchive> archive = open_archive();
@@ -417,7 +479,7 @@ void ArchiveWindow::refresh()
         return;
     }
     const Result<QList<RunSummary>> runs =
-        archive->list_runs(RunFilter{*from, *to, optional_text(target_), optional_text(sample_)});
+        archive->list_runs(RunFilter{days->from, days->to, *target, optional_text(sample_)});
     if (!runs) {
         status_->setText(runs.error().text);
         return;
@@ -427,7 +489,7 @@ void ArchiveWindow::refresh()
     int row = 0;
     for (auto run = runs->crbegin(); run != runs->crend(); ++run, ++row) {
         set_row(runs_, row,
-                {QString::number(run->id), local_time(run->recorded_at), run->export_name,
+                {QString::number(run->id), local_time_text(run->recorded_at), run->export_name,
                  run->instrument.value_or(ARCHIVE_NO_INSTRUMENT),
                  run_verdict(run->last_error, run->targets_not_passed), run->workstation, run->os_user});
         runs_->item(row, 0)->setData(Qt::UserRole, run->id);
@@ -469,7 +531,7 @@ void ArchiveWindow::show_protocols()
         const StoredProtocol &stored = protocols->at(row);
         const ProtocolRecord &p = stored.protocol;
         set_row(protocols_, row,
-                {local_time(stored.recorded_at),
+                {local_time_text(stored.recorded_at),
                  p.kind == ProtocolKind::AllSamples ? ARCHIVE_PROTOCOL_ALL : ARCHIVE_PROTOCOL_BY_SAMPLE,
                  QDir::toNativeSeparators(p.path), p.operator_name, p.study_date});
     }
@@ -515,7 +577,7 @@ void ArchiveWindow::open_selected_run()
     }
     run_view_ = new ArchivedRunView(dialogs_, *run, this);
     run_view_->setAttribute(Qt::WA_DeleteOnClose);
-    show_beside(run_view_);
+    raise_window(run_view_, this);
 }
 
 void ArchiveWindow::show_history()
@@ -541,8 +603,10 @@ void ArchiveWindow::show_history()
     for (int row = 0; row < calls->size(); ++row) {
         const SampleCall &call = calls->at(row);
         set_row(history_, row,
-                {local_time(call.recorded_at), QString::number(call.run_id), call.export_name, call.target,
-                 call.well, call.call});
+                {local_time_text(call.recorded_at), QString::number(call.run_id), call.export_name,
+                 targets_name_for_pdf_report().value(call.target, call.target), call.well, call.call,
+                 sample_call_qc_text(call)});
+        mark_history_row(history_, row, call);
     }
     history_->resizeColumnsToContents();
     status_->setText(ARCHIVE_HISTORY_FOUND.arg(calls->size()));

@@ -10,6 +10,7 @@
 #include "archive/archive_settings.h"
 #include "archive/run_archive.h"
 #include "ui/dialogs.h"
+#include "ui/window_texts.h"
 
 #include <QDialog>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -33,7 +35,7 @@ class ControlTableWidget;
 class PlotWindow;
 class ResultsWindow;
 
-inline const QString ARCHIVE_WINDOW_TITLE = u"Архив — ПО Вилорис"_s;
+inline const QString ARCHIVE_WINDOW_TITLE = program_window_title(u"Архив"_s);
 // %1 the archive's path or URL.
 inline const QString ARCHIVE_WHERE = u"Архив: %1"_s;
 inline const QString ARCHIVE_TAB_RUNS = u"&Анализы"_s;
@@ -55,8 +57,16 @@ inline const QStringList ARCHIVE_RUN_COLUMNS = {
     u"Пользователь"_s};
 inline const QStringList ARCHIVE_PROTOCOL_COLUMNS = {u"Дата"_s, u"Вид"_s, u"Файл"_s, u"Оператор"_s,
                                                      u"Дата исследования"_s};
-inline const QStringList ARCHIVE_HISTORY_COLUMNS = {u"Дата"_s,   u"Анализ №"_s, u"Файл данных"_s,
-                                                    u"Мишень"_s, u"Лунка"_s,    u"Генотип"_s};
+inline const QStringList ARCHIVE_HISTORY_COLUMNS = {u"Дата"_s,  u"Анализ №"_s, u"Файл данных"_s, u"Мишень"_s,
+                                                    u"Лунка"_s, u"Генотип"_s,  u"КК мишени"_s};
+inline const QString ARCHIVE_ANY_TARGET = u"любая"_s;
+// %1 and %2 the days as typed.
+inline const QString ARCHIVE_DAYS_REVERSED =
+    u"Дата «С» (%1) позже даты «По» (%2): анализов в таком промежутке быть не может. Поменяйте даты "
+    u"местами."_s;
+// %1 the text typed.
+inline const QString ARCHIVE_UNKNOWN_TARGET =
+    u"Мишени «%1» нет в панели: выберите её из списка или введите её название (например, F5 G1601A)."_s;
 inline const QString ARCHIVE_NO_INSTRUMENT = u"—"_s;
 inline const QString ARCHIVE_PROTOCOL_ALL = u"по всем образцам"_s;
 inline const QString ARCHIVE_PROTOCOL_BY_SAMPLE = u"по каждому образцу"_s;
@@ -80,7 +90,7 @@ inline const QString ARCHIVE_CHECK_CHOOSE = u"Выберите протокол 
 
 // The view of one past run.
 // %1 the export's file name, %2 the date it was recorded.
-inline const QString ARCHIVED_RUN_TITLE = u"Анализ из архива: %1, %2 — ПО Вилорис"_s;
+inline const QString ARCHIVED_RUN_NAME = u"Анализ из архива: %1, %2"_s;
 inline const QString ARCHIVED_RUN_HEADING =
     u"Анализ из архива (только просмотр): файл %1, записан %2, рабочее место %3, пользователь %4."_s;
 // %1 how many differences, %2 the first of them, one per line.
@@ -113,6 +123,8 @@ inline const QString ARCHIVE_ACCESSIBLE_DATE_HELP = u"Дата в формате
 inline const QString ARCHIVE_ACCESSIBLE_TARGET = u"Мишень"_s;
 inline const QString ARCHIVE_ACCESSIBLE_SAMPLE = u"Имя образца"_s;
 inline const QString ARCHIVE_ACCESSIBLE_FILTER_HELP = u"Точное совпадение; пусто — любые"_s;
+inline const QString ARCHIVE_ACCESSIBLE_TARGET_HELP =
+    u"Выберите мишень из списка или введите её название или ключ; пусто — любая"_s;
 inline const QString ARCHIVE_ACCESSIBLE_PROTOCOLS = u"Протоколы выбранного анализа"_s;
 inline const QString ARCHIVE_ACCESSIBLE_CHECK_RESULT = u"Результат проверки файла протокола"_s;
 inline const QString ARCHIVE_ACCESSIBLE_HISTORY = u"Генотипы образца во всех анализах"_s;
@@ -120,6 +132,19 @@ inline const QString ARCHIVE_ACCESSIBLE_STATUS = u"Строка состояни
 inline const QString ARCHIVED_ACCESSIBLE_SAMPLES = u"Данные об анализируемых образцах, из архива"_s;
 inline const QString ARCHIVED_ACCESSIBLE_QC = u"Результат контроля качества ПЦР, из архива"_s;
 inline const QString ARCHIVED_ACCESSIBLE_DIFFERS = u"Расхождение с записанными результатами"_s;
+
+// The days a filter's two fields give, both included; an empty field is no
+// bound. A text that is no day (ARCHIVE_BAD_DATE) and a first day after the
+// last (ARCHIVE_DAYS_REVERSED, which would find nothing) are refused.
+struct DayRange {
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+};
+Result<DayRange> typed_day_range(const QString &from, const QString &to);
+
+// The canonical key of the target a filter's field names (target_named);
+// absent for an empty field; ARCHIVE_UNKNOWN_TARGET for a name of no target.
+Result<std::optional<QString>> typed_target(const QString &typed);
 
 // The verdict of a run of `last_error` with `targets_not_passed` targets
 // that did not pass: "пройден", "пройден не по всем мишеням", "не пройден"
@@ -148,6 +173,9 @@ public:
 private:
     Dialogs &dialogs_;
     RunOutcome outcome_;
+    // What the view shows, "Анализ из архива: file, time", for its title and
+    // those of its results and plot.
+    QString name_;
     QLabel *heading_ = nullptr;
     QLabel *difference_ = nullptr;
     QPlainTextEdit *samples_ = nullptr;
@@ -184,13 +212,17 @@ public:
     ArchiveWindow(Dialogs &dialogs, QString settings_file, QWidget *parent = nullptr);
 
     // Lists the runs the filter admits, newest first; the protocols of the
-    // selected one below. An archive that cannot be opened, or a date that
-    // is not understood, is said in the status line and lists nothing.
+    // selected one below. The days are local days, as the list shows the
+    // times. An archive that cannot be opened, a date that is not understood,
+    // a reversed pair of dates or a target the panel does not have is said
+    // in the status line and lists nothing.
     void refresh();
     // The selected run in a view of its own; nothing without a selection.
     void open_selected_run();
     // Every call the name in the history field got, by target, each
-    // target's calls in the order recorded.
+    // target's calls in the order recorded, with whether the target passed
+    // quality control in that run; a call the run's protocols left out is
+    // greyed as the results view greys its column, with the reason.
     void show_history();
     // Whether the selected protocol's file is the one recorded.
     void check_selected_protocol();
@@ -199,7 +231,8 @@ public:
 
     QLineEdit *from_field() const { return from_; }
     QLineEdit *to_field() const { return to_; }
-    QLineEdit *target_field() const { return target_; }
+    // Editable: a target chosen from the list, or typed.
+    QComboBox *target_box() const { return target_; }
     QLineEdit *sample_field() const { return sample_; }
     QTableWidget *runs_table() const { return runs_; }
     QTableWidget *protocols_table() const { return protocols_; }
@@ -224,7 +257,7 @@ private:
     QTabWidget *tabs_ = nullptr;
     QLineEdit *from_ = nullptr;
     QLineEdit *to_ = nullptr;
-    QLineEdit *target_ = nullptr;
+    QComboBox *target_ = nullptr;
     QLineEdit *sample_ = nullptr;
     QTableWidget *runs_ = nullptr;
     QTableWidget *protocols_ = nullptr;

@@ -115,25 +115,6 @@ void empty_pane(StatusPaneText *pane)
     pane->setReadOnly(true);
 }
 
-// Brings a window of its own to the front; the first time, inside the free
-// area of the main window's screen, framed as the main window is.
-void raise_window(QWidget *window, const QWidget *beside)
-{
-    if (!window->testAttribute(Qt::WA_Moved) && beside->screen()) {
-        const QMargins frame = beside->windowHandle() ? beside->windowHandle()->frameMargins() : QMargins();
-        const QRect geometry =
-            side_window_geometry(window->size(),
-                                 on_whole_device_pixels(beside->screen()->availableGeometry(),
-                                                        beside->screen()->devicePixelRatio()),
-                                 frame);
-        window->resize(geometry.size());
-        window->move(geometry.topLeft());
-    }
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 // The window's content, scrolled where the window is smaller than it. Tab
 // brings the field it reaches into view whole: QScrollArea's own follow,
 // which runs first, brings only a text pane's cursor, its first line, into

@@ -10,6 +10,7 @@
 #include "plot/plot_scene.h"
 #include "ui/dialogs.h"
 #include "ui/scene_canvas.h"
+#include "ui/window_texts.h"
 
 #include <QString>
 #include <QWidget>
@@ -25,7 +26,8 @@ class QTabWidget;
 
 namespace viloris {
 
-inline const QString PLOT_WINDOW_TITLE = u"График — ПО Вилорис"_s;
+inline const QString PLOT_WINDOW_NAME = u"График"_s;
+inline const QString PLOT_WINDOW_TITLE = program_window_title(PLOT_WINDOW_NAME);
 // "&" marks the mnemonic: Alt+Л, Alt+И.
 inline const QString PLOT_LOG_SCALE = u"&Логарифмическая шкала"_s;
 inline const QString PLOT_SAVE_BUTTON = u"Сохранить &изображение"_s;

@@ -17,9 +17,6 @@ namespace {
 // are mixed with white, so that dark text on them keeps its contrast.
 constexpr double CELL_TINT = 0.3;
 const QColor CELL_TEXT = QColor(0x1a, 0x1a, 0x1a);
-// A column the protocol leaves out: grey on grey, in italics.
-const QColor LEFT_OUT_BACKGROUND = QColor(0xe4, 0xe4, 0xe4);
-const QColor LEFT_OUT_TEXT = QColor(0x50, 0x50, 0x50);
 
 QColor tint(const QColor &color)
 {
@@ -27,22 +24,9 @@ QColor tint(const QColor &color)
     return QColor(mix(color.red()), mix(color.green()), mix(color.blue()));
 }
 
-// Why the protocol leaves the column out; empty when it prints it.
 QString left_out_reason(const ResultsColumn &column)
 {
-    if (column.reportable)
-        return {};
-    switch (column.status) {
-    case TARGET_FAILED_ON_QC:
-        return RESULTS_WHY_FAILED_ON_QC.arg(column.name);
-    case TARGET_FAILED_ON_LOAD:
-        return RESULTS_WHY_FAILED_ON_LOAD.arg(column.name);
-    case TARGET_NOT_ANALYZED:
-        return RESULTS_WHY_NOT_ANALYZED.arg(column.name);
-    case TARGET_SUCCESS:
-        break;
-    }
-    return RESULTS_WHY_NOT_REPORTED.arg(column.name);
+    return left_out_reason(column.status, column.reportable, column.name);
 }
 
 QString cell_explanation(const CallExplanations &explanations, const QString &sample,
@@ -68,6 +52,23 @@ QString tooltip_markup(const QString &plain)
 }
 
 } // namespace
+
+QString left_out_reason(TargetStatus status, bool reportable, const QString &name)
+{
+    if (reportable)
+        return {};
+    switch (status) {
+    case TARGET_FAILED_ON_QC:
+        return RESULTS_WHY_FAILED_ON_QC.arg(name);
+    case TARGET_FAILED_ON_LOAD:
+        return RESULTS_WHY_FAILED_ON_LOAD.arg(name);
+    case TARGET_NOT_ANALYZED:
+        return RESULTS_WHY_NOT_ANALYZED.arg(name);
+    case TARGET_SUCCESS:
+        break;
+    }
+    return RESULTS_WHY_NOT_REPORTED.arg(name);
+}
 
 ResultsTableModel::ResultsTableModel(ResultsSection section, const CallExplanations &explanations,
                                      QObject *parent)
@@ -146,13 +147,13 @@ QVariant ResultsTableModel::target_cell_data(int row_index, int column, int role
         return RESULTS_SPOKEN_CELL.arg(row.sample, column_heading(column), cell.text);
     case Qt::BackgroundRole:
         if (!target.reportable)
-            return QBrush(LEFT_OUT_BACKGROUND);
+            return QBrush(RESULTS_LEFT_OUT_BACKGROUND);
         if (cell.call_class)
             return QBrush(tint(call_class_color(*cell.call_class)));
         return {};
     case Qt::ForegroundRole:
         if (!target.reportable)
-            return QBrush(LEFT_OUT_TEXT);
+            return QBrush(RESULTS_LEFT_OUT_TEXT);
         if (cell.call_class)
             return QBrush(CELL_TEXT);
         return {};

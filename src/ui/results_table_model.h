@@ -10,6 +10,7 @@
 #include "protocol/results_table.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,15 @@ inline const QString RESULTS_NO_WELL = u"Образец «%1» не исслед
 // %1 the sample, %2 the column's heading, %3 the cell text: what a screen
 // reader says of a cell.
 inline const QString RESULTS_SPOKEN_CELL = u"%1, %2: %3"_s;
+
+// How a column (or an archived call) that the protocol leaves out is drawn:
+// grey on grey, in italics.
+inline const QColor RESULTS_LEFT_OUT_BACKGROUND = QColor(0xe4, 0xe4, 0xe4);
+inline const QColor RESULTS_LEFT_OUT_TEXT = QColor(0x50, 0x50, 0x50);
+
+// Why the protocol leaves out the calls of target `name` of `status`
+// (RESULTS_WHY_*); empty when it prints them (`reportable`).
+QString left_out_reason(TargetStatus status, bool reportable, const QString &name);
 
 class ResultsTableModel final : public QAbstractTableModel {
 public:

@@ -9,6 +9,7 @@
 
 #include "analysis/run_outcome.h"
 #include "ui/dialogs.h"
+#include "ui/window_texts.h"
 
 #include <QString>
 #include <QWidget>
@@ -25,7 +26,8 @@ class QTableView;
 
 namespace viloris {
 
-inline const QString RESULTS_WINDOW_TITLE = u"Результаты — ПО Вилорис"_s;
+inline const QString RESULTS_WINDOW_NAME = u"Результаты"_s;
+inline const QString RESULTS_WINDOW_TITLE = program_window_title(RESULTS_WINDOW_NAME);
 inline const QString RESULTS_NOTICES_TITLE = u"Замечания при загрузке файла данных"_s;
 inline const QString RESULTS_FINDINGS_TITLE = u"Расхождения с архивом (не влияют на результаты и протокол)"_s;
 inline const QString RESULTS_NAMES_TITLE = u"Имена, которые в протоколе будут напечатаны с кодами символов"_s;

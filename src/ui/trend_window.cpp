@@ -425,16 +425,15 @@ void TrendWindow::show_no_chart(const QString &reason)
 void TrendWindow::refresh()
 {
     status_->clear();
-    const Result<std::optional<QDate>> from = date_of(from_);
-    const Result<std::optional<QDate>> to = date_of(to_);
-    if (!from || !to)
-        return show_no_chart(!from ? from.error().text : to.error().text);
+    const Result<DayRange> days = typed_day_range(from_->text(), to_->text());
+    if (!days)
+        return show_no_chart(days.error().text);
     const Result<RunArchive> archive = open_archive(ArchiveUse::Read);
     if (!archive)
         return show_no_chart(archive.error().text);
     const Shown shown = chosen();
     Result<TrendChartModel> chart =
-        archive_trend_chart(*archive, shown.target, shown.control, shown.metric, *from, *to);
+        archive_trend_chart(*archive, shown.target, shown.control, shown.metric, days->from, days->to);
     if (!chart)
         return show_no_chart(chart.error().text);
     const Result<BaselineChoice> choice =
@@ -489,6 +488,12 @@ void TrendWindow::set_baseline()
     } else if (choice.source == BaselineSource::Entered) {
         choice.mean = number_of(mean_->text());
         choice.sd = number_of(sd_->text());
+        if (!entered_values_confirmed(choice.mean, choice.sd)) {
+            baseline_problem_->clear();
+            baseline_problem_->setVisible(false);
+            status_->setText(SERIES_BASELINE_NOT_SET);
+            return;
+        }
     }
     Result<RunArchive> archive = open_archive(ArchiveUse::Record);
     if (!archive)
@@ -502,6 +507,32 @@ void TrendWindow::set_baseline()
     form_of_.reset();
     refresh();
     status_->setText(SERIES_BASELINE_SET);
+}
+
+bool TrendWindow::entered_values_confirmed(double mean, double sd)
+{
+    // Values the archive refuses anyway (no number, no spread) are left to
+    // its reason.
+    if (!chart_ || !std::isfinite(mean) || !std::isfinite(sd) || !(sd > 0.0))
+        return true;
+    QList<double> recorded;
+    for (const TrendPoint &point : chart_->points)
+        recorded.append(point.value);
+    const std::optional<EnteredBaselineDoubt> doubt = entered_baseline_doubt(mean, sd, recorded);
+    if (!doubt)
+        return true;
+    QStringList far;
+    if (doubt->mean_far)
+        far.append(SERIES_DOUBT_MEAN.arg(number_text(mean)));
+    if (doubt->sd_far)
+        far.append(SERIES_DOUBT_SD.arg(number_text(sd), russian_number(ENTERED_SD_FACTOR, 0)));
+    const QString question = SERIES_BASELINE_DOUBT.arg(chart_name(*chart_), far.join(u"; "_s))
+                                 .arg(doubt->recorded.values)
+                                 .arg(number_text(doubt->lowest), number_text(doubt->highest),
+                                      number_text(doubt->recorded.mean), number_text(doubt->recorded.sd));
+    const bool yes = dialogs_.confirm(SERIES_BASELINE_DOUBT_TITLE, question);
+    come_back();
+    return yes;
 }
 
 void TrendWindow::show_point(std::optional<int> point)

@@ -13,6 +13,7 @@
 #include "trends/trend_chart.h"
 #include "ui/dialogs.h"
 #include "ui/scene_canvas.h"
+#include "ui/window_texts.h"
 
 #include <QString>
 #include <QWidget>
@@ -33,7 +34,7 @@ namespace viloris {
 
 using Qt::Literals::StringLiterals::operator""_s;
 
-inline const QString SERIES_WINDOW_TITLE = u"Контроль качества по сериям — ПО Вилорис"_s;
+inline const QString SERIES_WINDOW_TITLE = program_window_title(u"Контроль качества по сериям"_s);
 inline const QString SERIES_TARGET_LABEL = u"&Мишень:"_s;
 inline const QString SERIES_CONTROL_LABEL = u"&Контроль:"_s;
 inline const QString SERIES_METRIC_LABEL = u"&Показатель:"_s;
@@ -71,6 +72,19 @@ inline const QString SERIES_IN_USE_ENTERED_VALUES = u" — среднее %1, SD
 inline const QString SERIES_IN_USE_TOO_FEW = u" — значений пока %1 из %2: правила не применяются."_s;
 inline const QString SERIES_IN_USE_NO_SPREAD = u" — разброс значений равен нулю: правила не применяются."_s;
 inline const QString SERIES_BASELINE_SET = u"Базовые значения записаны в архив."_s;
+inline const QString SERIES_BASELINE_NOT_SET = u"Базовые значения не записаны."_s;
+// The question before entered values far from the recorded ones are set
+// (entered_baseline_doubt). %1 what the chart is of, %2 what is far (the
+// parts below, joined by "; "), %3 how many values are recorded, %4 and %5
+// the lowest and highest, %6 their mean, %7 their SD.
+inline const QString SERIES_BASELINE_DOUBT_TITLE = u"Проверка базовых значений"_s;
+inline const QString SERIES_BASELINE_DOUBT =
+    u"Заданные базовые значения (%1) далеки от значений, записанных в архиве: %2.\n\nЗаписано значений: "
+    u"%3, от %4 до %5, среднее %6, SD %7.\n\nЗаписать заданные значения как базовые?"_s;
+// %1 the mean entered.
+inline const QString SERIES_DOUBT_MEAN = u"среднее %1 лежит далеко за пределами записанных значений"_s;
+// %1 the SD entered, %2 the factor.
+inline const QString SERIES_DOUBT_SD = u"SD %1 отличается от SD записанных значений более чем в %2 раза"_s;
 
 // When there is no chart to show. %1 the reason (the archive's, or
 // ARCHIVE_NOT_CREATED's).
@@ -170,7 +184,10 @@ public:
     // The baseline the form chooses, set in the archive for the chosen
     // target, control and metric (set_baseline_choice, with who and when);
     // the chart is then read again. A refusal is said under the form, with
-    // its reason, and changes nothing.
+    // its reason, and changes nothing. Entered values far from the values
+    // the chart holds (entered_baseline_doubt) are set only after a yes to
+    // SERIES_BASELINE_DOUBT, which names the recorded values; a no writes
+    // nothing.
     void set_baseline();
     // The chart as PNG, SVG or PDF by the chosen file's suffix, as the plot
     // window saves a plot: a name without a suffix gets ".png" unless a file
@@ -222,6 +239,9 @@ private:
     void fill_baseline_form(const BaselineChoice &choice);
     void show_point(std::optional<int> point);
     void refuse_save(const QString &title, const QString &text);
+    // Whether entered values may be set: a yes to the question when they
+    // lie far from the chart's values; true when they do not.
+    bool entered_values_confirmed(double mean, double sd);
     // Back in front after a dialog.
     void come_back();
     // The file name proposed for the chart: the target, control and metric.

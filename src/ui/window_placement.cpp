@@ -1,5 +1,9 @@
 #include "ui/window_placement.h"
 
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
 #include <algorithm>
 #include <cmath>
 
@@ -95,6 +99,23 @@ QRect side_window_geometry(QSize wanted, const QRect &available, QMargins frame)
     // The corner of the frame, as QWidget::move takes it, and the size
     // without the frame, as QWidget::resize takes it.
     return {corner, size};
+}
+
+void raise_window(QWidget *window, const QWidget *beside)
+{
+    if (!window->testAttribute(Qt::WA_Moved) && beside->screen()) {
+        const QMargins frame = beside->windowHandle() ? beside->windowHandle()->frameMargins() : QMargins();
+        const QRect geometry =
+            side_window_geometry(window->size(),
+                                 on_whole_device_pixels(beside->screen()->availableGeometry(),
+                                                        beside->screen()->devicePixelRatio()),
+                                 frame);
+        window->resize(geometry.size());
+        window->move(geometry.topLeft());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace viloris

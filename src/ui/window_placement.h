@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 namespace viloris {
 
 inline constexpr QSize MAIN_WINDOW_SIZE(1000, 740);
@@ -73,5 +75,12 @@ WindowPlacement main_window_placement(const ScreenArea &screen, QMargins frame);
 // that size and `frame` do not fit in it. The rectangle's corner is the
 // frame's, its size the window's without the frame.
 QRect side_window_geometry(QSize wanted, const QRect &available, QMargins frame);
+
+// Brings a window of its own (the plot, the results view, the archive, a
+// past run) to the front; the first time, and until it is moved, placed by
+// side_window_geometry inside the free area of the screen of `beside` (on
+// whole device pixels), framed as `beside` is, so that no part of it, its
+// buttons included, lies under a taskbar.
+void raise_window(QWidget *window, const QWidget *beside);
 
 } // namespace viloris

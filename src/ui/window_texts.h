@@ -12,6 +12,12 @@ namespace viloris {
 using Qt::Literals::StringLiterals::operator""_s;
 
 inline const QString WINDOW_TITLE = u"ПО Вилорис"_s;
+// The title of a window of its own: what it shows, then the program's name,
+// once. A window that shows part of another names both in `what`.
+inline QString program_window_title(const QString &what)
+{
+    return what + u" — "_s + WINDOW_TITLE;
+}
 // %1 the reason given by the font registration.
 inline const QString FONTS_NOT_REGISTERED =
     u"Не удалось подключить шрифты протоколов. Программа будет закрыта.\n\n%1"_s;

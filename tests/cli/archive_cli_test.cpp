@@ -283,6 +283,76 @@ TEST(CliArchive, TwoProcessesImportingAtOnceKeepTheChainWhole)
     EXPECT_EQ(verified.status, 0) << verified.out.toStdString();
 }
 
+// A sample's history says of every call whether its target passed quality
+// control in that run; a target is named as a person names it.
+TEST(CliArchive, SampleHistorySaysWhichCallsWereReportedAndTargetsAreNamedAsPeopleNameThem)
+{
+    QTemporaryDir home;
+    const QString url = home.filePath(u"archive.sqlite"_s);
+    // cli_partial.txt: CYP2C19*2 passes, SLCO1B1 T521C fails on its NTC.
+    const CliRun imported = run_cli({u"archive"_s, u"--archive"_s, url, u"import"_s,
+                                     fixture("cli_passing.txt"), fixture("cli_partial.txt")},
+                                    home.path());
+    ASSERT_EQ(imported.status, 0) << imported.err.toStdString();
+
+    const CliRun text =
+        run_cli({u"archive"_s, u"--archive"_s, url, u"sample"_s, u"Иванов И.И."_s}, home.path());
+    ASSERT_EQ(text.status, 0) << text.err.toStdString();
+    QStringList lines = QString::fromUtf8(text.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeFirst(), u"№ анализа\tзаписан\tфайл\tмишень\tлунка\tгенотип\tКК мишени"_s);
+    QStringList partial;
+    for (const QString &line : lines) {
+        if (line.contains(u"\tcli_partial.txt\t"_s))
+            partial.append(line.section(u'\t', 3));
+    }
+    EXPECT_EQ(partial,
+              (QStringList{u"CYP2C19*2\tA09\t*1/*1(GG)\tпройден"_s, u"SLCO1B1T521C\tA10\tTC\tне пройден"_s}));
+
+    const CliRun json =
+        run_cli({u"archive"_s, u"--archive"_s, url, u"sample"_s, u"Иванов И.И."_s, u"--json"_s}, home.path());
+    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    QStringList seen;
+    for (const QJsonValue &call : QJsonDocument::fromJson(json.out).array()) {
+        const QJsonObject object = call.toObject();
+        if (object[u"file"_s].toString() != u"cli_partial.txt"_s)
+            continue;
+        seen.append(u"%1 %2 %3"_s.arg(object[u"target"_s].toString())
+                        .arg(object[u"target_status"_s].toInt())
+                        .arg(object[u"reported"_s].toBool() ? u"reported"_s : u"left out"_s));
+    }
+    EXPECT_EQ(seen, (QStringList{u"CYP2C19*2 0 reported"_s, u"SLCO1B1T521C 2 left out"_s}));
+
+    // The display name, the key and the all-Latin match key, in any case.
+    for (const QString &name : {u"SLCO1B1 T521C"_s, u"SLCO1B1T521C"_s, u"slco1b1 t521c"_s}) {
+        const CliRun listed =
+            run_cli({u"archive"_s, u"--archive"_s, url, u"list"_s, u"--target"_s, name}, home.path());
+        EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(listed.out).count(u'\n'), 3)
+            << name.toStdString() << listed.out.toStdString();
+    }
+    // A part of a name is no target: refused, not an empty list.
+    const CliRun part =
+        run_cli({u"archive"_s, u"--archive"_s, url, u"list"_s, u"--target"_s, u"SLCO"_s}, home.path());
+    EXPECT_EQ(part.status, 2);
+    EXPECT_TRUE(part.out.isEmpty());
+    EXPECT_EQ(part.err, u"viloris-cli: мишень «SLCO» не входит в панель (название, например «F5 G1601A», или "
+                        u"ключ, например «F5G1601A»)\n"_s);
+
+    // The trend takes the same names.
+    const QStringList trend = {u"trend"_s, u"--archive"_s, url,          u"--control"_s,
+                               u"PKO-1"_s, u"--metric"_s,  u"fam-rfu"_s, u"--target"_s};
+    const CliRun by_key = run_cli(trend + QStringList{u"CYP2C19*2"_s}, home.path());
+    ASSERT_EQ(by_key.status, 0) << by_key.err.toStdString();
+    const CliRun by_match_key = run_cli(trend + QStringList{u"cyp2c192"_s}, home.path());
+    EXPECT_EQ(by_match_key.status, 0) << by_match_key.err.toStdString();
+    EXPECT_EQ(by_match_key.out, by_key.out);
+    const CliRun gene = run_cli(trend + QStringList{u"CYP2C19"_s}, home.path());
+    EXPECT_EQ(gene.status, 2);
+    EXPECT_TRUE(gene.err.startsWith(u"viloris-cli: мишень «CYP2C19» не входит в панель"_s))
+        << gene.err.toStdString();
+}
+
 TEST(CliArchive, VerifySaysWhatChangedAndExitsOne)
 {
     QTemporaryDir home;
@@ -425,8 +495,8 @@ TEST_F(CliOnPostgres, ListShowSampleAndVerify)
     EXPECT_EQ(sample.status, 0) << sample.err.toStdString();
     const QStringList calls = QString::fromUtf8(sample.out).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(calls.size(), 3) << sample.out.toStdString();
-    EXPECT_EQ(calls[0], u"№ анализа\tзаписан\tфайл\tмишень\tлунка\tгенотип"_s);
-    EXPECT_TRUE(calls[1].endsWith(u"\tcli_passing.txt\tCYP2C19*2\tA09\t*1/*1(GG)"_s))
+    EXPECT_EQ(calls[0], u"№ анализа\tзаписан\tфайл\tмишень\tлунка\tгенотип\tКК мишени"_s);
+    EXPECT_TRUE(calls[1].endsWith(u"\tcli_passing.txt\tCYP2C19*2\tA09\t*1/*1(GG)\tпройден"_s))
         << calls[1].toStdString();
 
     const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, url, u"verify"_s}, home.path());

@@ -86,6 +86,40 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"lone_surrogate_dropped", QString(u"F2"_s + QChar(0xD800)), u"F2"_s, u"F2G97A"_s},
         MatchCase{"lower_case_key_prefix", u"slc"_s, u"SLC"_s, u"SLCO1B1T521C"_s}));
 
+struct NamedCase {
+    const char *name;
+    QString typed;
+    std::optional<QString> target;
+};
+VILORIS_PRINT_CASE_NAME(NamedCase)
+
+class TargetNamed : public testing::TestWithParam<NamedCase> {};
+
+TEST_P(TargetNamed, TakesTheDisplayNameTheKeyOrTheMatchKeyWhole)
+{
+    EXPECT_EQ(target_named(GetParam().typed), GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedNames, TargetNamed,
+    testing::Values(NamedCase{"display_name", u"F5 G1601A"_s, u"F5G1601A"_s},
+                    NamedCase{"key", u"F5G1601A"_s, u"F5G1601A"_s},
+                    NamedCase{"lower_case_with_spaces_around", u"  f5 g1601a "_s, u"F5G1601A"_s},
+                    NamedCase{"star_key", u"CYP2C19*17"_s, u"CYP2C19*17"_s},
+                    NamedCase{"star_match_key", u"CYP2C1917"_s, u"CYP2C19*17"_s},
+                    NamedCase{"ces1_display_name", u"CES1 c(-33)a"_s, kCes1},
+                    NamedCase{"ces1_key_with_its_cyrillic_letters", kCes1, kCes1},
+                    NamedCase{"ces1_all_latin_match_key", u"CES1C33A"_s, kCes1},
+                    // Typed on a Russian layout: Cyrillic Es for the Latin C.
+                    NamedCase{"cyrillic_es_for_latin_c", u"СYP2С19*2"_s, u"CYP2C19*2"_s},
+                    NamedCase{"slco_display_name", u"SLCO1B1 T521C"_s, u"SLCO1B1T521C"_s},
+                    // A part names no target here, even one that begins a single key.
+                    NamedCase{"gene_alone", u"CYP2C19"_s, kAbsent},
+                    NamedCase{"prefix_of_one_key", u"F5"_s, kAbsent},
+                    NamedCase{"longer_than_key", u"F5 G1601AA"_s, kAbsent},
+                    NamedCase{"not_in_the_panel", u"MTHFR C677T"_s, kAbsent},
+                    NamedCase{"empty", QString(), kAbsent}, NamedCase{"punctuation_only", u"*-"_s, kAbsent}));
+
 TEST(ReplDict, HoldsTheSeventeenLookAlikesAndNothingElse)
 {
     const QList<std::pair<QChar, QChar>> expected = {

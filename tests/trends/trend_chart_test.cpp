@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace viloris;
 
@@ -120,6 +123,99 @@ TEST(TrendChart, PointsCarryTheRulesTheyTakePartInAndTheRangeKeepsJudgement)
     }
     EXPECT_EQ(trend_chart_csv(bare).split(u"\r\n"_s).at(1),
               u"1,2026-09-01T10:00:00.000Z,\"run, 1.txt\",1,125,,,,"_s);
+}
+
+} // namespace
+
+namespace {
+
+struct DoubtCase {
+    const char *name;
+    QList<double> recorded;
+    double mean;
+    double sd;
+    // Absent: nothing is asked.
+    std::optional<std::pair<bool, bool>> far; // mean, SD
+};
+
+class EnteredBaselineDoubtTest : public testing::TestWithParam<DoubtCase> {};
+
+TEST_P(EnteredBaselineDoubtTest, AsksOnlyAboutFiguresFarFromTheRecordedValues)
+{
+    const DoubtCase &c = GetParam();
+    const std::optional<EnteredBaselineDoubt> doubt = entered_baseline_doubt(c.mean, c.sd, c.recorded);
+    ASSERT_EQ(doubt.has_value(), c.far.has_value());
+    if (!doubt)
+        return;
+    EXPECT_EQ(doubt->mean_far, c.far->first);
+    EXPECT_EQ(doubt->sd_far, c.far->second);
+    EXPECT_EQ(doubt->recorded.values, c.recorded.size());
+    EXPECT_EQ(doubt->lowest, *std::min_element(c.recorded.begin(), c.recorded.end()));
+    EXPECT_EQ(doubt->highest, *std::max_element(c.recorded.begin(), c.recorded.end()));
+}
+
+// 10, 12 and 14: mean 12, SD 2; the mean may lie from 10 − 6 to 14 + 6, the
+// SD from 2/3 to 6.
+const QList<double> kRecorded = {10.0, 12.0, 14.0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Baselines, EnteredBaselineDoubtTest,
+    testing::Values(DoubtCase{"as_recorded", kRecorded, 12.0, 2.0, std::nullopt},
+                    DoubtCase{"mean_at_the_upper_bound", kRecorded, 20.0, 2.0, std::nullopt},
+                    DoubtCase{"mean_above", kRecorded, 20.5, 2.0, std::pair{true, false}},
+                    DoubtCase{"mean_below", kRecorded, 3.9, 2.0, std::pair{true, false}},
+                    // A digit too many.
+                    DoubtCase{"mean_ten_times", kRecorded, 120.0, 2.0, std::pair{true, false}},
+                    DoubtCase{"sd_at_three_times", kRecorded, 12.0, 6.0, std::nullopt},
+                    DoubtCase{"sd_above_three_times", kRecorded, 12.0, 6.1, std::pair{false, true}},
+                    DoubtCase{"sd_below_a_third", kRecorded, 12.0, 0.6, std::pair{false, true}},
+                    DoubtCase{"sd_just_above_a_third", kRecorded, 12.0, 0.7, std::nullopt},
+                    DoubtCase{"both", kRecorded, 200.0, 50.0, std::pair{true, true}},
+                    // Nothing to judge by.
+                    DoubtCase{"one_value_recorded", {12.0}, 1000.0, 1.0, std::nullopt},
+                    DoubtCase{"none_recorded", {}, 1000.0, 1.0, std::nullopt},
+                    // No spread recorded: the mean against the value alone, the SD unjudged.
+                    DoubtCase{"no_spread_same_mean", {5.0, 5.0, 5.0}, 5.0, 100.0, std::nullopt},
+                    DoubtCase{"no_spread_other_mean", {5.0, 5.0, 5.0}, 5.1, 0.1, std::pair{true, false}}),
+    [](const testing::TestParamInfo<DoubtCase> &param_info) { return std::string(param_info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The chart's days are the workstation's local days, on which it draws its
+// points: in Moscow (UTC+3, the POSIX zone "MSK-3") a run at 22:30 UTC is on
+// the next day.
+TEST(TrendChartDays, KeepThePointsOfTheLocalDays)
+{
+    const bool had_zone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray zone_before = qgetenv("TZ");
+    qputenv("TZ", "MSK-3");
+    tzset();
+    QList<TrendRun> runs;
+    for (const QString &at : {u"2026-12-14T12:00:00.000Z"_s, u"2026-12-14T22:30:00.000Z"_s,
+                              u"2026-12-15T20:59:00.000Z"_s, u"2026-12-15T21:00:00.000Z"_s}) {
+        TrendRun run;
+        run.run_id = runs.size() + 1;
+        run.recorded_at = at;
+        run.accepted = true;
+        run.values[0] = 100.0;
+        runs.append(run);
+    }
+    const Baseline baseline = entered_baseline(100.0, 10.0);
+    const std::array<Baseline, CONTROL_COUNT> baselines = {baseline, baseline, baseline, baseline};
+    const QDate day(2026, 12, 15);
+    const TrendChartModel chart =
+        trend_chart_model(u"F2G97A"_s, 0, ControlMetric::FamRfu, runs, baselines, day, day);
+    QList<qint64> ids;
+    for (const TrendPoint &point : chart.points)
+        ids.append(point.run_id);
+    EXPECT_EQ(ids, (QList<qint64>{2, 3}));
+    if (had_zone)
+        qputenv("TZ", zone_before);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 } // namespace

@@ -13,8 +13,10 @@
 #include "ui/main_window.h"
 #include "ui/plot_window.h"
 #include "ui/results_window.h"
+#include "ui/window_placement.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -31,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -329,8 +333,9 @@ TEST_F(ArchiveWindowTest, ListsRunsNewestFirstWithVerdictAndWho)
 
 TEST_F(ArchiveWindowTest, FiltersByDateTargetAndSample)
 {
-    const QString today = QDateTime::currentDateTimeUtc().date().toString(u"yyyy-MM-dd"_s);
-    const QString tomorrow = QDateTime::currentDateTimeUtc().date().addDays(1).toString(u"yyyy-MM-dd"_s);
+    // The filter's days are local days.
+    const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(u"yyyy-MM-dd"_s);
     struct Case {
         QString from, to, target, sample;
         QStringList ids;
@@ -349,7 +354,7 @@ TEST_F(ArchiveWindowTest, FiltersByDateTargetAndSample)
     for (const Case &c : cases) {
         shown->from_field()->setText(c.from);
         shown->to_field()->setText(c.to);
-        shown->target_field()->setText(c.target);
+        shown->target_box()->setEditText(c.target);
         shown->sample_field()->setText(c.sample);
         shown->refresh();
         EXPECT_EQ(column(shown->runs_table(), 0), c.ids) << c.from.toStdString() << c.target.toStdString();
@@ -402,7 +407,7 @@ TEST_F(ArchiveWindowTest, FindsEveryCallOfASampleAcrossRunsByTarget)
     shown->show_history();
     const QTableWidget *history = shown->history_table();
     // ui_fail.txt has PKO-1 for CYP2C19*2 only.
-    EXPECT_EQ(column(history, 3), (QStringList{u"CYP2C19*2"_s, u"CYP2C19*2"_s, u"SLCO1B1T521C"_s}));
+    EXPECT_EQ(column(history, 3), (QStringList{u"CYP2C19*2"_s, u"CYP2C19*2"_s, u"SLCO1B1 T521C"_s}));
     EXPECT_EQ(column(history, 1), (QStringList{u"1"_s, u"4"_s, u"1"_s}));
     EXPECT_EQ(column(history, 5)[0], u"*1/*1(GG)"_s);
     EXPECT_EQ(column(history, 5)[2], u"TT"_s);
@@ -477,6 +482,249 @@ TEST(RunVerdict, NamesPassedPartlyFailedAndUnread)
     EXPECT_EQ(run_verdict(SUCCESS, 1), u"пройден не по всем мишеням"_s);
     EXPECT_EQ(run_verdict(QC_SAMPLE_ALL_TARGET_ERROR, 2), u"не пройден"_s);
     EXPECT_EQ(run_verdict(NOT_YET_ANALYZED, 0), u"не прочитан"_s);
+}
+
+} // namespace
+} // namespace viloris
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Three past runs recorded near midnight in Moscow (UTC+3, as the POSIX zone
+// "MSK-3", which needs no time-zone files), each at a time of its own:
+//  1 ui_pass.txt     2026-12-14 22:30 UTC = 2026-12-15 01:30 in Moscow
+//  2 cli_partial.txt 2026-12-15 12:00 UTC = 2026-12-15 15:00 (SLCO1B1 fails on its NTC)
+//  3 ui_fail.txt     2026-12-15 21:10 UTC = 2026-12-16 00:10 (CYP2C19*2 fails)
+class PastRunsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        had_zone_ = qEnvironmentVariableIsSet("TZ");
+        zone_before_ = qgetenv("TZ");
+        qputenv("TZ", "MSK-3");
+        tzset();
+        ASSERT_TRUE(write_archive_settings(settings_file, {true, archive_path}).has_value());
+        RunArchive archive = RunArchive::open(archive_path).value();
+        const QList<std::pair<QString, QString>> runs = {
+            {u"ui_pass.txt"_s, u"2026-12-14T22:30:00.000Z"_s},
+            {u"cli_partial.txt"_s, u"2026-12-15T12:00:00.000Z"_s},
+            {u"ui_fail.txt"_s, u"2026-12-15T21:10:00.000Z"_s},
+        };
+        for (const auto &[name, at] : runs) {
+            RecordContext context = current_record_context();
+            context.recorded_at = QDateTime::fromString(at, Qt::ISODateWithMs);
+            ASSERT_TRUE(
+                archive.record_run(analyze_export(QStringLiteral(VILORIS_TEST_DATA_DIR "/") + name), context)
+                    .has_value());
+        }
+        shown = std::make_unique<ArchiveWindow>(dialogs, settings_file);
+        shown->show();
+        shown->refresh();
+    }
+
+    void TearDown() override
+    {
+        shown.reset();
+        if (had_zone_)
+            qputenv("TZ", zone_before_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+    void filter(const QString &from, const QString &to, const QString &target)
+    {
+        shown->from_field()->setText(from);
+        shown->to_field()->setText(to);
+        shown->target_box()->setEditText(target);
+        shown->refresh();
+    }
+
+    QTemporaryDir dir;
+    QString settings_file = dir.filePath(u"settings.ini"_s);
+    QString archive_path = dir.filePath(u"archive.sqlite"_s);
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<ArchiveWindow> shown;
+    bool had_zone_ = false;
+    QByteArray zone_before_;
+};
+
+TEST_F(PastRunsTest, DaysAreLocalDaysInTheFilterAsInTheList)
+{
+    EXPECT_EQ(column(shown->runs_table(), 1),
+              (QStringList{u"2026-12-16 00:10"_s, u"2026-12-15 15:00"_s, u"2026-12-15 01:30"_s}));
+    struct Case {
+        QString from, to;
+        QStringList ids;
+        QString status;
+    };
+    const QList<Case> cases = {
+        // 01:30 in Moscow is on the 15th, though its UTC day is the 14th.
+        {u"2026-12-15"_s, u"2026-12-15"_s, {u"2"_s, u"1"_s}, u"Найдено анализов: 2"_s},
+        {u"2026-12-14"_s, u"2026-12-14"_s, {}, u"Найдено анализов: 0"_s},
+        {u"2026-12-16"_s, {}, {u"3"_s}, u"Найдено анализов: 1"_s},
+        {{}, u"2026-12-15"_s, {u"2"_s, u"1"_s}, u"Найдено анализов: 2"_s},
+        // A reversed range is said, not searched.
+        {u"2026-12-16"_s,
+         u"2026-12-15"_s,
+         {},
+         u"Дата «С» (2026-12-16) позже даты «По» (2026-12-15): анализов в таком промежутке быть не может. "
+         u"Поменяйте даты местами."_s},
+    };
+    for (const Case &c : cases) {
+        filter(c.from, c.to, {});
+        EXPECT_EQ(column(shown->runs_table(), 0), c.ids) << c.from.toStdString() << " " << c.to.toStdString();
+        EXPECT_EQ(shown->status_line()->text(), c.status);
+    }
+}
+
+TEST_F(PastRunsTest, ATargetIsChosenFromTheListOrTypedByNameKeyOrMatchKey)
+{
+    QComboBox *box = shown->target_box();
+    ASSERT_EQ(box->count(), 11);
+    EXPECT_EQ(box->itemText(3), u"CES1 c(-33)a"_s);
+    struct Case {
+        QString typed;
+        QStringList ids;
+        QString status;
+    };
+    const QList<Case> cases = {
+        {u"SLCO1B1 T521C"_s, {u"2"_s, u"1"_s}, u"Найдено анализов: 2"_s},
+        {u"SLCO1B1T521C"_s, {u"2"_s, u"1"_s}, u"Найдено анализов: 2"_s},
+        {u"slco1b1 t521c"_s, {u"2"_s, u"1"_s}, u"Найдено анализов: 2"_s},
+        {u"CYP2C19*2"_s, {u"3"_s, u"2"_s, u"1"_s}, u"Найдено анализов: 3"_s},
+        // The CES1 key with its Cyrillic letters and its all-Latin match key
+        // are the same target, which no run here has.
+        {u"CES1\u042133\u0410"_s, {}, u"Найдено анализов: 0"_s},
+        {u"CES1C33A"_s, {}, u"Найдено анализов: 0"_s},
+        {u"CYP2C19"_s,
+         {},
+         u"Мишени «CYP2C19» нет в панели: выберите её из списка или введите её название (например, F5 "
+         u"G1601A)."_s},
+        {{}, {u"3"_s, u"2"_s, u"1"_s}, u"Найдено анализов: 3"_s},
+    };
+    for (const Case &c : cases) {
+        filter({}, {}, c.typed);
+        EXPECT_EQ(column(shown->runs_table(), 0), c.ids) << c.typed.toStdString();
+        EXPECT_EQ(shown->status_line()->text(), c.status) << c.typed.toStdString();
+    }
+    // Chosen from the list.
+    box->setCurrentIndex(box->findData(u"SLCO1B1T521C"_s));
+    EXPECT_EQ(box->currentText(), u"SLCO1B1 T521C"_s);
+    shown->refresh();
+    EXPECT_EQ(column(shown->runs_table(), 0), (QStringList{u"2"_s, u"1"_s}));
+}
+
+TEST_F(PastRunsTest, ASamplesHistoryMarksTheCallsItsRunsDidNotReport)
+{
+    shown->history_field()->setText(u"PKO-1"_s);
+    shown->show_history();
+    const QTableWidget *history = shown->history_table();
+    EXPECT_EQ(column(history, 1), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"1"_s, u"2"_s}));
+    EXPECT_EQ(column(history, 3), (QStringList{u"CYP2C19*2"_s, u"CYP2C19*2"_s, u"CYP2C19*2"_s,
+                                               u"SLCO1B1 T521C"_s, u"SLCO1B1 T521C"_s}));
+    EXPECT_EQ(column(history, 6),
+              (QStringList{u"пройден"_s, u"пройден"_s, u"не пройден"_s, u"пройден"_s, u"не пройден"_s}));
+    const QList<bool> left_out = {false, false, true, false, true};
+    for (int row = 0; row < history->rowCount(); ++row) {
+        for (int c = 0; c < history->columnCount(); ++c) {
+            const QTableWidgetItem *item = history->item(row, c);
+            EXPECT_EQ(item->font().italic(), left_out[row]) << row << "," << c;
+            EXPECT_EQ(item->background().color() == QColor(0xe4, 0xe4, 0xe4), left_out[row])
+                << row << "," << c;
+        }
+    }
+    EXPECT_EQ(
+        history->item(2, 5)->toolTip(),
+        u"Мишень «CYP2C19*2» не прошла контроль качества ПЦР: генотип не будет напечатан в протоколе."_s);
+    EXPECT_EQ(
+        history->item(4, 0)->toolTip(),
+        u"Мишень «SLCO1B1 T521C» не прошла контроль качества ПЦР: генотип не будет напечатан в протоколе."_s);
+    EXPECT_TRUE(history->item(0, 5)->toolTip().isEmpty());
+}
+
+TEST_F(PastRunsTest, APastRunOpensInsideTheFreeAreaStampedWithItsAnalysisAndTitledOnce)
+{
+    shown->runs_table()->selectRow(2);
+    shown->open_selected_run();
+    ArchivedRunView *view = shown->run_view();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->screen(), nullptr);
+    const QRect free = view->screen()->availableGeometry();
+    const auto inside = [&](const QWidget *window) {
+        const QRect outer = window->frameGeometry();
+        EXPECT_TRUE(free.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                          << outer.height() << " in " << free.width() << "x" << free.height();
+    };
+    // The view asks for 720 pixels; the test screen has 600.
+    inside(view);
+    view->show_results();
+    view->show_plot();
+    inside(view->results_window());
+    inside(view->plot_window());
+
+    // The plot names the time the run was analysed and recorded, not now.
+    ASSERT_GT(view->plot_window()->tabs()->count(), 0);
+    QStringList caption;
+    for (const CaptionPart &part : view->plot_window()->canvas(0)->model().caption)
+        caption.append(part.text);
+    EXPECT_TRUE(caption.contains(u"Анализ: 2026-12-15 01:30"_s)) << caption.join(u" | "_s).toStdString();
+
+    for (const QWidget *window :
+         {static_cast<const QWidget *>(shown.get()), static_cast<const QWidget *>(view),
+          static_cast<const QWidget *>(view->results_window()),
+          static_cast<const QWidget *>(view->plot_window())})
+        EXPECT_EQ(window->windowTitle().count(u"ПО Вилорис"_s), 1) << window->windowTitle().toStdString();
+    EXPECT_EQ(view->windowTitle(), u"Анализ из архива: ui_pass.txt, 2026-12-15 01:30 — ПО Вилорис"_s);
+    EXPECT_EQ(view->results_window()->windowTitle(),
+              u"Анализ из архива: ui_pass.txt, 2026-12-15 01:30 — Результаты — ПО Вилорис"_s);
+    EXPECT_EQ(view->plot_window()->windowTitle(),
+              u"Анализ из архива: ui_pass.txt, 2026-12-15 01:30 — График — ПО Вилорис"_s);
+}
+
+// Settings that cannot be written say so, and nothing changes: neither the
+// settings read afterwards nor the dialog, which stays open.
+TEST(ArchiveSettingsWrite, AFailedWriteSaysSoAndChangesNothing)
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(u"plain-file"_s));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"a-folder"_s));
+    struct Case {
+        const char *name;
+        QString path;
+    };
+    const QList<Case> cases = {
+        {"folder_under_a_file", dir.filePath(u"plain-file/settings.ini"_s)},
+        {"path_is_a_folder", dir.filePath(u"a-folder"_s)},
+    };
+    for (const Case &c : cases) {
+        const ArchiveSettings before = read_archive_settings(c.path);
+        const Result<void> written = write_archive_settings(c.path, {true, dir.filePath(u"x.sqlite"_s)});
+        ASSERT_FALSE(written.has_value()) << c.name;
+        EXPECT_EQ(written.error().text,
+                  u"Настройки архива не сохранены: не удалось записать файл настроек «"_s +
+                      QDir::toNativeSeparators(c.path) + u"». Прежние настройки не изменены."_s)
+            << c.name;
+        EXPECT_EQ(read_archive_settings(c.path), before) << c.name;
+
+        ArchiveSettingsDialog dialog(c.path);
+        dialog.shared_box()->setChecked(true);
+        dialog.url_field()->setText(dir.filePath(u"y.sqlite"_s));
+        dialog.save();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << c.name;
+        EXPECT_TRUE(dialog.problem()->isVisibleTo(&dialog)) << c.name;
+        EXPECT_EQ(dialog.problem()->text(), written.error().text) << c.name;
+        EXPECT_EQ(read_archive_settings(c.path), before) << c.name;
+    }
+    // A file that can be written is.
+    const QString good = dir.filePath(u"settings.ini"_s);
+    ASSERT_TRUE(write_archive_settings(good, {true, dir.filePath(u"x.sqlite"_s)}).has_value());
+    EXPECT_EQ(read_archive_settings(good), (ArchiveSettings{true, dir.filePath(u"x.sqlite"_s)}));
 }
 
 } // namespace

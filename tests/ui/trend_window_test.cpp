@@ -13,6 +13,7 @@
 #include "scripted_dialogs.h"
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -498,6 +500,89 @@ TEST(TrendWindowFromTheMainWindow, OpensOnTheLoadedRunsTargetAndFollowsEachLoad)
     ASSERT_TRUE(trends->chart().has_value());
     EXPECT_EQ(trends->chart()->points.size(), 1);
     EXPECT_EQ(trends->chart()->points[0].export_name, u"ui_pass.txt"_s);
+}
+
+} // namespace
+} // namespace viloris
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Escape closes whatever is in front: an open drop-down first, the window
+// only when nothing of it is open.
+TEST_F(TrendWindowTest, EscapeOnAnOpenDropDownClosesOnlyTheDropDown)
+{
+    // The test platform does not pass the activation on by itself.
+    QApplication::setActiveWindow(window.get());
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+    for (QComboBox *box : {window->target_box(), window->control_box(), window->metric_box()}) {
+        box->setFocus();
+        box->showPopup();
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        // As the window system delivers the key: to the focused window, the
+        // popup's owner, whose shortcuts are tried before the popup gets it.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << box->currentText().toStdString();
+        EXPECT_TRUE(window->isVisible()) << box->currentText().toStdString();
+        QApplication::setActiveWindow(window.get());
+    }
+    QTest::keyClick(window->metric_box(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
+} // namespace viloris
+
+namespace viloris {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// A mean a digit too long is asked about, with the recorded values in the
+// question; no writes nothing, yes writes it. Values near the recorded
+// ones are not asked about.
+TEST_F(TrendWindowTest, AnEnteredBaselineFarFromTheRecordedValuesIsAskedAbout)
+{
+    window->entered_choice()->setChecked(true);
+    window->mean_field()->setText(u"31200"_s);
+    window->sd_field()->setText(u"20"_s);
+    dialogs.confirm_answers = {false};
+    window->set_baseline();
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].kind, u"confirm"_s);
+    EXPECT_EQ(dialogs.calls[0].title, u"Проверка базовых значений"_s);
+    // 21 values: twenty of 3100 and 3140, then 3205.
+    EXPECT_EQ(
+        dialogs.calls[0].detail,
+        u"Заданные базовые значения (CYP2C19*2 — PKO-1 — FAM, RFU) далеки от значений, записанных в "
+        u"архиве: среднее 31200 лежит далеко за пределами записанных значений.\n\nЗаписано значений: 21, "
+        u"от 3100 до 3205, среднее 3124, SD 27,28.\n\nЗаписать заданные значения как базовые?"_s);
+    EXPECT_EQ(stored_choice(), BaselineChoice{});
+    EXPECT_EQ(window->status_line()->text(), u"Базовые значения не записаны."_s);
+    EXPECT_EQ(window->baseline_in_use()->text(), kInUseFirstRuns);
+
+    // An SD far off too: both are named.
+    window->sd_field()->setText(u"500"_s);
+    dialogs.confirm_answers = {true};
+    window->set_baseline();
+    ASSERT_EQ(dialogs.calls.size(), 2);
+    EXPECT_TRUE(dialogs.calls[1].detail.contains(
+        u"среднее 31200 лежит далеко за пределами записанных значений; SD 500 отличается от SD записанных "
+        u"значений более чем в 3 раза."_s))
+        << dialogs.calls[1].detail.toStdString();
+    EXPECT_EQ(stored_choice(),
+              (BaselineChoice{BaselineSource::Entered, std::nullopt, std::nullopt, 31200.0, 500.0}));
+    EXPECT_EQ(window->status_line()->text(), u"Базовые значения записаны в архив."_s);
+
+    // Near the recorded values: set without a question.
+    window->mean_field()->setText(u"3125"_s);
+    window->sd_field()->setText(u"25"_s);
+    window->set_baseline();
+    EXPECT_EQ(dialogs.calls.size(), 2);
+    EXPECT_EQ(stored_choice().mean, 3125.0);
 }
 
 } // namespace
