@@ -19,11 +19,18 @@ ArchiveWorker::ArchiveWorker(SessionArchive archive)
 
 ArchiveWorker::~ArchiveWorker()
 {
-    // After every request already queued: the session's connections are
-    // closed on the thread that opened them.
+    // After every request already queued, in the thread's own queue: a quit
+    // asked from here ends the thread's event loop with requests still
+    // waiting in it (Windows' event dispatcher drops them, and the records
+    // with them). The session's connections are closed on the thread that
+    // opened them.
     QMetaObject::invokeMethod(
-        context_, [this] { session_.reset(); }, Qt::QueuedConnection);
-    thread_.quit();
+        context_,
+        [this] {
+            session_.reset();
+            thread_.quit();
+        },
+        Qt::QueuedConnection);
     thread_.wait();
 }
 
