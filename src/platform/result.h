@@ -45,7 +45,26 @@ struct Error {
     friend bool operator==(const Error &, const Error &) = default;
 };
 
-template <typename T = void> using Result = tl::expected<T, Error>;
+// [[nodiscard]]: a result that is dropped is a failure nobody heard of.
+// tl::expected itself is not marked so, and an alias cannot be: the
+// result is a class of its own with tl::expected's whole interface.
+template <typename T = void> class [[nodiscard]] Result : public tl::expected<T, Error> {
+public:
+    using tl::expected<T, Error>::expected;
+    // What tl::expected's own operations (map, and_then) give back.
+    Result(tl::expected<T, Error> other) // NOLINT(google-explicit-constructor)
+        : tl::expected<T, Error>(std::move(other))
+    {
+    }
+
+    // Two results compare as tl::expected's do; without this, the base's
+    // comparisons with an expected and with a value would both fit.
+    friend bool operator==(const Result &a, const Result &b)
+    {
+        return static_cast<const tl::expected<T, Error> &>(a) ==
+               static_cast<const tl::expected<T, Error> &>(b);
+    }
+};
 
 // `return failure(text, number);` from a function that returns a Result.
 inline tl::unexpected<Error> failure(QString text, int number = 0)

@@ -281,7 +281,7 @@ TEST(ArchiveSettings, ChooseTheSharedArchiveOnlyWhenItIsGiven)
     QTemporaryDir dir;
     const QString file = dir.filePath(u"settings.ini"_s);
     EXPECT_EQ(read_archive_settings(file), ArchiveSettings{});
-    write_archive_settings(file, {true, u"/srv/lab/archive.sqlite"_s});
+    EXPECT_TRUE(write_archive_settings(file, {true, u"/srv/lab/archive.sqlite"_s}));
     EXPECT_EQ(read_archive_settings(file), (ArchiveSettings{true, u"/srv/lab/archive.sqlite"_s}));
 
     struct Case {

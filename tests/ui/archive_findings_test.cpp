@@ -66,7 +66,7 @@ struct Workstation {
         : settings_file(QDir(folder).filePath(u"settings.ini"_s))
         , archive_path(QDir(folder).filePath(u"archive.sqlite"_s))
     {
-        write_archive_settings(settings_file, {true, archive_path});
+        EXPECT_TRUE(write_archive_settings(settings_file, {true, archive_path}));
         window = std::make_unique<MainWindow>(QSize(1366, 768), &dialogs,
                                               ArchiveSetup{settings_file, QDir(folder).filePath(u"queue"_s)});
         window->show();
@@ -213,13 +213,13 @@ TEST_F(FindingsInTheWindow, TheSaveQuestionListsTheFindingsAndNoMeansNoProtocol)
 TEST_F(FindingsInTheWindow, ARunThatWaitedInTheQueueIsComparedOnceWritten)
 {
     const QString away = dir.filePath(u"away/archive.sqlite"_s);
-    write_archive_settings(here.settings_file, {true, away});
+    EXPECT_TRUE(write_archive_settings(here.settings_file, {true, away}));
     here.window->load_chosen_file(kPassing);
     test::wait_for_archive(*here.window);
     EXPECT_TRUE(here.notices().startsWith(u"Этот анализ не записан в архив: "_s))
         << here.notices().toStdString();
 
-    write_archive_settings(here.settings_file, {true, here.archive_path});
+    EXPECT_TRUE(write_archive_settings(here.settings_file, {true, here.archive_path}));
     here.window->load_chosen_file(kSwapped);
     test::wait_for_archive(*here.window);
     EXPECT_EQ(here.notices(), (mix_up_lines() << u"Записаны в архив отложенные записи: 1"_s).join(u'\n'));
@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // looks, makes no archive and has nothing to add.
                       QuietCase{"no_archive_of_this_computer",
                                 [](Workstation &w, const QString &) {
-                                    write_archive_settings(w.settings_file, {false, {}});
+                                    EXPECT_TRUE(write_archive_settings(w.settings_file, {false, {}}));
                                     const QString folder = QFileInfo(default_archive_path()).absolutePath();
                                     // An earlier test of this run may have made the archive
                                     // of this computer; it is put aside for the time.

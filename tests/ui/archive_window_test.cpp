@@ -108,7 +108,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    void point_at(const QString &url) { write_archive_settings(settings_file, {true, url}); }
+    void point_at(const QString &url) { EXPECT_TRUE(write_archive_settings(settings_file, {true, url})); }
 
     template <typename W> W *widget(const QString &name) const { return window->findChild<W *>(name); }
     QString notices() const { return widget<QPlainTextEdit>(u"loadNoticesText"_s)->toPlainText(); }

@@ -35,7 +35,7 @@ struct Window {
     Window(const QString &folder, const QString &name, const QString &archive)
         : settings(QDir(folder).filePath(name + u".ini"_s))
     {
-        write_archive_settings(settings, {true, archive});
+        EXPECT_TRUE(write_archive_settings(settings, {true, archive}));
         window = std::make_unique<MainWindow>(
             QSize(1366, 768), &dialogs, ArchiveSetup{settings, QDir(folder).filePath(name + u"-queue"_s)});
         window->show();

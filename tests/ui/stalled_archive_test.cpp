@@ -67,7 +67,7 @@ struct Workstation {
         , queue(QDir(folder).filePath(u"queue"_s))
     {
         const QString settings = QDir(folder).filePath(u"settings.ini"_s);
-        write_archive_settings(settings, {true, archive});
+        EXPECT_TRUE(write_archive_settings(settings, {true, archive}));
         window = std::make_unique<MainWindow>(QSize(1366, 768), &dialogs, ArchiveSetup{settings, queue});
         window->show();
     }

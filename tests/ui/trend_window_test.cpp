@@ -70,7 +70,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        write_archive_settings(settings_file, {true, archive_path});
+        EXPECT_TRUE(write_archive_settings(settings_file, {true, archive_path}));
         {
             RunArchive archive = RunArchive::open(archive_path).value();
             QList<double> values = test::steady_values();
@@ -402,7 +402,7 @@ TEST_P(TrendWindowWithoutArchive, SaysSoPlainlyAndOffersNothingToSave)
     const auto [settings, reason] = GetParam().make(dir.path());
     if (!settings.shared && QFileInfo::exists(default_archive_path()))
         GTEST_SKIP() << "an earlier test of this process made this computer's archive";
-    write_archive_settings(settings_file, settings);
+    EXPECT_TRUE(write_archive_settings(settings_file, settings));
     test::ScriptedDialogs dialogs;
     TrendWindow window(dialogs, settings_file);
     window.show();
@@ -467,7 +467,7 @@ TEST(TrendWindowFromTheMainWindow, OpensOnTheLoadedRunsTargetAndFollowsEachLoad)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString settings_file = dir.filePath(u"settings.ini"_s);
-    write_archive_settings(settings_file, {true, dir.filePath(u"archive.sqlite"_s)});
+    EXPECT_TRUE(write_archive_settings(settings_file, {true, dir.filePath(u"archive.sqlite"_s)}));
     test::ScriptedDialogs dialogs;
     MainWindow main(QSize(1366, 768), &dialogs, ArchiveSetup{settings_file, dir.filePath(u"queue"_s)});
     main.show();
