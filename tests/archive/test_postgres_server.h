@@ -30,6 +30,7 @@
 #include <utility>
 
 #ifndef _WIN32
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -177,6 +178,39 @@ public:
                            ignored);
         started_ = false;
     }
+
+#ifndef _WIN32
+    // Stops every process of the server with SIGSTOP, or lets them go on
+    // with SIGCONT: a server that stalls, its connections open and nothing
+    // answering, as a server does whose machine hangs. The postmaster's pid
+    // is the first line of postmaster.pid; the others are its children.
+    bool freeze(bool frozen, QString &why) const
+    {
+        QFile pid_file(data_ + QStringLiteral("/postmaster.pid"));
+        if (!pid_file.open(QIODevice::ReadOnly)) {
+            why = QStringLiteral("no postmaster.pid: ") + pid_file.errorString();
+            return false;
+        }
+        const QString postmaster = QString::fromLatin1(pid_file.readLine()).trimmed();
+        QStringList pids{postmaster};
+        const QStringList entries =
+            QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // pid (comm) state ppid ...: the name may hold spaces, so the
+            // fields are counted after its closing parenthesis.
+            const QString line = QString::fromLatin1(stat.readAll());
+            const QStringList after = line.mid(line.lastIndexOf(u')') + 2).split(u' ');
+            if (after.size() > 1 && after[1] == postmaster)
+                pids.append(entry);
+        }
+        for (const QString &pid : pids)
+            ::kill(pid.toInt(), frozen ? SIGSTOP : SIGCONT);
+        return true;
+    }
+#endif
 
     QString host() const
     {

@@ -2,6 +2,7 @@
 // lists, imports and verifies it, a second window records into it. Whatever
 // they do, every load of the window is recorded, exactly once, and the chain
 // stays whole.
+#include "archive/archive_engines.h"
 #include "archive/archive_settings.h"
 #include "archive/run_archive.h"
 #include "archive_wait.h"
@@ -74,13 +75,19 @@ void PrintTo(const Interference &c, std::ostream *os)
     *os << c.name;
 }
 
-class SharedArchive : public ::testing::TestWithParam<Interference> {};
+using testing_support::Engine;
+
+class SharedArchive : public ::testing::TestWithParam<std::tuple<Engine, Interference>> {
+protected:
+    void SetUp() override { testing_support::make_site(site, std::get<0>(GetParam())); }
+    testing_support::ArchiveSite site;
+};
 
 TEST_P(SharedArchive, EveryLoadOfTheWindowIsRecordedOnceWhateverElseOpensTheArchive)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString archive = dir.filePath(u"archive.sqlite"_s);
+    const QString archive = site.url;
     Window here(dir.path(), u"here"_s, archive);
 
     const QStringList loads = {kPassing, kSwapped, kPassing, kSwapped};
@@ -89,7 +96,7 @@ TEST_P(SharedArchive, EveryLoadOfTheWindowIsRecordedOnceWhateverElseOpensTheArch
         test::wait_for_archive(*here.window);
         EXPECT_FALSE(here.notices().contains(u"не записан"_s)) << here.notices().toStdString();
         EXPECT_FALSE(here.notices().contains(u"не выполнено"_s)) << here.notices().toStdString();
-        GetParam().act(archive, dir.path());
+        std::get<1>(GetParam()).act(archive, dir.path());
     }
 
     Result<RunArchive> opened = RunArchive::open(archive);
@@ -112,34 +119,37 @@ TEST_P(SharedArchive, EveryLoadOfTheWindowIsRecordedOnceWhateverElseOpensTheArch
 
 INSTANTIATE_TEST_SUITE_P(
     OtherPrograms, SharedArchive,
-    ::testing::Values(
-        Interference{"the_command_line_lists",
-                     [](const QString &archive, const QString &) {
-                         const auto [status, said] = cli({u"archive"_s, u"--archive"_s, archive, u"list"_s});
-                         EXPECT_EQ(status, 0) << said.toStdString();
-                     }},
-        Interference{
-            "the_command_line_verifies",
-            [](const QString &archive, const QString &) {
-                const auto [status, said] = cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s});
-                EXPECT_EQ(status, 0) << said.toStdString();
-            }},
-        Interference{
-            "the_command_line_imports",
-            [](const QString &archive, const QString &) {
-                const auto [status, said] = cli({u"archive"_s, u"--archive"_s, archive, u"import"_s, kAbi});
-                EXPECT_EQ(status, 0) << said.toStdString();
-            }},
-        Interference{"a_second_window_records",
-                     [](const QString &archive, const QString &folder) {
-                         Window other(folder, u"other"_s, archive);
-                         other.window->load_chosen_file(kCfx);
-                         test::wait_for_archive(*other.window);
-                         EXPECT_FALSE(other.notices().contains(u"не записан"_s))
-                             << other.notices().toStdString();
-                     }}),
-    [](const ::testing::TestParamInfo<Interference> &param_info) {
-        return std::string(param_info.param.name);
+    ::testing::Combine(
+        testing_support::kEngines,
+        ::testing::Values(Interference{"the_command_line_lists",
+                                       [](const QString &archive, const QString &) {
+                                           const auto [status, said] =
+                                               cli({u"archive"_s, u"--archive"_s, archive, u"list"_s});
+                                           EXPECT_EQ(status, 0) << said.toStdString();
+                                       }},
+                          Interference{"the_command_line_verifies",
+                                       [](const QString &archive, const QString &) {
+                                           const auto [status, said] =
+                                               cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s});
+                                           EXPECT_EQ(status, 0) << said.toStdString();
+                                       }},
+                          Interference{"the_command_line_imports",
+                                       [](const QString &archive, const QString &) {
+                                           const auto [status, said] = cli(
+                                               {u"archive"_s, u"--archive"_s, archive, u"import"_s, kAbi});
+                                           EXPECT_EQ(status, 0) << said.toStdString();
+                                       }},
+                          Interference{"a_second_window_records",
+                                       [](const QString &archive, const QString &folder) {
+                                           Window other(folder, u"other"_s, archive);
+                                           other.window->load_chosen_file(kCfx);
+                                           test::wait_for_archive(*other.window);
+                                           EXPECT_FALSE(other.notices().contains(u"не записан"_s))
+                                               << other.notices().toStdString();
+                                       }})),
+    [](const ::testing::TestParamInfo<SharedArchive::ParamType> &param_info) {
+        return testing_support::engine_name(std::get<0>(param_info.param)) + "_" +
+               std::get<1>(param_info.param).name;
     });
 
 } // namespace

@@ -3,6 +3,7 @@
 // once and the window takes input, the record waits on the archive's own
 // thread and goes in once the lock is let go, and a protocol saved before
 // the check is done asks first.
+#include "archive/archive_engines.h"
 #include "archive/archive_settings.h"
 #include "archive/run_archive.h"
 #include "archive_wait.h"
@@ -62,8 +63,8 @@ private:
 };
 
 struct Workstation {
-    explicit Workstation(const QString &folder)
-        : archive(QDir(folder).filePath(u"archive.sqlite"_s))
+    explicit Workstation(const QString &folder, const QString &url = {})
+        : archive(url.isEmpty() ? QDir(folder).filePath(u"archive.sqlite"_s) : url)
         , queue(QDir(folder).filePath(u"queue"_s))
     {
         const QString settings = QDir(folder).filePath(u"settings.ini"_s);
@@ -114,6 +115,41 @@ TEST(StalledArchive, TheLoadIsShownAtOnceAndRecordedOnceTheLockIsLetGo)
     EXPECT_FALSE(here.text(u"loadNoticesText"_s).contains(u"не записан"_s))
         << here.text(u"loadNoticesText"_s).toStdString();
     EXPECT_EQ(RunArchive::open(here.archive).value().list_runs()->size(), 2);
+    EXPECT_TRUE(QDir(here.queue).isEmpty(QDir::Files | QDir::NoDotAndDotDot)) << "nothing was queued";
+}
+
+// The shared archive's server stalls (every process of it stopped, its
+// connections open and nothing answering): the load is shown at once, and
+// the record goes in when the server answers again.
+TEST(StalledArchive, AServerThatStallsHoldsNeitherTheLoadNorTheWindow)
+{
+    testing_support::ArchiveSite site;
+    testing_support::make_site(site, testing_support::Engine::Postgresql);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
+    QTemporaryDir dir;
+    Workstation here(dir.path(), site.url);
+    here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
+    ASSERT_EQ(site.open().list_runs()->size(), 1);
+
+    QString why;
+    ASSERT_TRUE(site.server->freeze(true, why)) << why.toStdString();
+    here.window->load_chosen_file(kPassing);
+    EXPECT_TRUE(here.window->archive_work_pending());
+    EXPECT_FALSE(here.text(u"statusSamplesText"_s).isEmpty()) << "the panes are filled";
+    auto *user = here.window->findChild<QLineEdit *>(u"userEntry"_s);
+    QTest::keyClicks(user, u"Sidorova"_s);
+    EXPECT_EQ(user->text(), u"Sidorova"_s);
+    // The window's events go on meanwhile; the server answers nothing.
+    QTest::qWait(300);
+    EXPECT_TRUE(here.window->archive_work_pending()) << "still waiting on the server";
+    ASSERT_TRUE(site.server->freeze(false, why)) << why.toStdString();
+
+    test::wait_for_archive(*here.window);
+    EXPECT_FALSE(here.text(u"loadNoticesText"_s).contains(u"не записан"_s))
+        << here.text(u"loadNoticesText"_s).toStdString();
+    EXPECT_EQ(site.open().list_runs()->size(), 2);
     EXPECT_TRUE(QDir(here.queue).isEmpty(QDir::Files | QDir::NoDotAndDotDot)) << "nothing was queued";
 }
 

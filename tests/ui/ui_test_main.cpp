@@ -9,6 +9,7 @@
 // Every test here also fails, saying why, on a machine whose "helvetica" is
 // a face of other metrics than the window is laid out with (window_font.h):
 // no layout can then be measured with another font unnoticed.
+#include "archive/archive_engines.h"
 #include "window_font.h"
 
 #include <QApplication>
@@ -42,5 +43,8 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     ::testing::AddGlobalTestEnvironment(new WindowFontCheck);
+    // The PostgreSQL server some window tests start is stopped while the
+    // application still runs.
+    ::testing::AddGlobalTestEnvironment(new viloris::testing_support::ServerEnvironment);
     return RUN_ALL_TESTS();
 }
