@@ -149,7 +149,9 @@ void window_thread_longest_gap(benchmark::State &bench)
 
 } // namespace
 
-BENCHMARK_CAPTURE(window_load_to_panes, sqlite, Archive::Sqlite)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(window_load_to_panes, sqlite, Archive::Sqlite)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 BENCHMARK_CAPTURE(window_load_to_panes, sqlite_locked_by_another, Archive::SqliteLockedByAnother)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

@@ -52,6 +52,7 @@ void analyze_bytes(QByteArray bytes, RunOutcome &outcome)
     }
 
     compute_result(state);
+    outcome.explanations = explain_calls(state);
     ControlAnalysis controls = analyze_control_template(state);
     outcome.events.append(std::move(controls.events));
     state.LAST_ERROR = controls.verdict.error;

@@ -7,6 +7,7 @@
 // compares it.
 
 #include "catalogue/run_state.h"
+#include "genotyping/call_explanation.h"
 #include "import/header_detection.h"
 #include "import/load_notice.h"
 #include "platform/result.h"
@@ -56,6 +57,12 @@ struct RunOutcome {
     // say it in local time, so that two images of one export tell which
     // load they show. No output of the analysis itself depends on it.
     QDateTime analysed_at;
+    // Why each well got its call (explain_calls), made once with the calls
+    // for a load that reached genotyping, empty otherwise: the plot, the
+    // results view, the control table's hovers, the archive's record, the
+    // checks across runs and `--explain` all read these, so that none of
+    // them makes them again. Made from `state` as the analysis left it.
+    CallExplanations explanations;
 };
 
 // Analyses the export at `path` from an empty outcome: the whole file is

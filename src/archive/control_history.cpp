@@ -478,7 +478,7 @@ Result<CrossRunFindings> check_run_against_archive(const RunArchive &archive, co
         return done(tl::unexpected(earlier.error()));
     findings.identity = identity_flags(outcome.state, *earlier);
 
-    const CallExplanations calls = explain_calls(outcome.state);
+    const CallExplanations &calls = outcome.explanations;
     for (const QString &target : outcome.state.target_set) {
         const std::optional<ControlRun> loaded = loaded_control_run(outcome, calls, target);
         if (!loaded)

@@ -386,7 +386,7 @@ StoredRun stored_run_of(const RunOutcome &outcome, const RecordContext &context)
     run.export_sha256 = QString::fromLatin1(export_sha256(state));
     for (const auto &[target, status] : state.target_results_success_dict)
         run.targets.append(StoredTarget{target, status});
-    for (const auto &[well, explanation] : explain_calls(state)) {
+    for (const auto &[well, explanation] : outcome.explanations) {
         run.wells.append(StoredWell{
             well, explanation.target, explanation.sample, explanation.signal.fam_rfu,
             explanation.signal.hex_rfu, explanation.signal.fam_cq, explanation.signal.hex_cq,
@@ -908,9 +908,12 @@ tl::unexpected<Error> sql_failure(const QSqlError &error)
     // PostgreSQL's SQLSTATE, five characters, only where it is all digits),
     // its meaning as the kind.
     const QString code = error.nativeErrorCode();
-    if (error.type() == QSqlError::ConnectionError)
-        return failure(ErrorKind::Unreachable, ARCHIVE_SQL_FAILED.arg(error.text()), code.toInt());
-    const ErrorKind kind = code.size() == 5 ? postgresql_error_kind(code) : sqlite_error_kind(code.toInt());
+    ErrorKind kind = code.size() == 5 ? postgresql_error_kind(code) : sqlite_error_kind(code.toInt());
+    // Qt's SQLite driver calls every failed step a connection error, a busy
+    // file included: the code decides first, the type only where the code
+    // says nothing (a PostgreSQL connection that broke has none).
+    if (kind == ErrorKind::Other && error.type() == QSqlError::ConnectionError)
+        kind = ErrorKind::Unreachable;
     return failure(kind, ARCHIVE_SQL_FAILED.arg(error.text()), code.toInt());
 }
 

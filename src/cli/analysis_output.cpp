@@ -246,7 +246,7 @@ QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail,
     write_protocol(json, state);
     if (detail == CallDetail::Explained) {
         json.key(u"calls"_s).begin_object();
-        for (const auto &[well, explanation] : explain_calls(state)) {
+        for (const auto &[well, explanation] : outcome.explanations) {
             json.key(well);
             write_explanation(json, explanation);
         }

@@ -405,7 +405,7 @@ int plot(const Options &options, QTextStream &out, QTextStream &err)
     if (!register_fonts_or_say(err))
         return EXIT_WRITE_FAILED;
     // The images say which export they show, its verdict and this analysis' time.
-    const QList<PlotModel> models = build_plot_models(result.state, result.analysed_at);
+    const QList<PlotModel> models = build_plot_models(result.state, result.explanations, result.analysed_at);
     for (const PlotImageFile &file : save_plot_images(models, options.out_dir, *format, AxisScale::Linear)) {
         if (!file.outcome) {
             err << file.path << u": "_s << file.outcome.error().text << u'\n';

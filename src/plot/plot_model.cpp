@@ -154,7 +154,12 @@ PlotModel build_plot_model(const CallExplanations &explanations, const QString &
 
 QList<PlotModel> build_plot_models(const RunState &state, const QDateTime &analysed_at)
 {
-    const CallExplanations explanations = explain_calls(state);
+    return build_plot_models(state, explain_calls(state), analysed_at);
+}
+
+QList<PlotModel> build_plot_models(const RunState &state, const CallExplanations &explanations,
+                                   const QDateTime &analysed_at)
+{
     QList<PlotModel> models;
     for (const QString &target : plottable_targets(explanations)) {
         models.append(build_plot_model(explanations, target));

@@ -104,6 +104,9 @@ PlotModel build_plot_model(const CallExplanations &explanations, const QString &
 
 // Every plottable target's plot, in column order, each with the caption of
 // plot_caption; empty when the run was not genotyped.
+QList<PlotModel> build_plot_models(const RunState &state, const CallExplanations &explanations,
+                                   const QDateTime &analysed_at);
+// The same with the explanations made here from `state`.
 QList<PlotModel> build_plot_models(const RunState &state, const QDateTime &analysed_at);
 
 // The caption of `target`'s plot: "Файл данных: NAME" (the file name of the

@@ -247,8 +247,8 @@ ArchivedRunView::ArchivedRunView(Dialogs &dialogs, const StoredRun &run, QWidget
     samples_->setPlainText(texts.samples);
     qc_ = read_only_pane(ARCHIVED_ACCESSIBLE_QC);
     qc_->setPlainText(texts.qc);
-    table_ =
-        outcome_.controls_analysed ? make_filled_control_table(outcome_.state) : make_empty_control_table();
+    table_ = outcome_.controls_analysed ? make_filled_control_table(outcome_.state, outcome_.explanations)
+                                        : make_empty_control_table();
 
     auto *results_button = new QPushButton(ARCHIVED_RUN_RESULTS_BUTTON);
     auto *plot_button = new QPushButton(ARCHIVED_RUN_PLOT_BUTTON);

@@ -153,13 +153,18 @@ ControlTableWidget *make_empty_control_table(QWidget *parent)
 
 ControlTableWidget *make_filled_control_table(const RunState &state, QWidget *parent)
 {
+    return make_filled_control_table(state, explain_calls(state), parent);
+}
+
+ControlTableWidget *make_filled_control_table(const RunState &state, const CallExplanations &explanations,
+                                              QWidget *parent)
+{
     QList<int> widths = {LABEL_COLUMN_WIDTH_FILLED};
     for (const QString &target : control_table_targets(state))
         widths.append(columns_width_for_qc_table().value(target));
     auto *table = new ControlTableWidget(filled_control_table_rows(state), widths, parent);
     // Hovering a control's cell shows the control's wells for that target and
     // why each got its call; the table's text stays as it is.
-    const CallExplanations explanations = explain_calls(state);
     const QStringList targets = control_table_targets(state);
     for (int row = 1; row < table->topLevelItemCount(); ++row) {
         QTreeWidgetItem *item = table->topLevelItem(row);

@@ -5,6 +5,7 @@
 // It is built anew for every draw; the cells come from qc/control_table.h.
 
 #include "catalogue/run_state.h"
+#include "genotyping/call_explanation.h"
 
 #include <QHash>
 #include <QList>
@@ -60,6 +61,9 @@ protected:
 ControlTableWidget *make_empty_control_table(QWidget *parent = nullptr);
 // The filled form for the run in `state`: label column and one column per
 // target of the run, in column order. Precondition: target_set is not empty.
+ControlTableWidget *make_filled_control_table(const RunState &state, const CallExplanations &explanations,
+                                              QWidget *parent = nullptr);
+// The same with the explanations made here from `state`.
 ControlTableWidget *make_filled_control_table(const RunState &state, QWidget *parent = nullptr);
 
 } // namespace viloris

@@ -610,7 +610,7 @@ void MainWindow::draw_clean_tblQC_v2()
 
 void MainWindow::draw_QC_result_table_v2()
 {
-    show_table(make_filled_control_table(outcome_.state));
+    show_table(make_filled_control_table(outcome_.state, outcome_.explanations));
 }
 
 void MainWindow::show_table(ControlTableWidget *table)

@@ -133,7 +133,7 @@ void PlotWindow::show_run(const RunOutcome &outcome, const QString &save_dir)
     setTabOrder(log_scale_, save_);
     setTabOrder(save_, tabs_);
     QWidget *previous = tabs_;
-    for (PlotModel &model : build_plot_models(outcome.state, outcome.analysed_at)) {
+    for (PlotModel &model : build_plot_models(outcome.state, outcome.explanations, outcome.analysed_at)) {
         const QString title = model.title;
         auto *page = new PlotCanvas(std::move(model));
         page->set_scale(scale);

@@ -274,7 +274,7 @@ void ResultsWindow::show_run(const RunOutcome &outcome, const QString &save_dir)
     const QList<ResultsSection> sections = genotyped ? results_table(state) : QList<ResultsSection>();
     if (!sections.isEmpty()) {
         const QSignalBlocker quiet(tabs_);
-        const CallExplanations explanations = explain_calls(state);
+        const CallExplanations &explanations = outcome.explanations;
         for (const ResultsSection &section : sections) {
             QTableView *view = make_table(section, explanations, [this] { copy_results(); });
             connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, view] {

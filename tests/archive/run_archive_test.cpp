@@ -318,6 +318,7 @@ TEST_P(Reanalysis, ListsACallThisVersionWouldMakeOtherwise)
     RunArchive archive = site.open();
     RunOutcome outcome = analyze_export(fixture(u"cli_passing.txt"_s));
     outcome.state.d_fam.at(u"B03"_s).first().rfu = 2400.0; // S-04 now reads as an allele-1 homozygote
+    outcome.explanations = explain_calls(outcome.state);   // as that version called it
     ASSERT_TRUE(archive.record_run(outcome, fixed_context()));
     record_fixture(archive, u"abi7500_run.csv"_s);
 
@@ -373,6 +374,7 @@ RunOutcome with_sample_in_b04(const QString &sample)
         reading.sample = sample;
     for (ChannelReading &reading : outcome.state.d_hex.at(u"B04"_s))
         reading.sample = sample;
+    outcome.explanations = explain_calls(outcome.state);
     return outcome;
 }
 
