@@ -29,10 +29,10 @@ CallsByWell calls_of(const QList<StoredWell> &wells)
     return calls;
 }
 
-CallsByWell calls_of(const RunState &state)
+CallsByWell calls_of(const CallExplanations &explanations)
 {
     CallsByWell calls;
-    for (const auto &[well, explanation] : explain_calls(state))
+    for (const auto &[well, explanation] : explanations)
         calls[{well, explanation.target}] = {explanation.call,
                                              call_text(explanation.call, explanation.target)};
     return calls;
@@ -79,7 +79,7 @@ void compare_with_new_analysis(const StoredRun &stored, ReanalysisReport &report
         if (!stored_statuses.contains(target))
             report.status_changes.append(StatusChange{id, target, TARGET_NOT_ANALYZED, status});
     }
-    compare_calls(id, calls_of(stored.wells), calls_of(state), report);
+    compare_calls(id, calls_of(stored.wells), calls_of(outcome.explanations), report);
 }
 
 Result<ReanalysisReport> reanalyse_archive(const RunArchive &archive)
