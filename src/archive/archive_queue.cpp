@@ -4,6 +4,8 @@
 #include "archive/archive_texts.h"
 #include "platform/file_io.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -210,15 +212,27 @@ Result<ArchiveQueue::Hold> ArchiveQueue::hold()
     if (!QDir().mkpath(folder_))
         return failure(QUEUE_NOT_WRITTEN.arg(folder_, u"папка не создана"_s));
     QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    auto lock = std::make_unique<QLockFile>(folder_ + u"/queue.lock"_s);
-    // A lock left by a program that died is taken over at once (QLockFile
-    // knows its process is gone); a live holder is waited for.
+    const QString lock_path = folder_ + u"/queue.lock"_s;
+    auto lock = std::make_unique<QLockFile>(lock_path);
+    // A lock left by a program that died is taken over at once: QLockFile
+    // knows from the pid in it that its process is gone. A live holder is
+    // waited for, however long its drain takes (no age makes it stale).
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(QUEUE_LOCK_WAIT_MS)) {
-        const QString why = lock->error() == QLockFile::LockFailedError
-                                ? u"очередь занята другой программой"_s
-                                : u"файл блокировки очереди не создан"_s;
-        return failure(QUEUE_NOT_WRITTEN.arg(folder_, why));
+    QDeadlineTimer deadline(QUEUE_LOCK_WAIT_MS);
+    while (!lock->tryLock(100)) {
+        if (lock->error() != QLockFile::LockFailedError)
+            return failure(QUEUE_NOT_WRITTEN.arg(folder_, u"файл блокировки очереди не создан"_s));
+        if (deadline.hasExpired())
+            return failure(QUEUE_NOT_WRITTEN.arg(folder_, u"очередь занята другой программой"_s));
+        // A program killed between making the lock file and writing its
+        // pid into it leaves a file that names no holder; a live one writes
+        // its pid at once, so such a file a second old is nobody's.
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (!lock->getLockInfo(&pid, &host, &application) &&
+            QFileInfo(lock_path).lastModified().msecsTo(QDateTime::currentDateTime()) > 1000)
+            lock->removeStaleLockFile();
     }
     lock_ = std::move(lock);
     holds_ = 1;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,6 +189,24 @@ TEST(QueueDurability, TwoProgramsAddingAndDrainingAtOnceLoseAndDoubleNothing)
     recorder.drain(place.archive);
     EXPECT_EQ(recorder.queue().size(), 0);
     expect_each_once(census(place.archive), first + second);
+}
+
+// A program killed between making the queue's lock file and writing its
+// pid into it leaves an empty lock file: it names no holder, and the next
+// program takes the queue over instead of waiting for nobody.
+TEST(QueueDurability, ALockFileThatNamesNoHolderIsTakenOver)
+{
+    Place place;
+    ASSERT_TRUE(QDir().mkpath(place.queue));
+    QFile torn(place.queue + u"/queue.lock"_s);
+    ASSERT_TRUE(torn.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(
+        torn.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
+    torn.close();
+    ArchiveQueue queue(place.queue);
+    const Result<QString> key = queue.add(queued_run(u"run-a.txt"_s));
+    ASSERT_TRUE(key.has_value()) << key.error().text.toStdString();
+    EXPECT_EQ(queue.size(), 1);
 }
 
 // What holds an export or a patient's name is its user's alone: the queue's
