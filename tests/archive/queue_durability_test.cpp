@@ -3,6 +3,7 @@
 // draining at once, an export's bytes in files that others could read.
 // Afterwards every record is in the archive exactly once.
 #include "archive/archive_queue.h"
+#include "archive_engines.h"
 #include "archive_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -92,9 +93,23 @@ QStringList names(const QString &prefix, int count)
 // The moment between the archive's commit and the entry's removal: the
 // record is in the archive and its entry still waits. Draining again adds
 // nothing.
-TEST(QueueDurability, AnEntryWrittenButNotRemovedIsNotWrittenTwice)
+// On both engines: a file on this PC, and a server another workstation
+// shares.
+class QueueDurabilityOn : public testing::TestWithParam<Engine> {};
+
+// The archive of a new site of the test's engine, for the rounds that need
+// one each; skips or fails the test as make_site does.
+#define NEW_SITE(site)                                                                                       \
+    ArchiveSite site;                                                                                        \
+    make_site(site, GetParam());                                                                             \
+    if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure())                                      \
+        return;                                                                                              \
+    place.archive = site.url
+
+TEST_P(QueueDurabilityOn, AnEntryWrittenButNotRemovedIsNotWrittenTwice)
 {
     Place place;
+    NEW_SITE(site);
     ArchiveQueue queue(place.queue);
     const QueueEntry entry = queued_run(u"run-a.txt"_s);
     queue.add(entry).value();
@@ -123,10 +138,11 @@ int wait_for(pid_t pid)
 // A drain of twelve entries killed (SIGKILL) after a different time in each
 // round, the next program draining what is left: every run and protocol is
 // in the archive once, whatever step the kill met.
-TEST(QueueDurability, ADrainKilledAtAnyStepLeavesEveryRecordOnce)
+TEST_P(QueueDurabilityOn, ADrainKilledAtAnyStepLeavesEveryRecordOnce)
 {
     for (const int after_ms : {0, 3, 8, 15, 25, 40, 70, 120}) {
         Place place;
+        NEW_SITE(site);
         const QStringList runs = names(u"kill-%1"_s.arg(after_ms), 12);
         {
             ArchiveQueue queue(place.queue);
@@ -160,9 +176,10 @@ TEST(QueueDurability, ADrainKilledAtAnyStepLeavesEveryRecordOnce)
 // Two programs of one user, each adding records to the one queue and
 // draining it into the one archive after every record: no entry is taken
 // twice or written over, none is lost.
-TEST(QueueDurability, TwoProgramsAddingAndDrainingAtOnceLoseAndDoubleNothing)
+TEST_P(QueueDurabilityOn, TwoProgramsAddingAndDrainingAtOnceLoseAndDoubleNothing)
 {
     Place place;
+    NEW_SITE(site);
     RunArchive::open(place.archive).value();
     const QStringList first = names(u"first"_s, 15);
     const QStringList second = names(u"second"_s, 15);
@@ -190,6 +207,8 @@ TEST(QueueDurability, TwoProgramsAddingAndDrainingAtOnceLoseAndDoubleNothing)
     EXPECT_EQ(recorder.queue().size(), 0);
     expect_each_once(census(place.archive), first + second);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueueDurabilityOn, kEngines, engine_test_name);
 
 // A program killed between making the queue's lock file and writing its
 // pid into it leaves an empty lock file: it names no holder, and the next
