@@ -153,6 +153,31 @@ TEST(StalledArchive, AServerThatStallsHoldsNeitherTheLoadNorTheWindow)
     EXPECT_TRUE(QDir(here.queue).isEmpty(QDir::Files | QDir::NoDotAndDotDot)) << "nothing was queued";
 }
 
+// A lock held past the archive's wait for it (30 s): the record waits in
+// the queue, the notice says so, and the next load writes it first.
+TEST(StalledArchive, ALockHeldPastTheWaitQueuesTheRecordAndTheNextLoadWritesIt)
+{
+    QTemporaryDir dir;
+    Workstation here(dir.path());
+    here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
+    {
+        LockHolder holder(here.archive);
+        ASSERT_TRUE(holder.locked());
+        here.window->load_chosen_file(kPassing);
+        test::wait_for_archive(*here.window);
+        EXPECT_TRUE(here.text(u"loadNoticesText"_s).startsWith(u"Этот анализ не записан в архив: "_s))
+            << here.text(u"loadNoticesText"_s).toStdString();
+        EXPECT_EQ(QDir(here.queue).entryList({u"*.json"_s}, QDir::Files).size(), 1);
+    }
+    here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
+    EXPECT_TRUE(here.text(u"loadNoticesText"_s).contains(u"Записаны в архив отложенные записи: 1"_s))
+        << here.text(u"loadNoticesText"_s).toStdString();
+    EXPECT_EQ(RunArchive::open(here.archive).value().list_runs()->size(), 3);
+    EXPECT_TRUE(QDir(here.queue).entryList({u"*.json"_s}, QDir::Files).isEmpty());
+}
+
 TEST(StalledArchive, ASaveBeforeTheCheckIsDoneAsksFirst)
 {
     QTemporaryDir dir;
