@@ -10,6 +10,7 @@
 #include "archive/archive_settings.h"
 #include "plate_exports.h"
 #include "ui/main_window.h"
+#include "ui/sqlite_lock_holder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,33 +33,7 @@ namespace {
 
 enum class Archive { Sqlite, SqliteLockedByAnother, UnreachableServer };
 
-// Another program's write transaction on an SQLite file (Python's own
-// SQLite), held until the object goes.
-class LockHolder {
-public:
-    explicit LockHolder(const QString &archive)
-    {
-        process_.start(u"python3"_s, {u"-c"_s,
-                                      u"import sqlite3, sys\n"
-                                      u"c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                                      u"c.execute('BEGIN EXCLUSIVE')\n"
-                                      u"print('locked', flush=True)\n"
-                                      u"sys.stdin.readline()\n"_s,
-                                      archive});
-        locked_ = process_.waitForReadyRead(30000) && process_.readAll().startsWith("locked");
-    }
-    ~LockHolder()
-    {
-        process_.write("\n");
-        process_.closeWriteChannel();
-        process_.waitForFinished(30000);
-    }
-    bool locked() const { return locked_; }
-
-private:
-    QProcess process_;
-    bool locked_ = false;
-};
+using LockHolder = test::SqliteLockHolder;
 
 struct Station {
     explicit Station(Archive kind)

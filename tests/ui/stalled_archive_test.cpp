@@ -8,6 +8,7 @@
 #include "archive/run_archive.h"
 #include "archive_wait.h"
 #include "scripted_dialogs.h"
+#include "sqlite_lock_holder.h"
 #include "ui/main_window.h"
 
 #include <QCoreApplication>
@@ -29,38 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 
 const QString kPassing = QStringLiteral(VILORIS_TEST_DATA_DIR "/ui_pass.txt");
 
-// Another program's write transaction on the archive, held until release():
-// Python's own SQLite, so that no lock of this process is involved.
-class LockHolder {
-public:
-    explicit LockHolder(const QString &archive)
-    {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(u"python3"_s, {u"-c"_s,
-                                      u"import sqlite3, sys\n"
-                                      u"c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
-                                      u"c.execute('BEGIN EXCLUSIVE')\n"
-                                      u"print('locked', flush=True)\n"
-                                      u"sys.stdin.readline()\n"
-                                      u"c.execute('COMMIT')\n"_s,
-                                      archive});
-        locked_ = process_.waitForReadyRead(30000) && process_.readAll().startsWith("locked");
-    }
-    ~LockHolder() { release(); }
-    bool locked() const { return locked_; }
-    void release()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.write("\n");
-        process_.closeWriteChannel();
-        process_.waitForFinished(30000);
-    }
-
-private:
-    QProcess process_;
-    bool locked_ = false;
-};
+using test::SqliteLockHolder;
 
 struct Workstation {
     explicit Workstation(const QString &folder, const QString &url = {})
@@ -92,7 +62,7 @@ TEST(StalledArchive, TheLoadIsShownAtOnceAndRecordedOnceTheLockIsLetGo)
     test::wait_for_archive(*here.window);
     ASSERT_EQ(RunArchive::open(here.archive).value().list_runs()->size(), 1);
 
-    LockHolder holder(here.archive);
+    SqliteLockHolder holder(here.archive);
     ASSERT_TRUE(holder.locked()) << "python3 could not lock the archive";
     here.window->load_chosen_file(kPassing);
     // The load returned while the archive is locked: had the window waited
@@ -162,7 +132,7 @@ TEST(StalledArchive, ALockHeldPastTheWaitQueuesTheRecordAndTheNextLoadWritesIt)
     here.window->load_chosen_file(kPassing);
     test::wait_for_archive(*here.window);
     {
-        LockHolder holder(here.archive);
+        SqliteLockHolder holder(here.archive);
         ASSERT_TRUE(holder.locked());
         here.window->load_chosen_file(kPassing);
         test::wait_for_archive(*here.window);
@@ -184,7 +154,7 @@ TEST(StalledArchive, ASaveBeforeTheCheckIsDoneAsksFirst)
     Workstation here(dir.path());
     here.window->load_chosen_file(kPassing);
     test::wait_for_archive(*here.window);
-    LockHolder holder(here.archive);
+    SqliteLockHolder holder(here.archive);
     ASSERT_TRUE(holder.locked());
     here.window->load_chosen_file(kPassing);
     here.window->findChild<QLineEdit *>(u"userEntry"_s)->setText(u"Сидорова"_s);
