@@ -168,6 +168,23 @@ tl::unexpected<Error> not_written(const QString &key, const Result<void> &writte
 
 } // namespace
 
+QString archive_failure_text(const Error &error)
+{
+    const auto said = [&](const QString &kind) -> QString { return kind + u": "_s + error.text; };
+    switch (error.kind) {
+    case ErrorKind::Busy:
+        return said(ARCHIVE_KIND_BUSY);
+    case ErrorKind::Unreachable:
+        return said(ARCHIVE_KIND_UNREACHABLE);
+    case ErrorKind::ReadOnly:
+        return said(ARCHIVE_KIND_READ_ONLY);
+    case ErrorKind::Full:
+        return said(ARCHIVE_KIND_FULL);
+    default:
+        return error.text;
+    }
+}
+
 QString default_queue_folder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/viloris/queue"_s;
@@ -396,13 +413,13 @@ RecordingReport ArchiveRecorder::drain(const QString &url)
     RecordingReport report;
     Result<RunArchive *> archive = archive_for(url);
     if (!archive) {
-        report.not_recorded = archive.error().text;
+        report.not_recorded = archive.error();
         return report;
     }
     const Drained drained = drain_into(**archive);
     report.drained = drained.written;
     if (drained.stopped) {
-        report.not_recorded = drained.stopped->text;
+        report.not_recorded = *drained.stopped;
         forget_archive();
     }
     return report;
@@ -450,13 +467,13 @@ RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome
     for (int attempt = 0; attempt < (kept ? 2 : 1); ++attempt) {
         Result<RunArchive *> archive = archive_for(url);
         if (!archive) {
-            report.not_recorded = archive.error().text;
+            report.not_recorded = archive.error();
             break;
         }
         const Drained drained = drain_into(**archive);
         report.drained += drained.written;
         if (drained.stopped) {
-            report.not_recorded = drained.stopped->text;
+            report.not_recorded = *drained.stopped;
             forget_archive();
             if (worth_reconnecting(*drained.stopped))
                 continue;
@@ -468,7 +485,7 @@ RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome
             report.not_recorded.reset();
             return report;
         }
-        report.not_recorded = id.error().text;
+        report.not_recorded = id.error();
         forget_archive();
         if (!worth_reconnecting(id.error()))
             break;
@@ -484,7 +501,7 @@ RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome
     if (key)
         report.run.queue_key = *key;
     else
-        report.lost = key.error().text;
+        report.lost = key.error();
     return report;
 }
 
@@ -500,7 +517,7 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
         const Drained drained = drain_into(**archive);
         report.drained = drained.written;
         if (drained.stopped)
-            report.not_recorded = drained.stopped->text;
+            report.not_recorded = *drained.stopped;
         for (const auto &[key, id] : drained.ids) {
             if (!report.run.archive_id && key == report.run.queue_key) {
                 report.run.archive_id = id;
@@ -511,13 +528,13 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
             const Result<qint64> id = (*archive)->record_protocol(*report.run.archive_id, protocol, context);
             if (id)
                 return report;
-            report.not_recorded = id.error().text;
+            report.not_recorded = id.error();
         } else if (!drained.stopped) {
-            report.lost = QUEUE_RUN_GONE;
+            report.lost = Error{QUEUE_RUN_GONE};
             return report;
         }
     } else {
-        report.not_recorded = archive.error().text;
+        report.not_recorded = archive.error();
     }
 
     forget_archive();
@@ -530,31 +547,31 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
         entry.export_sha256 = report.run.export_sha256;
         entry.protocols.append(pending);
         if (const Result<QString> key = queue_.add(entry); !key)
-            report.lost = key.error().text;
+            report.lost = key.error();
         return report;
     }
     // The run waits in the queue: its protocol joins its entry, which no
     // other program may drain or change meanwhile.
     Result<ArchiveQueue::Hold> held = queue_.hold();
     if (!held) {
-        report.lost = held.error().text;
+        report.lost = held.error();
         return report;
     }
     Result<QList<QueueEntry>> entries = queue_.entries();
     if (!entries) {
-        report.lost = entries.error().text;
+        report.lost = entries.error();
         return report;
     }
     const auto found = std::find_if(entries->begin(), entries->end(), [&](const QueueEntry &entry) {
         return entry.key == report.run.queue_key;
     });
     if (found == entries->end()) {
-        report.lost = QUEUE_RUN_GONE;
+        report.lost = Error{QUEUE_RUN_GONE};
         return report;
     }
     found->protocols.append(pending);
     if (const Result<void> kept = queue_.replace(*found); !kept)
-        report.lost = kept.error().text;
+        report.lost = kept.error();
     return report;
 }
 

@@ -123,11 +123,17 @@ struct RunReference {
 struct RecordingReport {
     RunReference run;      // for record_run: where the run went
     qsizetype drained = 0; // queued entries written before it
-    // Why the archive did not take it: the record waits in the queue. With
-    // `lost`, not even the queue took it and it is gone.
-    std::optional<QString> not_recorded;
-    std::optional<QString> lost;
+    // Why the archive did not take it, and what kind of failure that was:
+    // the record waits in the queue. With `lost`, not even the queue took it
+    // and it is gone.
+    std::optional<Error> not_recorded;
+    std::optional<Error> lost;
 };
+
+// A failure of the archive as a technician reads it: what kind it was, in
+// plain words, where the archive's own text does not say it already (busy,
+// unreachable, read-only, full), then that text.
+QString archive_failure_text(const Error &error);
 
 // What becomes of a record the archive cannot take.
 enum class UnrecordedPolicy {

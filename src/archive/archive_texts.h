@@ -35,6 +35,12 @@ inline const QString ARCHIVE_PG_FOREIGN =
 inline const QString ARCHIVE_NO_DRIVER =
     u"Драйвер SQLite для Qt (QSQLITE) не найден: архив не может быть открыт."_s;
 inline const QString ARCHIVE_CANNOT_OPEN = u"Архив «%1» не открыт: %2"_s;
+// What kind of failure it was, before the archive's own text
+// (archive_failure_text).
+inline const QString ARCHIVE_KIND_BUSY = u"архив занят другой программой"_s;
+inline const QString ARCHIVE_KIND_UNREACHABLE = u"архив недоступен"_s;
+inline const QString ARCHIVE_KIND_READ_ONLY = u"в архив нельзя записывать"_s;
+inline const QString ARCHIVE_KIND_FULL = u"для записи в архив нет места"_s;
 inline const QString ARCHIVE_NOT_DATABASE =
     u"Файл «%1» не является архивом (это не база данных SQLite); файл не изменён."_s;
 inline const QString ARCHIVE_DAMAGED =

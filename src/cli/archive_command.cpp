@@ -390,13 +390,16 @@ CliRecording::Recorded CliRecording::record(const RunOutcome &outcome, const QSt
     Recorded recorded;
     recorded.run_id = done.record.run.archive_id;
     if (done.record.not_recorded) {
-        err << export_path << u": анализ не записан в архив: "_s << *done.record.not_recorded << u'\n';
+        err << export_path << u": анализ не записан в архив: "_s
+            << archive_failure_text(*done.record.not_recorded) << u'\n';
         err.flush();
     }
     if (done.findings)
         recorded.history = *done.findings;
-    else if (check == ArchiveCheck::AcrossRuns && done.check_skipped)
-        recorded.history = tl::unexpected(Error{done.record.not_recorded.value_or(QString())});
+    else if (check == ArchiveCheck::AcrossRuns && done.check_skipped && done.record.not_recorded)
+        recorded.history =
+            tl::unexpected(Error{archive_failure_text(*done.record.not_recorded),
+                                 done.record.not_recorded->number, done.record.not_recorded->kind});
     return recorded;
 }
 
@@ -412,7 +415,9 @@ void CliRecording::record_protocol(std::optional<qint64> run_id, const QString &
         protocol.pdf_sha256 = *sha256;
         RunReference run;
         run.archive_id = run_id;
-        why = session_->record_protocol(run, protocol, current_record_context()).not_recorded;
+        const std::optional<Error> failed =
+            session_->record_protocol(run, protocol, current_record_context()).not_recorded;
+        why = failed ? std::optional(archive_failure_text(*failed)) : std::nullopt;
     }
     if (why) {
         err << export_path << u": протокол "_s << protocol.path << u" не записан в архив: "_s << *why

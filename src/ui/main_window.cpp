@@ -513,13 +513,15 @@ void MainWindow::show_archive_outcome(quint64 load, const ArchiveOutcome &done)
     if (done.recorded) {
         recorded_run_ = done.record.run;
         note_recording(done.record, done.record.not_recorded
-                                        ? ARCHIVE_RUN_NOT_RECORDED.arg(as_sentence(*done.record.not_recorded))
+                                        ? ARCHIVE_RUN_NOT_RECORDED.arg(
+                                              as_sentence(archive_failure_text(*done.record.not_recorded)))
                                         : QString());
     }
     if (done.check_skipped)
         archive_notices_.append(ARCHIVE_CHECK_SKIPPED);
     if (done.findings && !*done.findings)
-        archive_notices_.append(ARCHIVE_CHECK_NOT_MADE.arg(as_sentence(done.findings->error().text)));
+        archive_notices_.append(
+            ARCHIVE_CHECK_NOT_MADE.arg(as_sentence(archive_failure_text(done.findings->error()))));
     if (done.findings && *done.findings)
         archive_findings_ = finding_texts(**done.findings);
     show_notices();
@@ -552,9 +554,11 @@ void MainWindow::record_protocol(ProtocolKind kind, const QString &path)
             if (load != load_number_)
                 return;
             recorded_run_ = report.run;
-            note_recording(report, report.not_recorded ? ARCHIVE_PROTOCOL_NOT_RECORDED.arg(
-                                                             protocol.path, as_sentence(*report.not_recorded))
-                                                       : QString());
+            note_recording(report,
+                           report.not_recorded
+                               ? ARCHIVE_PROTOCOL_NOT_RECORDED.arg(
+                                     protocol.path, as_sentence(archive_failure_text(*report.not_recorded)))
+                               : QString());
         });
 }
 
@@ -563,7 +567,7 @@ void MainWindow::note_recording(const RecordingReport &report, const QString &no
     if (report.drained > 0)
         archive_notices_.append(ARCHIVE_QUEUE_DRAINED.arg(report.drained));
     if (report.lost)
-        archive_notices_.append(ARCHIVE_RECORD_LOST.arg(as_sentence(*report.lost)));
+        archive_notices_.append(ARCHIVE_RECORD_LOST.arg(as_sentence(report.lost->text)));
     else if (!not_recorded_text.isEmpty())
         archive_notices_.append(not_recorded_text);
     show_notices();

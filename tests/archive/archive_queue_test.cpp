@@ -125,7 +125,7 @@ TEST_P(RecorderFaults, QueueTheRecordAndDrainInOrderOnceTheArchiveWorks)
     const RunOutcome passing = analyze_export(fixture(u"cli_passing.txt"_s));
     const RecordingReport first = recorder.record_run(url, passing, context_at(1));
     ASSERT_TRUE(first.not_recorded.has_value());
-    EXPECT_TRUE(first.not_recorded->startsWith(reason_start)) << first.not_recorded->toStdString();
+    EXPECT_TRUE(first.not_recorded->text.startsWith(reason_start)) << first.not_recorded->text.toStdString();
     EXPECT_FALSE(first.lost.has_value());
     EXPECT_FALSE(first.run.archive_id.has_value());
     EXPECT_EQ(first.run.queue_key, u"000000000001.json"_s);
@@ -143,7 +143,8 @@ TEST_P(RecorderFaults, QueueTheRecordAndDrainInOrderOnceTheArchiveWorks)
     QFile::remove(place.archive);
     const RunOutcome abi = analyze_export(fixture(u"abi7500_run.csv"_s));
     const RecordingReport drained = recorder.record_run(place.archive, abi, context_at(4));
-    EXPECT_FALSE(drained.not_recorded.has_value()) << drained.not_recorded.value_or(QString()).toStdString();
+    EXPECT_FALSE(drained.not_recorded.has_value())
+        << drained.not_recorded.value_or(Error{}).text.toStdString();
     EXPECT_EQ(drained.drained, 2);
     EXPECT_EQ(drained.run.archive_id, 4) << "runs 1 and 3, protocol 2, then the new run";
     EXPECT_EQ(recorder.queue().size(), 0);
@@ -269,7 +270,7 @@ TEST(RecorderFaults, AnEntryTheArchiveRefusesStaysAndTheNewRecordWaitsBehindIt)
         recorder.record_run(place.archive, analyze_export(fixture(u"abi7500_run.csv"_s)), context_at(2));
     ASSERT_TRUE(report.not_recorded.has_value());
     EXPECT_EQ(
-        *report.not_recorded,
+        report.not_recorded->text,
         u"отложенный протокол относится к анализу № 1, но в этом архиве под этим номером другой анализ"_s);
     EXPECT_EQ(report.drained, 0);
     EXPECT_EQ(recorder.queue().size(), 2) << "nothing is lost";

@@ -121,7 +121,7 @@ TEST_P(QueueDurabilityOn, AnEntryWrittenButNotRemovedIsNotWrittenTwice)
     }
     ArchiveRecorder recorder(place.queue);
     const RecordingReport report = recorder.drain(place.archive);
-    EXPECT_FALSE(report.not_recorded.has_value()) << report.not_recorded.value_or(QString()).toStdString();
+    EXPECT_FALSE(report.not_recorded.has_value()) << report.not_recorded.value_or(Error{}).text.toStdString();
     EXPECT_EQ(report.drained, 1);
     EXPECT_EQ(recorder.queue().size(), 0);
     expect_each_once(census(place.archive), {u"run-a.txt"_s});
@@ -166,7 +166,7 @@ TEST_P(QueueDurabilityOn, ADrainKilledAtAnyStepLeavesEveryRecordOnce)
         ArchiveRecorder recorder(place.queue);
         const RecordingReport report = recorder.drain(place.archive);
         EXPECT_FALSE(report.not_recorded.has_value())
-            << after_ms << " ms: " << report.not_recorded.value_or(QString()).toStdString();
+            << after_ms << " ms: " << report.not_recorded.value_or(Error{}).text.toStdString();
         EXPECT_EQ(recorder.queue().size(), 0) << after_ms << " ms";
         SCOPED_TRACE(after_ms);
         expect_each_once(census(place.archive), runs);

@@ -184,7 +184,7 @@ TEST(Reconnecting, AConnectionTheServerDroppedIsOpenedAnewOnce)
                                  why))
         << why.toStdString();
     const RecordingReport second = recorder.record_run(site.url, outcome, fixed_context());
-    EXPECT_FALSE(second.not_recorded.has_value()) << second.not_recorded.value_or(QString()).toStdString();
+    EXPECT_FALSE(second.not_recorded.has_value()) << second.not_recorded.value_or(Error{}).text.toStdString();
     EXPECT_EQ(second.run.archive_id, 2);
     EXPECT_EQ(recorder.queue().size(), 0);
     EXPECT_EQ(site.open().list_runs()->size(), 2);

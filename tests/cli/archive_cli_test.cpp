@@ -135,8 +135,9 @@ TEST_P(CliRecording, LeavesOutputAndStatusAsTheyWere)
     EXPECT_EQ(lost.status, plain.status);
     // The first run of an archive has nothing to differ from.
     EXPECT_EQ(kept.err, plain.err);
-    const QString reason =
-        u"Архив «"_s + home.filePath(u"none/a.sqlite"_s) + u"» не открыт: нет такой папки"_s;
+    // What kind of failure it was, in words, before the archive's own text.
+    const QString reason = u"архив недоступен: Архив «"_s + home.filePath(u"none/a.sqlite"_s) +
+                           u"» не открыт: нет такой папки"_s;
     const QString line = fixture("cli_passing.txt") + u": анализ не записан в архив: "_s + reason + u'\n';
     const QString unchecked = fixture("cli_passing.txt") + u": не сверено с архивом: "_s + reason + u'\n';
     EXPECT_EQ(lost.err, plain.err + line + (analyze && !json ? unchecked : QString()));

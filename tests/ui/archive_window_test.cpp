@@ -261,11 +261,12 @@ TEST_P(ArchiveFaultsInTheWindow, NeverBlockTheWorkAreToldAndDrainLater)
 INSTANTIATE_TEST_SUITE_P(
     Faults, ArchiveFaultsInTheWindow,
     ::testing::Values(
-        WindowFault{"unreachable",
-                    [](const QString &path) {
-                        const QString url = path + u".d/archive.sqlite"_s;
-                        return std::pair{url, u"Архив «%1» не открыт: нет такой папки."_s.arg(url)};
-                    }},
+        WindowFault{
+            "unreachable",
+            [](const QString &path) {
+                const QString url = path + u".d/archive.sqlite"_s;
+                return std::pair{url, u"архив недоступен: Архив «%1» не открыт: нет такой папки."_s.arg(url)};
+            }},
         WindowFault{"damaged",
                     [](const QString &path) {
                         QFile file(path);

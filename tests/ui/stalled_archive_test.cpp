@@ -136,7 +136,9 @@ TEST(StalledArchive, ALockHeldPastTheWaitQueuesTheRecordAndTheNextLoadWritesIt)
         ASSERT_TRUE(holder.locked());
         here.window->load_chosen_file(kPassing);
         test::wait_for_archive(*here.window);
-        EXPECT_TRUE(here.text(u"loadNoticesText"_s).startsWith(u"Этот анализ не записан в архив: "_s))
+        // Said as what it is: busy, not damaged.
+        EXPECT_TRUE(here.text(u"loadNoticesText"_s)
+                        .startsWith(u"Этот анализ не записан в архив: архив занят другой программой: "_s))
             << here.text(u"loadNoticesText"_s).toStdString();
         EXPECT_EQ(QDir(here.queue).entryList({u"*.json"_s}, QDir::Files).size(), 1);
     }
