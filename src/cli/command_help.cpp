@@ -22,14 +22,14 @@ const QString kArchiveUrl =
     u"(пароль — из ~/.pgpass); без --archive — viloris/archive.sqlite в папке данных пользователя."_s;
 
 // Each option with the name of its value, if it takes one.
-struct OptionSpec {
+struct OptionNames {
     QStringList names;
     QString value_name;
 };
 
-const QList<OptionSpec> &option_specs()
+const QList<OptionNames> &known_options()
 {
-    static const QList<OptionSpec> specs = {
+    static const QList<OptionNames> options = {
         {{u"h"_s, u"help"_s}, {}},
         {{u"json"_s}, {}},
         {{u"explain"_s}, {}},
@@ -55,28 +55,28 @@ const QList<OptionSpec> &option_specs()
         {{u"mean"_s}, u"X"_s},
         {{u"sd"_s}, u"Y"_s},
     };
-    return specs;
+    return options;
 }
 
-const OptionSpec &option_spec(const QString &name)
+const OptionNames &option_named(const QString &name)
 {
-    const QList<OptionSpec> &specs = option_specs();
-    const auto found = std::find_if(specs.begin(), specs.end(),
-                                    [&](const OptionSpec &spec) { return spec.names.contains(name); });
-    Q_ASSERT_X(found != specs.end(), "option_spec", "not an option of the command line");
+    const QList<OptionNames> &options = known_options();
+    const auto found = std::find_if(options.begin(), options.end(),
+                                    [&](const OptionNames &option) { return option.names.contains(name); });
+    Q_ASSERT_X(found != options.end(), "option_named", "not an option of the command line");
     return *found;
 }
 
 // "--name VALUE" (or "-h, --help") as the help lists an option.
 QString option_heading(const QString &name)
 {
-    const OptionSpec &spec = option_spec(name);
+    const OptionNames &option = option_named(name);
     QStringList names;
-    for (const QString &each : spec.names)
+    for (const QString &each : option.names)
         names.append((each.size() == 1 ? u"-"_s : u"--"_s) + each);
     QString heading = names.join(u", "_s);
-    if (!spec.value_name.isEmpty())
-        heading += u' ' + spec.value_name;
+    if (!option.value_name.isEmpty())
+        heading += u' ' + option.value_name;
     return heading;
 }
 
@@ -293,16 +293,16 @@ const CommandHelp *find_command(const QString &name)
 QList<QCommandLineOption> cli_options()
 {
     QList<QCommandLineOption> options;
-    for (const OptionSpec &spec : option_specs())
-        options.append(cli_option(spec.names.last()));
+    for (const OptionNames &option : known_options())
+        options.append(cli_option(option.names.last()));
     return options;
 }
 
 QCommandLineOption cli_option(const QString &name)
 {
-    const OptionSpec &spec = option_spec(name);
+    const OptionNames &option = option_named(name);
     // The parser's own help is never printed, so the options carry no text.
-    return QCommandLineOption(spec.names, QString(), spec.value_name);
+    return QCommandLineOption(option.names, QString(), option.value_name);
 }
 
 QString command_usage(const QString &name)
