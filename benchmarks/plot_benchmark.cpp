@@ -32,7 +32,8 @@ void build_plots(benchmark::State &bench, const PlateLayout &(*plate)())
         return bench.SkipWithError("the plate was not genotyped");
     qsizetype points = 0;
     for (auto _ : bench) {
-        const QList<PlotModel> models = build_plot_models(state, QDateTime::currentDateTimeUtc());
+        const QList<PlotModel> models =
+            build_plot_models(state, explain_calls(state), QDateTime::currentDateTimeUtc());
         points = 0;
         for (const PlotModel &model : models)
             points += model.points.size();
@@ -52,8 +53,8 @@ void save_all_plots_png(benchmark::State &bench, const PlateLayout &(*plate)())
     qsizetype files = 0;
     for (auto _ : bench) {
         const QList<PlotImageFile> saved =
-            save_plot_images(build_plot_models(state, QDateTime::currentDateTimeUtc()), dir.path(),
-                             ImageFormat::Png, AxisScale::Linear);
+            save_plot_images(build_plot_models(state, explain_calls(state), QDateTime::currentDateTimeUtc()),
+                             dir.path(), ImageFormat::Png, AxisScale::Linear);
         bytes = 0;
         files = saved.size();
         for (const PlotImageFile &file : saved) {
@@ -69,8 +70,9 @@ void save_all_plots_png(benchmark::State &bench, const PlateLayout &(*plate)())
 // One target's plot, as the plot window saves the shown tab.
 void save_one_plot_png(benchmark::State &bench)
 {
+    const RunState plate = genotyped_plate(one_set_plate());
     const QList<PlotModel> models =
-        build_plot_models(genotyped_plate(one_set_plate()), QDateTime::currentDateTimeUtc());
+        build_plot_models(plate, explain_calls(plate), QDateTime::currentDateTimeUtc());
     if (models.isEmpty())
         return bench.SkipWithError("the plate was not genotyped");
     QTemporaryDir dir;

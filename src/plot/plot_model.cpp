@@ -152,11 +152,6 @@ PlotModel build_plot_model(const CallExplanations &explanations, const QString &
     return model;
 }
 
-QList<PlotModel> build_plot_models(const RunState &state, const QDateTime &analysed_at)
-{
-    return build_plot_models(state, explain_calls(state), analysed_at);
-}
-
 QList<PlotModel> build_plot_models(const RunState &state, const CallExplanations &explanations,
                                    const QDateTime &analysed_at)
 {

@@ -106,8 +106,6 @@ PlotModel build_plot_model(const CallExplanations &explanations, const QString &
 // plot_caption; empty when the run was not genotyped.
 QList<PlotModel> build_plot_models(const RunState &state, const CallExplanations &explanations,
                                    const QDateTime &analysed_at);
-// The same with the explanations made here from `state`.
-QList<PlotModel> build_plot_models(const RunState &state, const QDateTime &analysed_at);
 
 // The caption of `target`'s plot: "Файл данных: NAME" (the file name of the
 // export without its folder, hidden characters shown as codes), then

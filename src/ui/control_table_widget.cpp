@@ -151,11 +151,6 @@ ControlTableWidget *make_empty_control_table(QWidget *parent)
                                   {LABEL_COLUMN_WIDTH_EMPTY, ControlTableWidget::STRETCHING_COLUMN}, parent);
 }
 
-ControlTableWidget *make_filled_control_table(const RunState &state, QWidget *parent)
-{
-    return make_filled_control_table(state, explain_calls(state), parent);
-}
-
 ControlTableWidget *make_filled_control_table(const RunState &state, const CallExplanations &explanations,
                                               QWidget *parent)
 {

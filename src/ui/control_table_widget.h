@@ -63,7 +63,5 @@ ControlTableWidget *make_empty_control_table(QWidget *parent = nullptr);
 // target of the run, in column order. Precondition: target_set is not empty.
 ControlTableWidget *make_filled_control_table(const RunState &state, const CallExplanations &explanations,
                                               QWidget *parent = nullptr);
-// The same with the explanations made here from `state`.
-ControlTableWidget *make_filled_control_table(const RunState &state, QWidget *parent = nullptr);
 
 } // namespace viloris

@@ -131,7 +131,7 @@ TEST_F(PlotImageFiles, ImagesOfAFailedTargetSayItInTheirText)
     state.export_path = u"/runs/планшет 7.txt"_s;
     state.target_results_success_dict[C2] = TARGET_FAILED_ON_QC;
     const QDateTime at(QDate(2027, 1, 3), QTime(14, 5), Qt::LocalTime);
-    const PlotModel model = build_plot_models(state, at).first();
+    const PlotModel model = build_plot_models(state, explain_calls(state), at).first();
     ASSERT_EQ(model.target, C2);
     const QString caption =
         u"Файл данных: планшет 7.txt · Контроль качества по Мишени не пройден · Анализ: 2027-01-03 14:05"_s;
@@ -215,7 +215,9 @@ QList<PlotModel> three_models()
     QList<FixtureWell> wells = mixed_wells();
     wells.append({u"C1"_s, u"F2G97A"_s, u"Иванова А.П."_s, 2000, 150, 25, UNDETERMINED_CQ});
     wells.append({u"C2"_s, u"F2G97A"_s, u"Петров С.В."_s, 1400, 1300, 25, 26});
-    return build_plot_models(genotyped_run(wells), QDateTime(QDate(2027, 1, 3), QTime(14, 5), Qt::UTC));
+    const RunState state = genotyped_run(wells);
+    return build_plot_models(state, explain_calls(state),
+                             QDateTime(QDate(2027, 1, 3), QTime(14, 5), Qt::UTC));
 }
 
 TEST_F(PlotImageFiles, AllPlotsOfARunAreTheSameFilesAsSavedOneByOne)

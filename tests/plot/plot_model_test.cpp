@@ -39,7 +39,7 @@ TEST(PlotTargets, ColumnOrderNotWellOrderAndOnlyCalledTargets)
     const RunState state = genotyped_run(mixed_wells());
     EXPECT_EQ(plottable_targets(explain_calls(state)), (QStringList{C2, SL}));
 
-    const QList<PlotModel> models = build_plot_models(state, QDateTime());
+    const QList<PlotModel> models = build_plot_models(state, explain_calls(state), QDateTime());
     ASSERT_EQ(models.size(), 2);
     EXPECT_EQ(models[0].target, C2);
     EXPECT_EQ(models[0].title, u"CYP2C19*2"_s);
@@ -49,7 +49,7 @@ TEST(PlotTargets, ColumnOrderNotWellOrderAndOnlyCalledTargets)
     RunState stopped;
     stopped.target_set.insert(C2);
     stopped.d_fam[u"A1"_s].append(ChannelReading{C2, u"S1"_s, 25, 900});
-    EXPECT_TRUE(build_plot_models(stopped, QDateTime()).isEmpty());
+    EXPECT_TRUE(build_plot_models(stopped, explain_calls(stopped), QDateTime()).isEmpty());
 }
 
 TEST(PlotPoints, EachWellOfTheTargetWithItsClassControlAndOutline)
@@ -160,7 +160,7 @@ TEST_P(PlotCaptionText, NamesTheExportTheVerdictAndTheTime)
     EXPECT_EQ(caption_text(caption), c.texts.join(u" · "_s));
 
     // Every plot of the run carries its own target's caption.
-    for (const PlotModel &model : build_plot_models(state, c.analysed_at))
+    for (const PlotModel &model : build_plot_models(state, explain_calls(state), c.analysed_at))
         EXPECT_EQ(caption_text(model.caption),
                   caption_text(plot_caption(state, model.target, c.analysed_at)));
 }

@@ -107,7 +107,7 @@ TEST(ControlTableWidgetTest, FilledFormHasFixedTargetColumnsInColumnOrder)
 {
     // The set lists SLCO first; the table must follow the column order.
     const RunState state = passed_run({kSlco, kCyp2});
-    Hosted hosted(make_filled_control_table(state), 600);
+    Hosted hosted(make_filled_control_table(state, explain_calls(state)), 600);
     const ControlTableWidget &table = *hosted.table;
 
     const QList<QStringList> expected = {
@@ -140,7 +140,7 @@ TEST(ControlTableWidgetTest, ControlCellsExplainTheirWellsOnHover)
     add(u"A02"_s, kCyp2, u"PKO-1"_s, 600, 150);
     add(u"A03"_s, kSlco, u"NTC"_s, 0, 0);
     state.d_res = {{u"A01"_s, {}}, {u"A02"_s, {}}, {u"A03"_s, {}}}; // genotyped
-    Hosted hosted(make_filled_control_table(state), 600);
+    Hosted hosted(make_filled_control_table(state, explain_calls(state)), 600);
     const ControlTableWidget &table = *hosted.table;
 
     const QString pko1_cyp2 = table.topLevelItem(1)->toolTip(1);
@@ -161,7 +161,8 @@ TEST(ControlTableWidgetTest, AllElevenTargetsTakeTheirWidthsFromTheTable)
     const QStringList all = {u"CYP2C19*2"_s, u"CYP2C19*3"_s, u"CYP2C19*17"_s,  u"CES1\u042133\u0410"_s,
                              u"F2G97A"_s,    u"F5G1601A"_s,  u"CYP2C9*2"_s,    u"CYP2C9*3"_s,
                              u"VKORC1*2"_s,  u"CYP4F2*3"_s,  u"SLCO1B1T521C"_s};
-    Hosted hosted(make_filled_control_table(passed_run(all)), 980);
+    const RunState run = passed_run(all);
+    Hosted hosted(make_filled_control_table(run, explain_calls(run)), 980);
     const ControlTableWidget &table = *hosted.table;
 
     ASSERT_EQ(table.columnCount(), 12);
@@ -191,7 +192,8 @@ TEST(ControlTableWidgetTest, RowsAreTwoTitleLinesHighAndSixRowsShow)
 
 TEST(ControlTableWidgetTest, TitleRowIsBoldEightPointAndValueRowsNineNormal)
 {
-    Hosted hosted(make_filled_control_table(passed_run({kCyp2})), 600);
+    const RunState run = passed_run({kCyp2});
+    Hosted hosted(make_filled_control_table(run, explain_calls(run)), 600);
     const ControlTableWidget &table = *hosted.table;
 
     for (int c = 0; c < table.columnCount(); ++c) {
@@ -209,7 +211,8 @@ TEST(ControlTableWidgetTest, TitleRowIsBoldEightPointAndValueRowsNineNormal)
 
 TEST(ControlTableWidgetTest, ClicksSelectNothingAndEditNothing)
 {
-    Hosted hosted(make_filled_control_table(passed_run({kCyp2})), 600);
+    const RunState run = passed_run({kCyp2});
+    Hosted hosted(make_filled_control_table(run, explain_calls(run)), 600);
     ControlTableWidget &table = *hosted.table;
     QTreeWidgetItem *cell_row = table.topLevelItem(1);
     const QPoint cell = table.visualItemRect(cell_row).center() + QPoint(60, 0);
