@@ -228,11 +228,6 @@ void narrow_companion_files(const QString &path)
     }
 }
 
-// SQLITE_CORRUPT: pages that do not hold together; SQLITE_NOTADB: the
-// file does not start as every SQLite database does.
-constexpr int SQLITE_CORRUPT_PAGES = 11;
-constexpr int SQLITE_NOT_A_DATABASE = 26;
-
 // The first rows of PRAGMA integrity_check: "ok" alone for a sound file.
 Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
 {
@@ -242,11 +237,10 @@ Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
         // program writing at this moment, a full disk or a failing read is
         // no reason to send the laboratory to its backups.
         const int code = query.lastError().nativeErrorCode().toInt();
-        const int primary = code & 0xff;
-        if (primary == SQLITE_CORRUPT_PAGES || primary == SQLITE_NOT_A_DATABASE)
+        const ErrorKind kind = sqlite_error_kind(code);
+        if (kind == ErrorKind::Damaged || kind == ErrorKind::NotAnArchive)
             return failure(ErrorKind::Damaged, ARCHIVE_DAMAGED.arg(path, query.lastError().text()));
-        return failure(sqlite_error_kind(code), ARCHIVE_CANNOT_OPEN.arg(path, query.lastError().text()),
-                       code);
+        return failure(kind, ARCHIVE_CANNOT_OPEN.arg(path, query.lastError().text()), code);
     }
     QStringList problems;
     while (query.next() && problems.size() < 3)
@@ -327,11 +321,12 @@ Result<void> check_sqlite_header(const QSqlDatabase &database, const QString &pa
         return {};
     const QSqlError error = query.lastError();
     const int code = error.nativeErrorCode().toInt();
-    if ((code & 0xff) == SQLITE_NOT_A_DATABASE)
-        return failure(ErrorKind::NotAnArchive, ARCHIVE_NOT_DATABASE.arg(path));
-    if ((code & 0xff) == SQLITE_CORRUPT_PAGES)
-        return failure(ErrorKind::Damaged, ARCHIVE_DAMAGED.arg(path, error.text()));
-    return failure(sqlite_error_kind(code), ARCHIVE_CANNOT_OPEN.arg(path, error.text()), code);
+    const ErrorKind kind = sqlite_error_kind(code);
+    if (kind == ErrorKind::NotAnArchive)
+        return failure(kind, ARCHIVE_NOT_DATABASE.arg(path));
+    if (kind == ErrorKind::Damaged)
+        return failure(kind, ARCHIVE_DAMAGED.arg(path, error.text()));
+    return failure(kind, ARCHIVE_CANNOT_OPEN.arg(path, error.text()), code);
 }
 
 QString next_connection_name()
