@@ -4,6 +4,7 @@
 #include "archive/archive_texts.h"
 #include "archive/record_hash.h"
 #include "archive/run_archive.h"
+#include "archive/server_deadline.h"
 #include "platform/local_days.h"
 #include "protocol/results_table.h"
 
@@ -178,87 +179,98 @@ Result<ChainLink> protocol_link(const QSqlDatabase &database, qint64 id)
 
 Result<QList<RunSummary>> RunArchive::list_runs(const RunFilter &filter) const
 {
-    // The statement is built from fixed fragments only; the values are bound.
-    // The last column counts the run's targets that did not pass.
-    QString sql = u"SELECT "_s + run_columns() +
-                  u", (SELECT COUNT(*) FROM run_targets WHERE run_targets.run_id = runs.id "
-                  u"AND run_targets.status <> %1) FROM runs WHERE 1 = 1"_s.arg(int(TARGET_SUCCESS));
-    QVariantList values;
-    // recorded_at is UTC text, which sorts as the times do; the days are
-    // local, so their bounds are the UTC stamps of their starts.
-    if (filter.from) {
-        sql += u" AND recorded_at >= ?"_s;
-        values.append(local_day_start_stamp(*filter.from));
-    }
-    if (filter.to) {
-        sql += u" AND recorded_at < ?"_s;
-        values.append(local_day_start_stamp(filter.to->addDays(1)));
-    }
-    if (filter.target) {
-        sql += u" AND EXISTS (SELECT 1 FROM run_targets t WHERE t.run_id = runs.id AND t.target = ?)"_s;
-        values.append(*filter.target);
-    }
-    if (filter.sample) {
-        sql += u" AND EXISTS (SELECT 1 FROM wells w WHERE w.run_id = runs.id AND w.sample = ?)"_s;
-        values.append(*filter.sample);
-    }
-    sql += u" ORDER BY id"_s;
-    QSqlQuery query(connection().database());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return sql_failure(query.lastError());
-    for (int index = 0; index < values.size(); ++index)
-        query.bindValue(index, bindable(values[index]));
-    if (!query.exec())
-        return sql_failure(query.lastError());
-    QList<RunSummary> runs;
-    while (query.next()) {
-        RunSummary summary = run_summary_of(query);
-        summary.targets_not_passed = query.value(7).toInt();
-        runs.append(summary);
-    }
-    return runs;
+    return within_server_limit(
+        connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<QList<RunSummary>> {
+            // The statement is built from fixed fragments only; the values are bound.
+            // The last column counts the run's targets that did not pass.
+            QString sql = u"SELECT "_s + run_columns() +
+                          u", (SELECT COUNT(*) FROM run_targets WHERE run_targets.run_id = runs.id "
+                          u"AND run_targets.status <> %1) FROM runs WHERE 1 = 1"_s.arg(int(TARGET_SUCCESS));
+            QVariantList values;
+            // recorded_at is UTC text, which sorts as the times do; the days are
+            // local, so their bounds are the UTC stamps of their starts.
+            if (filter.from) {
+                sql += u" AND recorded_at >= ?"_s;
+                values.append(local_day_start_stamp(*filter.from));
+            }
+            if (filter.to) {
+                sql += u" AND recorded_at < ?"_s;
+                values.append(local_day_start_stamp(filter.to->addDays(1)));
+            }
+            if (filter.target) {
+                sql +=
+                    u" AND EXISTS (SELECT 1 FROM run_targets t WHERE t.run_id = runs.id AND t.target = ?)"_s;
+                values.append(*filter.target);
+            }
+            if (filter.sample) {
+                sql += u" AND EXISTS (SELECT 1 FROM wells w WHERE w.run_id = runs.id AND w.sample = ?)"_s;
+                values.append(*filter.sample);
+            }
+            sql += u" ORDER BY id"_s;
+            QSqlQuery query(connection().database());
+            query.setForwardOnly(true);
+            if (!query.prepare(sql))
+                return sql_failure(query.lastError());
+            for (int index = 0; index < values.size(); ++index)
+                query.bindValue(index, bindable(values[index]));
+            if (!query.exec())
+                return sql_failure(query.lastError());
+            QList<RunSummary> runs;
+            while (query.next()) {
+                RunSummary summary = run_summary_of(query);
+                summary.targets_not_passed = query.value(7).toInt();
+                runs.append(summary);
+            }
+            return runs;
+        });
 }
 
 Result<StoredRun> RunArchive::run(qint64 id) const
 {
-    Result<std::optional<RunRow>> row = run_row(connection().database(), id);
-    if (!row)
-        return tl::unexpected(row.error());
-    if (!row->has_value())
-        return failure(ARCHIVE_NO_RUN.arg(QString::number(id)));
-    StoredRun run = std::move((*row)->run);
-    run.export_bytes = qUncompress((*row)->blob);
-    return run;
+    return within_server_limit(connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<StoredRun> {
+        Result<std::optional<RunRow>> row = run_row(connection().database(), id);
+        if (!row)
+            return tl::unexpected(row.error());
+        if (!row->has_value())
+            return failure(ARCHIVE_NO_RUN.arg(QString::number(id)));
+        StoredRun run = std::move((*row)->run);
+        run.export_bytes = qUncompress((*row)->blob);
+        return run;
+    });
 }
 
 Result<QList<SampleCall>> RunArchive::sample_history(const QString &sample) const
 {
-    QSqlQuery query(connection().database());
-    query.setForwardOnly(true);
-    if (Result<void> ran =
-            run_query(query,
-                      u"SELECT r.id, r.recorded_at, r.export_name, w.target, w.well, w.call_text, "
-                      u"t.status, r.last_error, w.call_code FROM wells w JOIN runs r ON r.id = w.run_id "
-                      u"LEFT JOIN run_targets t ON t.run_id = w.run_id AND t.target = w.target "
-                      u"WHERE w.sample = ? ORDER BY r.id, w.walk_order"_s,
-                      {sample});
-        !ran)
-        return tl::unexpected(ran.error());
-    QList<SampleCall> calls;
-    while (query.next()) {
-        SampleCall call{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                        query.value(3).toString(),   query.value(4).toString(), query.value(5).toString()};
-        // Every called well's target has a status row; a file changed by
-        // hand may lack it, and then nothing says the target passed.
-        call.target_status =
-            query.value(6).isNull() ? TARGET_NOT_ANALYZED : static_cast<TargetStatus>(query.value(6).toInt());
-        call.last_error = query.value(7).toInt();
-        call.reported = target_reported(call.target_status, call.last_error);
-        call.call_code = call_of_stored(query.value(8), call.target, call.call);
-        calls.append(call);
-    }
-    return calls;
+    return within_server_limit(
+        connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<QList<SampleCall>> {
+            QSqlQuery query(connection().database());
+            query.setForwardOnly(true);
+            if (Result<void> ran = run_query(
+                    query,
+                    u"SELECT r.id, r.recorded_at, r.export_name, w.target, w.well, w.call_text, "
+                    u"t.status, r.last_error, w.call_code FROM wells w JOIN runs r ON r.id = w.run_id "
+                    u"LEFT JOIN run_targets t ON t.run_id = w.run_id AND t.target = w.target "
+                    u"WHERE w.sample = ? ORDER BY r.id, w.walk_order"_s,
+                    {sample});
+                !ran)
+                return tl::unexpected(ran.error());
+            QList<SampleCall> calls;
+            while (query.next()) {
+                SampleCall call{query.value(0).toLongLong(), query.value(1).toString(),
+                                query.value(2).toString(),   query.value(3).toString(),
+                                query.value(4).toString(),   query.value(5).toString()};
+                // Every called well's target has a status row; a file changed by
+                // hand may lack it, and then nothing says the target passed.
+                call.target_status = query.value(6).isNull()
+                                         ? TARGET_NOT_ANALYZED
+                                         : static_cast<TargetStatus>(query.value(6).toInt());
+                call.last_error = query.value(7).toInt();
+                call.reported = target_reported(call.target_status, call.last_error);
+                call.call_code = call_of_stored(query.value(8), call.target, call.call);
+                calls.append(call);
+            }
+            return calls;
+        });
 }
 
 QString sample_call_qc_text(const SampleCall &call)
@@ -278,16 +290,20 @@ QString sample_call_qc_text(const SampleCall &call)
 
 Result<QList<StoredProtocol>> RunArchive::protocols_of_run(qint64 run_id) const
 {
-    QSqlQuery query(connection().database());
-    if (Result<void> ran = run_query(
-            query, u"SELECT "_s + kProtocolColumns + u" FROM protocols WHERE run_id = ? ORDER BY id"_s,
-            {run_id});
-        !ran)
-        return tl::unexpected(ran.error());
-    QList<StoredProtocol> protocols;
-    while (query.next())
-        protocols.append(protocol_of(query));
-    return protocols;
+    return within_server_limit(
+        connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<QList<StoredProtocol>> {
+            QSqlQuery query(connection().database());
+            if (Result<void> ran = run_query(query,
+                                             u"SELECT "_s + kProtocolColumns +
+                                                 u" FROM protocols WHERE run_id = ? ORDER BY id"_s,
+                                             {run_id});
+                !ran)
+                return tl::unexpected(ran.error());
+            QList<StoredProtocol> protocols;
+            while (query.next())
+                protocols.append(protocol_of(query));
+            return protocols;
+        });
 }
 
 Result<ChainReport> RunArchive::verify_chain() const

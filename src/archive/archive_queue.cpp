@@ -180,6 +180,8 @@ QString archive_failure_text(const Error &error)
         return said(ARCHIVE_KIND_READ_ONLY);
     case ErrorKind::Full:
         return said(ARCHIVE_KIND_FULL);
+    case ErrorKind::NoAnswer:
+        return said(ARCHIVE_KIND_NO_ANSWER);
     default:
         return error.text;
     }
@@ -447,7 +449,8 @@ static bool worth_reconnecting(const Error &error)
     case ErrorKind::NewerSchema:
     case ErrorKind::ReadOnly:
     case ErrorKind::Full:
-    case ErrorKind::Busy: // the wait for the lock is over already
+    case ErrorKind::Busy:     // the wait for the lock is over already
+    case ErrorKind::NoAnswer: // a server that hangs would be waited for once more
         return false;
     default:
         return true;

@@ -41,6 +41,7 @@ inline const QString ARCHIVE_KIND_BUSY = u"архив занят другой п
 inline const QString ARCHIVE_KIND_UNREACHABLE = u"архив недоступен"_s;
 inline const QString ARCHIVE_KIND_READ_ONLY = u"в архив нельзя записывать"_s;
 inline const QString ARCHIVE_KIND_FULL = u"для записи в архив нет места"_s;
+inline const QString ARCHIVE_KIND_NO_ANSWER = u"сервер архива не отвечает"_s;
 inline const QString ARCHIVE_NOT_DATABASE =
     u"Файл «%1» не является архивом (это не база данных SQLite); файл не изменён."_s;
 inline const QString ARCHIVE_DAMAGED =
@@ -49,6 +50,7 @@ inline const QString ARCHIVE_FOREIGN =
     u"Файл «%1» — база данных, но не архив программы (в ней нет таблицы schema_version); файл не изменён."_s;
 inline const QString ARCHIVE_NEWER_SCHEMA =
     u"Архив создан более новой версией программы (схема %1); эта версия знает схему %2. Архив не изменён."_s;
+inline const QString ARCHIVE_PG_NO_ANSWER = u"за %1 с ответа не было, соединение прервано."_s;
 inline const QString ARCHIVE_SQL_FAILED = u"Ошибка архива: %1"_s;
 inline const QString ARCHIVE_NO_EXPORT_BYTES = u"Анализ не прочитал файл выгрузки: записывать нечего."_s;
 inline const QString ARCHIVE_NO_RUN = u"В архиве нет анализа № %1."_s;

@@ -4,6 +4,7 @@
 
 #include "archive/archive_sql.h"
 #include "archive/archive_texts.h"
+#include "archive/server_deadline.h"
 #include "catalogue/assay_catalogue.h"
 #include "catalogue/genotype_call.h"
 #include "catalogue/genotype_vocabulary.h"
@@ -336,70 +337,83 @@ Result<QList<EarlierCall>> earlier_calls(const QSqlDatabase &database, const Run
 
 Result<QList<ControlRun>> control_history(const RunArchive &archive, const QString &target)
 {
-    QSqlQuery query(archive.connection().database());
-    query.setForwardOnly(true);
-    if (Result<void> ran = run_query(
-            query, kControlRows + kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s,
-            {target, trend_controls()[0], trend_controls()[1], trend_controls()[2], trend_controls()[3]});
-        !ran)
-        return tl::unexpected(ran.error());
-    QList<ControlRun> runs;
-    append_control_rows(query, runs);
-    return runs;
+    return within_server_limit(
+        archive.connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<QList<ControlRun>> {
+            QSqlQuery query(archive.connection().database());
+            query.setForwardOnly(true);
+            if (Result<void> ran =
+                    run_query(query, kControlRows + kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s,
+                              {target, trend_controls()[0], trend_controls()[1], trend_controls()[2],
+                               trend_controls()[3]});
+                !ran)
+                return tl::unexpected(ran.error());
+            QList<ControlRun> runs;
+            append_control_rows(query, runs);
+            return runs;
+        });
 }
 
 Result<BaselineChoice> baseline_choice(const RunArchive &archive, const QString &target,
                                        const QString &control, ControlMetric metric)
 {
-    const Result<Choices> choices = baseline_choices(archive.connection().database(), target);
-    if (!choices)
-        return tl::unexpected(choices.error());
-    return choice_for(*choices, control, metric);
+    return within_server_limit(
+        archive.connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<BaselineChoice> {
+            const Result<Choices> choices = baseline_choices(archive.connection().database(), target);
+            if (!choices)
+                return tl::unexpected(choices.error());
+            return choice_for(*choices, control, metric);
+        });
 }
 
 Result<void> set_baseline_choice(RunArchive &archive, const QString &target, const QString &control,
                                  ControlMetric metric, const BaselineChoice &choice,
                                  const RecordContext &context)
 {
-    if (!known_target(target))
-        return failure(BASELINE_UNKNOWN_TARGET.arg(target));
-    if (control_index(control) < 0)
-        return failure(BASELINE_UNKNOWN_CONTROL.arg(control));
-    if (choice.source == BaselineSource::DateRange &&
-        (!choice.from || !choice.to || *choice.from > *choice.to))
-        return failure(BASELINE_BAD_RANGE);
-    if (choice.source == BaselineSource::Entered &&
-        (!std::isfinite(choice.mean) || !std::isfinite(choice.sd) || !(choice.sd > 0.0)))
-        return failure(BASELINE_BAD_VALUES);
-    const QSqlDatabase database = archive.connection().database();
-    if (Result<void> begun = begin_write(database); !begun)
-        return begun;
-    QSqlQuery next(database);
-    if (Result<void> ran = run_query(next, u"SELECT COALESCE(MAX(id), 0) FROM control_baselines"_s); !ran) {
-        roll_back(database);
-        return ran;
-    }
-    next.next();
-    const qint64 id = next.value(0).toLongLong() + 1;
-    next.finish();
-    const bool range = choice.source == BaselineSource::DateRange;
-    const bool entered = choice.source == BaselineSource::Entered;
-    QSqlQuery insert(database);
-    if (Result<void> ran = run_query(
-            insert,
-            u"INSERT INTO control_baselines (id, target, control, metric, source, date_from, date_to, mean, "
-            u"sd, "
-            u"set_at, workstation, os_user) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-            {id, target, control, metric_id(metric), baseline_source_id(choice.source),
-             range ? QVariant(choice.from->toString(Qt::ISODate)) : QVariant(),
-             range ? QVariant(choice.to->toString(Qt::ISODate)) : QVariant(),
-             entered ? QVariant(choice.mean) : QVariant(), entered ? QVariant(choice.sd) : QVariant(),
-             context.recorded_at.toUTC().toString(Qt::ISODateWithMs), context.workstation, context.os_user});
-        !ran) {
-        roll_back(database);
-        return ran;
-    }
-    return commit(database);
+    return within_server_limit(
+        archive.connection().database(), ARCHIVE_PG_RECORD_LIMIT, [&]() -> Result<void> {
+            if (!known_target(target))
+                return failure(BASELINE_UNKNOWN_TARGET.arg(target));
+            if (control_index(control) < 0)
+                return failure(BASELINE_UNKNOWN_CONTROL.arg(control));
+            if (choice.source == BaselineSource::DateRange &&
+                (!choice.from || !choice.to || *choice.from > *choice.to))
+                return failure(BASELINE_BAD_RANGE);
+            if (choice.source == BaselineSource::Entered &&
+                (!std::isfinite(choice.mean) || !std::isfinite(choice.sd) || !(choice.sd > 0.0)))
+                return failure(BASELINE_BAD_VALUES);
+            const QSqlDatabase database = archive.connection().database();
+            if (Result<void> begun = begin_write(database); !begun)
+                return begun;
+            QSqlQuery next(database);
+            if (Result<void> ran = run_query(next, u"SELECT COALESCE(MAX(id), 0) FROM control_baselines"_s);
+                !ran) {
+                roll_back(database);
+                return ran;
+            }
+            next.next();
+            const qint64 id = next.value(0).toLongLong() + 1;
+            next.finish();
+            const bool range = choice.source == BaselineSource::DateRange;
+            const bool entered = choice.source == BaselineSource::Entered;
+            QSqlQuery insert(database);
+            if (Result<void> ran = run_query(
+                    insert,
+                    u"INSERT INTO control_baselines (id, target, control, metric, source, date_from, "
+                    u"date_to, mean, "
+                    u"sd, "
+                    u"set_at, workstation, os_user) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    {id, target, control, metric_id(metric), baseline_source_id(choice.source),
+                     range ? QVariant(choice.from->toString(Qt::ISODate)) : QVariant(),
+                     range ? QVariant(choice.to->toString(Qt::ISODate)) : QVariant(),
+                     entered ? QVariant(choice.mean) : QVariant(), entered ? QVariant(choice.sd) : QVariant(),
+                     context.recorded_at.toUTC().toString(Qt::ISODateWithMs), context.workstation,
+                     context.os_user});
+                !ran) {
+                roll_back(database);
+                return ran;
+            }
+            return commit(database);
+        });
 }
 
 Baseline resolve_baseline(const BaselineChoice &choice, const QList<ControlRun> &history, int control,
@@ -439,74 +453,81 @@ Result<TrendChartModel> archive_trend_chart(const RunArchive &archive, const QSt
                                             const QString &control, ControlMetric metric,
                                             std::optional<QDate> from, std::optional<QDate> to)
 {
-    const int index = control_index(control);
-    if (!known_target(target))
-        return failure(BASELINE_UNKNOWN_TARGET.arg(target));
-    if (index < 0)
-        return failure(BASELINE_UNKNOWN_CONTROL.arg(control));
-    const Result<QList<ControlRun>> history = control_history(archive, target);
-    if (!history)
-        return tl::unexpected(history.error());
-    const Result<Choices> choices = baseline_choices(archive.connection().database(), target);
-    if (!choices)
-        return tl::unexpected(choices.error());
-    std::array<Baseline, CONTROL_COUNT> baselines;
-    for (int each = 0; each < CONTROL_COUNT; ++each) {
-        baselines[static_cast<size_t>(each)] =
-            resolve_baseline(choice_for(*choices, trend_controls().at(each), metric), *history, each, metric);
-    }
-    return trend_chart_model(target, index, metric, trend_runs(*history, metric), baselines, from, to);
+    return within_server_limit(
+        archive.connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<TrendChartModel> {
+            const int index = control_index(control);
+            if (!known_target(target))
+                return failure(BASELINE_UNKNOWN_TARGET.arg(target));
+            if (index < 0)
+                return failure(BASELINE_UNKNOWN_CONTROL.arg(control));
+            const Result<QList<ControlRun>> history = control_history(archive, target);
+            if (!history)
+                return tl::unexpected(history.error());
+            const Result<Choices> choices = baseline_choices(archive.connection().database(), target);
+            if (!choices)
+                return tl::unexpected(choices.error());
+            std::array<Baseline, CONTROL_COUNT> baselines;
+            for (int each = 0; each < CONTROL_COUNT; ++each) {
+                baselines[static_cast<size_t>(each)] = resolve_baseline(
+                    choice_for(*choices, trend_controls().at(each), metric), *history, each, metric);
+            }
+            return trend_chart_model(target, index, metric, trend_runs(*history, metric), baselines, from,
+                                     to);
+        });
 }
 
 Result<CrossRunFindings> check_run_against_archive(const RunArchive &archive, const RunOutcome &outcome)
 {
-    CrossRunFindings findings;
-    if (!run_was_genotyped(outcome.state))
-        return findings;
-    const QSqlDatabase database = archive.connection().database();
-    const QString sha256 = QString::fromLatin1(export_sha256(outcome.state));
-    // One state of the archive for the whole check.
-    if (Result<void> begun = begin_read(database); !begun)
-        return tl::unexpected(begun.error());
-    const auto done = [&](Result<CrossRunFindings> result) {
-        roll_back(database);
-        return result;
-    };
+    return within_server_limit(
+        archive.connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<CrossRunFindings> {
+            CrossRunFindings findings;
+            if (!run_was_genotyped(outcome.state))
+                return findings;
+            const QSqlDatabase database = archive.connection().database();
+            const QString sha256 = QString::fromLatin1(export_sha256(outcome.state));
+            // One state of the archive for the whole check.
+            if (Result<void> begun = begin_read(database); !begun)
+                return tl::unexpected(begun.error());
+            const auto done = [&](Result<CrossRunFindings> result) {
+                roll_back(database);
+                return result;
+            };
 
-    const Result<QList<EarlierCall>> earlier = earlier_calls(database, outcome.state, sha256);
-    if (!earlier)
-        return done(tl::unexpected(earlier.error()));
-    findings.identity = identity_flags(outcome.state, *earlier);
+            const Result<QList<EarlierCall>> earlier = earlier_calls(database, outcome.state, sha256);
+            if (!earlier)
+                return done(tl::unexpected(earlier.error()));
+            findings.identity = identity_flags(outcome.state, *earlier);
 
-    const CallExplanations &calls = outcome.explanations;
-    for (const QString &target : outcome.state.target_set) {
-        const std::optional<ControlRun> loaded = loaded_control_run(outcome, calls, target);
-        if (!loaded)
-            continue;
-        const Result<Choices> choices = baseline_choices(database, target);
-        if (!choices)
-            return done(tl::unexpected(choices.error()));
-        const Result<CheckHistory> history = check_history(database, target, sha256, *choices);
-        if (!history)
-            return done(tl::unexpected(history.error()));
-        QList<ControlRun> recent = history->recent;
-        recent.append(*loaded);
-        for (ControlMetric metric : ALL_CONTROL_METRICS) {
-            std::array<Baseline, CONTROL_COUNT> baselines;
-            for (int control = 0; control < CONTROL_COUNT; ++control) {
-                baselines[static_cast<size_t>(control)] =
-                    resolve_baseline(choice_for(*choices, trend_controls().at(control), metric),
-                                     history->baseline, control, metric);
+            const CallExplanations &calls = outcome.explanations;
+            for (const QString &target : outcome.state.target_set) {
+                const std::optional<ControlRun> loaded = loaded_control_run(outcome, calls, target);
+                if (!loaded)
+                    continue;
+                const Result<Choices> choices = baseline_choices(database, target);
+                if (!choices)
+                    return done(tl::unexpected(choices.error()));
+                const Result<CheckHistory> history = check_history(database, target, sha256, *choices);
+                if (!history)
+                    return done(tl::unexpected(history.error()));
+                QList<ControlRun> recent = history->recent;
+                recent.append(*loaded);
+                for (ControlMetric metric : ALL_CONTROL_METRICS) {
+                    std::array<Baseline, CONTROL_COUNT> baselines;
+                    for (int control = 0; control < CONTROL_COUNT; ++control) {
+                        baselines[static_cast<size_t>(control)] =
+                            resolve_baseline(choice_for(*choices, trend_controls().at(control), metric),
+                                             history->baseline, control, metric);
+                    }
+                    const QList<TrendRun> series = trend_runs(recent, metric);
+                    // The loaded run is the series' last only when it has a value
+                    // of this metric.
+                    if (series.isEmpty() || series.last().run_id != 0)
+                        continue;
+                    add_control_flags(findings.controls, target, metric, series, baselines);
+                }
             }
-            const QList<TrendRun> series = trend_runs(recent, metric);
-            // The loaded run is the series' last only when it has a value
-            // of this metric.
-            if (series.isEmpty() || series.last().run_id != 0)
-                continue;
-            add_control_flags(findings.controls, target, metric, series, baselines);
-        }
-    }
-    return done(findings);
+            return done(findings);
+        });
 }
 
 } // namespace viloris

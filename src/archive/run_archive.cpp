@@ -4,6 +4,7 @@
 #include "archive/archive_sql.h"
 #include "archive/archive_texts.h"
 #include "archive/record_hash.h"
+#include "archive/server_deadline.h"
 #include "genotyping/call_explanation.h"
 #include "import/header_detection.h"
 #include "platform/version.h"
@@ -33,7 +34,7 @@ const QString kConnectOptions = u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(SQLITE_BUSY_TIM
 // libpq waits for ever for a server that does not answer; a workstation
 // should say so after a while instead. Given only when the URL names no
 // service (whose file may set it) and does not set it itself.
-const QString kPostgresqlConnectTimeout = u"connect_timeout=15"_s;
+const QString kPostgresqlConnectTimeout = u"connect_timeout=10"_s;
 
 const QStringList kArchiveTables = {u"runs"_s, u"run_targets"_s, u"wells"_s, u"protocols"_s};
 
@@ -729,105 +730,114 @@ Result<RunArchive> RunArchive::open_postgresql(const QString &url, const Postgre
     // The version is read first: an archive that exists is never asked to
     // create anything, so that a role that may only INSERT and SELECT opens
     // it.
-    const Result<int> version = inspect_schema(database, url, ArchiveUse::Record);
-    if (!version)
-        return tl::unexpected(version.error());
-    if (*version < ARCHIVE_SCHEMA_VERSION) {
-        if (Result<void> brought = bring_schema_forward(database); !brought)
-            return failure(brought.error().kind, ARCHIVE_CANNOT_OPEN.arg(url, brought.error().text));
-    }
+    const Result<void> ready = within_server_limit(database, ARCHIVE_PG_READ_LIMIT, [&]() -> Result<void> {
+        const Result<int> version = inspect_schema(database, url, ArchiveUse::Record);
+        if (!version)
+            return tl::unexpected(version.error());
+        if (*version < ARCHIVE_SCHEMA_VERSION) {
+            if (Result<void> brought = bring_schema_forward(database); !brought)
+                return failure(brought.error().kind, ARCHIVE_CANNOT_OPEN.arg(url, brought.error().text));
+        }
+        return {};
+    });
+    if (!ready)
+        return tl::unexpected(ready.error());
     return archive;
 }
 
 Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordContext &context)
 {
-    if (!outcome.state.export_bytes)
-        return failure(ARCHIVE_NO_EXPORT_BYTES);
-    // Everything but the chain's link is made before the lock is taken, so
-    // that another process waits for the inserts only.
-    StoredRun run = stored_run_of(outcome, context);
-    const QSqlDatabase database = connection().database();
-    if (is_postgresql(database)) {
-        if (const std::optional<QString> field = field_with_nul(run))
-            return failure(ErrorKind::Refused, ARCHIVE_PG_NUL_IN_TEXT.arg(*field));
-    }
-    const QByteArray blob = qCompress(*outcome.state.export_bytes);
-    const QString blob_sha256 = sha256_hex(blob);
+    return within_server_limit(connection().database(), ARCHIVE_PG_RECORD_LIMIT, [&]() -> Result<qint64> {
+        if (!outcome.state.export_bytes)
+            return failure(ARCHIVE_NO_EXPORT_BYTES);
+        // Everything but the chain's link is made before the lock is taken, so
+        // that another process waits for the inserts only.
+        StoredRun run = stored_run_of(outcome, context);
+        const QSqlDatabase database = connection().database();
+        if (is_postgresql(database)) {
+            if (const std::optional<QString> field = field_with_nul(run))
+                return failure(ErrorKind::Refused, ARCHIVE_PG_NUL_IN_TEXT.arg(*field));
+        }
+        const QByteArray blob = qCompress(*outcome.state.export_bytes);
+        const QString blob_sha256 = sha256_hex(blob);
 
-    const QString identity = identity_of(context);
+        const QString identity = identity_of(context);
 
-    if (Result<void> begun = begin_write(database); !begun)
-        return tl::unexpected(begun.error());
-    const auto failed = [&](const Error &error) {
-        roll_back(database);
-        return tl::unexpected(error);
-    };
-    const Result<std::optional<qint64>> earlier = record_of_identity(database, u"runs"_s, identity);
-    if (!earlier)
-        return failed(earlier.error());
-    if (*earlier) {
-        roll_back(database);
-        return **earlier;
-    }
-    const Result<ChainHead> head = chain_head(database);
-    if (!head)
-        return failed(head.error());
-    run.summary.id = head->id + 1;
-    run.previous_hash = head->hash;
-    run.record_hash = sha256_hex(run_canonical_form(run, blob_sha256));
-    if (Result<void> inserted = insert_run(database, run, blob, identity); !inserted)
-        return failed(inserted.error());
-    if (Result<void> committed = commit(database); !committed)
-        return tl::unexpected(committed.error());
-    return run.summary.id;
+        if (Result<void> begun = begin_write(database); !begun)
+            return tl::unexpected(begun.error());
+        const auto failed = [&](const Error &error) {
+            roll_back(database);
+            return tl::unexpected(error);
+        };
+        const Result<std::optional<qint64>> earlier = record_of_identity(database, u"runs"_s, identity);
+        if (!earlier)
+            return failed(earlier.error());
+        if (*earlier) {
+            roll_back(database);
+            return **earlier;
+        }
+        const Result<ChainHead> head = chain_head(database);
+        if (!head)
+            return failed(head.error());
+        run.summary.id = head->id + 1;
+        run.previous_hash = head->hash;
+        run.record_hash = sha256_hex(run_canonical_form(run, blob_sha256));
+        if (Result<void> inserted = insert_run(database, run, blob, identity); !inserted)
+            return failed(inserted.error());
+        if (Result<void> committed = commit(database); !committed)
+            return tl::unexpected(committed.error());
+        return run.summary.id;
+    });
 }
 
 Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &protocol,
                                            const RecordContext &context)
 {
-    const QSqlDatabase database = connection().database();
-    if (is_postgresql(database)) {
-        if (const std::optional<QString> field = field_with_nul(protocol))
-            return failure(ErrorKind::Refused, ARCHIVE_PG_NUL_IN_PROTOCOL.arg(*field));
-    }
-    if (Result<void> begun = begin_write(database); !begun)
-        return tl::unexpected(begun.error());
-    const auto failed = [&](const Error &error) {
-        roll_back(database);
-        return tl::unexpected(error);
-    };
-    const QString identity = identity_of(context);
-    const Result<std::optional<qint64>> earlier = record_of_identity(database, u"protocols"_s, identity);
-    if (!earlier)
-        return failed(earlier.error());
-    if (*earlier) {
-        roll_back(database);
-        return **earlier;
-    }
-    QSqlQuery exists(database);
-    if (Result<void> ran = run_query(exists, u"SELECT id FROM runs WHERE id = ?"_s, {run_id}); !ran)
-        return failed(ran.error());
-    if (!exists.next())
-        return failed(Error{ARCHIVE_NO_RUN.arg(QString::number(run_id)), 0, ErrorKind::Refused});
-    const Result<ChainHead> head = chain_head(database);
-    if (!head)
-        return failed(head.error());
-    StoredProtocol stored{head->id + 1, run_id, protocol, iso_time(context.recorded_at), head->hash, {}};
-    stored.record_hash = sha256_hex(protocol_canonical_form(stored));
-    QSqlQuery insert(database);
-    if (Result<void> ran =
-            run_query(insert,
-                      u"INSERT INTO protocols (id, run_id, kind, path, operator_name, study_date, "
-                      u"pdf_sha256, recorded_at, previous_hash, record_hash, record_identity) "
-                      u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                      {stored.id, run_id, protocol_kind_id(protocol.kind), protocol.path,
-                       protocol.operator_name, protocol.study_date, protocol.pdf_sha256, stored.recorded_at,
-                       stored.previous_hash, stored.record_hash, identity});
-        !ran)
-        return failed(ran.error());
-    if (Result<void> committed = commit(database); !committed)
-        return tl::unexpected(committed.error());
-    return stored.id;
+    return within_server_limit(connection().database(), ARCHIVE_PG_RECORD_LIMIT, [&]() -> Result<qint64> {
+        const QSqlDatabase database = connection().database();
+        if (is_postgresql(database)) {
+            if (const std::optional<QString> field = field_with_nul(protocol))
+                return failure(ErrorKind::Refused, ARCHIVE_PG_NUL_IN_PROTOCOL.arg(*field));
+        }
+        if (Result<void> begun = begin_write(database); !begun)
+            return tl::unexpected(begun.error());
+        const auto failed = [&](const Error &error) {
+            roll_back(database);
+            return tl::unexpected(error);
+        };
+        const QString identity = identity_of(context);
+        const Result<std::optional<qint64>> earlier = record_of_identity(database, u"protocols"_s, identity);
+        if (!earlier)
+            return failed(earlier.error());
+        if (*earlier) {
+            roll_back(database);
+            return **earlier;
+        }
+        QSqlQuery exists(database);
+        if (Result<void> ran = run_query(exists, u"SELECT id FROM runs WHERE id = ?"_s, {run_id}); !ran)
+            return failed(ran.error());
+        if (!exists.next())
+            return failed(Error{ARCHIVE_NO_RUN.arg(QString::number(run_id)), 0, ErrorKind::Refused});
+        const Result<ChainHead> head = chain_head(database);
+        if (!head)
+            return failed(head.error());
+        StoredProtocol stored{head->id + 1, run_id, protocol, iso_time(context.recorded_at), head->hash, {}};
+        stored.record_hash = sha256_hex(protocol_canonical_form(stored));
+        QSqlQuery insert(database);
+        if (Result<void> ran =
+                run_query(insert,
+                          u"INSERT INTO protocols (id, run_id, kind, path, operator_name, study_date, "
+                          u"pdf_sha256, recorded_at, previous_hash, record_hash, record_identity) "
+                          u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                          {stored.id, run_id, protocol_kind_id(protocol.kind), protocol.path,
+                           protocol.operator_name, protocol.study_date, protocol.pdf_sha256,
+                           stored.recorded_at, stored.previous_hash, stored.record_hash, identity});
+            !ran)
+            return failed(ran.error());
+        if (Result<void> committed = commit(database); !committed)
+            return tl::unexpected(committed.error());
+        return stored.id;
+    });
 }
 
 Result<QString> file_sha256(const QString &path)
@@ -882,8 +892,10 @@ namespace {
 // PostgreSQL's SQLSTATE: its class (the first two characters) says the kind.
 ErrorKind postgresql_error_kind(const QString &state)
 {
-    if (state == u"55P03"_s || state == u"40P01"_s || state == u"40001"_s || state == u"57014"_s)
-        return ErrorKind::Busy; // a lock not had in time, a deadlock, a conflict, a timeout
+    if (state == u"55P03"_s || state == u"40P01"_s || state == u"40001"_s)
+        return ErrorKind::Busy; // a lock not had in time (lock_timeout), a deadlock, a conflict
+    if (state == u"57014"_s)
+        return ErrorKind::NoAnswer; // a statement past statement_timeout
     if (state.startsWith(u"08"_s) || state.startsWith(u"57P"_s))
         return ErrorKind::Unreachable; // the connection failed, the server is going down
     if (state.startsWith(u"53"_s))
@@ -942,6 +954,19 @@ Result<void> begin_write(const QSqlDatabase &database)
     // at COMMIT or ROLLBACK, and by the server when the connection dies.
     if (Result<void> begun = run_statement(database, u"BEGIN"_s); !begun)
         return begun;
+    // The server's own limits, for this transaction only: the wait for the
+    // write lock (another workstation stopped inside its transaction, a
+    // session that holds the lock) and for any one statement. A server that
+    // does not answer at all is the client's to give up on
+    // (archive/server_deadline.h); its watch, ARCHIVE_PG_RECORD_LIMIT, is
+    // longer, so that a server that answers says why itself.
+    for (const QString &limit :
+         {u"SET LOCAL lock_timeout = '5s'"_s, u"SET LOCAL statement_timeout = '8s'"_s}) {
+        if (Result<void> limited = run_statement(database, limit); !limited) {
+            roll_back(database);
+            return limited;
+        }
+    }
     Result<void> locked = run_statement(
         database, u"SELECT pg_catalog.pg_advisory_xact_lock(%1)"_s.arg(ARCHIVE_PG_WRITE_LOCK_KEY));
     if (!locked)

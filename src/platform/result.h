@@ -29,6 +29,7 @@ enum class ErrorKind {
     NotAnArchive, // another program's file or database
     NewerSchema,  // written by a newer version of the program
     Refused,      // the archive itself refused this record (and would again)
+    NoAnswer,     // a server that did not answer within the time given it
 };
 
 // Why something failed. `text` is what the user or the caller is told, in

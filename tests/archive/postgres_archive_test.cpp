@@ -2,12 +2,14 @@
 // up (the owner creates the schema, the everyday role may only SELECT and
 // INSERT), what opening refuses there, and a server that goes away between
 // two records.
+#include "archive/archive_sql.h"
 #include "archive/run_archive.h"
 #include "archive_engines.h"
 #include "archive_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -237,6 +239,44 @@ INSTANTIATE_TEST_SUITE_P(
         // A parameter's "$1" is no quote; empty pieces are left out.
         SplitCase{"parameter", u"SELECT $1; ; SELECT $2"_s, {u"SELECT $1"_s, u"SELECT $2"_s}}),
     [](const testing::TestParamInfo<SplitCase> &param_info) { return std::string(param_info.param.name); });
+
+// Another session holds the archive's write lock (a workstation stopped
+// inside its transaction looks the same to the server): a record waits for
+// it a few seconds, not for ever, and fails as busy, leaving nothing; once
+// the lock is let go, the record goes in as the next link.
+TEST_F(PostgresArchive, AHeldWriteLockHoldsARecordOnlyForTheLockTimeout)
+{
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
+    RunArchive archive = site.open();
+    ASSERT_EQ(record_fixture(archive, u"cli_passing.txt"_s), 1);
+    const QUrl parsed(site.url);
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(u"QPSQL"_s, u"lock-holder"_s);
+        holder.setHostName(parsed.host());
+        holder.setPort(parsed.port());
+        holder.setUserName(parsed.userName());
+        holder.setDatabaseName(parsed.path().mid(1));
+        ASSERT_TRUE(holder.open()) << holder.lastError().text().toStdString();
+        QSqlQuery lock(holder);
+        ASSERT_TRUE(lock.exec(u"SELECT pg_advisory_lock(%1)"_s.arg(ARCHIVE_PG_WRITE_LOCK_KEY)));
+
+        QElapsedTimer waited;
+        waited.start();
+        const Result<qint64> held =
+            archive.record_run(analyze_export(fixture(u"abi7500_run.csv"_s)), fixed_context());
+        ASSERT_FALSE(held.has_value());
+        EXPECT_EQ(held.error().kind, ErrorKind::Busy) << held.error().text.toStdString();
+        EXPECT_LT(waited.elapsed(), 9000) << "the server's lock_timeout ended the wait";
+        EXPECT_EQ(archive.list_runs()->size(), 1);
+
+        ASSERT_TRUE(lock.exec(u"SELECT pg_advisory_unlock(%1)"_s.arg(ARCHIVE_PG_WRITE_LOCK_KEY)));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(u"lock-holder"_s);
+    EXPECT_EQ(record_fixture(archive, u"abi7500_run.csv"_s), 2);
+    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+}
 
 // The server stops between two records (its own server: the shared one
 // stays up for the other tests). A server the test script gives cannot be

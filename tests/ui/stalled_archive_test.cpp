@@ -123,6 +123,40 @@ TEST(StalledArchive, AServerThatStallsHoldsNeitherTheLoadNorTheWindow)
     EXPECT_TRUE(QDir(here.queue).isEmpty(QDir::Files | QDir::NoDotAndDotDot)) << "nothing was queued";
 }
 
+// A server that stays stalled past the time the program gives it: the
+// connection is given up, the record waits in the queue, the notice says the
+// server does not answer, and once it answers again the next load writes the
+// queued record first.
+TEST(StalledArchive, AServerStalledPastTheLimitQueuesTheRecord)
+{
+    testing_support::ArchiveSite site;
+    testing_support::make_site(site, testing_support::Engine::Postgresql);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
+    QTemporaryDir dir;
+    Workstation here(dir.path(), site.url);
+    here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
+    ASSERT_EQ(site.open().list_runs()->size(), 1);
+
+    QString why;
+    ASSERT_TRUE(site.server->freeze(true, why)) << why.toStdString();
+    here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
+    EXPECT_TRUE(here.text(u"loadNoticesText"_s)
+                    .startsWith(u"Этот анализ не записан в архив: сервер архива не отвечает: "_s))
+        << here.text(u"loadNoticesText"_s).toStdString();
+    EXPECT_EQ(QDir(here.queue).entryList({u"*.json"_s}, QDir::Files).size(), 1);
+    ASSERT_TRUE(site.server->freeze(false, why)) << why.toStdString();
+
+    here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
+    EXPECT_TRUE(here.text(u"loadNoticesText"_s).contains(u"Записаны в архив отложенные записи: 1"_s))
+        << here.text(u"loadNoticesText"_s).toStdString();
+    EXPECT_EQ(site.open().list_runs()->size(), 3);
+    EXPECT_TRUE(QDir(here.queue).entryList({u"*.json"_s}, QDir::Files).isEmpty());
+}
+
 // A lock held past the archive's wait for it (30 s): the record waits in
 // the queue, the notice says so, and the next load writes it first.
 TEST(StalledArchive, ALockHeldPastTheWaitQueuesTheRecordAndTheNextLoadWritesIt)
