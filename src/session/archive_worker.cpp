@@ -34,33 +34,6 @@ ArchiveWorker::~ArchiveWorker()
     thread_.wait();
 }
 
-template <typename Result>
-void ArchiveWorker::run(QObject *receiver, std::function<Result(RunSession &)> work,
-                        std::function<void(Result)> done)
-{
-    ++pending_;
-    const QPointer<QObject> answer_to(receiver);
-    QMetaObject::invokeMethod(
-        context_,
-        [this, answer_to, work = std::move(work), done = std::move(done)]() mutable {
-            if (!session_)
-                session_ = std::make_unique<RunSession>(archive_);
-            Result result = work(*session_);
-            if (!answer_to) {
-                --pending_;
-                return;
-            }
-            QMetaObject::invokeMethod(
-                answer_to.data(),
-                [this, done = std::move(done), result = std::move(result)]() mutable {
-                    --pending_;
-                    done(std::move(result));
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-}
-
 void ArchiveWorker::record_and_check(quint64 load, const RunOutcome &outcome, const RecordContext &context,
                                      const QString &url, QObject *receiver,
                                      std::function<void(ArchiveOutcome)> done)

@@ -1,8 +1,10 @@
 #pragma once
 
-// The window's archive work on a thread of its own: the record of each
+// The windows' archive work on a thread of its own: the record of each
 // load and its check across runs, and the record of each protocol, in the
-// order asked, each answer delivered on the asking thread. The window never
+// order asked, each answer delivered on the asking thread; and, for the
+// archive window and the control charts, any look at the archive
+// (with_archive). The window never
 // waits on a lock, a disk or a server: it renders a load as soon as the
 // analysis is done, and the archive's answer comes after.
 //
@@ -12,7 +14,9 @@
 
 #include "session/run_session.h"
 
+#include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -43,12 +47,55 @@ public:
     void record_protocol(quint64 load, const ProtocolRecord &protocol, const RecordContext &context,
                          const QString &url, QObject *receiver, std::function<void(RecordingReport)> done);
 
+    // Runs `work` on the archive of `url`, opened on the worker's thread for
+    // `use` (a look at it, or a baseline set), after every request asked
+    // before; `done` gets its result as record_and_check's does. An archive
+    // that does not open gives `done` the reason.
+    template <typename Value>
+    void with_archive(const QString &url, ArchiveUse use, QObject *receiver,
+                      std::function<Result<Value>(RunArchive &)> work,
+                      std::function<void(Result<Value>)> done)
+    {
+        run<Result<Value>>(
+            receiver,
+            [url, use, work = std::move(work)](RunSession &) -> Result<Value> {
+                Result<RunArchive> archive = RunArchive::open(url, use);
+                if (!archive)
+                    return tl::unexpected(archive.error());
+                return work(*archive);
+            },
+            std::move(done));
+    }
+
     // Requests whose answers have not been delivered yet.
     int pending() const { return pending_.load(); }
 
 private:
-    template <typename Result>
-    void run(QObject *receiver, std::function<Result(RunSession &)> work, std::function<void(Result)> done);
+    template <typename Answer>
+    void run(QObject *receiver, std::function<Answer(RunSession &)> work, std::function<void(Answer)> done)
+    {
+        ++pending_;
+        const QPointer<QObject> answer_to(receiver);
+        QMetaObject::invokeMethod(
+            context_,
+            [this, answer_to, work = std::move(work), done = std::move(done)]() mutable {
+                if (!session_)
+                    session_ = std::make_unique<RunSession>(archive_);
+                Answer answer = work(*session_);
+                if (!answer_to) {
+                    --pending_;
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    answer_to.data(),
+                    [this, done = std::move(done), answer = std::move(answer)]() mutable {
+                        --pending_;
+                        done(std::move(answer));
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
 
     SessionArchive archive_;
     QThread thread_;

@@ -5,6 +5,7 @@
 #include "catalogue/assay_catalogue.h"
 #include "import/target_matching.h"
 #include "platform/local_days.h"
+#include "session/archive_worker.h"
 #include "ui/accessible.h"
 #include "ui/control_table_widget.h"
 #include "ui/plot_window.h"
@@ -359,6 +360,7 @@ ArchiveWindow::ArchiveWindow(Dialogs &dialogs, QString settings_file, QWidget *p
     : QWidget(parent, Qt::Window)
     , dialogs_(dialogs)
     , settings_file_(std::move(settings_file))
+    , reader_(std::make_unique<ArchiveWorker>(SessionArchive{}))
 {
     setWindowTitle(ARCHIVE_WINDOW_TITLE);
     resize(1000, 680);
@@ -449,18 +451,26 @@ ArchiveWindow::ArchiveWindow(Dialogs &dialogs, QString settings_file, QWidget *p
     layout->addWidget(status_);
 }
 
-Result<RunArchive> ArchiveWindow::open_archive() const
+Result<QString> ArchiveWindow::archive_url() const
 {
     const QString url = archive_url_of(read_archive_settings(settings_file_));
     where_->setText(ARCHIVE_WHERE.arg(QDir::toNativeSeparators(url)));
     // Only read: a missing default archive is not made for a look at it.
     if (url == default_archive_path() && !QFileInfo::exists(url))
         return failure(ARCHIVE_NOT_CREATED.arg(QDir::toNativeSeparators(url)));
-    return RunArchive::open(url, ArchiveUse::Read);
+    return url;
+}
+
+ArchiveWindow::~ArchiveWindow() = default;
+
+bool ArchiveWindow::archive_work_pending() const
+{
+    return reader_->pending() > 0;
 }
 
 void ArchiveWindow::refresh()
 {
+    ++asked_runs_;
     runs_->setRowCount(0);
     show_protocols();
     const Result<DayRange> days = typed_day_range(from_->text(), to_->text());
@@ -473,13 +483,23 @@ void ArchiveWindow::refresh()
         status_->setText(target.error().text);
         return;
     }
-    const Result<RunArchive> archive = open_archive();
-    if (!archive) {
-        status_->setText(archive.error().text);
+    const Result<QString> url = archive_url();
+    if (!url) {
+        status_->setText(url.error().text);
         return;
     }
-    const Result<QList<RunSummary>> runs =
-        archive->list_runs(RunFilter{days->from, days->to, *target, optional_text(sample_)});
+    const RunFilter filter{days->from, days->to, *target, optional_text(sample_)};
+    status_->setText(ARCHIVE_READING);
+    reader_->with_archive<QList<RunSummary>>(
+        *url, ArchiveUse::Read, this, [filter](RunArchive &archive) { return archive.list_runs(filter); },
+        [this, asked = asked_runs_](const Result<QList<RunSummary>> &runs) {
+            if (asked == asked_runs_)
+                show_runs(runs);
+        });
+}
+
+void ArchiveWindow::show_runs(const Result<QList<RunSummary>> &runs)
+{
     if (!runs) {
         status_->setText(runs.error().text);
         return;
@@ -511,33 +531,41 @@ std::optional<qint64> ArchiveWindow::selected_run() const
 
 void ArchiveWindow::show_protocols()
 {
+    const quint64 asked = ++asked_protocols_;
     protocols_->setRowCount(0);
     shown_protocols_.clear();
     check_result_->clear();
     const std::optional<qint64> id = selected_run();
     if (!id)
         return;
-    const Result<RunArchive> archive = open_archive();
-    if (!archive)
+    const Result<QString> url = archive_url();
+    if (!url)
         return;
-    const Result<QList<StoredProtocol>> protocols = archive->protocols_of_run(*id);
-    if (!protocols) {
-        status_->setText(protocols.error().text);
-        return;
-    }
-    shown_protocols_ = *protocols;
-    protocols_->setRowCount(static_cast<int>(protocols->size()));
-    for (int row = 0; row < protocols->size(); ++row) {
-        const StoredProtocol &stored = protocols->at(row);
-        const ProtocolRecord &p = stored.protocol;
-        set_row(protocols_, row,
-                {local_time_text(stored.recorded_at),
-                 p.kind == ProtocolKind::AllSamples ? ARCHIVE_PROTOCOL_ALL : ARCHIVE_PROTOCOL_BY_SAMPLE,
-                 QDir::toNativeSeparators(p.path), p.operator_name, p.study_date});
-    }
-    protocols_->resizeColumnsToContents();
-    if (protocols_->rowCount() > 0)
-        protocols_->selectRow(0);
+    reader_->with_archive<QList<StoredProtocol>>(
+        *url, ArchiveUse::Read, this,
+        [id = *id](RunArchive &archive) { return archive.protocols_of_run(id); },
+        [this, asked](const Result<QList<StoredProtocol>> &protocols) {
+            if (asked != asked_protocols_)
+                return;
+            if (!protocols) {
+                status_->setText(protocols.error().text);
+                return;
+            }
+            shown_protocols_ = *protocols;
+            protocols_->setRowCount(static_cast<int>(protocols->size()));
+            for (int row = 0; row < protocols->size(); ++row) {
+                const StoredProtocol &stored = protocols->at(row);
+                const ProtocolRecord &p = stored.protocol;
+                set_row(
+                    protocols_, row,
+                    {local_time_text(stored.recorded_at),
+                     p.kind == ProtocolKind::AllSamples ? ARCHIVE_PROTOCOL_ALL : ARCHIVE_PROTOCOL_BY_SAMPLE,
+                     QDir::toNativeSeparators(p.path), p.operator_name, p.study_date});
+            }
+            protocols_->resizeColumnsToContents();
+            if (protocols_->rowCount() > 0)
+                protocols_->selectRow(0);
+        });
 }
 
 void ArchiveWindow::check_selected_protocol()
@@ -562,54 +590,66 @@ void ArchiveWindow::check_selected_protocol()
 
 void ArchiveWindow::open_selected_run()
 {
+    const quint64 asked = ++asked_run_;
     const std::optional<qint64> id = selected_run();
     if (!id)
         return;
-    const Result<RunArchive> archive = open_archive();
-    if (!archive) {
-        status_->setText(archive.error().text);
+    const Result<QString> url = archive_url();
+    if (!url) {
+        status_->setText(url.error().text);
         return;
     }
-    const Result<StoredRun> run = archive->run(*id);
-    if (!run) {
-        status_->setText(run.error().text);
-        return;
-    }
-    run_view_ = new ArchivedRunView(dialogs_, *run, this);
-    run_view_->setAttribute(Qt::WA_DeleteOnClose);
-    raise_window(run_view_, this);
+    reader_->with_archive<StoredRun>(
+        *url, ArchiveUse::Read, this, [id = *id](RunArchive &archive) { return archive.run(id); },
+        [this, asked](const Result<StoredRun> &run) {
+            if (asked != asked_run_)
+                return;
+            if (!run) {
+                status_->setText(run.error().text);
+                return;
+            }
+            run_view_ = new ArchivedRunView(dialogs_, *run, this);
+            run_view_->setAttribute(Qt::WA_DeleteOnClose);
+            raise_window(run_view_, this);
+        });
 }
 
 void ArchiveWindow::show_history()
 {
+    const quint64 asked = ++asked_history_;
     history_->setRowCount(0);
     const QString name = history_name_->text().trimmed();
     if (name.isEmpty())
         return;
-    const Result<RunArchive> archive = open_archive();
-    if (!archive) {
-        status_->setText(archive.error().text);
+    const Result<QString> url = archive_url();
+    if (!url) {
+        status_->setText(url.error().text);
         return;
     }
-    Result<QList<SampleCall>> calls = archive->sample_history(name);
-    if (calls)
-        std::stable_sort(calls->begin(), calls->end(),
-                         [](const SampleCall &a, const SampleCall &b) { return a.target < b.target; });
-    if (!calls) {
-        status_->setText(calls.error().text);
-        return;
-    }
-    history_->setRowCount(static_cast<int>(calls->size()));
-    for (int row = 0; row < calls->size(); ++row) {
-        const SampleCall &call = calls->at(row);
-        set_row(history_, row,
-                {local_time_text(call.recorded_at), QString::number(call.run_id), call.export_name,
-                 targets_name_for_pdf_report().value(call.target, call.target), call.well, call.call,
-                 sample_call_qc_text(call)});
-        mark_history_row(history_, row, call);
-    }
-    history_->resizeColumnsToContents();
-    status_->setText(ARCHIVE_HISTORY_FOUND.arg(calls->size()));
+    status_->setText(ARCHIVE_READING);
+    reader_->with_archive<QList<SampleCall>>(
+        *url, ArchiveUse::Read, this, [name](RunArchive &archive) { return archive.sample_history(name); },
+        [this, asked](Result<QList<SampleCall>> calls) {
+            if (asked != asked_history_)
+                return;
+            if (!calls) {
+                status_->setText(calls.error().text);
+                return;
+            }
+            std::stable_sort(calls->begin(), calls->end(),
+                             [](const SampleCall &a, const SampleCall &b) { return a.target < b.target; });
+            history_->setRowCount(static_cast<int>(calls->size()));
+            for (int row = 0; row < calls->size(); ++row) {
+                const SampleCall &call = calls->at(row);
+                set_row(history_, row,
+                        {local_time_text(call.recorded_at), QString::number(call.run_id), call.export_name,
+                         targets_name_for_pdf_report().value(call.target, call.target), call.well, call.call,
+                         sample_call_qc_text(call)});
+                mark_history_row(history_, row, call);
+            }
+            history_->resizeColumnsToContents();
+            status_->setText(ARCHIVE_HISTORY_FOUND.arg(calls->size()));
+        });
 }
 
 void ArchiveWindow::edit_settings()

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -31,6 +32,7 @@ namespace viloris {
 
 using Qt::Literals::StringLiterals::operator""_s;
 
+class ArchiveWorker;
 class ControlTableWidget;
 class PlotWindow;
 class ResultsWindow;
@@ -87,6 +89,7 @@ inline const QString ARCHIVE_CHECK_MISSING = u"Файла протокола н�
 // %1 the archive's path.
 inline const QString ARCHIVE_NOT_CREATED = u"Архив %1 ещё не создан: в него пока ничего не записано."_s;
 inline const QString ARCHIVE_CHECK_CHOOSE = u"Выберите протокол в списке."_s;
+inline const QString ARCHIVE_READING = u"Чтение архива…"_s;
 
 // The view of one past run.
 // %1 the export's file name, %2 the date it was recorded.
@@ -208,8 +211,11 @@ class ArchiveWindow final : public QWidget {
 public:
     // A window of its own, not modal, even with a parent (which owns it).
     // The archive is the one the settings in `settings_file` name
-    // (read_archive_settings), opened anew by each command.
+    // (read_archive_settings), opened anew by each command, on a thread of
+    // the window's own: each command asks, and its list is filled when the
+    // archive answers.
     ArchiveWindow(Dialogs &dialogs, QString settings_file, QWidget *parent = nullptr);
+    ~ArchiveWindow() override;
 
     // Lists the runs the filter admits, newest first; the protocols of the
     // selected one below. The days are local days, as the list shows the
@@ -246,8 +252,14 @@ public:
     // The view the last open_selected_run made.
     ArchivedRunView *run_view() const { return run_view_; }
 
+    // Whether a look at the archive is still on its way: the archive is
+    // read on a thread of its own, and the lists are filled when it answers.
+    bool archive_work_pending() const;
+
 private:
-    Result<RunArchive> open_archive() const;
+    // The archive the settings name, or why there is none to look at yet.
+    Result<QString> archive_url() const;
+    void show_runs(const Result<QList<RunSummary>> &runs);
     void show_protocols();
     std::optional<qint64> selected_run() const;
 
@@ -268,6 +280,15 @@ private:
     QLabel *status_ = nullptr;
     QList<StoredProtocol> shown_protocols_;
     ArchivedRunView *run_view_ = nullptr;
+    // Reads the archive off the window's thread; a window of its own, so
+    // that a look never waits behind the main window's records.
+    std::unique_ptr<ArchiveWorker> reader_;
+    // The latest question of each kind: an answer to an earlier one, which
+    // a person has since replaced, is not shown.
+    quint64 asked_runs_ = 0;
+    quint64 asked_protocols_ = 0;
+    quint64 asked_run_ = 0;
+    quint64 asked_history_ = 0;
 };
 
 } // namespace viloris

@@ -1,5 +1,7 @@
 #include "ui/trend_window.h"
 
+#include "session/archive_worker.h"
+
 #include "archive/archive_location.h"
 #include "archive/archive_settings.h"
 #include "archive/control_history.h"
@@ -200,10 +202,18 @@ void TrendCanvas::chosen(const QList<int> &)
         on_point_chosen(point);
 }
 
+TrendWindow::~TrendWindow() = default;
+
+bool TrendWindow::archive_work_pending() const
+{
+    return reader_->pending() > 0;
+}
+
 TrendWindow::TrendWindow(Dialogs &dialogs, QString settings_file, QWidget *parent)
     : QWidget(parent, Qt::Window)
     , dialogs_(dialogs)
     , settings_file_(std::move(settings_file))
+    , reader_(std::make_unique<ArchiveWorker>(SessionArchive{}))
 {
     setWindowTitle(SERIES_WINDOW_TITLE);
     resize(1100, 780);
@@ -395,7 +405,7 @@ TrendWindow::Shown TrendWindow::chosen() const
             static_cast<ControlMetric>(metric_->currentData().toInt())};
 }
 
-Result<RunArchive> TrendWindow::open_archive(ArchiveUse use) const
+Result<QString> TrendWindow::archive_url() const
 {
     const QString url = archive_url_of(read_archive_settings(settings_file_));
     where_->setText(ARCHIVE_WHERE.arg(QDir::toNativeSeparators(url)));
@@ -403,7 +413,7 @@ Result<RunArchive> TrendWindow::open_archive(ArchiveUse use) const
     // baseline that no run would stand on.
     if (url == default_archive_path() && !QFileInfo::exists(url))
         return failure(ARCHIVE_NOT_CREATED.arg(QDir::toNativeSeparators(url)));
-    return RunArchive::open(url, use);
+    return url;
 }
 
 void TrendWindow::show_no_chart(const QString &reason)
@@ -424,33 +434,48 @@ void TrendWindow::show_no_chart(const QString &reason)
 
 void TrendWindow::refresh()
 {
+    const quint64 asked = ++asked_chart_;
     status_->clear();
     const Result<DayRange> days = typed_day_range(from_->text(), to_->text());
     if (!days)
         return show_no_chart(days.error().text);
-    const Result<RunArchive> archive = open_archive(ArchiveUse::Read);
-    if (!archive)
-        return show_no_chart(archive.error().text);
+    const Result<QString> url = archive_url();
+    if (!url)
+        return show_no_chart(url.error().text);
     const Shown shown = chosen();
-    Result<TrendChartModel> chart =
-        archive_trend_chart(*archive, shown.target, shown.control, shown.metric, days->from, days->to);
-    if (!chart)
-        return show_no_chart(chart.error().text);
-    const Result<BaselineChoice> choice =
-        baseline_choice(*archive, shown.target, shown.control, shown.metric);
-    if (!choice)
-        return show_no_chart(choice.error().text);
+    reader_->with_archive<ChartAndChoice>(
+        *url, ArchiveUse::Read, this,
+        [shown, days = *days](RunArchive &archive) -> Result<ChartAndChoice> {
+            Result<TrendChartModel> chart =
+                archive_trend_chart(archive, shown.target, shown.control, shown.metric, days.from, days.to);
+            if (!chart)
+                return tl::unexpected(chart.error());
+            const Result<BaselineChoice> choice =
+                baseline_choice(archive, shown.target, shown.control, shown.metric);
+            if (!choice)
+                return tl::unexpected(choice.error());
+            return ChartAndChoice{std::move(*chart), *choice};
+        },
+        [this, asked, shown](Result<ChartAndChoice> read) {
+            if (asked == asked_chart_)
+                show_chart(shown, std::move(read));
+        });
+}
 
-    chart_ = *chart;
-    canvas_->set_chart(std::move(*chart));
+void TrendWindow::show_chart(const Shown &shown, Result<ChartAndChoice> read)
+{
+    if (!read)
+        return show_no_chart(read.error().text);
+    chart_ = read->chart;
+    canvas_->set_chart(std::move(read->chart));
     canvas_->setVisible(true);
     no_chart_->setVisible(false);
     details_->setText(SERIES_DETAILS_HINT);
     details_->setVisible(true);
     baseline_page_->setEnabled(true);
-    in_use_->setText(baseline_in_use_text(chart_->baseline, *choice));
+    in_use_->setText(baseline_in_use_text(chart_->baseline, read->choice));
     if (form_of_ != shown) {
-        fill_baseline_form(*choice);
+        fill_baseline_form(read->choice);
         form_of_ = shown;
     }
     save_image_->setEnabled(true);
@@ -495,18 +520,31 @@ void TrendWindow::set_baseline()
             return;
         }
     }
-    Result<RunArchive> archive = open_archive(ArchiveUse::Record);
-    if (!archive)
-        return refuse(archive.error().text);
+    const Result<QString> url = archive_url();
+    if (!url)
+        return refuse(url.error().text);
     const Shown shown = chosen();
-    const Result<void> set = set_baseline_choice(*archive, shown.target, shown.control, shown.metric, choice,
-                                                 current_record_context());
-    if (!set)
-        return refuse(set.error().text);
-    // The form shows the choice as the archive now holds it.
-    form_of_.reset();
-    refresh();
-    status_->setText(SERIES_BASELINE_SET);
+    // The button waits for the archive's answer: a second press would set
+    // the same baseline twice.
+    set_->setEnabled(false);
+    reader_->with_archive<bool>(
+        *url, ArchiveUse::Record, this,
+        [shown, choice, context = current_record_context()](RunArchive &archive) -> Result<bool> {
+            const Result<void> set =
+                set_baseline_choice(archive, shown.target, shown.control, shown.metric, choice, context);
+            if (!set)
+                return tl::unexpected(set.error());
+            return true;
+        },
+        [this, refuse](const Result<bool> &set) {
+            set_->setEnabled(true);
+            if (!set)
+                return refuse(set.error().text);
+            // The form shows the choice as the archive now holds it.
+            form_of_.reset();
+            refresh();
+            status_->setText(SERIES_BASELINE_SET);
+        });
 }
 
 bool TrendWindow::entered_values_confirmed(double mean, double sd)

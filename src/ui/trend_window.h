@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QButtonGroup;
@@ -31,6 +32,8 @@ class QTabWidget;
 class QTableWidget;
 
 namespace viloris {
+
+class ArchiveWorker;
 
 using Qt::Literals::StringLiterals::operator""_s;
 
@@ -170,6 +173,12 @@ public:
     // (read_archive_settings). `dialogs` asks for file names and shows the
     // save errors; it must outlive the window.
     TrendWindow(Dialogs &dialogs, QString settings_file, QWidget *parent = nullptr);
+    ~TrendWindow() override;
+
+    // Whether a read or a write of the archive is still on its way: the
+    // archive is used on a thread of the window's own, and the chart, the
+    // form and the status line follow when it answers.
+    bool archive_work_pending() const;
 
     // Selects a target by its canonical key; an unknown key changes nothing.
     void choose_target(const QString &target);
@@ -234,7 +243,13 @@ private:
         friend bool operator==(const Shown &, const Shown &) = default;
     };
     Shown chosen() const;
-    Result<RunArchive> open_archive(ArchiveUse use) const;
+    // The archive the settings name, or why there is none to look at yet.
+    Result<QString> archive_url() const;
+    struct ChartAndChoice {
+        TrendChartModel chart;
+        BaselineChoice choice;
+    };
+    void show_chart(const Shown &shown, Result<ChartAndChoice> read);
     void show_no_chart(const QString &reason);
     void fill_baseline_form(const BaselineChoice &choice);
     void show_point(std::optional<int> point);
@@ -249,6 +264,10 @@ private:
 
     Dialogs &dialogs_;
     QString settings_file_;
+    // Reads and writes the archive off the window's thread.
+    std::unique_ptr<ArchiveWorker> reader_;
+    // The latest chart asked for: an earlier answer is not shown over it.
+    quint64 asked_chart_ = 0;
     std::optional<TrendChartModel> chart_;
     // The chart whose baseline the form shows.
     std::optional<Shown> form_of_;

@@ -305,6 +305,7 @@ protected:
         window->show_archive();
         shown = window->archive_window();
         ASSERT_NE(shown, nullptr);
+        test::wait_for_archive(*shown);
     }
 
     QString live_samples;
@@ -358,6 +359,7 @@ TEST_F(ArchiveWindowTest, FiltersByDateTargetAndSample)
         shown->target_box()->setEditText(c.target);
         shown->sample_field()->setText(c.sample);
         shown->refresh();
+        test::wait_for_archive(*shown);
         EXPECT_EQ(column(shown->runs_table(), 0), c.ids) << c.from.toStdString() << c.target.toStdString();
         EXPECT_EQ(shown->status_line()->text(), c.status);
     }
@@ -366,7 +368,9 @@ TEST_F(ArchiveWindowTest, FiltersByDateTargetAndSample)
 TEST_F(ArchiveWindowTest, OpensAPastRunReadOnlyAsTheLiveLoadShowedIt)
 {
     shown->runs_table()->selectRow(2);
+    test::wait_for_archive(*shown);
     shown->open_selected_run();
+    test::wait_for_archive(*shown);
     ArchivedRunView *view = shown->run_view();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->windowTitle().startsWith(u"Анализ из архива: ui_pass.txt, "_s))
@@ -391,7 +395,9 @@ TEST_F(ArchiveWindowTest, APastRunThatWouldNowBeCalledOtherwiseSaysSo)
     raw_sql(archive_path,
             {u"UPDATE wells SET call_text = '*2/*2(AA)', call_code = 2 WHERE run_id = 1 AND well = 'A1'"_s});
     shown->runs_table()->selectRow(2);
+    test::wait_for_archive(*shown);
     shown->open_selected_run();
+    test::wait_for_archive(*shown);
     ArchivedRunView *view = shown->run_view();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->difference()->isVisibleTo(view));
@@ -406,6 +412,7 @@ TEST_F(ArchiveWindowTest, FindsEveryCallOfASampleAcrossRunsByTarget)
 {
     shown->history_field()->setText(u"PKO-1"_s);
     shown->show_history();
+    test::wait_for_archive(*shown);
     const QTableWidget *history = shown->history_table();
     // ui_fail.txt has PKO-1 for CYP2C19*2 only.
     EXPECT_EQ(column(history, 3), (QStringList{u"CYP2C19*2"_s, u"CYP2C19*2"_s, u"SLCO1B1 T521C"_s}));
@@ -418,6 +425,7 @@ TEST_F(ArchiveWindowTest, FindsEveryCallOfASampleAcrossRunsByTarget)
 TEST_F(ArchiveWindowTest, ChecksAProtocolFileAgainstItsRecord)
 {
     shown->runs_table()->selectRow(2);
+    test::wait_for_archive(*shown);
     ASSERT_EQ(shown->protocols_table()->rowCount(), 1);
     EXPECT_EQ(shown->protocols_table()->item(0, 1)->text(), u"по всем образцам"_s);
     EXPECT_EQ(shown->protocols_table()->item(0, 2)->text(), pdf);
@@ -438,6 +446,7 @@ TEST_F(ArchiveWindowTest, ChecksAProtocolFileAgainstItsRecord)
 
     // A run without protocols has nothing to check.
     shown->runs_table()->selectRow(0);
+    test::wait_for_archive(*shown);
     EXPECT_EQ(shown->protocols_table()->rowCount(), 0);
     shown->check_selected_protocol();
     EXPECT_EQ(shown->check_result()->text(), u"Выберите протокол в списке."_s);
@@ -464,6 +473,7 @@ TEST_F(ArchiveWindowTest, SettingsChooseTheArchiveOfTheNextRecord)
     EXPECT_EQ(RunArchive::open(other).value().list_runs().value().size(), 1);
     EXPECT_EQ(archive().list_runs().value().size(), 3);
     shown->refresh();
+    test::wait_for_archive(*shown);
     EXPECT_EQ(shown->where_label()->text(), u"Архив: "_s + other);
     EXPECT_EQ(column(shown->runs_table(), 0), QStringList{u"1"_s});
 }
@@ -524,6 +534,7 @@ protected:
         shown = std::make_unique<ArchiveWindow>(dialogs, settings_file);
         shown->show();
         shown->refresh();
+        test::wait_for_archive(*shown);
     }
 
     void TearDown() override
@@ -542,6 +553,7 @@ protected:
         shown->to_field()->setText(to);
         shown->target_box()->setEditText(target);
         shown->refresh();
+        test::wait_for_archive(*shown);
     }
 
     QTemporaryDir dir;
@@ -616,6 +628,7 @@ TEST_F(PastRunsTest, ATargetIsChosenFromTheListOrTypedByNameKeyOrMatchKey)
     box->setCurrentIndex(box->findData(u"SLCO1B1T521C"_s));
     EXPECT_EQ(box->currentText(), u"SLCO1B1 T521C"_s);
     shown->refresh();
+    test::wait_for_archive(*shown);
     EXPECT_EQ(column(shown->runs_table(), 0), (QStringList{u"2"_s, u"1"_s}));
 }
 
@@ -623,6 +636,7 @@ TEST_F(PastRunsTest, ASamplesHistoryMarksTheCallsItsRunsDidNotReport)
 {
     shown->history_field()->setText(u"PKO-1"_s);
     shown->show_history();
+    test::wait_for_archive(*shown);
     const QTableWidget *history = shown->history_table();
     EXPECT_EQ(column(history, 1), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"1"_s, u"2"_s}));
     EXPECT_EQ(column(history, 3), (QStringList{u"CYP2C19*2"_s, u"CYP2C19*2"_s, u"CYP2C19*2"_s,
@@ -650,7 +664,9 @@ TEST_F(PastRunsTest, ASamplesHistoryMarksTheCallsItsRunsDidNotReport)
 TEST_F(PastRunsTest, APastRunOpensInsideTheFreeAreaStampedWithItsAnalysisAndTitledOnce)
 {
     shown->runs_table()->selectRow(2);
+    test::wait_for_archive(*shown);
     shown->open_selected_run();
+    test::wait_for_archive(*shown);
     ArchivedRunView *view = shown->run_view();
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->screen(), nullptr);

@@ -9,13 +9,17 @@
 #include "archive_wait.h"
 #include "scripted_dialogs.h"
 #include "sqlite_lock_holder.h"
+#include "ui/archive_window.h"
 #include "ui/main_window.h"
+#include "ui/trend_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -121,6 +125,44 @@ TEST(StalledArchive, AServerThatStallsHoldsNeitherTheLoadNorTheWindow)
         << here.text(u"loadNoticesText"_s).toStdString();
     EXPECT_EQ(site.open().list_runs()->size(), 2);
     EXPECT_TRUE(QDir(here.queue).isEmpty(QDir::Files | QDir::NoDotAndDotDot)) << "nothing was queued";
+}
+
+// The archive window and the trend window read the archive off their
+// thread too: with the server stalled they open at once, say that they are
+// reading, and take input; their lists and chart come when it answers.
+TEST(StalledArchive, TheArchiveAndTrendWindowsOpenAndAnswerWhileTheServerStalls)
+{
+    testing_support::ArchiveSite site;
+    testing_support::make_site(site, testing_support::Engine::Postgresql);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
+        return;
+    QTemporaryDir dir;
+    Workstation here(dir.path(), site.url);
+    here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
+
+    QString why;
+    ASSERT_TRUE(site.server->freeze(true, why)) << why.toStdString();
+    here.window->show_archive();
+    here.window->show_trends();
+    ArchiveWindow *archive = here.window->archive_window();
+    TrendWindow *trends = here.window->trend_window();
+    ASSERT_NE(archive, nullptr);
+    ASSERT_NE(trends, nullptr);
+    EXPECT_TRUE(archive->archive_work_pending());
+    EXPECT_TRUE(trends->archive_work_pending());
+    EXPECT_EQ(archive->status_line()->text(), u"Чтение архива…"_s);
+    QTest::keyClicks(archive->sample_field(), u"NTC"_s);
+    EXPECT_EQ(archive->sample_field()->text(), u"NTC"_s);
+    QTest::qWait(300);
+    EXPECT_TRUE(archive->archive_work_pending()) << "still waiting on the server";
+    ASSERT_TRUE(site.server->freeze(false, why)) << why.toStdString();
+
+    test::wait_for_archive(*archive);
+    test::wait_for_archive(*trends);
+    EXPECT_EQ(archive->runs_table()->rowCount(), 1);
+    EXPECT_EQ(archive->status_line()->text(), u"Найдено анализов: 1"_s);
+    EXPECT_TRUE(trends->chart().has_value());
 }
 
 // A server that stays stalled past the time the program gives it: the

@@ -81,7 +81,9 @@ protected:
         window->resize(1100, 760);
         window->show();
         window->choose_target(kTarget);
+        test::wait_for_archive(*window);
         window->refresh();
+        test::wait_for_archive(*window);
         QCoreApplication::processEvents();
     }
 
@@ -128,11 +130,13 @@ TEST_F(TrendWindowTest, ChartsTheChosenControlAgainstItsBaseline)
     // Every choice charts anew: the ratio follows PKO-1's FAM RFU; PKO-2's
     // readings never changed, so its baseline has no spread.
     choose(window->metric_box(), u"FAM/HEX"_s);
+    test::wait_for_archive(*window);
     ASSERT_TRUE(window->chart().has_value());
     EXPECT_EQ(window->chart()->metric, ControlMetric::Ratio);
     EXPECT_EQ(window->baseline_in_use()->text(),
               u"Сейчас: первые 20 принятых анализов — среднее 32,84, SD 0,216 (значений: 20)."_s);
     choose(window->control_box(), u"PKO-2"_s);
+    test::wait_for_archive(*window);
     ASSERT_TRUE(window->chart().has_value());
     EXPECT_EQ(window->chart()->control, u"PKO-2"_s);
     EXPECT_EQ(
@@ -209,6 +213,7 @@ TEST_F(TrendWindowTest, TheDatesKeepThePointsShownAndABadDateIsSaid)
         window->from_field()->setText(c.from);
         window->to_field()->setText(c.to);
         window->refresh();
+        test::wait_for_archive(*window);
         ASSERT_TRUE(window->chart().has_value()) << c.from.toStdString();
         EXPECT_EQ(window->chart()->points.size(), c.points)
             << c.from.toStdString() << " " << c.to.toStdString();
@@ -217,11 +222,13 @@ TEST_F(TrendWindowTest, TheDatesKeepThePointsShownAndABadDateIsSaid)
     // breaks 1-3s against the twenty before it.
     window->from_field()->setText(u"2026-12-21"_s);
     window->refresh();
+    test::wait_for_archive(*window);
     ASSERT_EQ(window->chart()->points.size(), 1);
     EXPECT_TRUE(window->chart()->points[0].rules.contains(WestgardRule::R1_3s));
 
     window->from_field()->setText(u"05.12.2026"_s);
     window->refresh();
+    test::wait_for_archive(*window);
     EXPECT_FALSE(window->chart().has_value());
     EXPECT_FALSE(window->canvas()->isVisible());
     EXPECT_TRUE(window->no_chart_label()->isVisible());
@@ -234,6 +241,7 @@ TEST_F(TrendWindowTest, TheDatesKeepThePointsShownAndABadDateIsSaid)
     // A good date again brings all of it back.
     window->from_field()->clear();
     window->refresh();
+    test::wait_for_archive(*window);
     ASSERT_TRUE(window->chart().has_value());
     EXPECT_TRUE(window->canvas()->isVisible());
     EXPECT_TRUE(window->image_button()->isEnabled());
@@ -306,6 +314,7 @@ TEST_F(TrendWindowTest, SetsTheLaboratorysBaselineAndChartsWithIt)
     QTest::keyClicks(window->sd_field(), u"10,5"_s);
     EXPECT_TRUE(window->entered_choice()->isChecked());
     window->set_baseline();
+    test::wait_for_archive(*window);
     EXPECT_FALSE(window->baseline_problem()->isVisible());
     EXPECT_EQ(window->status_line()->text(), u"Базовые значения записаны в архив."_s);
     EXPECT_EQ(stored_choice(),
@@ -320,9 +329,11 @@ TEST_F(TrendWindowTest, SetsTheLaboratorysBaselineAndChartsWithIt)
 
     // Each control has its own: PKO-2 has none set; PKO-1's comes back.
     choose(window->control_box(), u"PKO-2"_s);
+    test::wait_for_archive(*window);
     EXPECT_TRUE(window->first_runs_choice()->isChecked());
     EXPECT_TRUE(window->mean_field()->text().isEmpty());
     choose(window->control_box(), u"PKO-1"_s);
+    test::wait_for_archive(*window);
     EXPECT_TRUE(window->entered_choice()->isChecked());
     EXPECT_EQ(window->mean_field()->text(), u"3120"_s);
     EXPECT_EQ(window->sd_field()->text(), u"10,5"_s);
@@ -333,6 +344,7 @@ TEST_F(TrendWindowTest, SetsTheLaboratorysBaselineAndChartsWithIt)
     window->range_to_field()->setText(u"2026-12-10"_s);
     window->range_choice()->setChecked(true);
     window->set_baseline();
+    test::wait_for_archive(*window);
     EXPECT_EQ(stored_choice(),
               (BaselineChoice{BaselineSource::DateRange, QDate(2026, 12, 1), QDate(2026, 12, 10), 0.0, 0.0}));
     EXPECT_EQ(window->baseline_in_use()->text(),
@@ -343,6 +355,7 @@ TEST_F(TrendWindowTest, SetsTheLaboratorysBaselineAndChartsWithIt)
 
     window->first_runs_choice()->setChecked(true);
     window->set_baseline();
+    test::wait_for_archive(*window);
     EXPECT_EQ(stored_choice().source, BaselineSource::FirstRuns);
     EXPECT_EQ(window->baseline_in_use()->text(), kInUseFirstRuns);
 }
@@ -371,6 +384,7 @@ TEST_F(TrendWindowTest, ABadBaselineIsRefusedWithItsReasonAndNothingIsSet)
         (range ? window->range_from_field() : window->mean_field())->setText(c.first);
         (range ? window->range_to_field() : window->sd_field())->setText(c.second);
         window->set_baseline();
+        test::wait_for_archive(*window);
         EXPECT_TRUE(window->baseline_problem()->isVisible()) << c.name;
         EXPECT_EQ(window->baseline_problem()->text(), c.reason) << c.name;
         EXPECT_EQ(stored_choice(), BaselineChoice{}) << c.name;
@@ -382,6 +396,7 @@ TEST_F(TrendWindowTest, ABadBaselineIsRefusedWithItsReasonAndNothingIsSet)
     window->mean_field()->setText(u"3120.5"_s);
     window->sd_field()->setText(u"12"_s);
     window->set_baseline();
+    test::wait_for_archive(*window);
     EXPECT_FALSE(window->baseline_problem()->isVisible());
     EXPECT_EQ(stored_choice().mean, 3120.5);
 }
@@ -407,6 +422,7 @@ TEST_P(TrendWindowWithoutArchive, SaysSoPlainlyAndOffersNothingToSave)
     TrendWindow window(dialogs, settings_file);
     window.show();
     window.refresh();
+    test::wait_for_archive(window);
 
     EXPECT_FALSE(window.chart().has_value());
     EXPECT_FALSE(window.canvas()->isVisible());
@@ -422,6 +438,7 @@ TEST_P(TrendWindowWithoutArchive, SaysSoPlainlyAndOffersNothingToSave)
     window.mean_field()->setText(u"3120"_s);
     window.sd_field()->setText(u"10"_s);
     window.set_baseline();
+    test::wait_for_archive(window);
     EXPECT_EQ(window.baseline_problem()->text(), reason);
     EXPECT_TRUE(dialogs.calls.isEmpty());
     if (!settings.shared) {
@@ -487,16 +504,19 @@ TEST(TrendWindowFromTheMainWindow, OpensOnTheLoadedRunsTargetAndFollowsEachLoad)
     command->trigger();
     TrendWindow *trends = main.trend_window();
     ASSERT_NE(trends, nullptr);
+    test::wait_for_archive(*trends);
     EXPECT_TRUE(trends->isVisible());
     EXPECT_EQ(trends->target_box()->currentData().toString(), u"F2G97A"_s);
     ASSERT_TRUE(trends->chart().has_value());
     EXPECT_EQ(trends->chart()->points.size(), 1);
 
     trends->choose_target(kTarget);
+    test::wait_for_archive(*trends);
     ASSERT_TRUE(trends->chart().has_value());
     EXPECT_TRUE(trends->chart()->points.isEmpty());
     main.load_chosen_file(test::kPlate);
     test::wait_for_archive(main);
+    test::wait_for_archive(*trends);
     ASSERT_TRUE(trends->chart().has_value());
     EXPECT_EQ(trends->chart()->points.size(), 1);
     EXPECT_EQ(trends->chart()->points[0].export_name, u"ui_pass.txt"_s);
@@ -551,6 +571,7 @@ TEST_F(TrendWindowTest, AnEnteredBaselineFarFromTheRecordedValuesIsAskedAbout)
     window->sd_field()->setText(u"20"_s);
     dialogs.confirm_answers = {false};
     window->set_baseline();
+    test::wait_for_archive(*window);
     ASSERT_EQ(dialogs.calls.size(), 1);
     EXPECT_EQ(dialogs.calls[0].kind, u"confirm"_s);
     EXPECT_EQ(dialogs.calls[0].title, u"Проверка базовых значений"_s);
@@ -568,6 +589,7 @@ TEST_F(TrendWindowTest, AnEnteredBaselineFarFromTheRecordedValuesIsAskedAbout)
     window->sd_field()->setText(u"500"_s);
     dialogs.confirm_answers = {true};
     window->set_baseline();
+    test::wait_for_archive(*window);
     ASSERT_EQ(dialogs.calls.size(), 2);
     EXPECT_TRUE(dialogs.calls[1].detail.contains(
         u"среднее 31200 лежит далеко за пределами записанных значений; SD 500 отличается от SD записанных "
@@ -581,6 +603,7 @@ TEST_F(TrendWindowTest, AnEnteredBaselineFarFromTheRecordedValuesIsAskedAbout)
     window->mean_field()->setText(u"3125"_s);
     window->sd_field()->setText(u"25"_s);
     window->set_baseline();
+    test::wait_for_archive(*window);
     EXPECT_EQ(dialogs.calls.size(), 2);
     EXPECT_EQ(stored_choice().mean, 3125.0);
 }
