@@ -7,13 +7,13 @@
 #include "archive/server_deadline.h"
 #include "genotyping/call_explanation.h"
 #include "import/header_detection.h"
+#include "platform/user_account.h"
 #include "platform/version.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QThread>
 #include <QUuid>
@@ -540,12 +540,8 @@ QString new_record_identity()
 
 RecordContext current_record_context()
 {
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QString user = environment.value(u"USER"_s);
-    if (user.isEmpty())
-        user = environment.value(u"USERNAME"_s);
-    return {QDateTime::currentDateTimeUtc(), QSysInfo::machineHostName(), user, VILORIS_VERSION.toString(),
-            new_record_identity()};
+    return {QDateTime::currentDateTimeUtc(), QSysInfo::machineHostName(), operating_system_user(),
+            VILORIS_VERSION.toString(), new_record_identity()};
 }
 
 QString protocol_kind_id(ProtocolKind kind)

@@ -38,7 +38,7 @@ inline constexpr int ARCHIVE_SCHEMA_VERSION = 3;
 struct RecordContext {
     QDateTime recorded_at; // UTC
     QString workstation;   // QSysInfo::machineHostName()
-    QString os_user;       // USER, else USERNAME, from the environment
+    QString os_user;       // the account's name, from the system (operating_system_user)
     QString program_version;
     // Made with the record, before it is first tried, and kept with it
     // wherever it waits: the archive takes a record of one identity once,

@@ -1,14 +1,17 @@
 #include "platform/file_io.h"
 #include "platform/read_to_end.h"
 #include "platform/standard_streams.h"
+#include "platform/user_account.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace viloris {
 
@@ -82,6 +85,19 @@ void use_utf8_binary_standard_streams() {}
 bool standard_error_is_terminal()
 {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+QString operating_system_user()
+{
+    // getpwuid_r: the buffer is this call's own, so two threads recording
+    // at once do not share getpwuid's static entry.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return QString::number(::geteuid());
+    return QString::fromLocal8Bit(found->pw_name);
 }
 
 } // namespace viloris

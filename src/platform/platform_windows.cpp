@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 #include "platform/read_to_end.h"
 #include "platform/standard_streams.h"
+#include "platform/user_account.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -175,6 +176,17 @@ void use_utf8_binary_standard_streams()
 bool standard_error_is_terminal()
 {
     return _isatty(_fileno(stderr)) != 0;
+}
+
+QString operating_system_user()
+{
+    // UNLEN (256) + 1; advapi32's GetUserNameW, which every Windows program
+    // links.
+    std::array<wchar_t, 257> name{};
+    DWORD size = static_cast<DWORD>(name.size());
+    if (!::GetUserNameW(name.data(), &size) || size == 0)
+        return {};
+    return QString::fromWCharArray(name.data(), static_cast<qsizetype>(size - 1));
 }
 
 } // namespace viloris

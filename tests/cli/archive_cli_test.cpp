@@ -4,8 +4,14 @@
 // once and the server stopped while one imports.
 #include "archive/run_archive.h"
 #include "archive/test_postgres_server.h"
+#include "platform/user_account.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QDirIterator>
@@ -82,6 +88,39 @@ TEST(CliArchive, WithoutTheOptionNothingIsRecordedAnywhere)
     EXPECT_EQ(reported.status, 0) << reported.err.toStdString();
     // Only the two protocols, no archive in the data folder or anywhere.
     EXPECT_EQ(files_under(home.path()).size(), 2) << files_under(home.path()).join(u' ').toStdString();
+}
+
+// Who made a record is the account the program runs as, whatever the
+// environment says: USER and USERNAME set to another name change nothing.
+TEST(CliArchive, TheRecordsUserIsTheAccountNotTheEnvironment)
+{
+    QTemporaryDir home;
+    const QString archive = home.filePath(u"archive.sqlite"_s);
+    QProcess p;
+    p.setProgram(QStringLiteral(VILORIS_CLI_PATH));
+    p.setArguments({u"archive"_s, u"import"_s, fixture("cli_passing.txt"), u"--archive"_s, archive});
+    QProcessEnvironment env = environment_with_home(home.path());
+    env.insert(u"USER"_s, u"mallory"_s);
+    env.insert(u"USERNAME"_s, u"mallory"_s);
+    env.insert(u"LOGNAME"_s, u"mallory"_s);
+    p.setProcessEnvironment(env);
+    p.start();
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    viloris::Result<viloris::RunArchive> opened = viloris::RunArchive::open(archive);
+    ASSERT_TRUE(opened.has_value()) << opened.error().text.toStdString();
+    const QList<viloris::RunSummary> runs = opened->list_runs().value();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_NE(runs[0].os_user, u"mallory"_s);
+    EXPECT_FALSE(runs[0].os_user.isEmpty());
+    EXPECT_EQ(runs[0].os_user, viloris::operating_system_user());
+#ifndef _WIN32
+    // The password database's name for this process's user, read here
+    // without the program's help.
+    const passwd *account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(runs[0].os_user, QString::fromLocal8Bit(account->pw_name));
+#endif
 }
 
 struct Recorded {
