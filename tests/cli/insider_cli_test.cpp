@@ -296,6 +296,33 @@ INSTANTIATE_TEST_SUITE_P(
                 EXPECT_EQ(bytes_of(p.path(u"run.all-samples.pdf"_s)), bytes_of(p.export_path));
                 EXPECT_EQ(run.out, QString());
             }},
+        // A control chart written over the archive it is drawn from.
+        InsiderAction{
+            "trend_over_the_archive",
+            [](const Place &p) {
+                p.make_archive();
+                return QStringList{u"trend"_s,
+                                   u"--archive"_s,
+                                   p.archive,
+                                   u"--target"_s,
+                                   u"CYP2C19*2"_s,
+                                   u"--control"_s,
+                                   u"PKO-1"_s,
+                                   u"--metric"_s,
+                                   u"fam-cq"_s,
+                                   u"--format"_s,
+                                   u"csv"_s,
+                                   u"--out"_s,
+                                   p.path(u"sub/../archive.sqlite"_s)};
+            },
+            2,
+            [](const Place &p) -> QString {
+                return u"viloris-cli: --out «%1» — входной файл (архив «%2»), он был бы заменён; ничего "
+                       u"не записано\n"_s.arg(p.path(u"sub/../archive.sqlite"_s), p.archive);
+            },
+            [](const Place &p, const CliRun &) {
+                EXPECT_TRUE(bytes_of(p.archive).startsWith("SQLite format 3"));
+            }},
         // Both protocols to one file, the second spelt another way: neither
         // is written.
         InsiderAction{
