@@ -25,8 +25,9 @@ struct PostgresqlLocation {
     QString host; // empty: libpq's default (the local socket, or the service's)
     std::optional<int> port;
     QString database; // percent-decoded; empty: libpq's default
-    // The URL's query options as libpq keyword=value pairs, in the URL's
-    // order: only the keywords of kPostgresqlOptions.
+    // The URL's query options as keyword=value, percent-decoded, in the
+    // URL's order: only the keywords of kPostgresqlOptions, each value
+    // without control characters or ';' (libpq_connect_options quotes them).
     QStringList options;
 
     friend bool operator==(const PostgresqlLocation &, const PostgresqlLocation &) = default;
@@ -48,12 +49,26 @@ inline const QStringList kPostgresqlOptions = {
 
 // Reads an archive URL. An empty text, an unknown scheme ("mysql://", a
 // "sqlite:" without an absolute path) fails with the Russian text that
-// names the URL. A PostgreSQL URL fails when it is not a valid URL, carries
-// a password, has a port that is not a number, names a schema path
-// ("/db/extra") or an option libpq is not given by this program (each with
-// its own text), so that nothing the user wrote is silently dropped.
+// names the URL. A PostgreSQL URL fails when it carries a password (looked
+// for first, also where it makes the URL invalid: a space, '#', '"' or '@'
+// in it), is not a valid URL, has a port that is not a number, names a
+// schema path ("/db/extra"), holds a control character (C0, DEL, C1,
+// U+2028, U+2029; percent-encoded too) in its user, host, database or an
+// option's value, or names an option libpq is not given by this program
+// (each with its own text), so that nothing the user wrote is silently
+// dropped or read as another libpq keyword. No message repeats a password:
+// the URL is shown without it, and with control characters as codes.
 // `postgresql:///?service=NAME` takes everything from the service file.
 Result<ArchiveLocation> parse_archive_url(const QString &url);
+
+// The connect options for Qt's PostgreSQL driver from
+// PostgresqlLocation::options: each value quoted as libpq's conninfo
+// syntax wants it ('...' with '\' and '\'' escaped), the pairs joined by
+// ';'. Qt 6's QPSQL driver replaces every ';' with a space and appends the
+// result to the conninfo it builds (its own quoted host, dbname, user and
+// port), so a value, which holds no ';', reaches libpq whole: "x
+// sslmode=disable" stays one application_name.
+QString libpq_connect_options(const QStringList &options);
 
 // The archive the window and the command line share when none is given:
 // the user's data folder (GenericDataLocation, ~/.local/share on Linux,

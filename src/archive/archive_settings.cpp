@@ -3,6 +3,7 @@
 #include "archive/archive_location.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <QSettings>
 
@@ -60,6 +61,18 @@ Result<void> write_archive_settings(const QString &settings_file, const ArchiveS
     restore(kSharedKey, shared_before);
     restore(kUrlKey, url_before);
     return failure(ARCHIVE_SETTINGS_NOT_SAVED.arg(where));
+}
+
+bool is_configured_shared_sqlite_archive(const QString &path)
+{
+    const ArchiveSettings settings = read_archive_settings(QString());
+    if (!settings.shared || settings.url.trimmed().isEmpty())
+        return false;
+    const Result<ArchiveLocation> shared = parse_archive_url(settings.url.trimmed());
+    if (!shared || shared->engine != ArchiveEngine::Sqlite)
+        return false;
+    const QString configured = QFileInfo(shared->path).canonicalFilePath();
+    return !configured.isEmpty() && configured == QFileInfo(path).canonicalFilePath();
 }
 
 QString archive_url_of(const ArchiveSettings &settings)

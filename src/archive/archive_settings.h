@@ -40,4 +40,10 @@ Result<void> write_archive_settings(const QString &settings_file, const ArchiveS
 // default_archive_path().
 QString archive_url_of(const ArchiveSettings &settings);
 
+// Whether `path` is the SQLite file of the shared archive this
+// workstation's settings (the user's, as the window reads them) choose: the
+// same file, however the path is spelt. The one archive that may belong to
+// another user or be writable by others.
+bool is_configured_shared_sqlite_archive(const QString &path);
+
 } // namespace viloris

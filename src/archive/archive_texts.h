@@ -19,8 +19,17 @@ inline const QString ARCHIVE_PG_UNKNOWN_OPTION =
     u"Параметр «%1» в адресе архива не поддерживается; допустимы: %2."_s;
 inline const QString ARCHIVE_PG_BAD_OPTION_VALUE =
     u"Значение «%2» параметра «%1» в адресе архива недопустимо: оно не может быть пустым и не может "
-    u"содержать "
-    u"пробел, «;» или апостроф."_s;
+    u"содержать «;»."_s;
+// %1 what holds it ("имя пользователя", "значение параметра «sslmode»"), %2
+// the characters' codes ("U+0009"): the value itself is not repeated, since
+// its control characters would break the message's line.
+inline const QString ARCHIVE_PG_CONTROL_CHARACTER =
+    u"Адрес архива не принят: %1 содержит управляющий знак (%2). Такой знак мог бы изменить другие "
+    u"параметры соединения; уберите его из адреса."_s;
+inline const QString ARCHIVE_PG_PART_USER = u"имя пользователя"_s;
+inline const QString ARCHIVE_PG_PART_HOST = u"имя сервера"_s;
+inline const QString ARCHIVE_PG_PART_DATABASE = u"имя базы"_s;
+inline const QString ARCHIVE_PG_PART_OPTION = u"значение параметра «%1»"_s;
 inline const QString ARCHIVE_PG_NO_DRIVER =
     u"Драйвер PostgreSQL для Qt (QPSQL, пакет libqt6sql6-psql) не найден: архив на сервере не может быть открыт."_s;
 inline const QString ARCHIVE_PG_NUL_IN_TEXT =
@@ -35,6 +44,11 @@ inline const QString ARCHIVE_PG_FOREIGN =
 inline const QString ARCHIVE_NO_DRIVER =
     u"Драйвер SQLite для Qt (QSQLITE) не найден: архив не может быть открыт."_s;
 inline const QString ARCHIVE_CANNOT_OPEN = u"Архив «%1» не открыт: %2"_s;
+// %2 whose the file is or who may write it (foreign_file_refusal).
+inline const QString ARCHIVE_NOT_OWN =
+    u"Архив «%1» не открыт: %2; записи в таком файле мог изменить или подменить другой пользователь. "
+    u"Свой архив должен принадлежать вам и быть закрыт для записи другим; общий архив лаборатории "
+    u"задаётся в настройках архива."_s;
 // What kind of failure it was, before the archive's own text
 // (archive_failure_text).
 inline const QString ARCHIVE_KIND_BUSY = u"архив занят другой программой"_s;

@@ -1,12 +1,14 @@
 #include "archive/run_archive.h"
 
 #include "archive/archive_location.h"
+#include "archive/archive_settings.h"
 #include "archive/archive_sql.h"
 #include "archive/archive_texts.h"
 #include "archive/record_hash.h"
 #include "archive/server_deadline.h"
 #include "genotyping/call_explanation.h"
 #include "import/header_detection.h"
+#include "platform/file_io.h"
 #include "platform/user_account.h"
 #include "platform/version.h"
 
@@ -643,6 +645,13 @@ Result<RunArchive> RunArchive::open_sqlite_once(const QString &path, ArchiveUse 
         return tl::unexpected(existed.error());
     if (!*existed && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return failure(ErrorKind::Unreachable, ARCHIVE_CANNOT_OPEN.arg(path, u"нет такой папки"_s));
+    // A file another user owns or may write (an empty one too, which would
+    // be made an archive here) could hold records that user wrote in this
+    // user's name: only the laboratory's configured shared archive may be
+    // such a file.
+    if (const std::optional<QString> foreign = foreign_file_refusal(path);
+        foreign && !is_configured_shared_sqlite_archive(path))
+        return failure(ErrorKind::Refused, ARCHIVE_NOT_OWN.arg(path, *foreign));
     // A new archive is made as for recording, and made its user's alone
     // before SQLite opens it: SQLite gives its -wal and -shm files, which
     // hold the same records, the mode of the database file.
@@ -716,8 +725,7 @@ Result<RunArchive> RunArchive::open_postgresql(const QString &url, const Postgre
         };
         if (!names(u"service"_s) && !names(u"connect_timeout"_s))
             options.append(kPostgresqlConnectTimeout);
-        // Qt's driver turns each ';' into the space between libpq's pairs.
-        database.setConnectOptions(options.join(u';'));
+        database.setConnectOptions(libpq_connect_options(options));
         if (!database.open())
             return failure(ErrorKind::Unreachable,
                            ARCHIVE_CANNOT_OPEN.arg(url, database.lastError().text().trimmed()));

@@ -5,6 +5,7 @@
 #include "archive/archive_location.h"
 #include "archive/reanalysis.h"
 #include "catalogue/run_state.h"
+#include "catalogue/unicode_text.h"
 #include "cli/cli_app.h"
 #include "cli/command_help.h"
 #include "cli/ordered_json.h"
@@ -54,9 +55,9 @@ int list_command(const RunArchive &archive, const ArchiveOptions &options, QText
     }
     out << u"№\tзаписан\tфайл\tприбор\tLAST_ERROR\tрабочее место\tпользователь\n"_s;
     for (const RunSummary &run : *runs) {
-        out << run.id << u'\t' << run.recorded_at << u'\t' << run.export_name << u'\t'
-            << or_dash(run.instrument) << u'\t' << run.last_error << u'\t' << run.workstation << u'\t'
-            << run.os_user << u'\n';
+        out << run.id << u'\t' << run.recorded_at << u'\t' << visible_text(run.export_name) << u'\t'
+            << visible_text(or_dash(run.instrument)) << u'\t' << run.last_error << u'\t'
+            << visible_text(run.workstation) << u'\t' << visible_text(run.os_user) << u'\n';
     }
     return EXIT_PASSED;
 }
@@ -153,17 +154,19 @@ void write_run_text(const StoredRun &run, const QList<StoredProtocol> &protocols
 {
     const RunSummary &summary = run.summary;
     out << u"Анализ № "_s << summary.id << u'\n' << u"Записан: "_s << summary.recorded_at << u'\n'
-        << u"Рабочее место: "_s << summary.workstation << u'\n' << u"Пользователь: "_s << summary.os_user
-        << u'\n' << u"Версия программы: "_s << run.program_version << u'\n' << u"Файл: "_s
-        << summary.export_name << u'\n' << u"Путь: "_s << run.export_path << u'\n' << u"SHA-256 файла: "_s
+        << u"Рабочее место: "_s << visible_text(summary.workstation) << u'\n' << u"Пользователь: "_s
+        << visible_text(summary.os_user) << u'\n' << u"Версия программы: "_s
+        << visible_text(run.program_version) << u'\n' << u"Файл: "_s << visible_text(summary.export_name)
+        << u'\n' << u"Путь: "_s << visible_text(run.export_path) << u'\n' << u"SHA-256 файла: "_s
         << run.export_sha256 << u" ("_s << run.export_bytes.size() << u" байт)\n"_s << u"Прибор: "_s
-        << or_dash(summary.instrument) << u'\n' << u"LAST_ERROR: "_s << summary.last_error << u'\n'
-        << u"Мишени:\n"_s;
+        << visible_text(or_dash(summary.instrument)) << u'\n' << u"LAST_ERROR: "_s << summary.last_error
+        << u'\n' << u"Мишени:\n"_s;
     for (const StoredTarget &target : run.targets)
-        out << u"  "_s << target.target << u": "_s << status_text(target.status) << u'\n';
+        out << u"  "_s << visible_text(target.target) << u": "_s << status_text(target.status) << u'\n';
     out << u"Лунки (лунка, мишень, образец, RFU FAM, RFU HEX, Cq FAM, Cq HEX, генотип, правило):\n"_s;
     for (const StoredWell &well : run.wells) {
-        out << u"  "_s << well.well << u'\t' << well.target << u'\t' << well.sample << u'\t'
+        out << u"  "_s << visible_text(well.well) << u'\t' << visible_text(well.target) << u'\t'
+            << visible_text(well.sample) << u'\t'
             << QString::number(well.fam_rfu, 'g', QLocale::FloatingPointShortest) << u'\t'
             << QString::number(well.hex_rfu, 'g', QLocale::FloatingPointShortest) << u'\t'
             << cq_text(well.fam_cq) << u'\t' << cq_text(well.hex_cq) << u'\t' << well.call << u'\t'
@@ -172,9 +175,10 @@ void write_run_text(const StoredRun &run, const QList<StoredProtocol> &protocols
     out << u"Протоколы:"_s << (protocols.isEmpty() ? u" нет\n"_s : u"\n"_s);
     for (const StoredProtocol &stored : protocols) {
         out << u"  № "_s << stored.id << u' ' << protocol_kind_id(stored.protocol.kind) << u' '
-            << stored.protocol.path << u", оператор "_s << stored.protocol.operator_name << u", дата "_s
-            << stored.protocol.study_date << u", SHA-256 "_s << stored.protocol.pdf_sha256 << u": "_s
-            << protocol_file_state(stored) << u'\n';
+            << visible_text(stored.protocol.path) << u", оператор "_s
+            << visible_text(stored.protocol.operator_name) << u", дата "_s
+            << visible_text(stored.protocol.study_date) << u", SHA-256 "_s << stored.protocol.pdf_sha256
+            << u": "_s << protocol_file_state(stored) << u'\n';
     }
     out << u"Хеш записи: "_s << run.record_hash << u'\n' << u"Хеш предыдущей записи: "_s
         << (run.previous_hash.isEmpty() ? u"— (первая запись)"_s : run.previous_hash) << u'\n';
@@ -223,9 +227,9 @@ int sample_command(const RunArchive &archive, const QString &sample, bool json, 
         // protocols.
         out << u"№ анализа\tзаписан\tфайл\tмишень\tлунка\tгенотип\tКК мишени\n"_s;
         for (const SampleCall &call : *calls) {
-            out << call.run_id << u'\t' << call.recorded_at << u'\t' << call.export_name << u'\t'
-                << call.target << u'\t' << call.well << u'\t' << call.call << u'\t'
-                << sample_call_qc_text(call) << u'\n';
+            out << call.run_id << u'\t' << call.recorded_at << u'\t' << visible_text(call.export_name)
+                << u'\t' << visible_text(call.target) << u'\t' << visible_text(call.well) << u'\t'
+                << call.call << u'\t' << sample_call_qc_text(call) << u'\n';
         }
         return EXIT_PASSED;
     }
@@ -255,7 +259,7 @@ int import_command(RunArchive &archive, const QStringList &exports, QTextStream 
     for (const QString &path : exports) {
         const RunOutcome outcome = analyze_export(path);
         if (outcome.read_failure) {
-            err << path << u": "_s << read_failure_text(*outcome.read_failure) << u'\n';
+            err << visible_text(path) << u": "_s << read_failure_text(*outcome.read_failure) << u'\n';
             status = std::max(status, EXIT_USAGE);
             continue;
         }
@@ -264,11 +268,11 @@ int import_command(RunArchive &archive, const QStringList &exports, QTextStream 
         context.record_identity = new_record_identity();
         const Result<qint64> id = archive.record_run(outcome, context);
         if (!id) {
-            err << path << u": не записано в архив: "_s << id.error().text << u'\n';
+            err << visible_text(path) << u": не записано в архив: "_s << id.error().text << u'\n';
             status = std::max(status, EXIT_WRITE_FAILED);
             continue;
         }
-        out << path << u": анализ № "_s << *id << u'\n';
+        out << visible_text(path) << u": анализ № "_s << *id << u'\n';
     }
     return status;
 }
@@ -390,7 +394,7 @@ CliRecording::Recorded CliRecording::record(const RunOutcome &outcome, const QSt
     Recorded recorded;
     recorded.run_id = done.record.run.archive_id;
     if (done.record.not_recorded) {
-        err << export_path << u": анализ не записан в архив: "_s
+        err << visible_text(export_path) << u": анализ не записан в архив: "_s
             << archive_failure_text(*done.record.not_recorded) << u'\n';
         err.flush();
     }
@@ -420,8 +424,8 @@ void CliRecording::record_protocol(std::optional<qint64> run_id, const QString &
         why = failed ? std::optional(archive_failure_text(*failed)) : std::nullopt;
     }
     if (why) {
-        err << export_path << u": протокол "_s << protocol.path << u" не записан в архив: "_s << *why
-            << u'\n';
+        err << visible_text(export_path) << u": протокол "_s << visible_text(protocol.path)
+            << u" не записан в архив: "_s << *why << u'\n';
         err.flush();
     }
 }

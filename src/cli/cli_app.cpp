@@ -1,5 +1,6 @@
 #include "cli/cli_app.h"
 
+#include "archive/archive_location.h"
 #include "catalogue/unicode_text.h"
 #include "cli/analysis_output.h"
 #include "cli/archive_command.h"
@@ -80,7 +81,7 @@ const QString kStrictRefusal = u"в выгрузке есть замечания
 void print_notices(const QString &path, const QStringList &texts, QTextStream &err)
 {
     for (const QString &text : texts)
-        err << path << u": "_s << text << u'\n';
+        err << visible_text(path) << u": "_s << text << u'\n';
     err.flush();
 }
 
@@ -141,7 +142,7 @@ bool write_results_csv(const QString &path, const QString &csv, QTextStream &err
 {
     const Result<void> written = write_file_atomically(path, results_csv_bytes(csv));
     if (!written)
-        err << path << u": "_s << written.error().text << u'\n';
+        err << visible_text(path) << u": "_s << written.error().text << u'\n';
     return written.has_value();
 }
 
@@ -155,7 +156,8 @@ void print_analysis(const RunOutcome &result, const Options &options, qsizetype 
         out << QString::fromUtf8(analysis_json(result, detail, history ? &*history : nullptr));
     } else {
         if (options.exports.size() > 1)
-            out << (index == 0 ? QString() : u"\n"_s) << u"==> "_s << options.exports[index] << u" <==\n"_s;
+            out << (index == 0 ? QString() : u"\n"_s) << u"==> "_s << visible_text(options.exports[index])
+                << u" <==\n"_s;
         out << analysis_text(result);
     }
     // What a person reads goes out before a message about it.
@@ -240,7 +242,7 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
         return result.state.LAST_ERROR != SUCCESS ? EXIT_NOT_PASSED : EXIT_USAGE;
     }
     if (options.strict && !notices.isEmpty()) {
-        err << export_path << u": протоколы не записаны: "_s << kStrictRefusal << u'\n';
+        err << visible_text(export_path) << u": протоколы не записаны: "_s << kStrictRefusal << u'\n';
         return EXIT_NOT_PASSED;
     }
     if (!register_fonts_or_say(err))
@@ -251,11 +253,11 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
             return;
         const Result<void> outcome = writer(result.state, path, fields->name_oper, fields->date_exp);
         if (!outcome) {
-            err << path << u": "_s << outcome.error().text << u'\n';
+            err << visible_text(path) << u": "_s << outcome.error().text << u'\n';
             status = EXIT_WRITE_FAILED;
             return;
         }
-        out << path << u'\n';
+        out << visible_text(path) << u'\n';
         out.flush();
         recorder.record_protocol(run_id, export_path,
                                  ProtocolRecord{kind, path, fields->name_oper, fields->date_exp, {}}, err);
@@ -284,6 +286,29 @@ std::optional<BatchSkip> reason_to_skip(const RunOutcome &result, const Options 
     return std::nullopt;
 }
 
+// Why a protocol of the batch is not written at `target`, or absent when it
+// is to be written.
+std::optional<QString> reason_not_to_write(const QString &target, const QStringList &written_in_batch,
+                                           const Options &options)
+{
+    // Names are compared as the file system would: without regard to case
+    // on Windows, where RUN.txt and run.txt would make the same protocol.
+    const Qt::CaseSensitivity case_sensitivity =
+#ifdef Q_OS_WIN
+        Qt::CaseInsensitive;
+#else
+        Qt::CaseSensitive;
+#endif
+    if (written_in_batch.contains(target, case_sensitivity))
+        return u"не записан: протокол с этим именем уже записан для более ранней выгрузки этого пакета"_s;
+    if (std::any_of(options.exports.begin(), options.exports.end(),
+                    [&](const QString &input) { return same_file(input, target); }))
+        return u"не записан: это файл одной из выгрузок пакета"_s;
+    if (!options.overwrite && QFileInfo::exists(target))
+        return u"не записан: файл уже есть (чтобы заменить его, задайте --overwrite)"_s;
+    return std::nullopt;
+}
+
 // The batch form: protocols named after their exports in one folder.
 int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
 {
@@ -297,7 +322,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         return EXIT_USAGE;
     }
     if (!QFileInfo(options.out_dir).isDir()) {
-        err << options.out_dir << u": нет такой папки\n"_s;
+        err << visible_text(options.out_dir) << u": нет такой папки\n"_s;
         return EXIT_USAGE;
     }
     if (!register_fonts_or_say(err))
@@ -315,14 +340,6 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
          write_result_by_sample_to_pdf}};
     CliRecording recorder(options.archive_url);
     const QDir folder(options.out_dir);
-    // Names are compared as the file system would: without regard to case
-    // on Windows, where RUN.txt and run.txt would make the same protocol.
-    const Qt::CaseSensitivity case_sensitivity =
-#ifdef Q_OS_WIN
-        Qt::CaseInsensitive;
-#else
-        Qt::CaseSensitive;
-#endif
     QStringList written_in_batch;
     int status = EXIT_PASSED;
     Progress progress(options.exports.size(), err);
@@ -340,7 +357,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         }
         if (const std::optional<BatchSkip> skip = reason_to_skip(result, options, notices)) {
             progress.clear();
-            err << path << u": пропущена: "_s << skip->reason << u'\n';
+            err << visible_text(path) << u": пропущена: "_s << skip->reason << u'\n';
             status = std::max(status, skip->status);
             continue;
         }
@@ -351,15 +368,11 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
             const QString target = folder.filePath(stem + kind.suffix);
             const auto say = [&](const QString &why) {
                 progress.clear();
-                err << path << u": "_s << target << u": "_s << why << u'\n';
+                err << visible_text(path) << u": "_s << visible_text(target) << u": "_s << why << u'\n';
                 status = std::max(status, EXIT_WRITE_FAILED);
             };
-            if (written_in_batch.contains(target, case_sensitivity)) {
-                say(u"не записан: протокол с этим именем уже записан для более ранней выгрузки этого пакета"_s);
-                continue;
-            }
-            if (!options.overwrite && QFileInfo::exists(target)) {
-                say(u"не записан: файл уже есть (чтобы заменить его, задайте --overwrite)"_s);
+            if (const std::optional<QString> why = reason_not_to_write(target, written_in_batch, options)) {
+                say(*why);
                 continue;
             }
             const Result<void> outcome =
@@ -369,7 +382,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
                 continue;
             }
             written_in_batch.append(target);
-            out << target << u'\n';
+            out << visible_text(target) << u'\n';
             out.flush();
             recorder.record_protocol(
                 run_id, path,
@@ -388,7 +401,7 @@ int plot(const Options &options, QTextStream &out, QTextStream &err)
         return EXIT_USAGE;
     }
     if (!QFileInfo(options.out_dir).isDir()) {
-        err << options.out_dir << u": нет такой папки\n"_s;
+        err << visible_text(options.out_dir) << u": нет такой папки\n"_s;
         return EXIT_USAGE;
     }
     const RunOutcome result = RunSession::analyse(options.exports.first());
@@ -398,7 +411,8 @@ int plot(const Options &options, QTextStream &out, QTextStream &err)
     }
     int status = result.state.LAST_ERROR == SUCCESS ? EXIT_PASSED : EXIT_NOT_PASSED;
     if (!run_was_genotyped(result.state)) {
-        err << options.exports.first() << u": графиков нет: загрузка остановилась до генотипирования\n"_s;
+        err << visible_text(options.exports.first())
+            << u": графиков нет: загрузка остановилась до генотипирования\n"_s;
         return status;
     }
     // The images are set in the protocols' font, whatever the system has.
@@ -408,11 +422,11 @@ int plot(const Options &options, QTextStream &out, QTextStream &err)
     const QList<PlotModel> models = build_plot_models(result.state, result.explanations, result.analysed_at);
     for (const PlotImageFile &file : save_plot_images(models, options.out_dir, *format, AxisScale::Linear)) {
         if (!file.outcome) {
-            err << file.path << u": "_s << file.outcome.error().text << u'\n';
+            err << visible_text(file.path) << u": "_s << file.outcome.error().text << u'\n';
             status = EXIT_WRITE_FAILED;
             continue;
         }
-        out << file.path << u'\n';
+        out << visible_text(file.path) << u'\n';
     }
     return status;
 }
@@ -568,6 +582,52 @@ Result<void> check_report_options(const CommandLine &line, const Options &option
     return {};
 }
 
+// A file the command reads or writes, with what names it in messages.
+struct NamedFile {
+    QString what; // "--all-samples", "выгрузка"
+    QString path;
+};
+
+// Refuses, before anything is read or written, an output that is one of
+// the command's inputs (the export, the SQLite archive it records into):
+// the output would replace it. And two outputs to one file, of which the
+// second would replace the first. Paths are compared as the files they
+// name (same_file): "./run.txt" is "run.txt".
+Result<void> check_output_paths(const Options &options)
+{
+    QList<NamedFile> outputs;
+    for (const NamedFile &output : {NamedFile{u"--all-samples"_s, options.all_samples},
+                                    NamedFile{u"--per-sample"_s, options.per_sample},
+                                    NamedFile{u"--results-csv"_s, options.results_csv}}) {
+        if (!output.path.isEmpty())
+            outputs.append(output);
+    }
+    QList<NamedFile> inputs;
+    for (const QString &path : options.exports)
+        inputs.append(NamedFile{u"выгрузка"_s, path});
+    if (options.archive_url) {
+        const Result<ArchiveLocation> archive = parse_archive_url(*options.archive_url);
+        if (archive && archive->engine == ArchiveEngine::Sqlite)
+            inputs.append(NamedFile{u"архив"_s, archive->path});
+    }
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        const NamedFile &output = outputs[i];
+        for (const NamedFile &input : inputs) {
+            if (same_file(output.path, input.path))
+                return failure(u"viloris-cli: %1 «%2» — входной файл (%3 «%4»), он был бы заменён; ничего не "
+                               u"записано\n"_s.arg(output.what, visible_text(output.path), input.what,
+                                                   visible_text(input.path)));
+        }
+        for (qsizetype j = 0; j < i; ++j) {
+            if (same_file(output.path, outputs[j].path))
+                return failure(
+                    u"viloris-cli: %1 и %2 указывают на один файл «%3»: второй заменил бы первый; "
+                    u"ничего не записано\n"_s.arg(outputs[j].what, output.what, visible_text(output.path)));
+        }
+    }
+    return {};
+}
+
 // The options of analyze, report and plot (each command's own, as
 // foreign_option checked); fails with the reason.
 Result<Options> export_command_options(const CommandLine &line, Options options)
@@ -598,6 +658,8 @@ Result<Options> export_command_options(const CommandLine &line, Options options)
         if (Result<void> report_checked = check_report_options(line, options); !report_checked)
             return tl::unexpected(report_checked.error());
     }
+    if (Result<void> paths_checked = check_output_paths(options); !paths_checked)
+        return tl::unexpected(paths_checked.error());
     return options;
 }
 

@@ -1,7 +1,9 @@
 #include "cli/trend_command.h"
 
+#include "archive/archive_location.h"
 #include "archive/control_history.h"
 #include "catalogue/assay_catalogue.h"
+#include "catalogue/unicode_text.h"
 #include "cli/archive_command.h"
 #include "cli/cli_app.h"
 #include "cli/command_help.h"
@@ -93,6 +95,17 @@ int trend_command(const TrendOptions &options, QTextStream &out, QTextStream &er
         return EXIT_USAGE;
     }
 
+    if (options.out) {
+        // The chart written over the archive it is drawn from.
+        const Result<ArchiveLocation> location =
+            parse_archive_url(options.url.value_or(default_archive_path()));
+        if (location && location->engine == ArchiveEngine::Sqlite &&
+            same_file(*options.out, location->path)) {
+            err << u"viloris-cli: --out «%1» — входной файл (архив «%2»), он был бы заменён; ничего не записано\n"_s
+                       .arg(visible_text(*options.out), visible_text(location->path));
+            return EXIT_USAGE;
+        }
+    }
     const Result<RunArchive> archive = open_named_archive(options.url, ArchiveUse::Read);
     if (!archive) {
         err << archive.error().text << u'\n';
@@ -112,7 +125,7 @@ int trend_command(const TrendOptions &options, QTextStream &out, QTextStream &er
         }
         const Result<void> written = write_file_atomically(*options.out, csv.toUtf8());
         if (!written) {
-            err << *options.out << u": "_s << written.error().text << u'\n';
+            err << visible_text(*options.out) << u": "_s << written.error().text << u'\n';
             return EXIT_WRITE_FAILED;
         }
         return EXIT_PASSED;
@@ -123,7 +136,7 @@ int trend_command(const TrendOptions &options, QTextStream &out, QTextStream &er
     }
     const Result<void> saved = save_trend_image(*chart, *options.out, *image);
     if (!saved) {
-        err << *options.out << u": "_s << saved.error().text << u'\n';
+        err << visible_text(*options.out) << u": "_s << saved.error().text << u'\n';
         return EXIT_WRITE_FAILED;
     }
     return EXIT_PASSED;

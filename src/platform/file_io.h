@@ -44,13 +44,34 @@ QString system_error_text(int sys_errno);
 // would silently strip. On Linux every name that reaches here is allowed.
 std::optional<QString> file_name_refusal(QStringView path);
 
+// Why no file may be written at `path`: its name holds a symbolic link (on
+// Windows also a junction), which the write would follow to wherever the
+// link points, a file of anybody's choosing in a folder others may write.
+// Absent for a missing file and an ordinary one (a failure to look is left
+// to the write, which reports it). The link is never followed or changed.
+std::optional<QString> link_refusal(const QString &path);
+
+// Why a file that holds records for this user is not this user's alone:
+// another user owns it, or its permissions let the group or everyone write
+// it. Absent when neither (or the file is missing). On Linux the owner and
+// the mode bits of the file (links followed: the file that is opened);
+// names of the owner and the group are given where the system knows them.
+// On Windows nothing is checked: who may write a file there is its ACL's
+// say, which Qt does not read (QFileInfo::ownerId is always -2 there), and
+// the file's folder usually decides it; the archive's NTFS permissions are
+// the administrator's to set.
+std::optional<QString> foreign_file_refusal(const QString &path);
+
 // Writes `bytes` to `path` as a whole or not at all: through a temporary
 // file in the same folder that replaces `path` only once every byte is
 // written. On any failure (a refused name, a folder that is missing or not
 // writable, a full disk, a file the system holds locked, such as a protocol
 // open in a PDF viewer on Windows) the old file of that name stays as it was,
 // no partial file is left, and the failure carries the reason (number 0:
-// Qt's file classes give the system's text only).
+// Qt's file classes give the system's text only). A symbolic link or
+// junction at `path` is refused with link_refusal's reason, whatever the
+// caller means to do with an existing file: the link stays as it was and
+// its target is neither written nor replaced.
 //
 // Who may read the new file: as the system's defaults give (`Default`), or
 // its owner alone (`OwnerOnly`: files that hold patients' names or exports),
@@ -60,6 +81,14 @@ std::optional<QString> file_name_refusal(QStringView path);
 enum class FileAccess { Default, OwnerOnly };
 Result<void> write_file_atomically(const QString &path, QByteArrayView bytes,
                                    FileAccess access = FileAccess::Default);
+
+// Whether `a` and `b` name one file, however they are spelt: "./x", "d/../x"
+// and a symbolic link name the file they resolve to, and on Windows names
+// differ only in case. A missing file is named by its resolved folder and
+// its name, so that two outputs not yet written compare too. (A second hard
+// link to a file is another name: an atomic write replaces that name only,
+// so the other keeps its bytes.)
+bool same_file(const QString &a, const QString &b);
 
 // True when `folder` is the root of a drive ("C:", in a system with drive
 // letters), which must keep its separator to name the root instead of the

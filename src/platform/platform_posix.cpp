@@ -8,10 +8,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <vector>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace viloris {
 
@@ -36,6 +40,27 @@ public:
 private:
     int fd_;
 };
+
+// The user's login name, or "uid N" when the system knows no name for it.
+QString user_name(uid_t uid)
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return QString::fromLocal8Bit(found->pw_name);
+    return u"uid %1"_s.arg(uid);
+}
+
+QString group_name(gid_t gid)
+{
+    std::vector<char> buffer(16384);
+    group entry{};
+    group *found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return QString::fromLocal8Bit(found->gr_name);
+    return u"gid %1"_s.arg(gid);
+}
 
 } // namespace
 
@@ -72,6 +97,31 @@ std::optional<QString> file_name_refusal(QStringView)
 {
     // Linux takes any name but "/" and NUL, neither of which a path can
     // carry inside a component.
+    return std::nullopt;
+}
+
+std::optional<QString> link_refusal(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return std::nullopt;
+    return u"на месте файла символическая ссылка; по ссылке программа не пишет (её мог оставить другой "
+           u"пользователь). Удалите ссылку или выберите другое имя"_s;
+}
+
+std::optional<QString> foreign_file_refusal(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    if (info.st_uid != ::geteuid())
+        return u"файл принадлежит пользователю «%1», а не вам («%2»)"_s.arg(user_name(info.st_uid),
+                                                                            user_name(::geteuid()));
+    const QString mode = u"права %1"_s.arg(info.st_mode & 07777, 4, 8, QChar(u'0'));
+    if ((info.st_mode & S_IWOTH) != 0)
+        return u"в файл может писать любой пользователь (%1)"_s.arg(mode);
+    if ((info.st_mode & S_IWGRP) != 0)
+        return u"в файл могут писать участники группы «%1» (%2)"_s.arg(group_name(info.st_gid), mode);
     return std::nullopt;
 }
 

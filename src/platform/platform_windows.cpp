@@ -156,6 +156,23 @@ std::optional<QString> file_name_refusal(QStringView path)
     return std::nullopt;
 }
 
+std::optional<QString> link_refusal(const QString &path)
+{
+    // isSymbolicLink, not isSymLink: the latter also takes a shortcut
+    // (.lnk), which is a file of its own name that no write follows.
+    const QFileInfo info(path);
+    if (!info.isSymbolicLink() && !info.isJunction())
+        return std::nullopt;
+    return u"на месте файла символическая ссылка или точка соединения; по ней программа не пишет (её мог "
+           u"оставить другой пользователь). Удалите её или выберите другое имя"_s;
+}
+
+std::optional<QString> foreign_file_refusal(const QString &)
+{
+    // See file_io.h: the file's ACL decides on Windows, and Qt reads none.
+    return std::nullopt;
+}
+
 bool is_bare_drive(QStringView folder)
 {
     if (folder.size() != 2 || folder[1] != u':')

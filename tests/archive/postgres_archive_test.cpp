@@ -6,6 +6,7 @@
 #include "archive/run_archive.h"
 #include "archive_engines.h"
 #include "archive_fixtures.h"
+#include "qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viloris;
@@ -199,6 +202,125 @@ TEST_F(PostgresArchive, AServerThatDoesNotAnswerIsAnErrorWithItsReason)
         << archive.error().text.toStdString();
     EXPECT_GT(archive.error().text.size(), u"Архив «%1» не открыт: "_s.arg(url).size());
 }
+
+// The application names the server sees for connections to `database`,
+// asked as the superuser on a connection of the test's own.
+QStringList application_names(const ArchiveSite &site, const QString &database)
+{
+    QStringList names;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, u"activity"_s);
+        admin.setHostName(site.server->host());
+        admin.setPort(site.server->port());
+        admin.setUserName(test::TestPostgresServer::SUPERUSER);
+        admin.setDatabaseName(u"postgres"_s);
+        EXPECT_TRUE(admin.open()) << admin.lastError().text().toStdString();
+        {
+            QSqlQuery query(admin);
+            query.prepare(u"SELECT application_name FROM pg_stat_activity WHERE datname = ?"_s);
+            query.addBindValue(database);
+            EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();
+            while (query.next())
+                names.append(query.value(0).toString());
+        }
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(u"activity"_s);
+    return names;
+}
+
+// What an insider could write into a workstation's archive URL to bend its
+// connection: another keyword inside a value, behind a space, a tab or a
+// newline. A quoted value reaches the server whole; a control character is
+// refused before any connection is made.
+struct ConnectionCase {
+    const char *name;
+    QString user;  // percent-encoded; empty: the superuser
+    QString query; // after '?'
+    // Opens, and the server sees this application_name.
+    std::optional<QString> application_name;
+    // Else refused: the exact text (%1 the URL), or, when the server's
+    // own words follow, what the refusal must contain.
+    QString refusal;
+    bool server_words = false;
+};
+VILORIS_PRINT_CASE_NAME(ConnectionCase)
+
+class ConnectionOptions : public testing::TestWithParam<ConnectionCase> {
+protected:
+    void SetUp() override { make_site(site, Engine::Postgresql); }
+    ArchiveSite site;
+};
+
+const QString kControlRefusal =
+    u"Адрес архива не принят: %1 содержит управляющий знак (%2). Такой знак мог бы изменить другие параметры "
+    u"соединения; уберите его из адреса."_s;
+
+TEST_P(ConnectionOptions, CannotBeBent)
+{
+    const ConnectionCase &c = GetParam();
+    QString url = site.url + u'?' + c.query;
+    if (!c.user.isEmpty())
+        url.replace(u"//%1@"_s.arg(test::TestPostgresServer::SUPERUSER), u"//%1@"_s.arg(c.user));
+    const Result<RunArchive> archive = RunArchive::open(url);
+    if (c.application_name) {
+        ASSERT_TRUE(archive.has_value()) << archive.error().text.toStdString();
+        EXPECT_EQ(application_names(site, site.database), QStringList{*c.application_name});
+        return;
+    }
+    ASSERT_FALSE(archive.has_value());
+    if (c.server_words) {
+        EXPECT_TRUE(archive.error().text.startsWith(u"Архив «%1» не открыт: "_s.arg(url)))
+            << archive.error().text.toStdString();
+        EXPECT_TRUE(archive.error().text.contains(c.refusal)) << archive.error().text.toStdString();
+    } else {
+        EXPECT_EQ(archive.error().text, c.refusal);
+    }
+    EXPECT_EQ(application_names(site, site.database), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectionOptions,
+    testing::Values(
+        // "host=" and "port=" behind a space stay in the application name:
+        // the connection goes where the URL says.
+        ConnectionCase{"keywords_behind_a_space",
+                       {},
+                       u"application_name=x%20host%3D10.255.255.1%20port%3D1"_s,
+                       u"x host=10.255.255.1 port=1"_s,
+                       {}},
+        // Quotes and backslashes are escaped, not ended.
+        ConnectionCase{"quote_and_backslash",
+                       {},
+                       u"application_name=it%27s%5C%27%20sslmode%3Ddisable"_s,
+                       u"it's\\' sslmode=disable"_s,
+                       {}},
+        // TLS that is required stays required: the test server has none, so
+        // the connection must fail, and "sslmode=disable" in the
+        // application name must not turn TLS off.
+        ConnectionCase{"tls_not_turned_off_by_a_value",
+                       {},
+                       u"sslmode=require&application_name=x%20sslmode%3Ddisable"_s,
+                       std::nullopt,
+                       u"server does not support SSL"_s,
+                       true},
+        // A tab or a newline before the keyword: refused before connecting.
+        ConnectionCase{"tab_before_sslmode",
+                       {},
+                       u"sslmode=verify-full&application_name=x%09sslmode%3Ddisable"_s,
+                       std::nullopt,
+                       kControlRefusal.arg(u"значение параметра «application_name»"_s, u"U+0009"_s)},
+        ConnectionCase{"newline_before_host",
+                       {},
+                       u"application_name=x%0Ahost%3D10.255.255.1"_s,
+                       std::nullopt,
+                       kControlRefusal.arg(u"значение параметра «application_name»"_s, u"U+000A"_s)},
+        ConnectionCase{"newline_in_the_user", u"viloris_admin%0Ahost%3D10.255.255.1"_s,
+                       u"application_name=x"_s, std::nullopt,
+                       kControlRefusal.arg(u"имя пользователя"_s, u"U+000A"_s)}),
+    [](const testing::TestParamInfo<ConnectionCase> &param_info) {
+        return std::string(param_info.param.name);
+    });
 
 // How the tests' SQL text is cut into the statements sent one by one.
 struct SplitCase {

@@ -687,6 +687,18 @@ const QString kUnknownOption =
     u"Параметр «%1» в адресе архива не поддерживается; допустимы: sslmode, sslrootcert, "
     u"sslcert, sslkey, connect_timeout, application_name, service."_s;
 
+const QString kPasswordInUrl =
+    u"Адрес архива «%1» содержит пароль: программа пароли не хранит и не передаёт. Уберите пароль из адреса "
+    u"и запишите его в файл паролей PostgreSQL (~/.pgpass, в Windows %APPDATA%\\postgresql\\pgpass.conf)."_s;
+
+const QString kBadValue =
+    u"Значение «%2» параметра «%1» в адресе архива недопустимо: оно не может быть пустым "
+    u"и не может содержать «;»."_s;
+
+const QString kControl =
+    u"Адрес архива не принят: %1 содержит управляющий знак (%2). Такой знак мог бы изменить другие параметры "
+    u"соединения; уберите его из адреса."_s;
+
 INSTANTIATE_TEST_SUITE_P(
     Urls, ArchiveUrls,
     testing::Values(
@@ -738,18 +750,58 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"password_option", u"postgresql://lab@db/viloris?password=x"_s, std::nullopt,
                 kUnknownOption.arg(u"password"_s)},
         // A password in the URL, not repeated in the message.
+        UrlCase{"password", u"postgresql://lab:secret@db/viloris"_s, std::nullopt,
+                kPasswordInUrl.arg(u"postgresql://lab@db/viloris"_s)},
+        // A space or "keyword=value" in a value stays part of it: the
+        // value is quoted for libpq (PostgresArchive.ConnectionOptions).
         UrlCase{
-            "password", u"postgresql://lab:secret@db/viloris"_s, std::nullopt,
-            u"Адрес архива «postgresql://lab@db/viloris» содержит пароль: программа пароли не хранит и не "
-            u"передаёт. Уберите пароль из адреса и запишите его в файл паролей PostgreSQL (~/.pgpass, в "
-            u"Windows %APPDATA%\\postgresql\\pgpass.conf)."_s},
-        // A value that would run into the next libpq pair.
-        UrlCase{"value_with_space", u"postgresql://lab@db/viloris?application_name=a%20b"_s, std::nullopt,
-                u"Значение «a b» параметра «application_name» в адресе архива недопустимо: оно не может быть "
-                u"пустым и не может содержать пробел, «;» или апостроф."_s},
+            "value_with_space_and_keyword",
+            u"postgresql://lab@db/viloris?application_name=a%20sslmode%3Ddisable"_s,
+            server(u"lab"_s, u"db"_s, std::nullopt, u"viloris"_s, {u"application_name=a sslmode=disable"_s}),
+            {}},
+        // An '@' in the query is no password's end.
+        UrlCase{"at_in_query",
+                u"postgresql://lab@db:5432/viloris?application_name=a@b"_s,
+                server(u"lab"_s, u"db"_s, 5432, u"viloris"_s, {u"application_name=a@b"_s}),
+                {}},
+        // Qt's driver would make the ';' a space.
+        UrlCase{"value_with_semicolon", u"postgresql://lab@db/viloris?application_name=a%3Bb"_s, std::nullopt,
+                kBadValue.arg(u"application_name"_s, u"a;b"_s)},
         UrlCase{"empty_value", u"postgresql://lab@db/viloris?sslmode="_s, std::nullopt,
-                u"Значение «» параметра «sslmode» в адресе архива недопустимо: оно не может быть "
-                u"пустым и не может содержать пробел, «;» или апостроф."_s},
+                kBadValue.arg(u"sslmode"_s, QString())},
+        // Control characters, percent-encoded, in any part: refused, each
+        // named by its code.
+        UrlCase{"tab_in_option",
+                u"postgresql://lab@db/viloris?sslmode=verify-full&application_name=x%09sslmode%3Ddisable"_s,
+                std::nullopt, kControl.arg(u"значение параметра «application_name»"_s, u"U+0009"_s)},
+        UrlCase{"newline_in_option", u"postgresql://lab@db/viloris?application_name=x%0Ahost%3D10.0.0.66"_s,
+                std::nullopt, kControl.arg(u"значение параметра «application_name»"_s, u"U+000A"_s)},
+        UrlCase{"cr_and_nul_in_option", u"postgresql://lab@db/viloris?sslrootcert=/a%0D%00b%0D"_s,
+                std::nullopt, kControl.arg(u"значение параметра «sslrootcert»"_s, u"U+000D, U+0000"_s)},
+        UrlCase{"c1_in_option", u"postgresql://lab@db/viloris?application_name=a%C2%85b"_s, std::nullopt,
+                kControl.arg(u"значение параметра «application_name»"_s, u"U+0085"_s)},
+        UrlCase{"line_separator_in_option", u"postgresql://lab@db/viloris?application_name=a%E2%80%A8b"_s,
+                std::nullopt, kControl.arg(u"значение параметра «application_name»"_s, u"U+2028"_s)},
+        UrlCase{"newline_in_user", u"postgresql://lab%0Ahost%3D10.0.0.66@db/viloris"_s, std::nullopt,
+                kControl.arg(u"имя пользователя"_s, u"U+000A"_s)},
+        UrlCase{"tab_in_database", u"postgresql://lab@db/viloris%09sslmode%3Ddisable"_s, std::nullopt,
+                kControl.arg(u"имя базы"_s, u"U+0009"_s)},
+        // QUrl itself refuses a control character in the host.
+        UrlCase{"newline_in_host", u"postgresql://lab@d%0Ab/viloris"_s, std::nullopt, {}},
+        // Passwords that make the URL invalid are refused as passwords, and
+        // no part of one is shown.
+        UrlCase{"password_with_space", u"postgresql://lab:se cret@db/viloris"_s, std::nullopt,
+                kPasswordInUrl.arg(u"postgresql://lab@db/viloris"_s)},
+        UrlCase{"password_with_hash", u"postgresql://lab:se#cret@db/viloris"_s, std::nullopt,
+                kPasswordInUrl.arg(u"postgresql://lab@db/viloris"_s)},
+        UrlCase{"password_with_quote", u"postgresql://lab:se\"cret@db/viloris"_s, std::nullopt,
+                kPasswordInUrl.arg(u"postgresql://lab@db/viloris"_s)},
+        UrlCase{"password_percent_encoded", u"postgresql://lab:%73e%63ret%20x@db/viloris"_s, std::nullopt,
+                kPasswordInUrl.arg(u"postgresql://lab@db/viloris"_s)},
+        UrlCase{"password_with_at_and_slash", u"postgresql://lab:p@s/s:5@db:5432/viloris?sslmode=require"_s,
+                std::nullopt, kPasswordInUrl.arg(u"postgresql://lab@db:5432/viloris?sslmode=require"_s)},
+        UrlCase{"password_with_newline", u"postgres://lab:se%0Acret@db/viloris"_s, std::nullopt,
+                kPasswordInUrl.arg(u"postgres://lab@db/viloris"_s)},
         UrlCase{"port_not_a_number", u"postgresql://lab@db:five/viloris"_s, std::nullopt, {}},
         UrlCase{"database_path", u"postgresql://lab@db/viloris/runs"_s, std::nullopt, {}}),
     [](const testing::TestParamInfo<UrlCase> &param_info) { return std::string(param_info.param.name); });

@@ -8,7 +8,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viloris;
@@ -78,6 +86,95 @@ TEST(AtomicWrite, AFolderInThePlaceOfTheFileFailsAndStaysAFolder)
     EXPECT_FALSE(outcome.error().text.isEmpty());
     EXPECT_TRUE(QFileInfo(dir.filePath(u"protocol.pdf"_s)).isDir());
     EXPECT_EQ(entries(dir.path()), QStringList{u"protocol.pdf"_s});
+}
+
+// Making a symbolic link on Windows needs a privilege the test user
+// rarely has; the Linux run covers the refusal, the Windows body is
+// QFileInfo's.
+#ifndef _WIN32
+// A link another user planted at the output's name: neither the link's
+// target nor the link is written, whether the target exists or not.
+TEST(AtomicWrite, ALinkAtTheNameIsRefusedAndNotFollowed)
+{
+    const QString refusal = u"на месте файла символическая ссылка; по ссылке программа не пишет (её мог "
+                            u"оставить другой пользователь). Удалите ссылку или выберите другое имя"_s;
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(u"victim.txt"_s);
+    ASSERT_TRUE(write_file_atomically(victim, "kept"_ba).has_value());
+    for (const QString &target : {victim, dir.filePath(u"not-yet-there.pdf"_s)}) {
+        const QString link = dir.filePath(u"protocol.pdf"_s);
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(target, link));
+        const Result<void> outcome = write_file_atomically(link, "%PDF"_ba);
+        ASSERT_FALSE(outcome.has_value()) << target.toStdString();
+        EXPECT_EQ(outcome.error().text, refusal);
+        EXPECT_EQ(outcome.error().kind, ErrorKind::Refused);
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    }
+    EXPECT_EQ(contents(victim), "kept"_ba);
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"not-yet-there.pdf"_s)));
+    EXPECT_EQ(entries(dir.path()), (QStringList{u"protocol.pdf"_s, u"victim.txt"_s}));
+}
+
+// Whose a file is and who may write it, as the archive asks before it
+// trusts a file's records.
+TEST(ForeignFiles, AFileOthersMayWriteIsNamedWithItsMode)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"archive.sqlite"_s);
+    ASSERT_TRUE(write_file_atomically(path, "x"_ba, FileAccess::OwnerOnly).has_value());
+    const QString group = QFileInfo(path).group();
+    const struct {
+        mode_t mode;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {0600, std::nullopt},
+        {0644, std::nullopt}, // others may read, not write
+        {0620, u"в файл могут писать участники группы «%1» (права 0620)"_s.arg(group)},
+        {0602, u"в файл может писать любой пользователь (права 0602)"_s},
+        {0666, u"в файл может писать любой пользователь (права 0666)"_s},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        EXPECT_EQ(foreign_file_refusal(path), c.refusal) << c.mode;
+    }
+    EXPECT_EQ(foreign_file_refusal(dir.filePath(u"missing"_s)), std::nullopt);
+    if (::geteuid() != 0)
+        return;
+    // Only root can give a file away.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    EXPECT_EQ(foreign_file_refusal(path),
+              u"файл принадлежит пользователю «%1», а не вам («root»)"_s.arg(QFileInfo(path).owner()));
+}
+#endif
+
+// Two names of one file, however they are spelt.
+TEST(SameFile, ComparesTheFilesTheNamesResolveTo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"sub"_s));
+    const QString run = dir.filePath(u"run.txt"_s);
+    ASSERT_TRUE(write_file_atomically(run, "x"_ba).has_value());
+    const QString other = dir.filePath(u"other.txt"_s);
+    ASSERT_TRUE(write_file_atomically(other, "x"_ba).has_value());
+    const auto in_dir = [&](const QString &name) -> QString { return dir.filePath(name); };
+    EXPECT_TRUE(same_file(run, in_dir(u"sub/../run.txt"_s)));
+    EXPECT_TRUE(same_file(run, in_dir(u"./run.txt"_s)));
+    // Files not yet written, spelt two ways.
+    EXPECT_TRUE(same_file(in_dir(u"new.pdf"_s), in_dir(u"sub/../new.pdf"_s)));
+    EXPECT_TRUE(same_file(in_dir(u"no/such/x.pdf"_s), in_dir(u"no/such/../such/x.pdf"_s)));
+    // Same bytes, another file; same name, another folder.
+    EXPECT_FALSE(same_file(run, other));
+    EXPECT_FALSE(same_file(run, in_dir(u"sub/run.txt"_s)));
+#ifndef _WIN32
+    ASSERT_TRUE(QFile::link(run, in_dir(u"sub/link.txt"_s)));
+    EXPECT_TRUE(same_file(run, in_dir(u"sub/link.txt"_s)));
+    // Linux names differ in case.
+    EXPECT_FALSE(same_file(run, in_dir(u"RUN.txt"_s)));
+#else
+    EXPECT_TRUE(same_file(run, in_dir(u"RUN.TXT"_s)));
+#endif
 }
 
 TEST(FileNames, OrdinaryNamesAreAllowedEverywhere)

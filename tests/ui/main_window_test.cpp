@@ -748,6 +748,39 @@ TEST_F(MainWindowTest, FailedWriteIsReportedWithTheFileAndTheReason)
     EXPECT_EQ(window->outcome().state.LAST_ERROR, SUCCESS) << "the run can still be saved elsewhere";
 }
 
+#ifndef _WIN32
+// A link another user planted where the protocol is to go: the window says
+// why it does not save there, and the link's target stays as it was.
+TEST_F(MainWindowTest, AProtocolIsNotSavedThroughALink)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString victim = out.filePath(u"victim.txt"_s);
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    const QString link = out.filePath(u"protokol.pdf"_s);
+    ASSERT_TRUE(QFile::link(victim, link));
+    load(kPassing);
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+
+    dialogs.save_answers.append(link);
+    click(all_button());
+
+    const DialogCall &box = dialogs.calls.last();
+    EXPECT_EQ(box.kind, u"error"_s);
+    EXPECT_TRUE(box.detail.contains(link)) << box.detail.toStdString();
+    EXPECT_TRUE(box.detail.contains(u"на месте файла символическая ссылка; по ссылке программа не пишет"_s))
+        << box.detail.toStdString();
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+#endif
+
 TEST_F(MainWindowTest, ButtonsActOnReleaseEvenAfterDraggingOff)
 {
     // Pressed on the button, dragged up onto the label above, released there.
