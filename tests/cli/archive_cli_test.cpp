@@ -279,7 +279,7 @@ TEST(CliArchive, TwoProcessesImportingAtOnceKeepTheChainWhole)
     const viloris::Result<viloris::ChainReport> chain = opened->verify_chain();
     ASSERT_TRUE(chain.has_value());
     EXPECT_EQ(chain->records, 50);
-    EXPECT_FALSE(chain->first_break.has_value()) << chain->first_break->text.toStdString();
+    EXPECT_TRUE(chain->whole()) << chain->breaks.value(0).text.toStdString();
     const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s}, home.path());
     EXPECT_EQ(verified.status, 0) << verified.out.toStdString();
 }
@@ -354,28 +354,39 @@ TEST(CliArchive, SampleHistorySaysWhichCallsWereReportedAndTargetsAreNamedAsPeop
         << gene.err.toStdString();
 }
 
-TEST(CliArchive, VerifySaysWhatChangedAndExitsOne)
+TEST(CliArchive, VerifyNamesEveryBreakAndGapAndExitsOne)
 {
+    // Three runs; then a call of the first changed by hand and the second
+    // deleted whole: both breaks and the missing number are listed.
     QTemporaryDir home;
     const QString archive = home.filePath(u"a.sqlite"_s);
-    ASSERT_EQ(
-        run_cli({u"archive"_s, u"--archive"_s, archive, u"import"_s, fixture("cli_passing.txt")}, home.path())
-            .status,
-        0);
+    ASSERT_EQ(run_cli({u"archive"_s, u"--archive"_s, archive, u"import"_s, fixture("cli_passing.txt"),
+                       fixture("abi7500_run.csv"), fixture("cli_failing.txt")},
+                      home.path())
+                  .status,
+              0);
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"tamper"_s);
         database.setDatabaseName(archive);
         ASSERT_TRUE(database.open());
         QSqlQuery query(database);
-        ASSERT_TRUE(query.exec(u"UPDATE wells SET call_text = 'CC', call_code = 2 WHERE well = 'A10'"_s));
+        for (const QString &sql :
+             {u"UPDATE wells SET call_text = 'CC', call_code = 2 WHERE run_id = 1 AND well = 'A10'"_s,
+              u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
+              u"DELETE FROM runs WHERE id = 2"_s})
+            ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
         database.close();
     }
     QSqlDatabase::removeDatabase(u"tamper"_s);
     const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s}, home.path());
     EXPECT_EQ(verified.status, 1);
     EXPECT_EQ(QString::fromUtf8(verified.out),
-              u"Цепочка записей нарушена: запись 1 (анализ) изменена: её хеш не сходится с её полями\n"
-              u"Проанализировано заново этой версией (1.0): анализов 1.\n"
+              u"Цепочка записей нарушена: записей 2, нарушений 2, пропусков в нумерации 1.\n"
+              u"нарушение: запись 1 (анализ) изменена: её хеш не сходится с её полями\n"
+              u"нарушение: запись 3 (анализ): ссылка на предыдущую запись не сходится — запись перед ней "
+              u"удалена, изменена или переставлена\n"
+              u"пропуск: номера 2 нет ни у одной записи (между записями 1 и 3): запись удалена\n"
+              u"Проанализировано заново этой версией (1.0): анализов 2.\n"
               u"анализ № 1, лунка A10, SLCO1B1T521C: CC → TC\n"_s);
 }
 
@@ -515,8 +526,8 @@ TEST_F(CliOnPostgres, ListShowSampleAndVerify)
     EXPECT_EQ(broken.status, 1);
     EXPECT_TRUE(
         QString::fromUtf8(broken.out)
-            .startsWith(u"Цепочка записей нарушена: запись 1 (анализ) изменена: её хеш не сходится с её "
-                        u"полями\n"_s))
+            .startsWith(u"Цепочка записей нарушена: записей 2, нарушений 1, пропусков в нумерации 0.\n"
+                        u"нарушение: запись 1 (анализ) изменена: её хеш не сходится с её полями\n"_s))
         << broken.out.toStdString();
 }
 
@@ -595,7 +606,7 @@ TEST_F(CliOnPostgres, TheServerStoppedDuringAnImportLeavesOnlyWholeRuns)
     EXPECT_LT(recorded, 400);
     const viloris::ChainReport chain = opened->verify_chain().value();
     EXPECT_EQ(chain.records, recorded);
-    EXPECT_FALSE(chain.first_break.has_value());
+    EXPECT_TRUE(chain.whole());
     // Each run that is there is whole: its wells and statuses are what its
     // export gives again.
     const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, url, u"verify"_s}, home.path());

@@ -596,7 +596,7 @@ TEST_P(CliVerify, AnswersYesOnlyForTheProtocolAsSaved)
     QString err_text;
     QTextStream out(&out_text);
     QTextStream err(&err_text);
-    const int status = viloris::verify_protocol(protocol, export_file, out, err);
+    const int status = viloris::verify_protocol(protocol, export_file, std::nullopt, out, err);
     out.flush();
     err.flush();
     QString said = c.said;
@@ -610,7 +610,9 @@ TEST_P(CliVerify, AnswersYesOnlyForTheProtocolAsSaved)
     EXPECT_EQ(err_text.isEmpty(), status != 2);
 }
 
-const QString kYes = u"да: протокол {P} сделан из выгрузки {E} (SHA-256 {SHA})\n"_s;
+const QString kYes =
+    u"да: протокол {P} сохранён так, как программа сохраняет протоколы, и в нём записана выгрузка {E} "
+    u"(SHA-256 {SHA}); содержание протокола этим не доказано\n"_s;
 const QString kCompressedStream =
     u"ответить нельзя: {P}: PDF хранит таблицу перекрёстных ссылок в сжатом потоке (файл пересохранён другой "
     u"программой?); так его сведения о документе не прочитать\n"_s;
