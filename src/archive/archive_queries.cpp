@@ -175,6 +175,29 @@ Result<ChainLink> protocol_link(const QSqlDatabase &database, qint64 id)
                      sha256_hex(protocol_canonical_form(stored))};
 }
 
+// The numbers between the record before (`previous_id`) and this one that
+// no record holds, or this record's number held twice.
+void check_number(ChainReport &report, qint64 previous_id, qint64 id, ChainTable table, const QString &kind)
+{
+    if (id == previous_id) {
+        report.breaks.append(ChainBreak{table, id, CHAIN_NUMBER_TWICE.arg(QString::number(id), kind)});
+        return;
+    }
+    if (id == previous_id + 2) {
+        report.gaps.append(
+            ChainGap{id - 1, id - 1,
+                     CHAIN_NUMBER_MISSING.arg(QString::number(id - 1), QString::number(previous_id),
+                                              QString::number(id))});
+        return;
+    }
+    if (id > previous_id + 2) {
+        report.gaps.append(
+            ChainGap{previous_id + 1, id - 1,
+                     CHAIN_NUMBERS_MISSING.arg(QString::number(previous_id + 1), QString::number(id - 1),
+                                               QString::number(previous_id), QString::number(id))});
+    }
+}
+
 } // namespace
 
 Result<QList<RunSummary>> RunArchive::list_runs(const RunFilter &filter) const
@@ -306,6 +329,26 @@ Result<QList<StoredProtocol>> RunArchive::protocols_of_run(qint64 run_id) const
         });
 }
 
+Result<std::optional<StoredProtocol>> RunArchive::protocol_with_pdf_sha256(const QString &sha256) const
+{
+    // No index on pdf_sha256: a laboratory records one or two protocols a
+    // run, and a verification is a person's question, not a hot path.
+    QSqlQuery query(connection().database());
+    if (Result<void> ran = run_query(
+            query, u"SELECT "_s + kProtocolColumns + u" FROM protocols WHERE pdf_sha256 = ? ORDER BY id"_s,
+            {sha256});
+        !ran)
+        return tl::unexpected(ran.error());
+    if (!query.next())
+        return std::optional<StoredProtocol>();
+    return std::optional<StoredProtocol>(protocol_of(query));
+}
+
+bool protocol_record_holds(const StoredProtocol &protocol)
+{
+    return sha256_hex(protocol_canonical_form(protocol)) == protocol.record_hash;
+}
+
 Result<ChainReport> RunArchive::verify_chain() const
 {
     const QSqlDatabase database = connection().database();
@@ -325,6 +368,7 @@ Result<ChainReport> RunArchive::verify_chain() const
         return done(tl::unexpected(protocol_ids.error()));
     ChainReport report;
     QString expected_previous;
+    std::optional<qint64> previous_id;
     auto run_it = run_ids->begin();
     auto protocol_it = protocol_ids->begin();
     // Both id lists ascend; merged they give the chain's order.
@@ -332,19 +376,24 @@ Result<ChainReport> RunArchive::verify_chain() const
         const bool take_run =
             protocol_it == protocol_ids->end() || (run_it != run_ids->end() && *run_it < *protocol_it);
         const qint64 id = take_run ? *run_it++ : *protocol_it++;
+        const ChainTable table = take_run ? ChainTable::Runs : ChainTable::Protocols;
         const Result<ChainLink> link = take_run ? run_link(database, id) : protocol_link(database, id);
         if (!link)
             return done(tl::unexpected(link.error()));
         ++report.records;
-        if (link->computed_hash != link->record_hash) {
-            report.first_break = ChainBreak{id, CHAIN_RECORD_CHANGED.arg(QString::number(id), link->kind)};
-            return done(report);
-        }
-        if (link->previous_hash != expected_previous) {
-            report.first_break = ChainBreak{id, CHAIN_LINK_BROKEN.arg(QString::number(id), link->kind)};
-            return done(report);
-        }
+        if (previous_id)
+            check_number(report, *previous_id, id, table, link->kind);
+        if (link->computed_hash != link->record_hash)
+            report.breaks.append(
+                ChainBreak{table, id, CHAIN_RECORD_CHANGED.arg(QString::number(id), link->kind)});
+        if (link->previous_hash != expected_previous)
+            report.breaks.append(
+                ChainBreak{table, id, CHAIN_LINK_BROKEN.arg(QString::number(id), link->kind)});
+        // The next link is checked against what this record stores, not
+        // against what its fields give now: a changed record breaks itself,
+        // and the record after it only if it was made to point elsewhere.
         expected_previous = link->record_hash;
+        previous_id = id;
     }
     return done(report);
 }

@@ -81,6 +81,15 @@ inline const QString SAMPLE_CALL_QC_RUN_FAILED = u"пройден, анализ 
 inline const QString CHAIN_RECORD_CHANGED = u"запись %1 (%2) изменена: её хеш не сходится с её полями"_s;
 inline const QString CHAIN_LINK_BROKEN =
     u"запись %1 (%2): ссылка на предыдущую запись не сходится — запись перед ней удалена, изменена или переставлена"_s;
+// %1 the number, %2 and %3 the records either side.
+inline const QString CHAIN_NUMBER_MISSING =
+    u"номера %1 нет ни у одной записи (между записями %2 и %3): запись удалена"_s;
+// %1 the first, %2 the last number, %3 and %4 the records either side.
+inline const QString CHAIN_NUMBERS_MISSING =
+    u"номеров %1–%2 нет ни у одной записи (между записями %3 и %4): записи удалены"_s;
+// %1 the number, %2 the kind of the second record.
+inline const QString CHAIN_NUMBER_TWICE =
+    u"запись %1 (%2): этот номер уже есть у другой записи — запись добавлена не программой"_s;
 
 } // namespace viloris
 

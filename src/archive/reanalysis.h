@@ -44,7 +44,7 @@ struct ReanalysisReport {
     QList<StatusChange> status_changes;
     QList<CallChange> call_changes;
 
-    bool all_good() const { return !chain.first_break && status_changes.isEmpty() && call_changes.isEmpty(); }
+    bool all_good() const { return chain.whole() && status_changes.isEmpty() && call_changes.isEmpty(); }
 };
 
 // Checks the chain, then analyses every stored run again, in record order.

@@ -161,15 +161,37 @@ struct RunFilter {
     std::optional<QString> sample; // a run with a called well of it, compared exactly
 };
 
-// What verify_chain found: how many records it walked, and the first that
-// does not hold (absent when the chain is whole).
+// The table of a record of the chain.
+enum class ChainTable { Runs, Protocols };
+
+// What verify_chain found about one record: its own hash does not match its
+// fields, or its link does not match the record before it. A record may
+// have both.
 struct ChainBreak {
+    ChainTable table = ChainTable::Runs;
     qint64 record_id = 0;
     QString text;
+
+    friend bool operator==(const ChainBreak &, const ChainBreak &) = default;
 };
+// Numbers from `first_missing` to `last_missing` that no record holds,
+// between two records that do (ids are one sequence over runs and
+// protocols, given without holes).
+struct ChainGap {
+    qint64 first_missing = 0;
+    qint64 last_missing = 0;
+    QString text;
+
+    friend bool operator==(const ChainGap &, const ChainGap &) = default;
+};
+// How many records the walk read, every break in chain order and every gap
+// in ascending order; nothing in either list when the chain is whole.
 struct ChainReport {
     qint64 records = 0;
-    std::optional<ChainBreak> first_break;
+    QList<ChainBreak> breaks;
+    QList<ChainGap> gaps;
+
+    bool whole() const { return breaks.isEmpty() && gaps.isEmpty(); }
 };
 
 // What an archive is opened for.
@@ -230,10 +252,17 @@ public:
     // then by well in walk order). Names are compared exactly as stored.
     Result<QList<SampleCall>> sample_history(const QString &sample) const;
     Result<QList<StoredProtocol>> protocols_of_run(qint64 run_id) const;
+    // The first recorded protocol whose file had this SHA-256 (lower-case
+    // hex); absent when no protocol of the archive had it.
+    Result<std::optional<StoredProtocol>> protocol_with_pdf_sha256(const QString &sha256) const;
 
-    // Walks every record in the order added and checks its own hash and its
-    // link to the record before it. A deleted last record cannot be seen
-    // this way: nothing after it points to it.
+    // Walks every record in the order added and checks its own hash, its
+    // link to the record before it and that no number is missing between
+    // it and the record before it; it goes on after a break, so that every
+    // one is reported. A record's link is checked against the hash stored in
+    // the record before it, so one changed record is one break, not a break
+    // of every record after it. A deleted last record cannot be seen this
+    // way: nothing after it points to it, and no number after it is missing.
     Result<ChainReport> verify_chain() const;
 
     // The connection, for the archive's own sources.
@@ -247,6 +276,10 @@ private:
     static Result<RunArchive> open_postgresql(const QString &url, const PostgresqlLocation &location);
     std::unique_ptr<Connection> connection_;
 };
+
+// Whether a protocol's stored hash is the hash of its fields as stored: its
+// own part of verify_chain's check, without the walk.
+bool protocol_record_holds(const StoredProtocol &protocol);
 
 // Whether the file at `protocol.path` still has the SHA-256 recorded for it;
 // fails when it cannot be read.

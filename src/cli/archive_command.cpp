@@ -284,10 +284,17 @@ int verify_command(const RunArchive &archive, QTextStream &out, QTextStream &err
         err << report.error().text << u'\n';
         return EXIT_USAGE;
     }
-    if (report->chain.first_break)
-        out << u"Цепочка записей нарушена: "_s << report->chain.first_break->text << u'\n';
-    else
-        out << u"Цепочка записей цела: записей "_s << report->chain.records << u".\n"_s;
+    const ChainReport &chain = report->chain;
+    if (chain.whole()) {
+        out << u"Цепочка записей цела: записей "_s << chain.records << u".\n"_s;
+    } else {
+        out << u"Цепочка записей нарушена: записей "_s << chain.records << u", нарушений "_s
+            << chain.breaks.size() << u", пропусков в нумерации "_s << chain.gaps.size() << u".\n"_s;
+        for (const ChainBreak &found : chain.breaks)
+            out << u"нарушение: "_s << found.text << u'\n';
+        for (const ChainGap &gap : chain.gaps)
+            out << u"пропуск: "_s << gap.text << u'\n';
+    }
     out << u"Проанализировано заново этой версией ("_s << current_record_context().program_version
         << u"): анализов "_s << report->runs_checked << u".\n"_s;
     for (const StatusChange &change : report->status_changes) {

@@ -714,7 +714,7 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!operands_fit(name, operands) || (name == u"plot"_s && !line.is_set(line.plot_out)))
         return usage_error({});
     if (name == u"verify"_s)
-        return verify_protocol(operands[0], operands[1], out, err);
+        return verify_protocol(operands[0], operands[1], optional_value(line, line.archive), out, err);
     if (name == u"archive"_s)
         return archive_command(operands, archive_options(line), out, err);
     if (name == u"trend"_s)

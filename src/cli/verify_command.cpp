@@ -1,9 +1,12 @@
 #include "cli/verify_command.h"
 
+#include "archive/archive_location.h"
+#include "archive/run_archive.h"
 #include "pdf/pdf_document_info.h"
 #include "platform/file_io.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 
 #include <variant>
 
@@ -35,10 +38,52 @@ Result<QByteArray> read_or_explain(const QString &path, qsizetype limit)
                    why.number);
 }
 
+// The answer of the archive at `url` for a protocol file that is in the
+// program's form and names the export: whether the archive recorded exactly
+// this file.
+int answer_from_archive(const QString &protocol_path, const QByteArray &protocol, const QString &url,
+                        QTextStream &out, QTextStream &err)
+{
+    // A file archive that is not there would be made empty by opening it,
+    // and then say that nothing is recorded.
+    const Result<ArchiveLocation> location = parse_archive_url(url);
+    if (location && location->engine == ArchiveEngine::Sqlite && !QFileInfo::exists(location->path)) {
+        err << kCannotTell << u"архива «"_s << url << u"» нет\n"_s;
+        return VERIFY_CANNOT_TELL;
+    }
+    const Result<RunArchive> archive = RunArchive::open(url, ArchiveUse::Read);
+    if (!archive) {
+        err << kCannotTell << archive.error().text << u'\n';
+        return VERIFY_CANNOT_TELL;
+    }
+    const QString sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(protocol, QCryptographicHash::Sha256).toHex());
+    const Result<std::optional<StoredProtocol>> recorded = archive->protocol_with_pdf_sha256(sha256);
+    if (!recorded) {
+        err << kCannotTell << recorded.error().text << u'\n';
+        return VERIFY_CANNOT_TELL;
+    }
+    if (!recorded->has_value()) {
+        out << u"нет: протокол "_s << protocol_path
+            << u" — не записанный протокол: среди протоколов архива нет файла с его SHA-256 ("_s << sha256
+            << u")\n"_s;
+        return VERIFY_NOT_MADE_FROM;
+    }
+    const StoredProtocol &found = **recorded;
+    if (!protocol_record_holds(found)) {
+        out << u"нет: протокол "_s << protocol_path << u": запись протокола № "_s << found.id
+            << u" в архиве изменена (её хеш не сходится с её полями)\n"_s;
+        return VERIFY_NOT_MADE_FROM;
+    }
+    out << u"да: протокол "_s << protocol_path << u" — протокол № "_s << found.id << u" анализа № "_s
+        << found.run_id << u", записан в архив "_s << found.recorded_at << u'\n';
+    return VERIFY_MADE_FROM;
+}
+
 } // namespace
 
-int verify_protocol(const QString &protocol_path, const QString &export_path, QTextStream &out,
-                    QTextStream &err)
+int verify_protocol(const QString &protocol_path, const QString &export_path,
+                    const std::optional<QString> &archive_url, QTextStream &out, QTextStream &err)
 {
     const Result<QByteArray> protocol = read_or_explain(protocol_path, MAX_PROTOCOL_BYTES);
     if (!protocol) {
@@ -73,15 +118,22 @@ int verify_protocol(const QString &protocol_path, const QString &export_path, QT
     }
 
     const QByteArray actual = QCryptographicHash::hash(*export_bytes, QCryptographicHash::Sha256).toHex();
-    if (actual == *recorded) {
-        out << u"да: протокол "_s << protocol_path << u" сделан из выгрузки "_s << export_path
-            << u" (SHA-256 "_s << QString::fromLatin1(actual) << u")\n"_s;
-        return VERIFY_MADE_FROM;
+    if (actual != *recorded) {
+        out << u"нет: протокол "_s << protocol_path << u" сделан из выгрузки с SHA-256 "_s
+            << QString::fromLatin1(*recorded) << u" ("_s << keywords->chopped(recorded->size() + 10)
+            << u"), а у выгрузки "_s << export_path << u" SHA-256 "_s << QString::fromLatin1(actual) << u'\n';
+        return VERIFY_NOT_MADE_FROM;
     }
-    out << u"нет: протокол "_s << protocol_path << u" сделан из выгрузки с SHA-256 "_s
-        << QString::fromLatin1(*recorded) << u" ("_s << keywords->chopped(recorded->size() + 10)
-        << u"), а у выгрузки "_s << export_path << u" SHA-256 "_s << QString::fromLatin1(actual) << u'\n';
-    return VERIFY_NOT_MADE_FROM;
+    if (archive_url)
+        return answer_from_archive(protocol_path, *protocol, *archive_url, out, err);
+    // The form and the checksum are all the file itself can show: anyone can
+    // write a file in this form, with other pages.
+    out << u"да: протокол "_s << protocol_path
+        << u" сохранён так, как программа сохраняет протоколы, и в нём "
+           u"записана выгрузка "_s
+        << export_path << u" (SHA-256 "_s << QString::fromLatin1(actual)
+        << u"); содержание протокола этим не доказано\n"_s;
+    return VERIFY_MADE_FROM;
 }
 
 } // namespace viloris

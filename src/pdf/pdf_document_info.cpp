@@ -1,5 +1,7 @@
 #include "pdf/pdf_document_info.h"
 
+#include "pdf/pdf_metadata.h"
+
 #include <QSet>
 #include <QStringDecoder>
 
@@ -712,6 +714,65 @@ Result<void> check_not_damaged(const QByteArray &pdf, const DocumentStructure &s
     return {};
 }
 
+// The object a reference names, read where the cross-reference tables put
+// it; the parser is left just after its value. `what` names it for the
+// message ("каталог документа").
+Result<PdfValue> read_referenced_object(Parser &parser, const QByteArray &pdf,
+                                        const DocumentStructure &structure, const PdfValue &reference,
+                                        const QString &what)
+{
+    const auto at = structure.offsets.find(reference.object);
+    if (at == structure.offsets.end() || at->second < 0 || at->second >= pdf.size())
+        return failure(u"PDF повреждён: объекта «%1» в файле нет"_s.arg(what));
+    parser.seek(at->second);
+    const std::optional<qint64> number = parser.read_integer();
+    const std::optional<qint64> generation = parser.read_integer();
+    if (number != reference.object || generation != reference.generation || !parser.accept_word("obj"))
+        return failure(u"PDF повреждён: объект «%1» не там, где указывает таблица"_s.arg(what));
+    Result<PdfValue> value = parser.read_value();
+    if (!value)
+        return failure(u"PDF повреждён: объект «%1» не читается (%2)"_s.arg(what, value.error().text));
+    return value;
+}
+
+// The XMP packet of the catalogue's /Metadata stream, as its bytes stand in
+// the file (PDF/A keeps it unfiltered); absent when the catalogue names
+// none. Fails when the catalogue or the stream cannot be read.
+Result<std::optional<QByteArray>> read_metadata_packet(const QByteArray &pdf,
+                                                       const DocumentStructure &structure)
+{
+    const PdfValue *root = structure.trailer.find("Root");
+    if (!root || root->kind != PdfValue::Kind::Reference)
+        return failure(u"PDF повреждён: трейлер не называет каталог документа"_s);
+    Parser parser(pdf);
+    const Result<PdfValue> catalog =
+        read_referenced_object(parser, pdf, structure, *root, u"каталог документа"_s);
+    if (!catalog)
+        return tl::unexpected(catalog.error());
+    const PdfValue *metadata = catalog->find("Metadata");
+    if (!metadata)
+        return std::optional<QByteArray>();
+    const QString what = u"метаданные XMP"_s;
+    if (metadata->kind != PdfValue::Kind::Reference)
+        return failure(u"PDF повреждён: /Metadata каталога — не ссылка на поток"_s);
+    const Result<PdfValue> stream = read_referenced_object(parser, pdf, structure, *metadata, what);
+    if (!stream)
+        return tl::unexpected(stream.error());
+    const PdfValue *length = stream->kind == PdfValue::Kind::Dictionary ? stream->find("Length") : nullptr;
+    bool ok = length && length->kind == PdfValue::Kind::Number;
+    const qint64 size = ok ? length->bytes.toLongLong(&ok) : 0;
+    if (!ok || stream->find("Filter") || !parser.accept_word("stream"))
+        return failure(u"PDF повреждён: метаданные XMP — не несжатый поток с длиной"_s);
+    parser.skip_end_of_line();
+    const qsizetype start = parser.pos();
+    if (size < 0 || size > pdf.size() - start)
+        return failure(u"PDF повреждён: поток метаданных XMP длиннее файла"_s);
+    parser.seek(start + size);
+    if (!parser.accept_bytes("endstream"))
+        return failure(u"PDF повреждён: поток метаданных XMP не кончается там, где говорит его длина"_s);
+    return std::optional<QByteArray>(pdf.mid(start, size));
+}
+
 std::optional<QString> not_as_saved(const QString &detail)
 {
     return u"не в том виде, в каком программа сохраняет протоколы: "_s + detail;
@@ -807,6 +868,15 @@ Result<std::optional<QString>> saved_form_change(const QByteArray &pdf, const Do
     }
     if (const qsizetype keywords = structure.info.count("Keywords"); keywords > 1)
         return not_as_saved(u"в его сведениях о документе несколько записей Keywords (%1)"_s.arg(keywords));
+    // The two forms of the information are written from one value; a file
+    // in which they differ was changed in one of them.
+    const Result<std::optional<QByteArray>> packet = read_metadata_packet(pdf, structure);
+    if (!packet)
+        return tl::unexpected(packet.error());
+    if (!*packet)
+        return not_as_saved(u"в нём нет метаданных XMP"_s);
+    if (std::optional<QString> differs = xmp_disagreement(**packet, text_entries(structure.info)))
+        return not_as_saved(*differs);
     return std::nullopt;
 }
 

@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace viloris {
 
 struct PdfDocumentMetadata {
@@ -41,5 +43,16 @@ PdfInfoEntries pdf_info_entries(const PdfDocumentMetadata &metadata);
 // /Metadata: the same entries as pdf_info_entries, each text XML-escaped,
 // and the PDF/A identification entries (pdfaid:part, pdfaid:conformance) of PDF/A-1b.
 QByteArray pdf_a1b_xmp_packet(const PdfDocumentMetadata &metadata);
+
+// How an XMP packet disagrees with the document information it goes with,
+// over the entries pdf_a1b_xmp_packet writes in both (Title and dc:title,
+// Creator and xmp:CreatorTool, Producer and pdf:Producer, CreationDate and
+// xmp:CreateDate as the same instant and offset, Subject and
+// dc:description, Keywords and pdf:Keywords): the first entry whose values
+// differ, that one form has and the other lacks, or that the packet holds
+// twice, as the rest of a Russian sentence about the file; absent when
+// they agree. Other properties (of other namespaces) are not compared. A
+// packet that is not well-formed XML disagrees.
+std::optional<QString> xmp_disagreement(const QByteArray &packet, const PdfInfoEntries &information);
 
 } // namespace viloris

@@ -76,7 +76,7 @@ TEST_P(FullDisk, ARecordThatDoesNotFitLeavesNothingOfItAndTheArchiveWhole)
     const Result<ChainReport> chain = archive.verify_chain();
     ASSERT_TRUE(chain.has_value());
     EXPECT_EQ(chain->records, 1);
-    EXPECT_FALSE(chain->first_break.has_value());
+    EXPECT_TRUE(chain->whole());
     // With room again the same run is recorded, as the next record.
     const Result<qint64> id = archive.record_run(outcome, fixed_context());
     ASSERT_TRUE(id.has_value()) << id.error().text.toStdString();

@@ -174,7 +174,7 @@ TEST_P(RecorderFaults, QueueTheRecordAndDrainInOrderOnceTheArchiveWorks)
     EXPECT_EQ(archive.run(1).value().export_sha256, QString::fromLatin1(export_sha256(passing.state)));
     const ChainReport chain = archive.verify_chain().value();
     EXPECT_EQ(chain.records, 4);
-    EXPECT_FALSE(chain.first_break.has_value());
+    EXPECT_TRUE(chain.whole());
 }
 
 INSTANTIATE_TEST_SUITE_P(Archives, RecorderFaults,

@@ -122,7 +122,7 @@ TEST_F(PostgresArchive, TheWriterRecordsAndReadsButCannotChangeOrDelete)
     EXPECT_EQ(writer.sample_history(u"Иванов И.И."_s)->size(), 2);
     const ChainReport chain = writer.verify_chain().value();
     EXPECT_EQ(chain.records, 3);
-    EXPECT_FALSE(chain.first_break.has_value());
+    EXPECT_TRUE(chain.whole());
 
     // Nothing the writer may do changes or removes a record.
     struct Forbidden {
@@ -149,7 +149,7 @@ TEST_F(PostgresArchive, TheWriterRecordsAndReadsButCannotChangeOrDelete)
     // The records are as they were.
     const ChainReport after = writer.verify_chain().value();
     EXPECT_EQ(after.records, 3);
-    EXPECT_FALSE(after.first_break.has_value());
+    EXPECT_TRUE(after.whole());
 }
 
 // What opening refuses on a server, leaving the database as it was.
@@ -436,10 +436,10 @@ TEST(PostgresServerStopped, TheRecordFailsWholeAndTheChainStaysWhole)
     EXPECT_TRUE(archive.protocols_of_run(1)->isEmpty());
     const ChainReport chain = archive.verify_chain().value();
     EXPECT_EQ(chain.records, 1);
-    EXPECT_FALSE(chain.first_break.has_value());
+    EXPECT_TRUE(chain.whole());
     // The failed run can be recorded again, as the next link.
     EXPECT_EQ(record_fixture(archive, u"abi7500_run.csv"_s), 2);
-    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+    EXPECT_TRUE(archive.verify_chain()->whole());
 }
 
 } // namespace

@@ -68,7 +68,7 @@ Census census(const QString &archive_path)
         ++census.runs[run.export_name];
         census.protocols[run.export_name] += int(archive.protocols_of_run(run.id)->size());
     }
-    census.chain_whole = !archive.verify_chain()->first_break.has_value();
+    census.chain_whole = archive.verify_chain()->whole();
     return census;
 }
 

@@ -49,7 +49,7 @@ TEST_P(ExactlyOnce, ARecordSentAgainIsTheSameRecord)
     EXPECT_EQ(archive.list_runs()->size(), 4);
     EXPECT_EQ(archive.protocols_of_run(first)->size(), 1);
     const ChainReport chain = archive.verify_chain().value();
-    EXPECT_FALSE(chain.first_break.has_value());
+    EXPECT_TRUE(chain.whole());
     EXPECT_EQ(chain.records, 5);
 }
 
@@ -122,7 +122,7 @@ TEST_P(ExactlyOnce, AnArchiveOfTheSchemaBeforeGetsTheCodesOfItsCalls)
     for (const StoredWell &well : migrated)
         seen.insert(well.call_code);
     EXPECT_EQ(seen.size(), 5) << "the fixtures hold every kind of call";
-    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+    EXPECT_TRUE(archive.verify_chain()->whole());
     EXPECT_TRUE(reanalyse_archive(archive)->all_good());
     // Identities work from now on.
     const RunOutcome outcome = analyze_export(fixture(u"cli_passing.txt"_s));

@@ -92,7 +92,7 @@ TEST_P(RoundTrip, ShowGivesBackWhatWasAnalysed)
     const Result<ChainReport> chain = archive.verify_chain();
     ASSERT_TRUE(chain.has_value());
     EXPECT_EQ(chain->records, 1);
-    EXPECT_FALSE(chain->first_break.has_value());
+    EXPECT_TRUE(chain->whole());
     const Result<ReanalysisReport> again = reanalyse_archive(archive);
     ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(again->all_good());
@@ -199,22 +199,24 @@ TEST_P(RunArchiveOnEngine, ProtocolsJoinTheChainAndTheirFilesAreChecked)
     const qint64 next = record_fixture(archive, u"abi7500_run.csv"_s);
     EXPECT_EQ(next, 3);
     EXPECT_EQ(archive.run(next)->previous_hash, stored[0].record_hash);
-    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+    EXPECT_TRUE(archive.verify_chain()->whole());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RunArchiveOnEngine, kEngines, engine_test_name);
 
-// Tampering with the archive by raw SQL, each found at the right record.
+// Tampering with the archive by raw SQL: every record it touched is named,
+// and every number it took out of the sequence.
 struct Tampering {
     const char *name;
     QStringList statements;
-    qint64 record_id;
-    QString text;
+    QList<ChainBreak> breaks;
+    QList<ChainGap> gaps;
+    qint64 records; // what the walk reads afterwards
 };
 
 using ChainTampering = EngineCase<Tampering>;
 
-TEST_P(ChainTampering, IsFoundAtTheRecordItTouched)
+TEST_P(ChainTampering, NamesEveryRecordItTouched)
 {
     {
         RunArchive archive = site.open();
@@ -225,20 +227,45 @@ TEST_P(ChainTampering, IsFoundAtTheRecordItTouched)
             fixed_context()));                             // 3
         record_fixture(archive, u"cli_failing.txt"_s);     // 4
         record_fixture(archive, u"cfx96_ru_cp1251.txt"_s); // 5
-        EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+        EXPECT_TRUE(archive.verify_chain()->whole());
     }
     site.tamper(row().statements);
     RunArchive archive = site.open();
     const Result<ChainReport> chain = archive.verify_chain();
-    ASSERT_TRUE(chain.has_value());
-    ASSERT_TRUE(chain->first_break.has_value());
-    EXPECT_EQ(chain->first_break->record_id, row().record_id);
-    EXPECT_EQ(chain->first_break->text, row().text);
+    ASSERT_TRUE(chain.has_value()) << chain.error().text.toStdString();
+    EXPECT_EQ(chain->breaks, row().breaks);
+    EXPECT_EQ(chain->gaps, row().gaps);
+    EXPECT_EQ(chain->records, row().records);
+    EXPECT_EQ(chain->whole(), row().breaks.isEmpty() && row().gaps.isEmpty());
 }
 
 const QString kChanged = u"запись %1 (%2) изменена: её хеш не сходится с её полями"_s;
 const QString kLink =
     u"запись %1 (%2): ссылка на предыдущую запись не сходится — запись перед ней удалена, изменена или переставлена"_s;
+
+ChainBreak run_changed(qint64 id)
+{
+    return {ChainTable::Runs, id, kChanged.arg(id).arg(u"анализ"_s)};
+}
+ChainBreak protocol_changed(qint64 id)
+{
+    return {ChainTable::Protocols, id, kChanged.arg(id).arg(u"протокол"_s)};
+}
+ChainBreak run_link_broken(qint64 id)
+{
+    return {ChainTable::Runs, id, kLink.arg(id).arg(u"анализ"_s)};
+}
+ChainBreak protocol_link_broken(qint64 id)
+{
+    return {ChainTable::Protocols, id, kLink.arg(id).arg(u"протокол"_s)};
+}
+
+QStringList delete_run(int id)
+{
+    return {u"DELETE FROM wells WHERE run_id = %1"_s.arg(id),
+            u"DELETE FROM run_targets WHERE run_id = %1"_s.arg(id),
+            u"DELETE FROM runs WHERE id = %1"_s.arg(id)};
+}
 
 QStringList swap_runs(int a, int b)
 {
@@ -264,46 +291,92 @@ INSTANTIATE_TEST_SUITE_P(
             // A stored call changed: the run's own hash covers its wells.
             Tampering{"call",
                       {u"UPDATE wells SET call_text = 'TT' WHERE run_id = 2 AND walk_order = 0"_s},
-                      2,
-                      kChanged.arg(u"2"_s, u"анализ"_s)},
+                      {run_changed(2)},
+                      {},
+                      5},
             // A reading changed by a hair.
             Tampering{"rfu",
                       {u"UPDATE wells SET fam_rfu = fam_rfu + 0.001 WHERE run_id = 4 AND walk_order = 3"_s},
-                      4,
-                      kChanged.arg(u"4"_s, u"анализ"_s)},
+                      {run_changed(4)},
+                      {},
+                      5},
             // A well's row removed.
             Tampering{"well_deleted",
                       {u"DELETE FROM wells WHERE run_id = 1 AND walk_order = 5"_s},
-                      1,
-                      kChanged.arg(u"1"_s, u"анализ"_s)},
+                      {run_changed(1)},
+                      {},
+                      5},
             // The verdict rewritten.
-            Tampering{"last_error",
-                      {u"UPDATE runs SET last_error = 0 WHERE id = 4"_s},
-                      4,
-                      kChanged.arg(u"4"_s, u"анализ"_s)},
+            Tampering{
+                "last_error", {u"UPDATE runs SET last_error = 0 WHERE id = 4"_s}, {run_changed(4)}, {}, 5},
             // The export's bytes replaced.
             Tampering{"bytes",
                       {u"UPDATE runs SET export_bytes = CAST('x' AS %BLOB%) WHERE id = 5"_s},
-                      5,
-                      kChanged.arg(u"5"_s, u"анализ"_s)},
+                      {run_changed(5)},
+                      {},
+                      5},
             // A protocol's operator changed.
             Tampering{"protocol",
                       {u"UPDATE protocols SET operator_name = 'Петров' WHERE id = 3"_s},
-                      3,
-                      kChanged.arg(u"3"_s, u"протокол"_s)},
-            // A run deleted whole: the record after it no longer links.
+                      {protocol_changed(3)},
+                      {},
+                      5},
+            // Three records altered, the first, a protocol and the last:
+            // each is named, not only the first.
+            Tampering{"several",
+                      {u"UPDATE wells SET call_text = 'CC' WHERE run_id = 1 AND walk_order = 2"_s,
+                       u"UPDATE protocols SET study_date = '16.12.2026' WHERE id = 3"_s,
+                       u"UPDATE runs SET os_user = 'petrov' WHERE id = 5"_s},
+                      {run_changed(1), protocol_changed(3), run_changed(5)},
+                      {},
+                      5},
+            // A run deleted whole: its number is missing, and the record
+            // after it no longer links.
             Tampering{"run_deleted",
-                      {u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
-                       u"DELETE FROM runs WHERE id = 2"_s},
-                      3,
-                      kLink.arg(u"3"_s, u"протокол"_s)},
+                      delete_run(2),
+                      {protocol_link_broken(3)},
+                      {{2, 2, u"номера 2 нет ни у одной записи (между записями 1 и 3): запись удалена"_s}},
+                      4},
             // A protocol deleted.
             Tampering{"protocol_deleted",
                       {u"DELETE FROM protocols WHERE id = 3"_s},
-                      4,
-                      kLink.arg(u"4"_s, u"анализ"_s)},
-            // Two runs swapped in order, with their wells.
-            Tampering{"reordered", swap_runs(4, 5), 4, kChanged.arg(u"4"_s, u"анализ"_s)})),
+                      {run_link_broken(4)},
+                      {{3, 3, u"номера 3 нет ни у одной записи (между записями 2 и 4): запись удалена"_s}},
+                      4},
+            // Two records in a row deleted: one gap of two numbers.
+            Tampering{"two_deleted",
+                      delete_run(2) << u"DELETE FROM protocols WHERE id = 3"_s,
+                      {run_link_broken(4)},
+                      {{2, 3, u"номеров 2–3 нет ни у одной записи (между записями 1 и 4): записи удалены"_s}},
+                      3},
+            // The first record deleted: no gap (nothing before it), but
+            // the new first record links to something.
+            Tampering{"first_deleted", delete_run(1), {run_link_broken(2)}, {}, 4},
+            // Two runs swapped in order, with their wells: both are
+            // changed (the id is in the hash) and both link wrongly.
+            Tampering{"swapped",
+                      swap_runs(4, 5),
+                      {run_changed(4), run_link_broken(4), run_changed(5), run_link_broken(5)},
+                      {},
+                      5},
+            // A protocol put in under a number a run holds.
+            Tampering{
+                "number_twice",
+                {u"INSERT INTO protocols (id, run_id, kind, path, operator_name, study_date, pdf_sha256, "
+                 u"recorded_at, previous_hash, record_hash) SELECT 2, run_id, kind, path, operator_name, "
+                 u"study_date, pdf_sha256, recorded_at, previous_hash, record_hash FROM protocols "
+                 u"WHERE id = 3"_s},
+                {protocol_changed(2),
+                 protocol_link_broken(2),
+                 {ChainTable::Runs, 2,
+                  u"запись 2 (анализ): этот номер уже есть у другой записи — запись добавлена не программой"_s},
+                 run_link_broken(2)},
+                {},
+                6},
+            // The newest records deleted: nothing points to them and no
+            // number is missing before the last, so the chain alone cannot
+            // see it; a head kept outside the file is what finds it.
+            Tampering{"newest_deleted", delete_run(5) << delete_run(4), {}, {}, 3})),
     [](const testing::TestParamInfo<ChainTampering::ParamType> &param_info) {
         return engine_name(std::get<0>(param_info.param)) + "_" + std::get<1>(param_info.param).name;
     });
@@ -324,7 +397,7 @@ TEST_P(Reanalysis, ListsACallThisVersionWouldMakeOtherwise)
 
     const Result<ReanalysisReport> report = reanalyse_archive(archive);
     ASSERT_TRUE(report.has_value());
-    EXPECT_FALSE(report->chain.first_break.has_value());
+    EXPECT_TRUE(report->chain.whole());
     EXPECT_EQ(report->runs_checked, 2);
     EXPECT_TRUE(report->status_changes.isEmpty());
     EXPECT_EQ(report->call_changes,
@@ -344,8 +417,9 @@ TEST_P(Reanalysis, ATamperedCallBreaksTheChainAndIsListed)
     RunArchive archive = site.open();
     const Result<ReanalysisReport> report = reanalyse_archive(archive);
     ASSERT_TRUE(report.has_value());
-    ASSERT_TRUE(report->chain.first_break.has_value());
-    EXPECT_EQ(report->chain.first_break->record_id, 1);
+    EXPECT_EQ(report->chain.breaks,
+              (QList<ChainBreak>{
+                  {ChainTable::Runs, 1, u"запись 1 (анализ) изменена: её хеш не сходится с её полями"_s}}));
     EXPECT_EQ(report->call_changes, (QList<CallChange>{{1, u"A10"_s, u"SLCO1B1T521C"_s, u"CC"_s, u"TC"_s}}));
 }
 
@@ -394,7 +468,7 @@ TEST_P(SampleNames, AreStoredAndFoundExactly)
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history[0].well, u"B04"_s);
     EXPECT_EQ(archive.list_runs({{}, {}, {}, row()})->size(), 1);
-    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+    EXPECT_TRUE(archive.verify_chain()->whole());
     EXPECT_EQ(archive.list_runs()->size(), 1); // the runs table is still there
 }
 
@@ -433,7 +507,7 @@ TEST_P(NulInASampleName, IsKeptOnSqliteAndRefusedOnPostgresql)
     EXPECT_TRUE(archive.sample_history(u"до"_s)->isEmpty());
     // The next run is recorded as the chain's first.
     EXPECT_EQ(record_fixture(archive, u"cli_passing.txt"_s), 1);
-    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+    EXPECT_TRUE(archive.verify_chain()->whole());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, NulInASampleName, kEngines, engine_test_name);
@@ -817,7 +891,7 @@ TEST_P(TwoConnections, InOneProcessShareTheChain)
     record_fixture(first, u"cli_failing.txt"_s);
     const ChainReport chain = second.verify_chain().value();
     EXPECT_EQ(chain.records, 3);
-    EXPECT_FALSE(chain.first_break.has_value());
+    EXPECT_TRUE(chain.whole());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TwoConnections, kEngines, engine_test_name);

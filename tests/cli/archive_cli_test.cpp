@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,8 +22,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -318,7 +321,7 @@ TEST(CliArchive, TwoProcessesImportingAtOnceKeepTheChainWhole)
     const viloris::Result<viloris::ChainReport> chain = opened->verify_chain();
     ASSERT_TRUE(chain.has_value());
     EXPECT_EQ(chain->records, 50);
-    EXPECT_FALSE(chain->first_break.has_value()) << chain->first_break->text.toStdString();
+    EXPECT_TRUE(chain->whole()) << chain->breaks.value(0).text.toStdString();
     const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s}, home.path());
     EXPECT_EQ(verified.status, 0) << verified.out.toStdString();
 }
@@ -393,28 +396,39 @@ TEST(CliArchive, SampleHistorySaysWhichCallsWereReportedAndTargetsAreNamedAsPeop
         << gene.err.toStdString();
 }
 
-TEST(CliArchive, VerifySaysWhatChangedAndExitsOne)
+TEST(CliArchive, VerifyNamesEveryBreakAndGapAndExitsOne)
 {
+    // Three runs; then a call of the first changed by hand and the second
+    // deleted whole: both breaks and the missing number are listed.
     QTemporaryDir home;
     const QString archive = home.filePath(u"a.sqlite"_s);
-    ASSERT_EQ(
-        run_cli({u"archive"_s, u"--archive"_s, archive, u"import"_s, fixture("cli_passing.txt")}, home.path())
-            .status,
-        0);
+    ASSERT_EQ(run_cli({u"archive"_s, u"--archive"_s, archive, u"import"_s, fixture("cli_passing.txt"),
+                       fixture("abi7500_run.csv"), fixture("cli_failing.txt")},
+                      home.path())
+                  .status,
+              0);
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"tamper"_s);
         database.setDatabaseName(archive);
         ASSERT_TRUE(database.open());
         QSqlQuery query(database);
-        ASSERT_TRUE(query.exec(u"UPDATE wells SET call_text = 'CC', call_code = 2 WHERE well = 'A10'"_s));
+        for (const QString &sql :
+             {u"UPDATE wells SET call_text = 'CC', call_code = 2 WHERE run_id = 1 AND well = 'A10'"_s,
+              u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
+              u"DELETE FROM runs WHERE id = 2"_s})
+            ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
         database.close();
     }
     QSqlDatabase::removeDatabase(u"tamper"_s);
     const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s}, home.path());
     EXPECT_EQ(verified.status, 1);
     EXPECT_EQ(QString::fromUtf8(verified.out),
-              u"Цепочка записей нарушена: запись 1 (анализ) изменена: её хеш не сходится с её полями\n"
-              u"Проанализировано заново этой версией (1.0): анализов 1.\n"
+              u"Цепочка записей нарушена: записей 2, нарушений 2, пропусков в нумерации 1.\n"
+              u"нарушение: запись 1 (анализ) изменена: её хеш не сходится с её полями\n"
+              u"нарушение: запись 3 (анализ): ссылка на предыдущую запись не сходится — запись перед ней "
+              u"удалена, изменена или переставлена\n"
+              u"пропуск: номера 2 нет ни у одной записи (между записями 1 и 3): запись удалена\n"
+              u"Проанализировано заново этой версией (1.0): анализов 2.\n"
               u"анализ № 1, лунка A10, SLCO1B1T521C: CC → TC\n"_s);
 }
 
@@ -453,6 +467,197 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<UsageCase> &param_info) { return std::string(param_info.param.name); });
 
 // The archive commands on a PostgreSQL server, one per test suite.
+// Two results of one font and glyph count that read like calls ("*1/*2(GA)":
+// nine glyphs, the same first, third and fourth) swapped inside a page's
+// content stream, glyph by glyph, and the stream compressed again into its
+// old length (the rest padded): every object stays where it was, so the
+// file is still in the form in which the program saves protocols, and only
+// its pages say otherwise. Empty when no such pair fits.
+QByteArray with_swapped_calls(const QByteArray &pdf)
+{
+    static const QRegularExpression stream_start(
+        u"\n(\\d+) 0 obj\n<<\n/Length (\\d+) 0 R\n/Filter /FlateDecode\n>>\nstream\n"_s);
+    static const QRegularExpression text_block(u"BT\n/(F\\d+) [\\d.]+ Tf(.*?)ET"_s,
+                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression glyph(u"(<[0-9A-F]+>) Tj"_s);
+    const QString latin = QString::fromLatin1(pdf);
+    for (const QRegularExpressionMatch &stream : stream_start.globalMatch(latin)) {
+        const QRegularExpressionMatch length_object =
+            QRegularExpression(u"\n%1 0 obj\n(\\d+)"_s.arg(stream.captured(2))).match(latin);
+        if (!length_object.hasMatch())
+            continue;
+        const qsizetype start = stream.capturedEnd();
+        const qsizetype length = length_object.captured(1).toLongLong();
+        const QByteArray content = qUncompress(QByteArray("\x00\x10\x00\x00", 4) + pdf.mid(start, length));
+        struct Block {
+            QString font;
+            QList<std::pair<qsizetype, QString>> glyphs; // where in the content, and the glyph
+        };
+        QList<Block> blocks;
+        const QString text = QString::fromLatin1(content);
+        for (const QRegularExpressionMatch &block : text_block.globalMatch(text)) {
+            Block found{block.captured(1), {}};
+            for (const QRegularExpressionMatch &g : glyph.globalMatch(block.captured(2)))
+                found.glyphs.append({block.capturedStart(2) + g.capturedStart(1), g.captured(1)});
+            blocks.append(found);
+        }
+        const auto call_like = [](const Block &a, const Block &b) {
+            if (a.font != b.font || a.glyphs.size() != 9 || b.glyphs.size() != 9)
+                return false;
+            bool differ = false;
+            for (int k = 0; k < 9; ++k)
+                differ = differ || a.glyphs[k].second != b.glyphs[k].second;
+            return differ && a.glyphs[0].second == b.glyphs[0].second &&
+                   a.glyphs[2].second == b.glyphs[2].second && a.glyphs[3].second == b.glyphs[3].second;
+        };
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            for (qsizetype j = i + 1; j < blocks.size(); ++j) {
+                if (!call_like(blocks[i], blocks[j]))
+                    continue;
+                QByteArray swapped = content;
+                for (int k = 0; k < 9; ++k) {
+                    const auto &[at_a, a] = blocks[i].glyphs[k];
+                    const auto &[at_b, b] = blocks[j].glyphs[k];
+                    swapped.replace(at_a, a.size(), b.toLatin1());
+                    swapped.replace(at_b, b.size(), a.toLatin1());
+                }
+                for (const int level : {6, 9, 8, 7, 5, 4, 3, 2, 1}) {
+                    const QByteArray packed = qCompress(swapped, level).mid(4);
+                    if (packed.size() > length)
+                        continue;
+                    QByteArray out = pdf;
+                    out.replace(start, length, QByteArray(packed + QByteArray(length - packed.size(), '\0')));
+                    return out;
+                }
+            }
+        }
+    }
+    return {};
+}
+
+// What pdftotext reads on the pages; empty without pdftotext.
+QString page_text(const QString &pdf)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+    if (pdftotext.isEmpty())
+        return {};
+    QProcess p;
+    p.start(pdftotext, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void write_bytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QString sha256_hex_of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// A protocol recorded into the archive at `url`, then verified against it:
+// the file itself gets the yes that names its record; the same file with
+// two calls swapped on its page is still in the saved form, so without the
+// archive its yes says that the content is not proven, and with the archive
+// it is no recorded protocol.
+void verify_against_archive(const QString &url, const QTemporaryDir &home)
+{
+    const QString export_file = home.filePath(u"run.txt"_s);
+    ASSERT_TRUE(QFile::copy(fixture("cli_passing.txt"), export_file));
+    const QString protocol = home.filePath(u"protocol.pdf"_s);
+    const CliRun reported =
+        run_cli({u"report"_s, export_file, u"--archive"_s, url, u"--operator"_s, u"Иванова А. А."_s,
+                 u"--date"_s, u"2026-12-01"_s, u"--all-samples"_s, protocol},
+                home.path());
+    ASSERT_EQ(reported.status, 0) << reported.err.toStdString();
+    QString recorded_at;
+    {
+        viloris::Result<viloris::RunArchive> archive =
+            viloris::RunArchive::open(url, viloris::ArchiveUse::Read);
+        ASSERT_TRUE(archive) << archive.error().text.toStdString();
+        const QList<viloris::StoredProtocol> protocols = archive->protocols_of_run(1).value();
+        ASSERT_EQ(protocols.size(), 1);
+        ASSERT_EQ(protocols[0].id, 2);
+        recorded_at = protocols[0].recorded_at;
+    }
+    const CliRun genuine = run_cli({u"verify"_s, protocol, export_file, u"--archive"_s, url}, home.path());
+    EXPECT_EQ(genuine.status, 0) << genuine.err.toStdString();
+    EXPECT_EQ(
+        QString::fromUtf8(genuine.out),
+        u"да: протокол %1 — протокол № 2 анализа № 1, записан в архив %2\n"_s.arg(protocol, recorded_at));
+
+    QFile original(protocol);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray swapped = with_swapped_calls(original.readAll());
+    ASSERT_FALSE(swapped.isEmpty()) << "no two calls to swap in the protocol";
+    const QString doctored = home.filePath(u"doctored.pdf"_s);
+    write_bytes(doctored, swapped);
+    const QString before = page_text(protocol);
+    if (!before.isEmpty()) {
+        const QString after = page_text(doctored);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after.size(), before.size()); // the same texts, in other places
+    }
+    QFile export_read(export_file);
+    ASSERT_TRUE(export_read.open(QIODevice::ReadOnly));
+    const QString export_sha256 = sha256_hex_of(export_read.readAll());
+    const CliRun plain = run_cli({u"verify"_s, doctored, export_file}, home.path());
+    EXPECT_EQ(plain.status, 0) << plain.err.toStdString();
+    EXPECT_EQ(
+        QString::fromUtf8(plain.out),
+        u"да: протокол %1 сохранён так, как программа сохраняет протоколы, и в нём записана выгрузка %2 "
+        u"(SHA-256 %3); содержание протокола этим не доказано\n"_s.arg(doctored, export_file, export_sha256));
+    const CliRun against = run_cli({u"verify"_s, doctored, export_file, u"--archive"_s, url}, home.path());
+    EXPECT_EQ(against.status, 1) << against.err.toStdString();
+    EXPECT_EQ(
+        QString::fromUtf8(against.out),
+        u"нет: протокол %1 — не записанный протокол: среди протоколов архива нет файла с его SHA-256 (%2)\n"_s
+            .arg(doctored, sha256_hex_of(swapped)));
+}
+
+TEST(CliArchive, VerifyWithTheArchiveAnswersWhetherTheFileIsARecordedProtocol)
+{
+    QTemporaryDir home;
+    const QString archive = home.filePath(u"a.sqlite"_s);
+    verify_against_archive(archive, home);
+    if (testing::Test::HasFatalFailure())
+        return;
+    const QString protocol = home.filePath(u"protocol.pdf"_s);
+    const QString export_file = home.filePath(u"run.txt"_s);
+
+    // A file archive that is not there cannot tell, and is not made.
+    const QString missing = home.filePath(u"missing.sqlite"_s);
+    const CliRun nowhere =
+        run_cli({u"verify"_s, protocol, export_file, u"--archive"_s, missing}, home.path());
+    EXPECT_EQ(nowhere.status, 2);
+    EXPECT_EQ(nowhere.err, u"ответить нельзя: архива «%1» нет\n"_s.arg(missing));
+    EXPECT_TRUE(nowhere.out.isEmpty());
+    EXPECT_FALSE(QFile::exists(missing));
+
+    // The protocol's record changed by hand: the file is found, but its
+    // record does not hold.
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"tamper"_s);
+        database.setDatabaseName(archive);
+        ASSERT_TRUE(database.open());
+        QSqlQuery query(database);
+        ASSERT_TRUE(query.exec(u"UPDATE protocols SET operator_name = 'Петров' WHERE id = 2"_s));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(u"tamper"_s);
+    const CliRun changed =
+        run_cli({u"verify"_s, protocol, export_file, u"--archive"_s, archive}, home.path());
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_EQ(
+        QString::fromUtf8(changed.out),
+        u"нет: протокол %1: запись протокола № 2 в архиве изменена (её хеш не сходится с её полями)\n"_s.arg(
+            protocol));
+}
+
 class CliOnPostgres : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -554,9 +759,15 @@ TEST_F(CliOnPostgres, ListShowSampleAndVerify)
     EXPECT_EQ(broken.status, 1);
     EXPECT_TRUE(
         QString::fromUtf8(broken.out)
-            .startsWith(u"Цепочка записей нарушена: запись 1 (анализ) изменена: её хеш не сходится с её "
-                        u"полями\n"_s))
+            .startsWith(u"Цепочка записей нарушена: записей 2, нарушений 1, пропусков в нумерации 0.\n"
+                        u"нарушение: запись 1 (анализ) изменена: её хеш не сходится с её полями\n"_s))
         << broken.out.toStdString();
+}
+
+TEST_F(CliOnPostgres, VerifyWithTheArchiveAnswersWhetherTheFileIsARecordedProtocol)
+{
+    QTemporaryDir home;
+    verify_against_archive(url, home);
 }
 
 TEST_F(CliOnPostgres, AnUnknownOptionIsRefusedWithExitTwo)
@@ -634,7 +845,7 @@ TEST_F(CliOnPostgres, TheServerStoppedDuringAnImportLeavesOnlyWholeRuns)
     EXPECT_LT(recorded, 400);
     const viloris::ChainReport chain = opened->verify_chain().value();
     EXPECT_EQ(chain.records, recorded);
-    EXPECT_FALSE(chain.first_break.has_value());
+    EXPECT_TRUE(chain.whole());
     // Each run that is there is whole: its wells and statuses are what its
     // export gives again.
     const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, url, u"verify"_s}, home.path());

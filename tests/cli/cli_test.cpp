@@ -596,7 +596,7 @@ TEST_P(CliVerify, AnswersYesOnlyForTheProtocolAsSaved)
     QString err_text;
     QTextStream out(&out_text);
     QTextStream err(&err_text);
-    const int status = viloris::verify_protocol(protocol, export_file, out, err);
+    const int status = viloris::verify_protocol(protocol, export_file, std::nullopt, out, err);
     out.flush();
     err.flush();
     QString said = c.said;
@@ -610,7 +610,9 @@ TEST_P(CliVerify, AnswersYesOnlyForTheProtocolAsSaved)
     EXPECT_EQ(err_text.isEmpty(), status != 2);
 }
 
-const QString kYes = u"да: протокол {P} сделан из выгрузки {E} (SHA-256 {SHA})\n"_s;
+const QString kYes =
+    u"да: протокол {P} сохранён так, как программа сохраняет протоколы, и в нём записана выгрузка {E} "
+    u"(SHA-256 {SHA}); содержание протокола этим не доказано\n"_s;
 const QString kCompressedStream =
     u"ответить нельзя: {P}: PDF хранит таблицу перекрёстных ссылок в сжатом потоке (файл пересохранён другой "
     u"программой?); так его сведения о документе не прочитать\n"_s;
@@ -671,6 +673,27 @@ INSTANTIATE_TEST_SUITE_P(
             nullptr, 1,
             kNotAsSaved +
                 u"его первое обновление перечисляет объекты (2), а не только сведения о документе\n"_s},
+        // The XMP packet edited in place, its length kept: the dictionary
+        // and the packet no longer say the same.
+        VerifyCase{"xmp_producer_edited",
+                   [](const QByteArray &p) -> QByteArray {
+                       QByteArray out = p;
+                       return out.replace("<pdf:Producer>Qt ", "<pdf:Producer>Rt ");
+                   },
+                   nullptr, 1,
+                   kNotAsSaved +
+                       u"его метаданные XMP расходятся со сведениями о документе: Producer «Qt %1», а "
+                       u"pdf:Producer «Rt %1»\n"_s.arg(QString::fromLatin1(qVersion()))},
+        VerifyCase{"xmp_keywords_edited",
+                   [](const QByteArray &p) -> QByteArray {
+                       QByteArray out = p;
+                       return out.replace(QByteArray(QByteArray("<pdf:Keywords>") + u"план"_s.toUtf8()),
+                                          QByteArray(QByteArray("<pdf:Keywords>") + u"рлан"_s.toUtf8()));
+                   },
+                   nullptr, 1,
+                   kNotAsSaved +
+                       u"его метаданные XMP расходятся со сведениями о документе: Keywords «план; прогон "
+                       u"1.txt; SHA-256 {SHA}», а pdf:Keywords «рлан; прогон 1.txt; SHA-256 {SHA}»\n"_s},
         VerifyCase{"update_names_another_catalog",
                    [](const QByteArray &p) -> QByteArray {
                        return append_update(writer_file(p), {{information_object(p), update_information(p)}},

@@ -47,7 +47,7 @@ const QString kReportUsage =
     u"               viloris-cli report ВЫГРУЗКА... --operator ИМЯ --date ДАТА --out-dir ПАПКА "
     u"[--kind all-samples|per-sample|both] [--overwrite] [--strict] [--archive URL]\n"_s;
 const QString kPlotUsage = u"использование: viloris-cli plot ВЫГРУЗКА --out ПАПКА [--format png|svg|pdf]\n"_s;
-const QString kVerifyUsage = u"использование: viloris-cli verify ПРОТОКОЛ.pdf ВЫГРУЗКА\n"_s;
+const QString kVerifyUsage = u"использование: viloris-cli verify ПРОТОКОЛ.pdf ВЫГРУЗКА [--archive URL]\n"_s;
 const QString kArchiveUsage =
     u"использование: viloris-cli archive [--archive URL] list [--from ГГГГ-ММ-ДД] [--to ГГГГ-ММ-ДД] "
     u"[--sample ИМЯ] [--target МИШЕНЬ]\n"
@@ -114,7 +114,7 @@ const QList<HelpCase> kCommands = {
       u"--out-dir ПАПКА"_s, u"--kind ВИД"_s, u"--overwrite"_s, u"--strict"_s, u"--archive URL"_s,
       u"-h, --help"_s}},
     {"plot", kPlotUsage, {u"--out ПУТЬ"_s, u"--format ФОРМАТ"_s, u"-h, --help"_s}},
-    {"verify", kVerifyUsage, {u"-h, --help"_s}},
+    {"verify", kVerifyUsage, {u"--archive URL"_s, u"-h, --help"_s}},
     {"archive",
      kArchiveUsage,
      {u"--archive URL"_s, u"--from ГГГГ-ММ-ДД"_s, u"--to ГГГГ-ММ-ДД"_s, u"--sample ИМЯ"_s,

@@ -187,32 +187,41 @@ TEST(WithPdfDocumentInfo, RefusesWhatItCannotRead)
         u"так его сведения о документе не прочитать"_s);
 }
 
-// What the program writes is in the form verify accepts, also when the
-// writer's file is PDF/A (a /Metadata stream, /ID in the trailer); the same
-// file without the update is not.
+// What the program writes is in the form verify accepts: a PDF/A writer's
+// file (a /Metadata stream whose XMP says what the information will say,
+// /ID in the trailer) with the update; the same file without the update is
+// not, nor a file without XMP.
 TEST(ReadSavedPdfDocumentInfo, AcceptsWhatTheUpdateWriterWrites)
 {
+    const QByteArray packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                              "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                              "rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\"><pdf:Producer>Qt</"
+                              "pdf:Producer><pdf:Keywords>a.txt; SHA-256 1</pdf:Keywords></rdf:Description>"
+                              "</rdf:RDF></x:xmpmeta>";
     const QByteArray plain = make_pdf({"<< /Producer (Qt) >>", kCatalog, kPages});
     const QByteArray pdfa =
         make_pdf({"<< /Producer (Qt) >>", "<< /Type /Catalog /Pages 3 0 R /Metadata 4 0 R >>", kPages,
-                  "<< /Type /Metadata /Subtype /XML /Length 5 >>\nstream\n<x/>\nendstream"},
+                  "<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(packet.size()) +
+                      " >>\nstream\n" + packet + "\nendstream"},
                  "/Size %SIZE /Info 1 0 R /Root 2 0 R /ID [<0a1b><0a1b>]");
-    for (const QByteArray &original : {plain, pdfa}) {
+    const auto read_after_update = [](const QByteArray &original) -> std::optional<QString> {
         const Result<SavedPdfInfo> before = read_saved_pdf_document_info(original);
-        ASSERT_TRUE(before) << before.error().text.toStdString();
+        EXPECT_TRUE(before) << before.error().text.toStdString();
         EXPECT_EQ(before->change,
                   u"не в том виде, в каком программа сохраняет протоколы: он записан целиком, без "
                   u"обновления, которое добавляет сведения о документе"_s);
-
         const Result<QByteArray> saved =
             with_pdf_document_info(original, {{"Keywords", u"a.txt; SHA-256 1"_s}});
-        ASSERT_TRUE(saved) << saved.error().text.toStdString();
+        EXPECT_TRUE(saved) << saved.error().text.toStdString();
         const Result<SavedPdfInfo> after = read_saved_pdf_document_info(*saved);
-        ASSERT_TRUE(after) << after.error().text.toStdString();
-        EXPECT_EQ(after->change, std::nullopt) << after->change->toStdString();
+        EXPECT_TRUE(after) << after.error().text.toStdString();
         EXPECT_EQ(after->entries,
                   (PdfInfoEntries{{"Producer", u"Qt"_s}, {"Keywords", u"a.txt; SHA-256 1"_s}}));
-    }
+        return after->change;
+    };
+    EXPECT_EQ(read_after_update(pdfa), std::nullopt);
+    EXPECT_EQ(read_after_update(plain),
+              u"не в том виде, в каком программа сохраняет протоколы: в нём нет метаданных XMP"_s);
 }
 
 TEST(TraceKeywords, CarryTheChecksumOfAnyFileName)

@@ -106,4 +106,99 @@ TEST(PdfA1bXmpPacket, LeavesOutEmptySubjectAndKeywordsInBothForms)
     EXPECT_EQ(pdf_info_entries(metadata).size(), 4);
 }
 
+// The information dictionary against the XMP packet: what the program writes
+// agrees; a change in either form is named, with both values.
+struct DisagreementCase {
+    const char *name;
+    // Changes the two forms made from kMetadata.
+    void (*change)(PdfInfoEntries &information, QByteArray &packet);
+    std::optional<QString> said; // after "его метаданные XMP расходятся со сведениями о документе: "
+};
+
+const PdfDocumentMetadata kMetadata{
+    u"Протокол генотипирования"_s,
+    u"ПО Вилорис 1.0"_s,
+    u"Qt 6.4.2"_s,
+    u"Оператор: Иванова А. А.; дата исследования: 2026-12-01"_s,
+    u"план.txt; SHA-256 ab"_s,
+    QDateTime(QDate(2026, 12, 6), QTime(3, 4, 5), Qt::OffsetFromUTC, 3 * 3600)};
+
+void set_entry(PdfInfoEntries &information, const QByteArray &name, const std::optional<QString> &value)
+{
+    information.removeIf([&name](const auto &entry) { return entry.first == name; });
+    if (value)
+        information.append({name, *value});
+}
+
+class XmpDisagreement : public testing::TestWithParam<DisagreementCase> {};
+
+TEST_P(XmpDisagreement, NamesTheFirstEntryTheFormsDisagreeOn)
+{
+    PdfInfoEntries information = pdf_info_entries(kMetadata);
+    QByteArray packet = pdf_a1b_xmp_packet(kMetadata);
+    if (GetParam().change)
+        GetParam().change(information, packet);
+    const std::optional<QString> said = xmp_disagreement(packet, information);
+    if (!GetParam().said) {
+        EXPECT_EQ(said, std::nullopt) << said->toStdString();
+        return;
+    }
+    EXPECT_EQ(said, u"его метаданные XMP расходятся со сведениями о документе: "_s + *GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmpDisagreement,
+    testing::Values(
+        // Both forms as the program writes them, the date at +03:00.
+        DisagreementCase{"as_written", nullptr, std::nullopt},
+        // Another export named in the dictionary only.
+        DisagreementCase{
+            "keywords_in_the_dictionary",
+            [](PdfInfoEntries &i, QByteArray &) { set_entry(i, "Keywords", u"план.txt; SHA-256 cd"_s); },
+            u"Keywords «план.txt; SHA-256 cd», а pdf:Keywords «план.txt; SHA-256 ab»"_s},
+        // The packet's title rewritten, the dictionary's kept.
+        DisagreementCase{"title_in_the_packet",
+                         [](PdfInfoEntries &, QByteArray &p) {
+                             p.replace(QString(u"Протокол генотипирования"_s).toUtf8(), "Protocol");
+                         },
+                         u"Title «Протокол генотипирования», а dc:title «Protocol»"_s},
+        // The operator taken out of the dictionary.
+        DisagreementCase{
+            "subject_only_in_the_packet",
+            [](PdfInfoEntries &i, QByteArray &) { set_entry(i, "Subject", std::nullopt); },
+            u"Subject нет, а dc:description «Оператор: Иванова А. А.; дата исследования: 2026-12-01»"_s},
+        DisagreementCase{
+            "producer_only_in_the_dictionary",
+            [](PdfInfoEntries &, QByteArray &p) { p.replace("<pdf:Producer>Qt 6.4.2</pdf:Producer>", ""); },
+            u"Producer «Qt 6.4.2», а pdf:Producer нет"_s},
+        // One second later in the dictionary.
+        DisagreementCase{
+            "creation_date",
+            [](PdfInfoEntries &i, QByteArray &) {
+                set_entry(i, "CreationDate", u"D:20261206030406+03'00'"_s);
+            },
+            u"CreationDate «D:20261206030406+03'00'», а xmp:CreateDate «2026-12-06T03:04:05+03:00»"_s},
+        // The same instant at another offset is not how the program writes it.
+        DisagreementCase{
+            "same_instant_in_utc",
+            [](PdfInfoEntries &i, QByteArray &) { set_entry(i, "CreationDate", u"D:20261206000405Z"_s); },
+            u"CreationDate «D:20261206000405Z», а xmp:CreateDate «2026-12-06T03:04:05+03:00»"_s},
+        DisagreementCase{"creator_twice",
+                         [](PdfInfoEntries &, QByteArray &p) {
+                             p.replace("<xmp:CreateDate>",
+                                       "<xmp:CreatorTool>X</xmp:CreatorTool><xmp:CreateDate>");
+                         },
+                         u"в метаданных XMP xmp:CreatorTool записано дважды"_s},
+        DisagreementCase{"not_xml", [](PdfInfoEntries &, QByteArray &p) { p.replace("</rdf:RDF>", ""); },
+                         u"метаданные XMP — не правильный XML"_s},
+        // A property of another namespace (an anchor, say) is not compared.
+        DisagreementCase{"other_namespace",
+                         [](PdfInfoEntries &, QByteArray &p) {
+                             p.replace("</rdf:RDF>",
+                                       "<rdf:Description rdf:about=\"\" xmlns:v=\"urn:x\"><v:Title>"
+                                       "other</v:Title></rdf:Description></rdf:RDF>");
+                         },
+                         std::nullopt}),
+    [](const auto &p) { return std::string(p.param.name); });
+
 } // namespace

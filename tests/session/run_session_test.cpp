@@ -138,7 +138,7 @@ TEST(ArchiveWorker, AnswersOnTheAskingThreadInOrderAndFinishesBeforeItGoes)
     EXPECT_EQ(runs_in(place.archive), 4);
     RunArchive archive = RunArchive::open(place.archive).value();
     EXPECT_EQ(archive.protocols_of_run(2)->size(), 1);
-    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+    EXPECT_TRUE(archive.verify_chain()->whole());
 }
 
 } // namespace

@@ -190,7 +190,7 @@ TEST_F(ArchiveThroughTheWindow, RecordsEachProtocolSavedWithTheHashOfItsFile)
     EXPECT_EQ(protocols[0].protocol.pdf_sha256, sha256_of(all));
     EXPECT_EQ(protocols[1].protocol.kind, ProtocolKind::PerSample);
     EXPECT_EQ(protocols[1].protocol.pdf_sha256, sha256_of(by_sample));
-    EXPECT_FALSE(archive().verify_chain().value().first_break.has_value());
+    EXPECT_TRUE(archive().verify_chain().value().whole());
 }
 
 struct WindowFault {
@@ -255,7 +255,7 @@ TEST_P(ArchiveFaultsInTheWindow, NeverBlockTheWorkAreToldAndDrainLater)
     EXPECT_EQ(protocols[0].protocol.pdf_sha256, sha256_of(pdf));
     const ChainReport chain = stored.verify_chain().value();
     EXPECT_EQ(chain.records, 5);
-    EXPECT_FALSE(chain.first_break.has_value());
+    EXPECT_TRUE(chain.whole());
 }
 
 INSTANTIATE_TEST_SUITE_P(

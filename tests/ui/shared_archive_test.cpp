@@ -103,7 +103,7 @@ TEST_P(SharedArchive, EveryLoadOfTheWindowIsRecordedOnceWhateverElseOpensTheArch
     ASSERT_TRUE(opened) << opened.error().text.toStdString();
     const Result<ChainReport> chain = opened->verify_chain();
     ASSERT_TRUE(chain) << chain.error().text.toStdString();
-    EXPECT_FALSE(chain->first_break.has_value()) << chain->first_break->text.toStdString();
+    EXPECT_TRUE(chain->whole()) << chain->breaks.value(0).text.toStdString();
     const Result<QList<RunSummary>> runs = opened->list_runs();
     ASSERT_TRUE(runs);
     QStringList recorded;
