@@ -397,7 +397,7 @@ TEST_F(PostgresArchive, AHeldWriteLockHoldsARecordOnlyForTheLockTimeout)
     }
     QSqlDatabase::removeDatabase(u"lock-holder"_s);
     EXPECT_EQ(record_fixture(archive, u"abi7500_run.csv"_s), 2);
-    EXPECT_FALSE(archive.verify_chain()->first_break.has_value());
+    EXPECT_TRUE(archive.verify_chain()->whole());
 }
 
 // The server stops between two records (its own server: the shared one
