@@ -320,10 +320,20 @@ qsizetype ArchiveQueue::size() const
     return entry_keys(folder_).size();
 }
 
-ArchiveRecorder::ArchiveRecorder(QString queue_folder, UnrecordedPolicy policy)
+ArchiveRecorder::ArchiveRecorder(QString queue_folder, UnrecordedPolicy policy, QString seen_heads_file)
     : queue_(std::move(queue_folder))
     , policy_(policy)
+    , seen_(std::move(seen_heads_file))
 {
+}
+
+void ArchiveRecorder::note_head(const RunArchive &archive, RecordingReport &report)
+{
+    // Only a chain that lost the link is the record's news; a head that
+    // could not be read or kept changes nothing of the record itself.
+    if (const Result<void> noted = seen_.check_and_note(archive);
+        !noted && noted.error().kind == ErrorKind::Rewound)
+        report.rewound = noted.error();
 }
 
 Result<void> ArchiveRecorder::write_entry(RunArchive &archive, QueueEntry &entry, Drained &drained)
@@ -486,6 +496,7 @@ RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome
         if (id) {
             report.run.archive_id = *id;
             report.not_recorded.reset();
+            note_head(**archive, report);
             return report;
         }
         report.not_recorded = id.error();
@@ -529,8 +540,10 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
         }
         if (!drained.stopped && report.run.archive_id) {
             const Result<qint64> id = (*archive)->record_protocol(*report.run.archive_id, protocol, context);
-            if (id)
+            if (id) {
+                note_head(**archive, report);
                 return report;
+            }
             report.not_recorded = id.error();
         } else if (!drained.stopped) {
             report.lost = Error{QUEUE_RUN_GONE};

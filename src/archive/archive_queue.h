@@ -20,6 +20,7 @@
 
 #include "analysis/run_outcome.h"
 #include "archive/run_archive.h"
+#include "archive/seen_heads.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -128,6 +129,10 @@ struct RecordingReport {
     // and it is gone.
     std::optional<Error> not_recorded;
     std::optional<Error> lost;
+    // The archive took the record, but its chain does not hold the newest
+    // link this workstation saw before (newest records deleted, an older
+    // backup put back): archive/seen_heads.h.
+    std::optional<Error> rewound;
 };
 
 // A failure of the archive as a technician reads it: what kind it was, in
@@ -153,7 +158,11 @@ enum class UnrecordedPolicy {
 // taken out of it.
 class ArchiveRecorder {
 public:
-    explicit ArchiveRecorder(QString queue_folder, UnrecordedPolicy policy = UnrecordedPolicy::Queue);
+    // `seen_heads_file`: where the newest link seen of each archive is kept
+    // (archive/seen_heads.h), compared and moved on after every record;
+    // empty keeps none.
+    explicit ArchiveRecorder(QString queue_folder, UnrecordedPolicy policy = UnrecordedPolicy::Queue,
+                             QString seen_heads_file = {});
 
     ArchiveQueue &queue() { return queue_; }
     UnrecordedPolicy policy() const { return policy_; }
@@ -187,9 +196,13 @@ private:
     // became is what the next record sees.
     Result<RunArchive *> archive_for(const QString &url);
     void forget_archive();
+    // Compares the archive's chain with the link seen last and notes its
+    // head; a chain that does not hold it is said in `report`.
+    void note_head(const RunArchive &archive, RecordingReport &report);
 
     ArchiveQueue queue_;
     UnrecordedPolicy policy_;
+    SeenHeads seen_;
     QString open_url_;
     std::optional<RunArchive> open_;
 };

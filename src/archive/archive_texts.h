@@ -65,6 +65,16 @@ inline const QString ARCHIVE_FOREIGN =
 inline const QString ARCHIVE_NEWER_SCHEMA =
     u"Архив создан более новой версией программы (схема %1); эта версия знает схему %2. Архив не изменён."_s;
 inline const QString ARCHIVE_PG_NO_ANSWER = u"за %1 с ответа не было, соединение прервано."_s;
+// %1 where the archive is, %2 and %3 the link this workstation saw (number,
+// the start of its hash), %4 and %5 the chain's head now.
+inline const QString ARCHIVE_CHAIN_REWOUND =
+    u"Цепочка записей архива «%1» не содержит последней записи, которую видело это рабочее место "
+    u"(№ %2, хеш %3…); последняя запись архива сейчас — № %4 (хеш %5…). Так бывает, когда из архива "
+    u"удалены последние записи или его восстановили из старой резервной копии. Сообщите ответственному "
+    u"за архив."_s;
+// %1 the file.
+inline const QString ARCHIVE_SEEN_HEAD_NOT_KEPT =
+    u"Не удалось запомнить последнюю запись архива в файле %1."_s;
 inline const QString ARCHIVE_SQL_FAILED = u"Ошибка архива: %1"_s;
 inline const QString ARCHIVE_NO_EXPORT_BYTES = u"Анализ не прочитал файл выгрузки: записывать нечего."_s;
 inline const QString ARCHIVE_NO_RUN = u"В архиве нет анализа № %1."_s;

@@ -338,13 +338,8 @@ QString next_connection_name()
     return u"viloris-archive-"_s + QString::number(++counter);
 }
 
-// The head of the chain: the highest id over runs and protocols and its
-// hash; id 0 and no hash for an empty archive. Read under the write lock.
-struct ChainHead {
-    qint64 id = 0;
-    QString hash;
-};
-
+// The head of the chain (ChainHead); read under the write lock when a
+// record is added.
 Result<ChainHead> chain_head(const QSqlDatabase &database)
 {
     ChainHead head;
@@ -841,6 +836,29 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
         if (Result<void> committed = commit(database); !committed)
             return tl::unexpected(committed.error());
         return stored.id;
+    });
+}
+
+Result<ChainHead> RunArchive::head() const
+{
+    return within_server_limit(connection().database(), ARCHIVE_PG_READ_LIMIT,
+                               [&] { return chain_head(connection().database()); });
+}
+
+Result<bool> RunArchive::holds(const ChainHead &link) const
+{
+    return within_server_limit(connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<bool> {
+        for (const QString &table : {u"runs"_s, u"protocols"_s}) {
+            QSqlQuery query(connection().database());
+            // The table name is one of two constants, never a value.
+            if (Result<void> ran =
+                    run_query(query, u"SELECT record_hash FROM "_s + table + u" WHERE id = ?"_s, {link.id});
+                !ran)
+                return tl::unexpected(ran.error());
+            if (query.next())
+                return query.value(0).toString() == link.hash;
+        }
+        return false;
     });
 }
 

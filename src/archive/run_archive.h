@@ -194,6 +194,14 @@ struct ChainReport {
     bool whole() const { return breaks.isEmpty() && gaps.isEmpty(); }
 };
 
+// The newest link of the chain: the highest record number over runs and
+// protocols, and its hash; 0 and no hash for an empty archive.
+struct ChainHead {
+    qint64 id = 0;
+    QString hash;
+    friend bool operator==(const ChainHead &, const ChainHead &) = default;
+};
+
 // What an archive is opened for.
 enum class ArchiveUse { Record, Read };
 
@@ -264,6 +272,11 @@ public:
     // of every record after it. A deleted last record cannot be seen this
     // way: nothing after it points to it, and no number after it is missing.
     Result<ChainReport> verify_chain() const;
+
+    // The chain's newest link, and whether the chain holds a given link
+    // (record `link.id`, a run or a protocol, with hash `link.hash`).
+    Result<ChainHead> head() const;
+    Result<bool> holds(const ChainHead &link) const;
 
     // The connection, for the archive's own sources.
     struct Connection;

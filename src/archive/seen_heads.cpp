@@ -28,7 +28,8 @@ QString archive_key(const QString &where)
 
 QString default_seen_heads_file()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/viloris/seen-heads.ini"_s;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           u"/viloris/seen-heads.ini"_s;
 }
 
 Error chain_rewound(const QString &where, const ChainHead &seen, const ChainHead &now)

@@ -1,6 +1,7 @@
 #include "cli/archive_command.h"
 
 #include "archive/control_history.h"
+#include "archive/seen_heads.h"
 
 #include "archive/archive_location.h"
 #include "archive/reanalysis.h"
@@ -295,6 +296,11 @@ int verify_command(const RunArchive &archive, QTextStream &out, QTextStream &err
         for (const ChainGap &gap : chain.gaps)
             out << u"пропуск: "_s << gap.text << u'\n';
     }
+    // The chain against the newest link this workstation saw of it: a
+    // chain whole in itself may still have lost its newest records.
+    const Result<void> seen = SeenHeads(default_seen_heads_file()).check_and_note(archive);
+    if (!seen)
+        out << seen.error().text << u'\n';
     out << u"Проанализировано заново этой версией ("_s << current_record_context().program_version
         << u"): анализов "_s << report->runs_checked << u".\n"_s;
     for (const StatusChange &change : report->status_changes) {
@@ -308,7 +314,29 @@ int verify_command(const RunArchive &archive, QTextStream &out, QTextStream &err
     }
     if (report->status_changes.isEmpty() && report->call_changes.isEmpty())
         out << u"Все статусы и генотипы совпадают с записанными.\n"_s;
-    return report->all_good() ? EXIT_PASSED : EXIT_NOT_PASSED;
+    return report->all_good() && seen ? EXIT_PASSED : EXIT_NOT_PASSED;
+}
+
+// The chain's newest link, for a laboratory's logbook: written down by hand
+// or kept elsewhere, it shows later whether records were taken off the end.
+int head_command(const RunArchive &archive, QTextStream &out, QTextStream &err)
+{
+    const Result<ChainHead> head = archive.head();
+    if (!head) {
+        err << head.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    if (head->id == 0) {
+        out << u"Архив пуст: записей нет.\n"_s;
+        return EXIT_PASSED;
+    }
+    out << u"Последняя запись: № "_s << head->id << u", хеш "_s << head->hash << u'\n';
+    const Result<void> seen = SeenHeads(default_seen_heads_file()).check_and_note(archive);
+    if (!seen) {
+        out << seen.error().text << u'\n';
+        return EXIT_NOT_PASSED;
+    }
+    return EXIT_PASSED;
 }
 
 // Which options each subcommand takes, and how many operands.
@@ -321,7 +349,7 @@ bool usage_fits(const QString &command, qsizetype operands, const ArchiveOptions
         return operands == 1 && !filters;
     if (command == u"import"_s)
         return operands >= 1 && !filters && !options.json;
-    if (command == u"verify"_s)
+    if (command == u"verify"_s || command == u"head"_s)
         return operands == 0 && !filters && !options.json;
     return false;
 }
@@ -367,7 +395,8 @@ int archive_command(const QStringList &arguments, const ArchiveOptions &options,
         return EXIT_USAGE;
     }
     // Looking needs no whole-file check; importing and verifying do.
-    const bool looks = command == u"list"_s || command == u"show"_s || command == u"sample"_s;
+    const bool looks =
+        command == u"list"_s || command == u"show"_s || command == u"sample"_s || command == u"head"_s;
     Result<RunArchive> archive = open_archive(options, looks ? ArchiveUse::Read : ArchiveUse::Record);
     if (!archive) {
         err << archive.error().text << u'\n';
@@ -381,13 +410,15 @@ int archive_command(const QStringList &arguments, const ArchiveOptions &options,
         return sample_command(*archive, operands.first(), options.json, out, err);
     if (command == u"import"_s)
         return import_command(*archive, operands, out, err);
+    if (command == u"head"_s)
+        return head_command(*archive, out, err);
     return verify_command(*archive, out, err);
 }
 
 CliRecording::CliRecording(std::optional<QString> url)
 {
     if (url)
-        session_.emplace(SessionArchive{*url, {}, UnrecordedPolicy::Report});
+        session_.emplace(SessionArchive{*url, {}, UnrecordedPolicy::Report, default_seen_heads_file()});
 }
 
 CliRecording::Recorded CliRecording::record(const RunOutcome &outcome, const QString &export_path,
@@ -403,6 +434,10 @@ CliRecording::Recorded CliRecording::record(const RunOutcome &outcome, const QSt
     if (done.record.not_recorded) {
         err << visible_text(export_path) << u": анализ не записан в архив: "_s
             << archive_failure_text(*done.record.not_recorded) << u'\n';
+        err.flush();
+    }
+    if (done.record.rewound) {
+        err << visible_text(export_path) << u": "_s << done.record.rewound->text << u'\n';
         err.flush();
     }
     if (done.findings)
@@ -426,9 +461,12 @@ void CliRecording::record_protocol(std::optional<qint64> run_id, const QString &
         protocol.pdf_sha256 = *sha256;
         RunReference run;
         run.archive_id = run_id;
-        const std::optional<Error> failed =
-            session_->record_protocol(run, protocol, current_record_context()).not_recorded;
-        why = failed ? std::optional(archive_failure_text(*failed)) : std::nullopt;
+        const RecordingReport report = session_->record_protocol(run, protocol, current_record_context());
+        why = report.not_recorded ? std::optional(archive_failure_text(*report.not_recorded)) : std::nullopt;
+        if (report.rewound) {
+            err << visible_text(export_path) << u": "_s << report.rewound->text << u'\n';
+            err.flush();
+        }
     }
     if (why) {
         err << visible_text(export_path) << u": протокол "_s << visible_text(protocol.path)

@@ -194,10 +194,11 @@ const QList<CommandHelp> &commands()
              kArchiveUrl,
          {{kArchiveOption, u"архив, в котором искать протокол (архива по умолчанию verify не читает)."_s}}},
         {u"archive"_s,
-         u"архив анализов: list, show, sample, import, verify"_s,
+         u"архив анализов: list, show, sample, import, verify, head"_s,
          {u"archive [--archive URL] list [--from ГГГГ-ММ-ДД] [--to ГГГГ-ММ-ДД] [--sample ИМЯ] [--target МИШЕНЬ]"_s,
           u"archive [--archive URL] show НОМЕР [--json]"_s, u"archive [--archive URL] sample ИМЯ [--json]"_s,
-          u"archive [--archive URL] import ВЫГРУЗКА..."_s, u"archive [--archive URL] verify"_s},
+          u"archive [--archive URL] import ВЫГРУЗКА..."_s, u"archive [--archive URL] verify"_s,
+          u"archive [--archive URL] head"_s},
          {},
          u"Архив анализов: записи об анализах и протоколах только добавляются, и каждая связана с "
          u"предыдущей её SHA-256.\n"
@@ -210,7 +211,12 @@ const QList<CommandHelp> &commands()
          u"нумерации) "
          u"и заново анализирует каждую сохранённую выгрузку этой версией: "
          u"код завершения 0 — всё сходится, 1 — цепочка нарушена или статус либо генотип изменились бы (они "
-         u"перечисляются), 2 — ошибка вызова или архив не открывается.\n\n"_s +
+         u"перечисляются), 2 — ошибка вызова или архив не открывается. Verify также сверяет цепочку с "
+         u"последней "
+         u"записью, которую видело это рабочее место (она запоминается при каждой записи, проверке и head): "
+         u"если её в цепочке нет, из архива удалены последние записи или он восстановлен из старой копии "
+         u"(код 1);\n"
+         u"head — номер и хеш последней записи, для журнала лаборатории.\n\n"_s +
              kArchiveUrl,
          {{kArchiveOption, u"архив."_s},
           {u"from"_s, u"(list) анализы, записанные с этого дня (UTC)."_s},

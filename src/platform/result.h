@@ -30,6 +30,7 @@ enum class ErrorKind {
     NewerSchema,  // written by a newer version of the program
     Refused,      // the archive itself refused this record (and would again)
     NoAnswer,     // a server that did not answer within the time given it
+    Rewound,      // a chain that no longer holds the newest link this workstation saw
 };
 
 // Why something failed. `text` is what the user or the caller is told, in

@@ -12,7 +12,7 @@ namespace viloris {
 
 RunSession::RunSession(SessionArchive archive)
     : archive_(std::move(archive))
-    , recorder_(archive_.queue_folder, archive_.policy)
+    , recorder_(archive_.queue_folder, archive_.policy, archive_.seen_heads_file)
 {
 }
 

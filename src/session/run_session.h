@@ -27,6 +27,9 @@ struct SessionArchive {
     QString url;
     QString queue_folder; // for UnrecordedPolicy::Queue
     UnrecordedPolicy policy = UnrecordedPolicy::Report;
+    // Where the newest link seen of each archive is kept (seen_heads.h);
+    // empty keeps none.
+    QString seen_heads_file;
 };
 
 // What became of one load in the archive.

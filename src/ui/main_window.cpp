@@ -146,7 +146,9 @@ MainWindow::MainWindow(const ScreenArea &screen, Dialogs *dialogs, ArchiveSetup 
     , archive_worker_(std::make_unique<ArchiveWorker>(SessionArchive{
           {},
           archive_setup_.queue_folder.isEmpty() ? default_queue_folder() : archive_setup_.queue_folder,
-          UnrecordedPolicy::Queue}))
+          UnrecordedPolicy::Queue,
+          archive_setup_.seen_heads_file.isEmpty() ? default_seen_heads_file()
+                                                   : archive_setup_.seen_heads_file}))
 {
     setWindowTitle(WINDOW_TITLE);
     set_main_window(screen);
@@ -570,6 +572,8 @@ void MainWindow::note_recording(const RecordingReport &report, const QString &no
         archive_notices_.append(ARCHIVE_RECORD_LOST.arg(as_sentence(report.lost->text)));
     else if (!not_recorded_text.isEmpty())
         archive_notices_.append(not_recorded_text);
+    if (report.rewound)
+        archive_notices_.append(report.rewound->text);
     show_notices();
 }
 

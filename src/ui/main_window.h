@@ -53,6 +53,7 @@ struct WindowSession {
 struct ArchiveSetup {
     QString settings_file;
     QString queue_folder;
+    QString seen_heads_file; // empty: default_seen_heads_file()
 };
 
 class MainWindow final : public QMainWindow {

@@ -2,11 +2,14 @@
 // way, two processes writing at once, and verify's exit status; the same
 // commands on a real PostgreSQL server, with two processes writing to it at
 // once and the server stopped while one imports.
+#include "archive/archive_fixtures.h"
 #include "archive/run_archive.h"
 #include "archive/test_postgres_server.h"
 #include "platform/user_account.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -125,6 +128,74 @@ TEST(CliArchive, TheRecordsUserIsTheAccountNotTheEnvironment)
     EXPECT_EQ(runs[0].os_user, QString::fromLocal8Bit(account->pw_name));
 #endif
 }
+
+// Records taken off the end of a chain leave it whole in itself; the
+// workstation that saw the newer records says so, on every command that
+// records into, verifies or reads the head of the archive.
+struct Rewinding {
+    const char *name;
+    // What is done to the archive after the workstation saw its record 3;
+    // `backup` is a copy made when it held records 1 and 2.
+    std::function<void(const QString &archive, const QString &backup)> act;
+    bool rewound;
+};
+
+class CliSeenHead : public testing::TestWithParam<Rewinding> {};
+
+TEST_P(CliSeenHead, AChainThatLostTheNewestLinkSeenIsSaid)
+{
+    QTemporaryDir home;
+    const QString archive = home.filePath(u"archive.sqlite"_s);
+    const QString backup = home.filePath(u"backup.sqlite"_s);
+    const auto analyze = [&](const char *name) {
+        return run_cli({u"analyze"_s, fixture(name), u"--archive"_s, archive}, home.path());
+    };
+    ASSERT_EQ(analyze("cli_passing.txt").status, 0);
+    ASSERT_EQ(analyze("abi7500_run.csv").status, 0);
+    ASSERT_TRUE(QFile::copy(archive, backup));
+    const CliRun third = analyze("cfx96_en_run.txt");
+    EXPECT_FALSE(third.err.contains(u"не содержит последней записи"_s)) << third.err.toStdString();
+    GetParam().act(archive, backup);
+
+    const QString said = u"не содержит последней записи, которую видело это рабочее место (№ 3"_s;
+    const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s}, home.path());
+    const QString out = QString::fromUtf8(verified.out);
+    EXPECT_EQ(verified.status, GetParam().rewound ? 1 : 0) << out.toStdString();
+    EXPECT_EQ(out.contains(said), GetParam().rewound) << out.toStdString();
+    // The chain in itself is whole either way.
+    EXPECT_TRUE(out.startsWith(u"Цепочка записей цела"_s)) << out.toStdString();
+
+    const CliRun head = run_cli({u"archive"_s, u"--archive"_s, archive, u"head"_s}, home.path());
+    EXPECT_EQ(head.status, GetParam().rewound ? 1 : 0);
+    EXPECT_TRUE(QString::fromUtf8(head.out).startsWith(GetParam().rewound ? u"Последняя запись: № 2, хеш "_s
+                                                                          : u"Последняя запись: № 3, хеш "_s))
+        << head.out.toStdString();
+
+    // A record made now still goes in, and says it again.
+    const CliRun fourth = analyze("cli_passing.txt");
+    EXPECT_EQ(fourth.status, 0);
+    EXPECT_EQ(fourth.err.contains(said), GetParam().rewound) << fourth.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewindings, CliSeenHead,
+    testing::Values(Rewinding{"nothing_changed", [](const QString &, const QString &) {}, false},
+                    Rewinding{"newest_record_deleted",
+                              [](const QString &archive, const QString &) {
+                                  viloris::testing_support::raw_sql(
+                                      archive, {u"DELETE FROM wells WHERE run_id = 3"_s,
+                                                u"DELETE FROM run_targets WHERE run_id = 3"_s,
+                                                u"DELETE FROM runs WHERE id = 3"_s});
+                              },
+                              true},
+                    Rewinding{"older_backup_put_back",
+                              [](const QString &archive, const QString &backup) {
+                                  for (const QString &suffix : {u""_s, u"-wal"_s, u"-shm"_s})
+                                      QFile::remove(archive + suffix);
+                                  ASSERT_TRUE(QFile::copy(backup, archive));
+                              },
+                              true}),
+    [](const testing::TestParamInfo<Rewinding> &param_info) { return std::string(param_info.param.name); });
 
 struct Recorded {
     const char *name;

@@ -54,7 +54,8 @@ const QString kArchiveUsage =
     u"               viloris-cli archive [--archive URL] show НОМЕР [--json]\n"
     u"               viloris-cli archive [--archive URL] sample ИМЯ [--json]\n"
     u"               viloris-cli archive [--archive URL] import ВЫГРУЗКА...\n"
-    u"               viloris-cli archive [--archive URL] verify\n"_s;
+    u"               viloris-cli archive [--archive URL] verify\n"
+    u"               viloris-cli archive [--archive URL] head\n"_s;
 const QString kControlsAndMetrics =
     u"КОНТРОЛЬ: PKO-1, PKO-2, PKO-3, NTC; ПОКАЗАТЕЛЬ: fam-rfu, hex-rfu, fam-cq, hex-cq, ratio\n"_s;
 const QString kTrendUsage =
