@@ -80,7 +80,7 @@ Result<std::optional<RunRow>> run_row(const QSqlDatabase &database, qint64 id)
     if (Result<void> ran = run_query(query,
                                      u"SELECT "_s + run_columns() +
                                          u", program_version, export_path, export_sha256, export_bytes, "
-                                         u"previous_hash, record_hash FROM runs WHERE id = ?"_s,
+                                         u"previous_hash, record_hash, drained_at FROM runs WHERE id = ?"_s,
                                      {id});
         !ran)
         return tl::unexpected(ran.error());
@@ -94,6 +94,8 @@ Result<std::optional<RunRow>> run_row(const QSqlDatabase &database, qint64 id)
     row.blob = query.value(10).toByteArray();
     row.run.previous_hash = query.value(11).toString();
     row.run.record_hash = query.value(12).toString();
+    if (!query.value(13).isNull())
+        row.run.drained_at = query.value(13).toString();
     query.finish();
     Result<QList<StoredTarget>> targets = targets_of(database, id);
     if (!targets)
@@ -120,12 +122,14 @@ StoredProtocol protocol_of(const QSqlQuery &query)
     stored.recorded_at = query.value(7).toString();
     stored.previous_hash = query.value(8).toString();
     stored.record_hash = query.value(9).toString();
+    if (!query.value(10).isNull())
+        stored.drained_at = query.value(10).toString();
     return stored;
 }
 
 const QString kProtocolColumns =
     u"id, run_id, kind, path, operator_name, study_date, pdf_sha256, recorded_at, "
-    u"previous_hash, record_hash"_s;
+    u"previous_hash, record_hash, drained_at"_s;
 
 // The ids of one table in order.
 Result<QList<qint64>> ids_of(const QSqlDatabase &database, const QString &table)
@@ -347,6 +351,28 @@ Result<std::optional<StoredProtocol>> RunArchive::protocol_with_pdf_sha256(const
 bool protocol_record_holds(const StoredProtocol &protocol)
 {
     return sha256_hex(protocol_canonical_form(protocol)) == protocol.record_hash;
+}
+
+Result<QList<RecordedRun>> RunArchive::runs_of_export(const QString &export_sha256,
+                                                      const QString &record_identity) const
+{
+    return within_server_limit(
+        connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<QList<RecordedRun>> {
+            QSqlQuery query(connection().database());
+            if (Result<void> ran = run_query(query,
+                                             u"SELECT id, recorded_at, workstation, os_user, export_sha256, "
+                                             u"record_identity FROM runs "
+                                             u"WHERE export_sha256 = ? OR record_identity = ? ORDER BY id"_s,
+                                             {export_sha256, record_identity});
+                !ran)
+                return tl::unexpected(ran.error());
+            QList<RecordedRun> runs;
+            while (query.next())
+                runs.append(RecordedRun{query.value(0).toLongLong(), query.value(1).toString(),
+                                        query.value(2).toString(), query.value(3).toString(),
+                                        query.value(4).toString(), query.value(5).toString()});
+            return runs;
+        });
 }
 
 Result<ChainReport> RunArchive::verify_chain() const

@@ -2,6 +2,7 @@
 
 #include "archive/archive_location.h"
 #include "archive/archive_texts.h"
+#include "archive/record_hash.h"
 #include "platform/file_io.h"
 
 #include <QDateTime>
@@ -12,6 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -26,6 +30,49 @@ constexpr int QUEUE_FORMAT = 1;
 constexpr int KEY_DIGITS = 12;
 const QString kKeySuffix = u".json"_s;
 constexpr qsizetype MAX_ENTRY_BYTES = 256LL * 1024 * 1024;
+// A protocol is a few hundred kilobytes; its check reads it whole.
+constexpr qsizetype MAX_PROTOCOL_BYTES = 256LL * 1024 * 1024;
+// How far a record's time may lie ahead of the drain's clock: a queue moved
+// by hand between machines whose clocks differ by a little is not held.
+constexpr qint64 FUTURE_TOLERANCE_S = 5 * 60;
+const QString kHeldFolder = u"held"_s;
+const QString kKeyFile = u"queue.key"_s;
+constexpr int KEY_BYTES = 32;
+const QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+const QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+
+// The fields each object of an entry may hold: a field this version does
+// not write is no entry of this version's making.
+const QSet<QString> kEntryFields = {u"format"_s,        u"run"_s,       u"run_id"_s,
+                                    u"export_sha256"_s, u"protocols"_s, u"mac"_s};
+const QSet<QString> kRunFields = {u"export_name"_s, u"export_bytes"_s, u"context"_s};
+const QSet<QString> kContextFields = {u"recorded_at"_s, u"workstation"_s, u"os_user"_s, u"program_version"_s,
+                                      u"record_identity"_s};
+const QSet<QString> kProtocolFields = {u"kind"_s,       u"path"_s,       u"operator_name"_s,
+                                       u"study_date"_s, u"pdf_sha256"_s, u"context"_s};
+
+std::optional<QString> unknown_field(const QJsonObject &json, const QSet<QString> &fields)
+{
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (!fields.contains(it.key()))
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+// Narrows a file or folder that others may read, write or enter to its
+// owner alone. Holding it instead would hold every entry on a system whose
+// permission bits Qt cannot read (Windows, where the folder's inherited
+// permissions decide): what others may have changed meanwhile the MAC and
+// the check find.
+void narrow_to_owner(const QString &path, QFileDevice::Permissions owner_only)
+{
+    const QFileDevice::Permissions wider =
+        QFile::permissions(path) &
+        ~(owner_only | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    if (wider)
+        QFile::setPermissions(path, owner_only);
+}
 
 QJsonObject context_json(const RecordContext &context)
 {
@@ -36,8 +83,8 @@ QJsonObject context_json(const RecordContext &context)
             {u"record_identity"_s, context.record_identity}};
 }
 
-// An entry written before records had identities has none: it is given one
-// before it is first tried from the queue (ensure_identities).
+// An entry written before records had identities has none (and no MAC, so
+// that the drain holds it); an entry being stored gets them in add().
 RecordContext context_of(const QJsonObject &json)
 {
     QDateTime at = QDateTime::fromString(json.value(u"recorded_at"_s).toString(), Qt::ISODateWithMs);
@@ -46,22 +93,17 @@ RecordContext context_of(const QJsonObject &json)
             json.value(u"program_version"_s).toString(), json.value(u"record_identity"_s).toString()};
 }
 
-// Gives every record of `entry` that has no identity one; whether any was
-// given.
-bool ensure_identities(QueueEntry &entry)
+// Gives every record of `entry` that has no identity one.
+void ensure_identities(QueueEntry &entry)
 {
-    bool given = false;
-    const auto ensure = [&given](RecordContext &context) {
-        if (context.record_identity.isEmpty()) {
+    const auto ensure = [](RecordContext &context) {
+        if (context.record_identity.isEmpty())
             context.record_identity = new_record_identity();
-            given = true;
-        }
     };
     if (entry.run)
         ensure(entry.run->context);
     for (PendingProtocol &protocol : entry.protocols)
         ensure(protocol.context);
-    return given;
 }
 
 // How long add() and a drain wait for another program's hold on the queue:
@@ -80,6 +122,10 @@ QJsonObject protocol_json(const PendingProtocol &pending)
 
 Result<PendingProtocol> protocol_of(const QJsonObject &json)
 {
+    if (const auto field = unknown_field(json, kProtocolFields))
+        return failure(QUEUE_HELD_UNKNOWN_FIELD.arg(*field));
+    if (const auto field = unknown_field(json.value(u"context"_s).toObject(), kContextFields))
+        return failure(QUEUE_HELD_UNKNOWN_FIELD.arg(*field));
     const QString kind = json.value(u"kind"_s).toString();
     if (kind != protocol_kind_id(ProtocolKind::AllSamples) &&
         kind != protocol_kind_id(ProtocolKind::PerSample))
@@ -95,7 +141,7 @@ Result<PendingProtocol> protocol_of(const QJsonObject &json)
     return pending;
 }
 
-QByteArray entry_bytes(const QueueEntry &entry)
+QByteArray entry_bytes(const QueueEntry &entry, const QString &mac)
 {
     QJsonObject json{{u"format"_s, QUEUE_FORMAT}};
     if (entry.run) {
@@ -112,10 +158,17 @@ QByteArray entry_bytes(const QueueEntry &entry)
     for (const PendingProtocol &protocol : entry.protocols)
         protocols.append(protocol_json(protocol));
     json.insert(u"protocols"_s, protocols);
+    json.insert(u"mac"_s, mac);
     return QJsonDocument(json).toJson(QJsonDocument::Indented);
 }
 
-Result<QueueEntry> entry_of(const QString &key, const QByteArray &bytes)
+// An entry as read, and the MAC its file carries (empty when none).
+struct ReadEntry {
+    QueueEntry entry;
+    QString mac;
+};
+
+Result<ReadEntry> entry_of(const QString &key, const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -124,11 +177,19 @@ Result<QueueEntry> entry_of(const QString &key, const QByteArray &bytes)
     const QJsonObject json = document.object();
     if (json.value(u"format"_s).toInt() != QUEUE_FORMAT)
         return failure(u"формат %1 неизвестен"_s.arg(json.value(u"format"_s).toInt()));
-    QueueEntry entry;
+    if (const auto field = unknown_field(json, kEntryFields))
+        return failure(QUEUE_HELD_UNKNOWN_FIELD.arg(*field));
+    ReadEntry read;
+    read.mac = json.value(u"mac"_s).toString();
+    QueueEntry &entry = read.entry;
     entry.key = key;
     entry.export_sha256 = json.value(u"export_sha256"_s).toString();
     if (json.contains(u"run"_s)) {
         const QJsonObject run = json.value(u"run"_s).toObject();
+        if (const auto field = unknown_field(run, kRunFields))
+            return failure(QUEUE_HELD_UNKNOWN_FIELD.arg(*field));
+        if (const auto field = unknown_field(run.value(u"context"_s).toObject(), kContextFields))
+            return failure(QUEUE_HELD_UNKNOWN_FIELD.arg(*field));
         const QByteArray encoded = run.value(u"export_bytes"_s).toString().toLatin1();
         auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
@@ -148,7 +209,7 @@ Result<QueueEntry> entry_of(const QString &key, const QByteArray &bytes)
             return tl::unexpected(protocol.error());
         entry.protocols.append(*protocol);
     }
-    return entry;
+    return read;
 }
 
 QStringList entry_keys(const QString &folder)
@@ -264,29 +325,66 @@ void ArchiveQueue::release()
         lock_.reset();
 }
 
+Result<QByteArray> ArchiveQueue::signing_key(bool make)
+{
+    if (!key_.isEmpty())
+        return key_;
+    const QString path = folder_ + u'/' + kKeyFile;
+    if (QFile::exists(path)) {
+        narrow_to_owner(path, kOwnerFile);
+        const Result<QByteArray> stored = read_whole_file(path, 1024);
+        if (!stored)
+            return tl::unexpected(stored.error());
+        const QByteArray key = QByteArray::fromHex(stored->trimmed());
+        if (key.size() != KEY_BYTES)
+            return failure(u"файл «%1» повреждён"_s.arg(path));
+        key_ = key;
+        return key_;
+    }
+    if (!make)
+        return failure(u"файла «%1» нет"_s.arg(path));
+    QByteArray key(KEY_BYTES, '\0');
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), KEY_BYTES / 4);
+    if (const Result<void> written = write_file_atomically(path, key.toHex(), FileAccess::OwnerOnly);
+        !written)
+        return tl::unexpected(written.error());
+    key_ = key;
+    return key_;
+}
+
 Result<QString> ArchiveQueue::add(const QueueEntry &entry)
 {
     Result<Hold> held = hold();
     if (!held)
         return tl::unexpected(held.error());
-    const QStringList keys = entry_keys(folder_);
-    const qint64 next = keys.isEmpty() ? 1 : keys.last().left(KEY_DIGITS).toLongLong() + 1;
-    const QString key = u"%1"_s.arg(next, KEY_DIGITS, 10, QChar(u'0')) + kKeySuffix;
+    // Past the held entries too, so that a key held once is not taken again.
+    qint64 last = 0;
+    for (const QString &folder : {folder_, held_folder()}) {
+        const QStringList keys = entry_keys(folder);
+        if (!keys.isEmpty())
+            last = std::max(last, keys.last().left(KEY_DIGITS).toLongLong());
+    }
+    const QString key = u"%1"_s.arg(last + 1, KEY_DIGITS, 10, QChar(u'0')) + kKeySuffix;
     QueueEntry stored = entry;
     stored.key = key;
     ensure_identities(stored);
-    if (const Result<void> written =
-            write_file_atomically(folder_ + u'/' + key, entry_bytes(stored), FileAccess::OwnerOnly);
-        !written)
-        return not_written(key, written);
+    if (const Result<void> written = replace(stored); !written)
+        return tl::unexpected(written.error());
     return key;
 }
 
 Result<void> ArchiveQueue::replace(const QueueEntry &entry)
 {
     Q_ASSERT_X(!entry.key.isEmpty(), "ArchiveQueue::replace", "an entry that is not stored yet");
+    Result<Hold> held = hold();
+    if (!held)
+        return tl::unexpected(held.error());
+    const Result<QByteArray> key = signing_key(true);
+    if (!key)
+        return not_written(entry.key, Result<void>(tl::unexpected(key.error())));
+    const QByteArray bytes = entry_bytes(entry, queue_entry_mac(*key, entry.key, entry));
     if (const Result<void> written =
-            write_file_atomically(folder_ + u'/' + entry.key, entry_bytes(entry), FileAccess::OwnerOnly);
+            write_file_atomically(folder_ + u'/' + entry.key, bytes, FileAccess::OwnerOnly);
         !written)
         return not_written(entry.key, written);
     return {};
@@ -300,14 +398,41 @@ Result<void> ArchiveQueue::remove(const QString &key)
     return {};
 }
 
-Result<QList<QueueEntry>> ArchiveQueue::entries() const
+Result<QueueEntry> ArchiveQueue::entry(const QString &key)
 {
+    const QString path = folder_ + u'/' + key;
+    narrow_to_owner(path, kOwnerFile);
+    const Result<QByteArray> bytes = read_whole_file(path, MAX_ENTRY_BYTES);
+    if (!bytes)
+        return failure(QUEUE_HELD_UNREADABLE.arg(bytes.error().text));
+    Result<ReadEntry> read = entry_of(key, *bytes);
+    if (!read)
+        return failure(QUEUE_HELD_UNREADABLE.arg(read.error().text));
+    if (read->mac.isEmpty())
+        return failure(QUEUE_HELD_NO_MAC);
+    const Result<QByteArray> signing = signing_key(false);
+    if (!signing)
+        return failure(QUEUE_HELD_NO_KEY.arg(signing.error().text));
+    // Compared in constant time: the comparison must not tell a forger how
+    // much of a guessed MAC was right.
+    const QByteArray expected = queue_entry_mac(*signing, key, read->entry).toLatin1();
+    const QByteArray given = read->mac.toLatin1();
+    int difference = expected.size() ^ given.size();
+    for (qsizetype index = 0; index < std::min(expected.size(), given.size()); ++index)
+        difference |= expected[index] ^ given[index];
+    if (difference != 0)
+        return failure(QUEUE_HELD_BAD_MAC);
+    return std::move(read->entry);
+}
+
+Result<QList<QueueEntry>> ArchiveQueue::entries()
+{
+    Result<Hold> held = hold();
+    if (!held)
+        return tl::unexpected(held.error());
     QList<QueueEntry> entries;
     for (const QString &key : entry_keys(folder_)) {
-        const Result<QByteArray> bytes = read_whole_file(folder_ + u'/' + key, MAX_ENTRY_BYTES);
-        if (!bytes)
-            return failure(QUEUE_ENTRY_UNREADABLE.arg(key, bytes.error().text));
-        Result<QueueEntry> entry = entry_of(key, *bytes);
+        Result<QueueEntry> entry = this->entry(key);
         if (!entry)
             return failure(QUEUE_ENTRY_UNREADABLE.arg(key, entry.error().text));
         entries.append(std::move(*entry));
@@ -315,9 +440,156 @@ Result<QList<QueueEntry>> ArchiveQueue::entries() const
     return entries;
 }
 
+QStringList ArchiveQueue::keys() const
+{
+    return entry_keys(folder_);
+}
+
 qsizetype ArchiveQueue::size() const
 {
     return entry_keys(folder_).size();
+}
+
+QString ArchiveQueue::held_folder() const
+{
+    return folder_ + u'/' + kHeldFolder;
+}
+
+Result<QString> ArchiveQueue::hold_aside(const QString &key)
+{
+    const QString folder = held_folder();
+    if (!QDir().mkpath(folder))
+        return failure(QUEUE_HOLD_FAILED.arg(key, u"папка «%1» не создана"_s.arg(folder)));
+    narrow_to_owner(folder, kOwnerFolder);
+    QString target = folder + u'/' + key;
+    for (int number = 2; QFileInfo::exists(target); ++number)
+        target = folder + u'/' + key + u'.' + QString::number(number);
+    QFile file(folder_ + u'/' + key);
+    if (!file.rename(target))
+        return failure(QUEUE_HOLD_FAILED.arg(key, file.errorString()));
+    return target;
+}
+
+QString queue_entry_mac(const QByteArray &queue_key, const QString &key, const QueueEntry &entry)
+{
+    CanonicalRecord record;
+    const auto context = [&record](const RecordContext &c) {
+        record.text(c.recorded_at.isValid() ? c.recorded_at.toUTC().toString(Qt::ISODateWithMs) : QString())
+            .text(c.workstation)
+            .text(c.os_user)
+            .text(c.program_version)
+            .text(c.record_identity);
+    };
+    record.text(u"queue-entry"_s).text(key).integer(QUEUE_FORMAT);
+    if (entry.run) {
+        record.text(u"run"_s).text(entry.run->export_name).text(sha256_hex(entry.run->export_bytes));
+        context(entry.run->context);
+    } else {
+        record.text(u"run_id"_s).integer(entry.run_id);
+    }
+    record.text(entry.export_sha256).integer(entry.protocols.size());
+    for (const PendingProtocol &pending : entry.protocols) {
+        const ProtocolRecord &p = pending.protocol;
+        record.text(protocol_kind_id(p.kind))
+            .text(p.path)
+            .text(p.operator_name)
+            .text(p.study_date)
+            .text(p.pdf_sha256);
+        context(pending.context);
+    }
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(record.bytes(), queue_key, QCryptographicHash::Sha256).toHex());
+}
+
+namespace {
+
+// Why a record's context is not one this queue can have made; absent when
+// it can. `what` names the record in the reason.
+std::optional<QString> context_refusal(const RecordContext &context, const RecordContext &owner,
+                                       const QString &what)
+{
+    if (!context.recorded_at.isValid())
+        return QUEUE_HELD_BAD_TIME.arg(what);
+    if (context.recorded_at.secsTo(owner.recorded_at) < -FUTURE_TOLERANCE_S)
+        return QUEUE_HELD_FUTURE_TIME.arg(what, context.recorded_at.toUTC().toString(Qt::ISODateWithMs));
+    if (context.workstation.isEmpty() || context.program_version.isEmpty() ||
+        context.record_identity.isEmpty())
+        return QUEUE_HELD_NO_PLACE.arg(what);
+    // An empty user is held by this comparison whenever the system names
+    // the draining user, and is the owner's own only where it names none.
+    if (context.workstation != owner.workstation || context.os_user != owner.os_user)
+        return QUEUE_HELD_OTHER_OWNER.arg(what, context.workstation, context.os_user, owner.workstation,
+                                          owner.os_user);
+    return std::nullopt;
+}
+
+// Why a queued protocol's file is not the one the entry names; absent when
+// it is. The link is looked at, not followed: a protocol is written as a
+// file of its own.
+std::optional<QString> protocol_file_refusal(const ProtocolRecord &protocol)
+{
+    if (!QDir::isAbsolutePath(protocol.path))
+        return QUEUE_HELD_PROTOCOL_NOT_ABSOLUTE.arg(protocol.path);
+    const QFileInfo info(protocol.path);
+    if (info.isSymLink() || info.isShortcut() || info.isJunction() || (info.exists() && !info.isFile()))
+        return QUEUE_HELD_PROTOCOL_NOT_FILE.arg(protocol.path);
+    const Result<QByteArray> bytes = read_whole_file(protocol.path, MAX_PROTOCOL_BYTES);
+    if (!bytes)
+        return QUEUE_HELD_PROTOCOL_UNREADABLE.arg(protocol.path, bytes.error().text);
+    if (!bytes->startsWith("%PDF-"))
+        return QUEUE_HELD_PROTOCOL_NOT_PDF.arg(protocol.path);
+    if (sha256_hex(*bytes) != protocol.pdf_sha256)
+        return QUEUE_HELD_PROTOCOL_CHANGED.arg(protocol.path);
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<std::optional<QString>> check_queue_entry(const RunArchive &archive, const QueueEntry &entry,
+                                                 const RecordContext &owner)
+{
+    using Held = std::optional<QString>;
+    if (entry.run) {
+        if (const Held refused = context_refusal(entry.run->context, owner, u"анализ"_s))
+            return refused;
+        const RunOutcome outcome = analyze_export_bytes(entry.run->export_name, entry.run->export_bytes);
+        if (QString::fromLatin1(export_sha256(outcome.state)) != entry.export_sha256)
+            return Held(QUEUE_HELD_EXPORT_CHANGED);
+        const Result<QList<RecordedRun>> recorded =
+            archive.runs_of_export(entry.export_sha256, entry.run->context.record_identity);
+        if (!recorded)
+            return tl::unexpected(recorded.error());
+        const QString at = entry.run->context.recorded_at.toUTC().toString(Qt::ISODateWithMs);
+        for (const RecordedRun &run : *recorded) {
+            if (run.record_identity == entry.run->context.record_identity) {
+                // Sent before: the archive gives that record's id, and
+                // nothing is written twice; unless the identity is another
+                // export's.
+                if (run.export_sha256 != entry.export_sha256)
+                    return Held(QUEUE_HELD_IDENTITY_TAKEN.arg(run.id));
+                continue;
+            }
+            if (run.recorded_at == at && run.workstation == entry.run->context.workstation &&
+                run.os_user == entry.run->context.os_user)
+                return Held(QUEUE_HELD_DUPLICATE.arg(run.id));
+        }
+    } else {
+        const Result<QList<RecordedRun>> recorded = archive.runs_of_export(entry.export_sha256);
+        if (!recorded)
+            return tl::unexpected(recorded.error());
+        const bool found = std::any_of(recorded->begin(), recorded->end(),
+                                       [&](const RecordedRun &run) { return run.id == entry.run_id; });
+        if (!found)
+            return Held(QUEUE_HELD_NO_RUN.arg(entry.run_id));
+    }
+    for (const PendingProtocol &pending : entry.protocols) {
+        const QString what = u"протокол «%1»"_s.arg(pending.protocol.path);
+        if (const Held refused = context_refusal(pending.context, owner, what))
+            return refused;
+        if (const Held refused = protocol_file_refusal(pending.protocol))
+            return refused;
+    }
+    return Held();
 }
 
 ArchiveRecorder::ArchiveRecorder(QString queue_folder, UnrecordedPolicy policy, QString seen_heads_file)
@@ -336,42 +608,63 @@ void ArchiveRecorder::note_head(const RunArchive &archive, RecordingReport &repo
         report.rewound = noted.error();
 }
 
-Result<void> ArchiveRecorder::write_entry(RunArchive &archive, QueueEntry &entry, Drained &drained)
+Result<std::optional<QString>> ArchiveRecorder::write_entry(RunArchive &archive, QueueEntry &entry,
+                                                            Drained &drained)
 {
-    // An entry of an older program has records without identities: they get
-    // theirs, kept in the entry, before the first try.
-    if (ensure_identities(entry)) {
-        if (const Result<void> kept = queue_.replace(entry); !kept)
-            return tl::unexpected(kept.error());
-    }
+    using Held = std::optional<QString>;
+    const RecordContext owner = current_record_context();
+    const Result<Held> checked = check_queue_entry(archive, entry, owner);
+    if (!checked)
+        return tl::unexpected(checked.error());
+    if (*checked)
+        return checked;
+    // A refusal of the archive's own (a text a server cannot store) would
+    // come again at every drain: the entry is held instead of holding back
+    // the ones after it.
+    const auto refused_or_failed = [&](const Error &error) -> Result<Held> {
+        if (error.kind == ErrorKind::Refused)
+            return Held(QUEUE_HELD_REFUSED.arg(error.text));
+        return tl::unexpected(error);
+    };
+    // The queue's mark: when each record was written, under its hash.
+    const auto drained_now = [&owner](RecordContext context) {
+        context.drained_at = owner.recorded_at;
+        return context;
+    };
     if (entry.run) {
         const RunOutcome outcome = analyze_export_bytes(entry.run->export_name, entry.run->export_bytes);
-        const Result<qint64> id = archive.record_run(outcome, entry.run->context);
+        const Result<qint64> id = archive.record_run(outcome, drained_now(entry.run->context));
         if (!id)
-            return tl::unexpected(id.error());
+            return refused_or_failed(id.error());
         drained.ids.append({entry.key, *id});
         entry.run.reset();
         entry.run_id = *id;
         entry.export_sha256 = QString::fromLatin1(export_sha256(outcome.state));
-    } else {
-        const Result<StoredRun> stored = archive.run(entry.run_id);
-        if (!stored)
-            return tl::unexpected(stored.error());
-        if (stored->export_sha256 != entry.export_sha256)
-            return failure(QUEUE_WRONG_RUN.arg(entry.run_id));
     }
     while (!entry.protocols.isEmpty()) {
         const PendingProtocol &next = entry.protocols.first();
-        if (const Result<qint64> id = archive.record_protocol(entry.run_id, next.protocol, next.context);
+        if (const Result<qint64> id =
+                archive.record_protocol(entry.run_id, next.protocol, drained_now(next.context));
             !id) {
             // What was written is taken out, so that it is not written twice.
             if (const Result<void> kept = queue_.replace(entry); !kept)
                 return tl::unexpected(kept.error());
-            return tl::unexpected(id.error());
+            return refused_or_failed(id.error());
         }
         entry.protocols.removeFirst();
     }
-    return queue_.remove(entry.key);
+    if (const Result<void> removed = queue_.remove(entry.key); !removed)
+        return tl::unexpected(removed.error());
+    return Held();
+}
+
+Result<void> ArchiveRecorder::hold_entry(const QString &key, const QString &reason, QList<HeldEntry> &held)
+{
+    const Result<QString> moved = queue_.hold_aside(key);
+    if (!moved)
+        return tl::unexpected(moved.error());
+    held.append(HeldEntry{key, *moved, reason});
+    return {};
 }
 
 ArchiveRecorder::Drained ArchiveRecorder::drain_into(RunArchive &archive)
@@ -386,15 +679,20 @@ ArchiveRecorder::Drained ArchiveRecorder::drain_into(RunArchive &archive)
         drained.stopped = held.error();
         return drained;
     }
-    Result<QList<QueueEntry>> entries = queue_.entries();
-    if (!entries) {
-        drained.stopped = entries.error();
-        return drained;
-    }
-    for (QueueEntry &entry : *entries) {
-        if (const Result<void> written = write_entry(archive, entry, drained); !written) {
+    for (const QString &key : queue_.keys()) {
+        Result<QueueEntry> entry = queue_.entry(key);
+        Result<std::optional<QString>> written = entry ? write_entry(archive, *entry, drained)
+                                                       : Result<std::optional<QString>>(entry.error().text);
+        if (!written) {
             drained.stopped = written.error();
             return drained;
+        }
+        if (*written) {
+            if (const Result<void> moved = hold_entry(key, **written, drained.held); !moved) {
+                drained.stopped = moved.error();
+                return drained;
+            }
+            continue;
         }
         ++drained.written;
     }
@@ -430,6 +728,7 @@ RecordingReport ArchiveRecorder::drain(const QString &url)
     }
     const Drained drained = drain_into(**archive);
     report.drained = drained.written;
+    report.held = drained.held;
     if (drained.stopped) {
         report.not_recorded = *drained.stopped;
         forget_archive();
@@ -485,6 +784,7 @@ RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome
         }
         const Drained drained = drain_into(**archive);
         report.drained += drained.written;
+        report.held += drained.held;
         if (drained.stopped) {
             report.not_recorded = *drained.stopped;
             forget_archive();
@@ -530,6 +830,7 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
     if (archive) {
         const Drained drained = drain_into(**archive);
         report.drained = drained.written;
+        report.held = drained.held;
         if (drained.stopped)
             report.not_recorded = *drained.stopped;
         for (const auto &[key, id] : drained.ids) {
@@ -573,20 +874,24 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
         report.lost = held.error();
         return report;
     }
-    Result<QList<QueueEntry>> entries = queue_.entries();
-    if (!entries) {
-        report.lost = entries.error();
-        return report;
-    }
-    const auto found = std::find_if(entries->begin(), entries->end(), [&](const QueueEntry &entry) {
-        return entry.key == report.run.queue_key;
-    });
-    if (found == entries->end()) {
+    if (!queue_.keys().contains(report.run.queue_key)) {
         report.lost = Error{QUEUE_RUN_GONE};
         return report;
     }
-    found->protocols.append(pending);
-    if (const Result<void> kept = queue_.replace(*found); !kept)
+    // The entry is checked before the protocol joins it: rewritten, it gets
+    // a MAC of its own again, which must never be given to an entry that
+    // someone changed.
+    Result<QueueEntry> entry = queue_.entry(report.run.queue_key);
+    if (!entry) {
+        if (const Result<void> moved = hold_entry(report.run.queue_key, entry.error().text, report.held);
+            !moved)
+            report.lost = moved.error();
+        else
+            report.lost = Error{QUEUE_RUN_HELD.arg(report.run.queue_key, entry.error().text)};
+        return report;
+    }
+    entry->protocols.append(pending);
+    if (const Result<void> kept = queue_.replace(*entry); !kept)
         report.lost = kept.error();
     return report;
 }

@@ -11,12 +11,19 @@
 //   {"format": 1,
 //    "run": {"export_name", "export_bytes" (base64), "context"},  — a run not yet recorded
 //    "run_id", "export_sha256",   — or: the run is in the archive already, with this id
-//    "protocols": [{"kind", "path", "operator_name", "study_date", "pdf_sha256", "context"}]}
+//    "protocols": [{"kind", "path", "operator_name", "study_date", "pdf_sha256", "context"}],
+//    "mac"}  — HMAC-SHA256 of the entry under the queue's key (queue_entry_mac)
 // A context is {"recorded_at" (ISO-8601 UTC with ms), "workstation", "os_user",
-// "program_version"}: the time and place of the original load or save, which
-// the record keeps when it is written later. A run is kept as the export's
-// bytes and name: its outcome is rebuilt with analyze_export_bytes when it
-// is written, exactly as the load made it.
+// "program_version", "record_identity"}: the time and place of the original
+// load or save, which the record keeps when it is written later, marked as
+// written from the queue (RecordContext::drained_at). A run is kept as the
+// export's bytes and name: its outcome is rebuilt with analyze_export_bytes
+// when it is written, exactly as the load made it.
+//
+// The queue writes only what it can derive again: before an entry is
+// written, the drain checks it (check_queue_entry), and an entry that fails
+// is held: moved, untouched, into the folder "held" beside the entries,
+// named in the report, never written and never deleted.
 
 #include "analysis/run_outcome.h"
 #include "archive/run_archive.h"
@@ -58,6 +65,12 @@ struct QueueEntry {
 // The user's data folder (as default_archive_path()) + "/viloris/queue".
 QString default_queue_folder();
 
+// The lower-case hex HMAC-SHA256 of an entry stored as `key`, under the
+// queue's key: over the entry's every field (the export's bytes through
+// their SHA-256) and its file name, so that an entry changed, or copied
+// under another name, by anyone who does not have the key is found.
+QString queue_entry_mac(const QByteArray &queue_key, const QString &key, const QueueEntry &entry);
+
 // The queue's files hold exports and patients' names: they, and the
 // folder, are its user's alone. Every change to the queue, and a drain from
 // its first entry to its last, happens under the queue's lock file
@@ -98,16 +111,34 @@ public:
     Result<void> replace(const QueueEntry &entry);
     Result<void> remove(const QString &key);
     // Every entry in the order made. An entry that cannot be read (a file
-    // cut short by hand) fails the whole reading, so that it is never
-    // passed over silently.
-    Result<QList<QueueEntry>> entries() const;
+    // cut short by hand) or whose MAC does not hold fails the whole
+    // reading, so that it is never passed over silently.
+    Result<QList<QueueEntry>> entries();
+    // The entry of one key, its MAC checked; fails with the reason it cannot
+    // be trusted (the file cut short or edited, no MAC, another queue's).
+    Result<QueueEntry> entry(const QString &key);
+    // The keys waiting, in order.
+    QStringList keys() const;
     // How many entries wait; 0 for a missing folder.
     qsizetype size() const;
 
+    // The folder held entries are moved to: "held" in the queue's folder.
+    QString held_folder() const;
+    // Moves the entry of `key` into held_folder() as it is (made, user-only,
+    // when needed); gives the path it has there. A name taken there already
+    // gets a number after it ("000000000003.json.2"), so nothing held is
+    // ever written over.
+    Result<QString> hold_aside(const QString &key);
+
 private:
     void release();
+    // The queue's MAC key ("queue.key" in the folder, 32 random bytes as
+    // hex, user-only), made when the first entry is stored; read under the
+    // lock. Without `make`, a missing key fails.
+    Result<QByteArray> signing_key(bool make);
 
     QString folder_;
+    QByteArray key_;
     std::unique_ptr<QLockFile> lock_;
     int holds_ = 0;
 };
@@ -120,10 +151,19 @@ struct RunReference {
     QString export_sha256;
 };
 
+// A queued entry that the drain would not write: the file it was, where it
+// went, and why.
+struct HeldEntry {
+    QString key;
+    QString held_path;
+    QString reason;
+};
+
 // What a record came to.
 struct RecordingReport {
     RunReference run;      // for record_run: where the run went
     qsizetype drained = 0; // queued entries written before it
+    QList<HeldEntry> held; // queued entries moved aside, not written
     // Why the archive did not take it, and what kind of failure that was:
     // the record waits in the queue. With `lost`, not even the queue took it
     // and it is gone.
@@ -150,12 +190,29 @@ enum class UnrecordedPolicy {
     Report,
 };
 
+// Whether a queued entry may be written to `archive`: absent when it may,
+// else why it is held. `owner` is the context of the program draining (its
+// workstation and user are the queue's owner: the queue lies in the user's
+// own data folder on this workstation). Every record's context must be
+// whole (a readable time no later than `owner`'s by more than a few
+// minutes, a workstation, a user and a program version, an identity) and
+// the owner's; a run's export, analysed again from its bytes, must have the
+// entry's SHA-256, and must not be recorded already under another identity
+// at the same time and place, nor its identity be another export's; a run
+// already recorded (`run_id`) must be in the archive with that id and the
+// entry's SHA-256; a protocol's file must be, at an absolute path, a
+// regular file (not a link, a device or a folder) that is a PDF with the
+// entry's SHA-256. Fails only when the archive cannot be read.
+Result<std::optional<QString>> check_queue_entry(const RunArchive &archive, const QueueEntry &entry,
+                                                 const RecordContext &owner);
+
 // Writes records to the archive of the URL given for each, draining the
 // queue first, in order: the queue is written before any new record, and a
 // new record waits behind an entry that could not be written, so that the
 // archive's chain takes the records in the order they were made. An entry
-// the archive refuses stays in the queue, with the parts written so far
-// taken out of it.
+// the archive cannot take now stays in the queue, with the parts written so
+// far taken out of it; an entry that fails its check, or that the archive
+// refuses for what it is, is held and the drain goes on.
 class ArchiveRecorder {
 public:
     // `seen_heads_file`: where the newest link seen of each archive is kept
@@ -186,9 +243,13 @@ private:
         std::optional<Error> stopped; // why an entry could not be written
         // The archive ids the queued runs got, by their entry's key.
         QList<std::pair<QString, qint64>> ids;
+        QList<HeldEntry> held;
     };
     Drained drain_into(RunArchive &archive);
-    Result<void> write_entry(RunArchive &archive, QueueEntry &entry, Drained &drained);
+    // Writes the entry; absent when written, else why it is held.
+    Result<std::optional<QString>> write_entry(RunArchive &archive, QueueEntry &entry, Drained &drained);
+    // Moves the entry aside with its reason; fails when it cannot be moved.
+    Result<void> hold_entry(const QString &key, const QString &reason, QList<HeldEntry> &held);
     // The archive of `url`, kept open from one record to the next: opening
     // checks the whole file (PRAGMA integrity_check), which takes longer the
     // more runs it holds, and a record must not. Another URL, or a record

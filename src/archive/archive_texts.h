@@ -108,11 +108,53 @@ namespace viloris {
 // The queue of records waiting for the archive. %1 the entry's file, %2 the reason.
 inline const QString QUEUE_ENTRY_UNREADABLE = u"Отложенная запись «%1» не читается: %2"_s;
 inline const QString QUEUE_NOT_WRITTEN = u"Отложенная запись «%1» не сохранена: %2"_s;
-// %1 the run's id in the archive.
-inline const QString QUEUE_WRONG_RUN =
-    u"отложенный протокол относится к анализу № %1, но в этом архиве под этим номером другой анализ"_s;
 inline const QString QUEUE_RUN_GONE =
     u"анализ, к которому относится протокол, не найден ни в архиве, ни в очереди отложенных записей"_s;
+// %1 the entry's file, %2 why it was held: the run of a protocol was held.
+inline const QString QUEUE_RUN_HELD =
+    u"протокол не записан: отложенная запись его анализа «%1» задержана (%2)"_s;
+
+// Why a queued entry is held rather than written (check_queue_entry).
+inline const QString QUEUE_HELD_UNREADABLE = u"запись не читается: %1"_s;
+inline const QString QUEUE_HELD_UNKNOWN_FIELD = u"в записи есть поле «%1», которого программа не пишет"_s;
+inline const QString QUEUE_HELD_NO_MAC =
+    u"у записи нет подписи очереди: её сделала не эта программа на этом рабочем месте или более ранняя "
+    u"версия"_s;
+inline const QString QUEUE_HELD_NO_KEY = u"ключ подписи очереди не прочитан: %1"_s;
+inline const QString QUEUE_HELD_BAD_MAC =
+    u"подпись очереди не сходится: запись изменена после постановки в очередь или перенесена из другой "
+    u"очереди или под другим именем"_s;
+// %1 what the record is ("анализ", "протокол «…»").
+inline const QString QUEUE_HELD_BAD_TIME = u"%1: время записи пустое или не читается"_s;
+// %1 what, %2 the time.
+inline const QString QUEUE_HELD_FUTURE_TIME = u"%1: время записи %2 позже текущего"_s;
+inline const QString QUEUE_HELD_NO_PLACE =
+    u"%1: не указаны рабочее место, версия программы или идентификатор записи"_s;
+// %1 what, %2 the entry's workstation, %3 its user, %4 this workstation, %5 this user.
+inline const QString QUEUE_HELD_OTHER_OWNER =
+    u"%1: запись сделана на рабочем месте «%2» пользователем «%3», а очередь — пользователя «%5» на "
+    u"рабочем месте «%4»"_s;
+inline const QString QUEUE_HELD_EXPORT_CHANGED =
+    u"SHA-256 байтов выгрузки не совпадает с указанным в записи: выгрузка изменена"_s;
+// %1 the run's id in the archive.
+inline const QString QUEUE_HELD_DUPLICATE =
+    u"этот анализ уже записан в архив: анализ № %1 с той же выгрузкой, временем, рабочим местом и "
+    u"пользователем"_s;
+inline const QString QUEUE_HELD_IDENTITY_TAKEN =
+    u"идентификатор записи в архиве принадлежит анализу № %1 другой выгрузки"_s;
+inline const QString QUEUE_HELD_NO_RUN = u"в архиве нет анализа № %1 с выгрузкой, указанной в записи"_s;
+// %1 the protocol's path.
+inline const QString QUEUE_HELD_PROTOCOL_NOT_ABSOLUTE = u"путь к протоколу «%1» не абсолютный"_s;
+inline const QString QUEUE_HELD_PROTOCOL_NOT_FILE =
+    u"протокол «%1» — не обычный файл (символическая ссылка, устройство или папка)"_s;
+// %1 the path, %2 the system's reason.
+inline const QString QUEUE_HELD_PROTOCOL_UNREADABLE = u"файл протокола «%1» не читается: %2"_s;
+inline const QString QUEUE_HELD_PROTOCOL_NOT_PDF = u"файл протокола «%1» — не PDF"_s;
+inline const QString QUEUE_HELD_PROTOCOL_CHANGED =
+    u"SHA-256 файла протокола «%1» не совпадает с указанным в записи: файл изменён или другой"_s;
+// %1 the archive's reason.
+inline const QString QUEUE_HELD_REFUSED = u"архив отказался принять запись: %1"_s;
+inline const QString QUEUE_HOLD_FAILED = u"Отложенная запись «%1» не перенесена в папку задержанных: %2"_s;
 
 // The laboratory's baselines of the controls.
 inline const QString BASELINE_UNKNOWN_TARGET = u"Мишень «%1» не входит в панель."_s;

@@ -34,6 +34,16 @@ CanonicalRecord &CanonicalRecord::real(double value)
     return text(QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
+// A record written from the queue ends with the field "drained_at" and the
+// time; one written when made ends as records did before schema 4, so that
+// their hashes stay what they were. The name before the time keeps the two
+// forms apart whatever the fields before hold.
+static void queued_mark(CanonicalRecord &record, const std::optional<QString> &drained_at)
+{
+    if (drained_at)
+        record.text(u"drained_at"_s).text(*drained_at);
+}
+
 QByteArray run_canonical_form(const StoredRun &run, const QString &blob_sha256)
 {
     const RunSummary &summary = run.summary;
@@ -67,6 +77,7 @@ QByteArray run_canonical_form(const StoredRun &run, const QString &blob_sha256)
                                                         : std::optional<QString>(well.deciding_rule));
     }
     record.text(run.previous_hash);
+    queued_mark(record, run.drained_at);
     return record.bytes();
 }
 
@@ -83,6 +94,7 @@ QByteArray protocol_canonical_form(const StoredProtocol &protocol)
         .text(protocol.protocol.pdf_sha256)
         .text(protocol.recorded_at)
         .text(protocol.previous_hash);
+    queued_mark(record, protocol.drained_at);
     return record.bytes();
 }
 

@@ -23,6 +23,10 @@
 // A protocol: "protocol", id, run_id, kind, path, operator, study_date,
 // pdf_sha256, recorded_at, previous_hash.
 //
+// A record written from the queue (schema 4) adds two fields at the end:
+// "drained_at" and the time it was written; other records have none, so
+// their hashes are those they were recorded with.
+//
 // The hash is the SHA-256 of these bytes in lower-case hex; previous_hash is
 // that of the record added just before (runs and protocols form one chain,
 // by id), the empty text for the first record.

@@ -102,6 +102,12 @@ QList<SchemaStep> schema_steps(const QString &blob_type)
           u"ALTER TABLE protocols ADD COLUMN record_identity TEXT"_s,
           u"CREATE UNIQUE INDEX protocols_record_identity ON protocols (record_identity)"_s,
           u"ALTER TABLE wells ADD COLUMN call_code INTEGER"_s}},
+        // When a record that waited in the queue was written; NULL for a
+        // record written when made (every older one). The records keep the
+        // time of their queueing in recorded_at.
+        {4,
+         {u"ALTER TABLE runs ADD COLUMN drained_at TEXT"_s,
+          u"ALTER TABLE protocols ADD COLUMN drained_at TEXT"_s}},
     };
 }
 
@@ -368,6 +374,8 @@ StoredRun stored_run_of(const RunOutcome &outcome, const RecordContext &context)
     const RunState &state = outcome.state;
     StoredRun run;
     run.summary.recorded_at = iso_time(context.recorded_at);
+    if (context.drained_at)
+        run.drained_at = iso_time(*context.drained_at);
     run.summary.export_name = QFileInfo(state.export_path).fileName();
     run.summary.instrument =
         outcome.export_format ? std::optional(export_format_name(*outcome.export_format)) : std::nullopt;
@@ -448,12 +456,13 @@ Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, cons
                   u"INSERT INTO runs (id, recorded_at, workstation, os_user, program_version, export_name, "
                   u"export_path, "
                   u"export_sha256, export_bytes, instrument, last_error, previous_hash, record_hash, "
-                  u"record_identity) "
-                  u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                  u"record_identity, drained_at) "
+                  u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                   {summary.id, summary.recorded_at, summary.workstation, summary.os_user, run.program_version,
                    summary.export_name, run.export_path, run.export_sha256, blob,
                    summary.instrument ? QVariant(*summary.instrument) : QVariant(), summary.last_error,
-                   run.previous_hash, run.record_hash, identity});
+                   run.previous_hash, run.record_hash, identity,
+                   run.drained_at ? QVariant(*run.drained_at) : QVariant()});
     if (!ran)
         return ran;
     QSqlQuery target_query(database);
@@ -821,16 +830,19 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
         if (!head)
             return failed(head.error());
         StoredProtocol stored{head->id + 1, run_id, protocol, iso_time(context.recorded_at), head->hash, {}};
+        if (context.drained_at)
+            stored.drained_at = iso_time(*context.drained_at);
         stored.record_hash = sha256_hex(protocol_canonical_form(stored));
         QSqlQuery insert(database);
         if (Result<void> ran =
                 run_query(insert,
                           u"INSERT INTO protocols (id, run_id, kind, path, operator_name, study_date, "
-                          u"pdf_sha256, recorded_at, previous_hash, record_hash, record_identity) "
-                          u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                          u"pdf_sha256, recorded_at, previous_hash, record_hash, record_identity, "
+                          u"drained_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                           {stored.id, run_id, protocol_kind_id(protocol.kind), protocol.path,
                            protocol.operator_name, protocol.study_date, protocol.pdf_sha256,
-                           stored.recorded_at, stored.previous_hash, stored.record_hash, identity});
+                           stored.recorded_at, stored.previous_hash, stored.record_hash, identity,
+                           stored.drained_at ? QVariant(*stored.drained_at) : QVariant()});
             !ran)
             return failed(ran.error());
         if (Result<void> committed = commit(database); !committed)

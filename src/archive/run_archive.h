@@ -31,7 +31,7 @@ struct PostgresqlLocation;
 
 // The schema this program writes. An archive of an older schema is brought
 // forward on opening; a newer one is refused.
-inline constexpr int ARCHIVE_SCHEMA_VERSION = 3;
+inline constexpr int ARCHIVE_SCHEMA_VERSION = 4;
 
 // Who recorded, where and with what, and the record's identity: taken from
 // the system by current_record_context() when a record is made.
@@ -46,6 +46,11 @@ struct RecordContext {
     // the commit and the entry's removal, a commit whose answer was lost)
     // adds nothing. Empty: the archive gives the record one of its own.
     QString record_identity;
+    // Set only for a record written from the queue: when it was written.
+    // The record keeps the time, place and user of its queueing above; this
+    // says, in the archive and under the record's hash, that it went
+    // through the queue (schema 4). Absent: written when it was made.
+    std::optional<QDateTime> drained_at;
 
     friend bool operator==(const RecordContext &, const RecordContext &) = default;
 };
@@ -106,6 +111,9 @@ struct StoredRun {
     QList<StoredWell> wells;     // in the walk order of the calls
     QString previous_hash;
     QString record_hash;
+    // When a record that waited in the queue was written (RecordContext::
+    // drained_at), as stored; absent for one written when made.
+    std::optional<QString> drained_at;
 };
 
 enum class ProtocolKind { AllSamples, PerSample };
@@ -126,6 +134,17 @@ struct StoredProtocol {
     QString recorded_at;
     QString previous_hash;
     QString record_hash;
+    std::optional<QString> drained_at; // as StoredRun's
+};
+
+// A run recorded from an export, as the queue's check reads it.
+struct RecordedRun {
+    qint64 id = 0;
+    QString recorded_at;
+    QString workstation;
+    QString os_user;
+    QString export_sha256;
+    QString record_identity; // empty for a record of schema 2 or older
 };
 
 // One call a sample got: in which run, when, from which file, and whether
@@ -263,6 +282,10 @@ public:
     // The first recorded protocol whose file had this SHA-256 (lower-case
     // hex); absent when no protocol of the archive had it.
     Result<std::optional<StoredProtocol>> protocol_with_pdf_sha256(const QString &sha256) const;
+    // The runs recorded from an export of this SHA-256, and the run of this
+    // identity (when not empty) whatever its export, in id order.
+    Result<QList<RecordedRun>> runs_of_export(const QString &export_sha256,
+                                              const QString &record_identity = {}) const;
 
     // Walks every record in the order added and checks its own hash, its
     // link to the record before it and that no number is missing between

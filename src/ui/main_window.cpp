@@ -568,6 +568,9 @@ void MainWindow::note_recording(const RecordingReport &report, const QString &no
 {
     if (report.drained > 0)
         archive_notices_.append(ARCHIVE_QUEUE_DRAINED.arg(report.drained));
+    for (const HeldEntry &held : report.held)
+        archive_notices_.append(ARCHIVE_QUEUE_HELD.arg(held.key, QDir::toNativeSeparators(held.held_path),
+                                                       as_sentence(held.reason)));
     if (report.lost)
         archive_notices_.append(ARCHIVE_RECORD_LOST.arg(as_sentence(report.lost->text)));
     else if (!not_recorded_text.isEmpty())

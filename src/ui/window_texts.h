@@ -151,6 +151,11 @@ inline const QString ARCHIVE_RECORD_LOST =
     u"Запись не сохранена и в очереди на этом компьютере: %1 Сообщите об этом администратору."_s;
 // %1 how many queued entries were written.
 inline const QString ARCHIVE_QUEUE_DRAINED = u"Записаны в архив отложенные записи: %1"_s;
+// A queued entry the drain would not write. %1 its file, %2 where it was
+// moved, %3 why.
+inline const QString ARCHIVE_QUEUE_HELD =
+    u"Отложенная запись «%1» не записана в архив: %3 Файл перенесён без изменений в «%2»; он не удалён, "
+    u"решение о нём принимает ответственный за архив."_s;
 // The check of the run against the archive's earlier runs could not be
 // made. %1 the archive's reason.
 inline const QString ARCHIVE_CHECK_NOT_MADE =

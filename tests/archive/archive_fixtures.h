@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QSqlDatabase>
@@ -58,6 +59,29 @@ inline void raw_sql(const QString &path, const QStringList &statements)
         database.close();
     }
     QSqlDatabase::removeDatabase(u"tamper"_s);
+}
+
+// The context of a record this program queued on this workstation, at a
+// fixed time `ms_after` milliseconds after 09:30 on 15 December 2026: a
+// queue's entries are its own user's, made on its own workstation.
+inline RecordContext queued_context(qint64 ms_after = 0)
+{
+    RecordContext context = current_record_context();
+    context.recorded_at = QDateTime(QDate(2026, 12, 15), QTime(9, 30), Qt::UTC).addMSecs(ms_after);
+    return context;
+}
+
+// Writes a protocol file at `path` as the program leaves one (a PDF's
+// header, a body, its end) and gives the record of it.
+inline ProtocolRecord protocol_file(const QString &path, ProtocolKind kind = ProtocolKind::AllSamples)
+{
+    const QByteArray bytes = "%PDF-1.7\n% " + path.toUtf8() + "\n%%EOF\n";
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+    file.close();
+    return {kind, path, u"Сидорова"_s, u"2026-12-15"_s,
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())};
 }
 
 inline qint64 record_fixture(RunArchive &archive, const QString &name)

@@ -24,9 +24,12 @@ using namespace viloris::testing_support;
 
 namespace {
 
+// A record queued on this workstation by this user at 09:MM.
 RecordContext context_at(int minute)
 {
-    return {QDateTime(QDate(2026, 12, 15), QTime(9, minute), Qt::UTC), u"lab-pc-2"_s, u"petrova"_s, u"1.0"_s};
+    RecordContext context = current_record_context();
+    context.recorded_at = QDateTime(QDate(2026, 12, 15), QTime(9, minute), Qt::UTC);
+    return context;
 }
 
 ProtocolRecord protocol_at(const QString &path)
@@ -69,7 +72,7 @@ TEST(ArchiveQueue, KeepsEntriesInTheOrderMadeWithTheirOriginalContext)
     EXPECT_EQ(entries[0].run->export_name, u"/data/run 1.txt"_s);
     EXPECT_EQ(entries[0].run->export_bytes, QByteArray("a\tb\n\0\xff", 6));
     EXPECT_EQ(entries[0].run->context.recorded_at, context_at(1).recorded_at);
-    EXPECT_EQ(entries[0].run->context.os_user, u"petrova"_s);
+    EXPECT_EQ(entries[0].run->context.os_user, current_record_context().os_user);
     ASSERT_EQ(entries[0].protocols.size(), 1);
     EXPECT_EQ(entries[0].protocols[0].protocol.path, u"/out/p.pdf"_s);
     EXPECT_EQ(entries[0].protocols[0].context.recorded_at, context_at(2).recorded_at);
@@ -131,8 +134,8 @@ TEST_P(RecorderFaults, QueueTheRecordAndDrainInOrderOnceTheArchiveWorks)
     EXPECT_EQ(first.run.queue_key, u"000000000001.json"_s);
 
     // A protocol of the queued run joins its entry.
-    const RecordingReport protocol =
-        recorder.record_protocol(url, first.run, protocol_at(u"/out/p.pdf"_s), context_at(2));
+    const ProtocolRecord written = protocol_file(place.dir.filePath(u"p.pdf"_s));
+    const RecordingReport protocol = recorder.record_protocol(url, first.run, written, context_at(2));
     EXPECT_TRUE(protocol.not_recorded.has_value());
     EXPECT_FALSE(protocol.lost.has_value());
     const RunOutcome refused = analyze_export(fixture(u"cli_reader_stops.txt"_s));
@@ -145,6 +148,7 @@ TEST_P(RecorderFaults, QueueTheRecordAndDrainInOrderOnceTheArchiveWorks)
     const RecordingReport drained = recorder.record_run(place.archive, abi, context_at(4));
     EXPECT_FALSE(drained.not_recorded.has_value())
         << drained.not_recorded.value_or(Error{}).text.toStdString();
+    EXPECT_TRUE(drained.held.isEmpty()) << drained.held.value(0).reason.toStdString();
     EXPECT_EQ(drained.drained, 2);
     EXPECT_EQ(drained.run.archive_id, 4) << "runs 1 and 3, protocol 2, then the new run";
     EXPECT_EQ(recorder.queue().size(), 0);
@@ -161,8 +165,12 @@ TEST_P(RecorderFaults, QueueTheRecordAndDrainInOrderOnceTheArchiveWorks)
     const QList<StoredProtocol> protocols = archive.protocols_of_run(1).value();
     ASSERT_EQ(protocols.size(), 1);
     EXPECT_EQ(protocols[0].id, 2);
-    EXPECT_EQ(protocols[0].protocol.path, u"/out/p.pdf"_s);
+    EXPECT_EQ(protocols[0].protocol.path, written.path);
     EXPECT_EQ(protocols[0].recorded_at, u"2026-12-15T09:02:00.000Z"_s);
+    // Each keeps the time of its queueing and says that it waited.
+    EXPECT_TRUE(protocols[0].drained_at.has_value());
+    EXPECT_TRUE(archive.run(1).value().drained_at.has_value());
+    EXPECT_FALSE(archive.run(4).value().drained_at.has_value()) << "the new run was written when made";
     // A queued run is what its load made of the export: the same targets
     // and wells as the run recorded at once into another archive.
     QTemporaryDir other;
@@ -250,7 +258,10 @@ TEST(RecorderFaults, AReadOnlyArchiveKeepsTheRecordQueuedAndTheFileAsItWas)
 }
 #endif
 
-TEST(RecorderFaults, AnEntryTheArchiveRefusesStaysAndTheNewRecordWaitsBehindIt)
+// An entry the archive, reachable, would take but should not (here a
+// protocol waiting for run 1 of another archive: this one's run 1 is
+// another export) is held and no longer holds back the new record.
+TEST(RecorderFaults, AnEntryNamingAnotherArchivesRunIsHeldAndTheNewRecordWritten)
 {
     Place place;
     ArchiveRecorder recorder(place.queue);
@@ -258,23 +269,23 @@ TEST(RecorderFaults, AnEntryTheArchiveRefusesStaysAndTheNewRecordWaitsBehindIt)
         RunArchive archive = RunArchive::open(place.archive).value();
         record_fixture(archive, u"cli_passing.txt"_s);
     }
-    // A protocol waiting for run 1 of another archive: this one's run 1 is
-    // another export.
     QueueEntry stray;
     stray.run_id = 1;
     stray.export_sha256 = u"00"_s.repeated(32);
-    stray.protocols.append({protocol_at(u"/out/other.pdf"_s), context_at(1)});
-    ASSERT_TRUE(recorder.queue().add(stray));
+    stray.protocols.append({protocol_file(place.dir.filePath(u"other.pdf"_s)), context_at(1)});
+    const QString key = recorder.queue().add(stray).value();
 
     const RecordingReport report =
         recorder.record_run(place.archive, analyze_export(fixture(u"abi7500_run.csv"_s)), context_at(2));
-    ASSERT_TRUE(report.not_recorded.has_value());
-    EXPECT_EQ(
-        report.not_recorded->text,
-        u"отложенный протокол относится к анализу № 1, но в этом архиве под этим номером другой анализ"_s);
+    EXPECT_FALSE(report.not_recorded.has_value()) << report.not_recorded.value_or(Error{}).text.toStdString();
     EXPECT_EQ(report.drained, 0);
-    EXPECT_EQ(recorder.queue().size(), 2) << "nothing is lost";
-    EXPECT_EQ(RunArchive::open(place.archive).value().list_runs().value().size(), 1);
+    ASSERT_EQ(report.held.size(), 1);
+    EXPECT_EQ(report.held[0].key, key);
+    EXPECT_EQ(report.held[0].reason, u"в архиве нет анализа № 1 с выгрузкой, указанной в записи"_s);
+    EXPECT_EQ(report.held[0].held_path, place.queue + u"/held/"_s + key);
+    EXPECT_TRUE(QFile::exists(report.held[0].held_path)) << "nothing is lost";
+    EXPECT_EQ(recorder.queue().size(), 0);
+    EXPECT_EQ(RunArchive::open(place.archive).value().list_runs().value().size(), 2);
 }
 
 TEST(ArchiveSettings, ChooseTheSharedArchiveOnlyWhenItIsGiven)

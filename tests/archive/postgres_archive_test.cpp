@@ -159,13 +159,13 @@ TEST_F(PostgresArchive, ANewerSchemaIsRefusedAndLeftAsItWas)
         RunArchive archive = site.open();
         record_fixture(archive, u"cli_passing.txt"_s);
     }
-    site.tamper({u"UPDATE schema_version SET version = 4"_s});
+    site.tamper({u"UPDATE schema_version SET version = 5"_s});
     const Result<RunArchive> archive = RunArchive::open(site.url);
     ASSERT_FALSE(archive.has_value());
     EXPECT_EQ(
         archive.error().text,
-        u"Архив создан более новой версией программы (схема 4); эта версия знает схему 3. Архив не изменён."_s);
-    site.tamper({u"UPDATE schema_version SET version = 3"_s});
+        u"Архив создан более новой версией программы (схема 5); эта версия знает схему 4. Архив не изменён."_s);
+    site.tamper({u"UPDATE schema_version SET version = 4"_s});
     EXPECT_EQ(site.open().list_runs()->size(), 1);
 }
 

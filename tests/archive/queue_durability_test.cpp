@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -38,18 +39,17 @@ const QByteArray &passing_bytes()
 }
 
 // A queued run of the passing export under a name of its own, with one
-// protocol; the names tell the runs apart in the archive.
-QueueEntry queued_run(const QString &name)
+// protocol written in `folder`; the names tell the runs apart in the
+// archive, and each is queued at a moment of its own (the same export
+// queued twice at one moment is a copy, which the drain holds).
+QueueEntry queued_run(const QString &folder, const QString &name)
 {
     QueueEntry entry;
-    RecordContext context = fixed_context();
-    context.record_identity = new_record_identity();
-    entry.run = PendingRun{name, passing_bytes(), context};
-    RecordContext protocol_context = fixed_context();
-    protocol_context.record_identity = new_record_identity();
-    entry.protocols.append({{ProtocolKind::AllSamples, u"/out/"_s + name + u".pdf"_s, u"Сидорова"_s,
-                             u"2026-12-15"_s, u"ab"_s.repeated(32)},
-                            protocol_context});
+    const qint64 moment = qint64(qHash(name) % 86400000U);
+    entry.run = PendingRun{name, passing_bytes(), queued_context(moment)};
+    entry.export_sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(passing_bytes(), QCryptographicHash::Sha256).toHex());
+    entry.protocols.append({protocol_file(folder + u'/' + name + u".pdf"_s), queued_context(moment + 1)});
     return entry;
 }
 
@@ -111,7 +111,7 @@ TEST_P(QueueDurabilityOn, AnEntryWrittenButNotRemovedIsNotWrittenTwice)
     Place place;
     NEW_SITE(site);
     ArchiveQueue queue(place.queue);
-    const QueueEntry entry = queued_run(u"run-a.txt"_s);
+    const QueueEntry entry = queued_run(place.dir.path(), u"run-a.txt"_s);
     queue.add(entry).value();
     {
         RunArchive archive = RunArchive::open(place.archive).value();
@@ -147,7 +147,7 @@ TEST_P(QueueDurabilityOn, ADrainKilledAtAnyStepLeavesEveryRecordOnce)
         {
             ArchiveQueue queue(place.queue);
             for (const QString &name : runs)
-                queue.add(queued_run(name)).value();
+                queue.add(queued_run(place.dir.path(), name)).value();
             // The archive exists before the child, which only writes.
             RunArchive::open(place.archive).value();
         }
@@ -189,7 +189,7 @@ TEST_P(QueueDurabilityOn, TwoProgramsAddingAndDrainingAtOnceLoseAndDoubleNothing
             return child;
         ArchiveRecorder recorder(place.queue);
         for (const QString &name : mine) {
-            if (!recorder.queue().add(queued_run(name)))
+            if (!recorder.queue().add(queued_run(place.dir.path(), name)))
                 ::_exit(2);
             recorder.drain(place.archive);
         }
@@ -223,7 +223,7 @@ TEST(QueueDurability, ALockFileThatNamesNoHolderIsTakenOver)
         torn.setFileTime(QDateTime::currentDateTime().addSecs(-5), QFileDevice::FileModificationTime));
     torn.close();
     ArchiveQueue queue(place.queue);
-    const Result<QString> key = queue.add(queued_run(u"run-a.txt"_s));
+    const Result<QString> key = queue.add(queued_run(place.dir.path(), u"run-a.txt"_s));
     ASSERT_TRUE(key.has_value()) << key.error().text.toStdString();
     EXPECT_EQ(queue.size(), 1);
 }
@@ -237,11 +237,24 @@ TEST(QueueDurability, TheFilesThatHoldRecordsAreTheirUsersAlone)
     const QFileDevice::Permissions owner_rw =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
     ArchiveQueue queue(place.queue);
-    const QString key = queue.add(queued_run(u"run-a.txt"_s)).value();
+    const QString key = queue.add(queued_run(place.dir.path(), u"run-a.txt"_s)).value();
     EXPECT_EQ(QFile::permissions(place.queue + u'/' + key), owner_rw);
     EXPECT_EQ(QFile::permissions(place.queue) & (QFileDevice::ReadOther | QFileDevice::ReadGroup |
                                                  QFileDevice::ExeOther | QFileDevice::ExeGroup),
               QFileDevice::Permissions());
+    // A folder and an entry that others may read and write (a folder made by
+    // hand, an entry copied in) are narrowed when the queue is next read:
+    // what others may have changed meanwhile, the MAC and the check find.
+    const QFileDevice::Permissions owner_folder = owner_rw | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    const QFileDevice::Permissions everyone =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(place.queue, owner_folder | everyone | QFileDevice::ExeGroup |
+                                                       QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(place.queue + u'/' + key, owner_rw | everyone));
+    ASSERT_TRUE(ArchiveQueue(place.queue).entries().has_value());
+    EXPECT_EQ(QFile::permissions(place.queue), owner_folder);
+    EXPECT_EQ(QFile::permissions(place.queue + u'/' + key), owner_rw);
+    EXPECT_EQ(QFile::permissions(place.queue + u"/queue.key"_s), owner_rw);
     {
         RunArchive archive = RunArchive::open(place.archive).value();
         ArchiveRecorder recorder(place.queue);

@@ -90,8 +90,10 @@ TEST_P(ExactlyOnce, TheEngineRefusesASecondRecordOfOneIdentity)
 }
 
 // The schema before identities and codes: an archive of today with both
-// taken out again, as the version before wrote it.
+// (and the queue's mark of schema 4) taken out again, as the version
+// before wrote it.
 const QStringList kBackToSchema2 = {
+    u"ALTER TABLE runs DROP COLUMN drained_at"_s, u"ALTER TABLE protocols DROP COLUMN drained_at"_s,
     u"DROP INDEX runs_record_identity"_s,         u"ALTER TABLE runs DROP COLUMN record_identity"_s,
     u"DROP INDEX protocols_record_identity"_s,    u"ALTER TABLE protocols DROP COLUMN record_identity"_s,
     u"ALTER TABLE wells DROP COLUMN call_code"_s, u"UPDATE schema_version SET version = 2"_s};
