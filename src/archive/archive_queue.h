@@ -180,11 +180,10 @@ private:
     };
     Drained drain_into(RunArchive &archive);
     Result<void> write_entry(RunArchive &archive, QueueEntry &entry, Drained &drained);
-    // The archive of `url`, kept open from one record to the next: opening
-    // checks the whole file (PRAGMA integrity_check), which takes longer the
-    // more runs it holds, and a record must not. Another URL, or a record
-    // that failed, opens it anew, so that what the settings or the file
-    // became is what the next record sees.
+    // The archive of `url`, kept open from one record to the next, so that
+    // a connection to a server is not made for each record. Another URL, or
+    // a record that failed, opens it anew, so that what the settings or the
+    // file became is what the next record sees.
     Result<RunArchive *> archive_for(const QString &url);
     void forget_archive();
 

@@ -216,6 +216,12 @@ void keep_blocks_on_their_pages(QTextDocument &document)
     cursor.beginEditBlock();
     for (auto cut = cuts.crbegin(); cut != cuts.crend(); ++cut) {
         cursor.setPosition(*cut);
+        // A line that a line separator ended (a long word broken by the
+        // layout, document_layout.cpp) ends its block instead: left at the
+        // block's end, the separator would give it an empty last line, and
+        // every line after the cut would move down by one.
+        if (*cut > 0 && document.characterAt(*cut - 1) == QChar(QChar::LineSeparator))
+            cursor.setPosition(*cut - 1, QTextCursor::KeepAnchor);
         cursor.insertBlock();
     }
     cursor.endEditBlock();
