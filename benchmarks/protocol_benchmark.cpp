@@ -109,7 +109,7 @@ void render_protocol(benchmark::State &bench, Builder builder)
 // (a full name and year of birth; or one word without a space, which breaks
 // only where a line is full), and one sample more: only the name's layout
 // grows with its length, and the time should grow with it in proportion.
-void write_long_name_of(benchmark::State &bench, const QString &unit)
+void write_long_name_of(benchmark::State &bench, const QString &unit, Writer writer = &write_result_to_pdf)
 {
     QString name;
     while (name.toUtf8().size() < bench.range(0))
@@ -125,7 +125,7 @@ void write_long_name_of(benchmark::State &bench, const QString &unit)
     QTemporaryDir dir;
     const QString path = dir.filePath(u"протокол.pdf"_s);
     for (auto _ : bench) {
-        const Result<void> outcome = write_result_to_pdf(state, path, OPERATOR, DATE);
+        const Result<void> outcome = writer(state, path, OPERATOR, DATE);
         if (!outcome.has_value())
             return bench.SkipWithError(outcome.error().text.toStdString().c_str());
     }
@@ -144,6 +144,13 @@ void write_unbroken_name(benchmark::State &bench)
     write_long_name_of(bench, u"SmirnovaAnnaPetrovna1950"_s);
 }
 
+// The same in the per-sample protocol, whose pages are made by filling the
+// page before again where only the sample's row differs.
+void write_unbroken_name_per_sample(benchmark::State &bench)
+{
+    write_long_name_of(bench, u"SmirnovaAnnaPetrovna1950"_s, &write_result_by_sample_to_pdf);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(render_protocol, all_samples, &build_result_document)->Unit(benchmark::kMillisecond);
@@ -159,6 +166,7 @@ BENCHMARK(write_long_name)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+BENCHMARK(write_unbroken_name_per_sample)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(write_unbroken_name)
     ->Arg(25000)
     ->Arg(50000)

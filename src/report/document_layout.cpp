@@ -61,7 +61,8 @@ QTextCharFormat text_format(const QString &family, int size, bool italic)
 // are laid out.
 constexpr qsizetype LONG_WORD = 1000;
 
-// Whether `text` has a word of more than LONG_WORD characters.
+} // namespace
+
 bool has_long_word(const QString &text)
 {
     if (text.size() <= LONG_WORD)
@@ -75,6 +76,8 @@ bool has_long_word(const QString &text)
     }
     return false;
 }
+
+namespace {
 
 // Where the word's lines after the first start when it is laid out alone at
 // `width` in `font`, broken anywhere: Qt's own second pass over a word that
