@@ -4,7 +4,6 @@
 #include "report/report_fonts.h"
 
 #include <QAbstractTextDocumentLayout>
-
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -437,6 +436,10 @@ public:
         break_pending_ = true;
     }
 
+    // The texts held back for their long words, to go in once the rest is
+    // laid out (insert_held_texts).
+    HeldTexts &held() { return held_; }
+
 private:
     static void add_bottom_margin(QTextTable &table, double points)
     {
@@ -452,17 +455,12 @@ private:
         last_table_ = nullptr;
     }
 
-public:
-    // The texts held back for their long words, to go in once the rest is
-    // laid out (insert_held_texts).
-    HeldTexts held_;
-
-private:
     QTextCursor cursor_;
     bool block_free_ = true;
     bool break_pending_ = false;
     double space_pending_ = 0;
     QTextTable *last_table_ = nullptr;
+    HeldTexts held_;
 };
 
 } // namespace
@@ -500,7 +498,7 @@ std::unique_ptr<QTextDocument> lay_out_document(const ElementList &elements)
     DocumentBuilder builder(*document);
     for (const ReportElement &element : elements)
         std::visit(builder, element);
-    insert_held_texts(*document, builder.held_);
+    insert_held_texts(*document, builder.held());
     // A block's layout would otherwise drop the shaped text once its lines
     // are set, and the PDF engine's paint would shape every text a second
     // time; kept, a protocol is made in about two thirds of the time.
