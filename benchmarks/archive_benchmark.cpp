@@ -32,9 +32,11 @@ void archive_record_run(benchmark::State &state)
     const QString path = dir.filePath(u"archive.sqlite"_s);
     RunArchive archive = RunArchive::open(path).value();
     const RunOutcome outcome = four_set_outcome();
-    const RecordContext context = current_record_context();
+    RecordContext context = current_record_context();
     qint64 runs = 0;
     for (auto _ : state) {
+        // A record of an identity the archive holds is not made again.
+        context.record_identity = new_record_identity();
         if (!archive.record_run(outcome, context)) {
             state.SkipWithError("record_run failed");
             return;
@@ -76,11 +78,12 @@ void archive_sample_lookup(benchmark::State &state)
             query.exec(numbers +
                        u"INSERT INTO runs SELECT n.k, recorded_at, workstation, os_user, program_version, "
                        u"export_name, export_path, export_sha256, export_bytes, instrument, last_error, "
-                       u"previous_hash, record_hash FROM runs, n WHERE runs.id = 1"_s) &&
-            query.exec(numbers +
-                       u"INSERT INTO wells SELECT n.k, walk_order, well, target, "
-                       u"substr(sample, 1, instr(sample, '#')) || (n.k % 1000), fam_rfu, hex_rfu, "
-                       u"fam_cq, hex_cq, call_text, deciding_rule FROM wells, n WHERE wells.run_id = 1"_s) &&
+                       u"previous_hash, record_hash, NULL FROM runs, n WHERE runs.id = 1"_s) &&
+            query.exec(
+                numbers +
+                u"INSERT INTO wells SELECT n.k, walk_order, well, target, "
+                u"substr(sample, 1, instr(sample, '#')) || (n.k % 1000), fam_rfu, hex_rfu, "
+                u"fam_cq, hex_cq, call_text, deciding_rule, call_code FROM wells, n WHERE wells.run_id = 1"_s) &&
             query.exec(u"COMMIT"_s);
         query.finish();
         database.close();

@@ -48,7 +48,7 @@ bool fill(const QString &path)
             query.exec(numbers +
                        u"INSERT INTO runs SELECT n.k, recorded_at, workstation, os_user, program_version, "
                        u"export_name, export_path, export_sha256 || '-' || n.k, export_bytes, instrument, "
-                       u"last_error, previous_hash, record_hash FROM runs, n WHERE runs.id = "_s +
+                       u"last_error, previous_hash, record_hash, NULL FROM runs, n WHERE runs.id = "_s +
                        source) &&
             query.exec(numbers +
                        u"INSERT INTO run_targets SELECT n.k, target, status FROM run_targets, n "
@@ -60,7 +60,8 @@ bool fill(const QString &path)
                        u"ELSE sample || '#' || (n.k % 10000) END, "
                        u"fam_rfu + ((n.k % 11) - 5), hex_rfu + ((n.k % 7) - 3), "_s +
                        shifted.arg(u"fam_cq"_s) + u", "_s + shifted.arg(u"hex_cq"_s) +
-                       u", call_text, deciding_rule FROM wells, n WHERE wells.run_id = "_s + source) &&
+                       u", call_text, deciding_rule, call_code FROM wells, n WHERE wells.run_id = "_s +
+                       source) &&
             query.exec(u"COMMIT"_s) && query.exec(u"ANALYZE"_s);
         query.finish();
     }

@@ -105,12 +105,12 @@ void render_protocol(benchmark::State &bench, Builder builder)
     bench.counters["pdf_kb"] = double(bytes) / 1024;
 }
 
-// One sample whose name is `range(0)` bytes of UTF-8, a full name and year
-// of birth over and over: only the name's layout grows with its length, and
-// the time should grow with it in proportion.
-void write_long_name(benchmark::State &bench)
+// One sample whose name is `range(0)` bytes of UTF-8, `unit` over and over
+// (a full name and year of birth; or one word without a space, which breaks
+// only where a line is full), and one sample more: only the name's layout
+// grows with its length, and the time should grow with it in proportion.
+void write_long_name_of(benchmark::State &bench, const QString &unit, Writer writer = &write_result_to_pdf)
 {
-    const QString unit = u"Смирнова Анна Петровна 1950 "_s;
     QString name;
     while (name.toUtf8().size() < bench.range(0))
         name += unit;
@@ -125,11 +125,30 @@ void write_long_name(benchmark::State &bench)
     QTemporaryDir dir;
     const QString path = dir.filePath(u"протокол.pdf"_s);
     for (auto _ : bench) {
-        const Result<void> outcome = write_result_to_pdf(state, path, OPERATOR, DATE);
+        const Result<void> outcome = writer(state, path, OPERATOR, DATE);
         if (!outcome.has_value())
             return bench.SkipWithError(outcome.error().text.toStdString().c_str());
     }
+    bench.counters["pdf_kb"] = double(QFileInfo(path).size()) / 1024;
     bench.SetComplexityN(bench.range(0));
+}
+
+void write_long_name(benchmark::State &bench)
+{
+    write_long_name_of(bench, u"Смирнова Анна Петровна 1950 "_s);
+}
+
+// Latin letters: one byte each, so range(0) is the name's length too.
+void write_unbroken_name(benchmark::State &bench)
+{
+    write_long_name_of(bench, u"SmirnovaAnnaPetrovna1950"_s);
+}
+
+// The same in the per-sample protocol, whose pages are made by filling the
+// page before again where only the sample's row differs.
+void write_unbroken_name_per_sample(benchmark::State &bench)
+{
+    write_long_name_of(bench, u"SmirnovaAnnaPetrovna1950"_s, &write_result_by_sample_to_pdf);
 }
 
 } // namespace
@@ -146,6 +165,15 @@ BENCHMARK(write_long_name)
     ->Arg(30000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(write_unbroken_name_per_sample)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(write_unbroken_name)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->Complexity(benchmark::oN);
 
 BENCHMARK_CAPTURE(build_document, all_samples_one_set, &build_result_document, &one_set_plate)

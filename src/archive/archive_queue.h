@@ -250,11 +250,10 @@ private:
     Result<std::optional<QString>> write_entry(RunArchive &archive, QueueEntry &entry, Drained &drained);
     // Moves the entry aside with its reason; fails when it cannot be moved.
     Result<void> hold_entry(const QString &key, const QString &reason, QList<HeldEntry> &held);
-    // The archive of `url`, kept open from one record to the next: opening
-    // checks the whole file (PRAGMA integrity_check), which takes longer the
-    // more runs it holds, and a record must not. Another URL, or a record
-    // that failed, opens it anew, so that what the settings or the file
-    // became is what the next record sees.
+    // The archive of `url`, kept open from one record to the next, so that
+    // a connection to a server is not made for each record. Another URL, or
+    // a record that failed, opens it anew, so that what the settings or the
+    // file became is what the next record sees.
     Result<RunArchive *> archive_for(const QString &url);
     void forget_archive();
     // Compares the archive's chain with the link seen last and notes its

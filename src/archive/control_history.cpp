@@ -57,6 +57,18 @@ const QString kControlRows =
     u"LEFT JOIN run_targets t ON t.run_id = r.id AND t.target = w.target "
     u"WHERE w.sample IN (?, ?, ?, ?) AND "_s;
 
+// The same rows for given runs. The runs are named first (CROSS JOIN, which
+// SQLite takes as the order to join in, PostgreSQL as a plain join), so that
+// each is found by its id and its controls' wells by (target, sample,
+// run_id). Left to itself, SQLite with statistics (ANALYZE) reads a
+// sample's few wells in a plate off the index and walks every control well
+// of the target instead, all 100,000 runs of them: 42 ms a statement.
+const QString kControlRowsOfRuns =
+    u"SELECT r.id, r.recorded_at, r.export_name, t.status, w.sample, w.fam_rfu, w.hex_rfu, w.fam_cq, "
+    u"w.hex_cq FROM runs r CROSS JOIN wells w "
+    u"LEFT JOIN run_targets t ON t.run_id = r.id AND t.target = w.target "
+    u"WHERE w.run_id = r.id AND w.target = ? AND w.sample IN (?, ?, ?, ?) AND "_s;
+
 // The runs of `run_ids` (ascending) with the wells of the four controls for
 // `target`. The ids go to the engine a few hundred at a time: both engines
 // limit the values one statement may bind.
@@ -72,7 +84,7 @@ Result<QList<ControlRun>> control_runs_of(const QSqlDatabase &database, const QS
             marks.append(u"?"_s);
         QSqlQuery query(database);
         query.setForwardOnly(true);
-        if (!query.prepare(kControlRows + u"r.id IN ("_s + marks.join(u", "_s) +
+        if (!query.prepare(kControlRowsOfRuns + u"r.id IN ("_s + marks.join(u", "_s) +
                            u") ORDER BY r.id, w.walk_order"_s))
             return sql_failure(query.lastError());
         int index = 0;
@@ -295,7 +307,11 @@ void add_control_flags(QList<ControlFlag> &flags, const QString &target, Control
 }
 
 // The earlier genotypes of the run's test samples, a few hundred names to
-// a statement: one round trip for a plate, which counts on a server.
+// a statement: one round trip for a plate, which counts on a server. The
+// target's status is looked up for each well found, by its key (run and
+// target): with run_targets joined instead, PostgreSQL, guessing more wells
+// for a plate's names than there are, hashed the whole table or started
+// parallel workers, 12 to 28 ms at 100,000 runs instead of 1.
 Result<QList<EarlierCall>> earlier_calls(const QSqlDatabase &database, const RunState &state,
                                          const QString &except_sha256)
 {
@@ -311,8 +327,9 @@ Result<QList<EarlierCall>> earlier_calls(const QSqlDatabase &database, const Run
         if (!query.prepare(
                 u"SELECT w.sample, w.target, w.call_text, r.id, r.recorded_at, r.export_name, w.call_code "
                 u"FROM wells w JOIN runs r ON r.id = w.run_id "
-                u"JOIN run_targets t ON t.run_id = w.run_id AND t.target = w.target AND t.status = ? "
-                u"WHERE w.sample IN ("_s +
+                u"WHERE (SELECT t.status FROM run_targets t WHERE t.run_id = w.run_id AND t.target = "
+                u"w.target) = ? "
+                u"AND w.sample IN ("_s +
                 QStringList(chunk.size(), u"?"_s).join(u", "_s) + u") AND r.export_sha256 <> ? AND "_s +
                 kFirstOfExport + u" ORDER BY r.id, w.walk_order"_s))
             return sql_failure(query.lastError());

@@ -259,6 +259,31 @@ Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
     return {};
 }
 
+// Makes the SQLite archive opened for recording, of schema `version` (-1:
+// a database without tables), ready to be written: WAL, foreign keys, the
+// current schema. Only now, with the file known to be an archive (or empty),
+// is anything written to it. Bringing an older archive forward rewrites every
+// call it holds, once in its life: the whole file is checked first, whatever
+// it was opened for.
+Result<void> ready_to_write(const QSqlDatabase &database, const QString &path, int version, ArchiveUse use)
+{
+    if (version > 0 && version < ARCHIVE_SCHEMA_VERSION && use != ArchiveUse::Verify) {
+        if (Result<void> sound = check_integrity(database, path); !sound)
+            return sound;
+    }
+    for (const QString &pragma : {u"PRAGMA journal_mode=WAL"_s, u"PRAGMA foreign_keys=ON"_s}) {
+        if (Result<void> set = run_statement(database, pragma); !set)
+            return failure(set.error().kind, ARCHIVE_CANNOT_OPEN.arg(path, set.error().text),
+                           set.error().number);
+    }
+    if (version < ARCHIVE_SCHEMA_VERSION) {
+        if (Result<void> brought = bring_schema_forward(database); !brought)
+            return failure(brought.error().kind, ARCHIVE_CANNOT_OPEN.arg(path, brought.error().text),
+                           brought.error().number);
+    }
+    return {};
+}
+
 // What the file or the server's schema holds, before anything is written
 // to it: a file of other bytes, a damaged database, another program's
 // database, a newer archive and an archive missing its tables are refused.
@@ -268,7 +293,7 @@ Result<void> check_integrity(const QSqlDatabase &database, const QString &path)
 Result<int> inspect_schema(const QSqlDatabase &database, const QString &path, ArchiveUse use)
 {
     const bool server = is_postgresql(database);
-    if (!server && use == ArchiveUse::Record) {
+    if (!server && use == ArchiveUse::Verify) {
         if (Result<void> sound = check_integrity(database, path); !sound)
             return tl::unexpected(sound.error());
     }
@@ -518,6 +543,16 @@ Result<std::optional<qint64>> record_of_identity(const QSqlDatabase &database, c
     return std::optional<qint64>(query.value(0).toLongLong());
 }
 
+// A record that met damage in the pages it read or wrote says so as the
+// whole-file check would; its transaction was rolled back, so the file is
+// as it was.
+Error named_damage(Error error, const QSqlDatabase &database, const QString &path)
+{
+    if (error.kind == ErrorKind::Damaged)
+        error.text = (is_postgresql(database) ? ARCHIVE_PG_DAMAGED : ARCHIVE_DAMAGED).arg(path, error.text);
+    return error;
+}
+
 QString identity_of(const RecordContext &context)
 {
     return context.record_identity.isEmpty() ? new_record_identity() : context.record_identity;
@@ -685,7 +720,7 @@ Result<RunArchive> RunArchive::open_sqlite_once(const QString &path, ArchiveUse 
         return tl::unexpected(version.error());
     if (use == ArchiveUse::Read) {
         // An archive of an older schema is brought forward, which writes:
-        // it is opened as for recording, whole-file check included.
+        // it is opened as for recording.
         if (*version < ARCHIVE_SCHEMA_VERSION)
             return open_sqlite_once(path, ArchiveUse::Record);
         if (Result<void> set = run_statement(database, u"PRAGMA foreign_keys=ON"_s); !set)
@@ -693,18 +728,8 @@ Result<RunArchive> RunArchive::open_sqlite_once(const QString &path, ArchiveUse 
                            set.error().number);
         return archive;
     }
-    // Only now, with the file known to be an archive (or empty), is anything
-    // written to it.
-    for (const QString &pragma : {u"PRAGMA journal_mode=WAL"_s, u"PRAGMA foreign_keys=ON"_s}) {
-        if (Result<void> set = run_statement(database, pragma); !set)
-            return failure(set.error().kind, ARCHIVE_CANNOT_OPEN.arg(path, set.error().text),
-                           set.error().number);
-    }
-    if (*version < ARCHIVE_SCHEMA_VERSION) {
-        if (Result<void> brought = bring_schema_forward(database); !brought)
-            return failure(brought.error().kind, ARCHIVE_CANNOT_OPEN.arg(path, brought.error().text),
-                           brought.error().number);
-    }
+    if (Result<void> ready = ready_to_write(database, path, *version, use); !ready)
+        return tl::unexpected(ready.error());
     narrow_companion_files(path);
     return archive;
 }
@@ -775,7 +800,7 @@ Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordCon
             return tl::unexpected(begun.error());
         const auto failed = [&](const Error &error) {
             roll_back(database);
-            return tl::unexpected(error);
+            return tl::unexpected(named_damage(error, database, path()));
         };
         const Result<std::optional<qint64>> earlier = record_of_identity(database, u"runs"_s, identity);
         if (!earlier)
@@ -793,7 +818,7 @@ Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordCon
         if (Result<void> inserted = insert_run(database, run, blob, identity); !inserted)
             return failed(inserted.error());
         if (Result<void> committed = commit(database); !committed)
-            return tl::unexpected(committed.error());
+            return tl::unexpected(named_damage(committed.error(), database, path()));
         return run.summary.id;
     });
 }
@@ -811,7 +836,7 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
             return tl::unexpected(begun.error());
         const auto failed = [&](const Error &error) {
             roll_back(database);
-            return tl::unexpected(error);
+            return tl::unexpected(named_damage(error, database, path()));
         };
         const QString identity = identity_of(context);
         const Result<std::optional<qint64>> earlier = record_of_identity(database, u"protocols"_s, identity);
@@ -846,7 +871,7 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
             !ran)
             return failed(ran.error());
         if (Result<void> committed = commit(database); !committed)
-            return tl::unexpected(committed.error());
+            return tl::unexpected(named_damage(committed.error(), database, path()));
         return stored.id;
     });
 }

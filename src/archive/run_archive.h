@@ -222,7 +222,22 @@ struct ChainHead {
 };
 
 // What an archive is opened for.
-enum class ArchiveUse { Record, Read };
+//
+// Record is for everything that writes a record or a setting: the file's
+// header and schema are read, nothing more, so that opening takes the same
+// few milliseconds at any size. Damage in the pages a record reads or
+// writes is found by SQLite as it meets it; the record then fails as
+// damaged and its transaction leaves the file as it was.
+//
+// Read is for looking only (lists, a run, a sample's history): as Record,
+// and nothing is written, not even the journal mode; SQLite still refuses
+// to read pages it finds corrupt.
+//
+// Verify is Record after the whole-file check (PRAGMA integrity_check),
+// whose time grows with the archive (seconds at 100,000 runs): for
+// `archive verify`, and for `archive import`, whose many records outweigh
+// it. PostgreSQL keeps its own pages sound and has no such check.
+enum class ArchiveUse { Record, Read, Verify };
 
 class RunArchive {
 public:
@@ -233,17 +248,13 @@ public:
     // anything, so a role with SELECT and INSERT alone is enough). A server
     // that cannot be reached or refuses the login fails with its text.
     // Refuses, leaving the file exactly as it was: a file that is not an
-    // SQLite database, one whose integrity check fails, a database without
-    // the archive's tables, an archive of a newer schema. A folder or file
-    // that cannot be reached or written fails with the system's text. The
-    // file gets user-only permissions when it is created, and the WAL
-    // journal, so that readers never wait for a writer.
+    // SQLite database, one whose integrity check fails (ArchiveUse::Verify),
+    // a database without the archive's tables, an archive of a newer
+    // schema. A folder or file that cannot be reached or written fails with
+    // the system's text. The file gets user-only permissions when it is
+    // created, and the WAL journal, so that readers never wait for a writer.
     //
-    // `use` Read is for looking only (lists, a run, a sample's history):
-    // the whole-file check, whose time grows with the archive (0.7 s at
-    // 100,000 runs), is left out, as nothing will be written that damage
-    // could spoil; SQLite still refuses to read pages it finds corrupt.
-    // Everything that writes, and `archive verify`, opens with Record.
+    // `use` says what the archive is opened for (ArchiveUse).
     static Result<RunArchive> open(const QString &url, ArchiveUse use = ArchiveUse::Record);
 
     RunArchive(RunArchive &&other) noexcept;

@@ -394,10 +394,10 @@ int archive_command(const QStringList &arguments, const ArchiveOptions &options,
         err << command_usage(u"archive"_s);
         return EXIT_USAGE;
     }
-    // Looking needs no whole-file check; importing and verifying do.
+    // Looking needs no whole-file check; verifying and importing have it.
     const bool looks =
         command == u"list"_s || command == u"show"_s || command == u"sample"_s || command == u"head"_s;
-    Result<RunArchive> archive = open_archive(options, looks ? ArchiveUse::Read : ArchiveUse::Record);
+    Result<RunArchive> archive = open_archive(options, looks ? ArchiveUse::Read : ArchiveUse::Verify);
     if (!archive) {
         err << archive.error().text << u'\n';
         return EXIT_USAGE;

@@ -3,10 +3,15 @@
 #include "report/markup_text.h"
 #include "report/report_fonts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QTextTable>
+
+#include <algorithm>
+#include <utility>
 
 namespace viloris {
 
@@ -42,6 +47,132 @@ QTextCharFormat text_format(const QString &family, int size, bool italic)
     return format;
 }
 
+// Qt breaks a word that is wider than its line in a time that grows with the
+// square of the word's length: for each line, QTextLine (in the wrap mode
+// WrapAtWordBoundaryOrAnywhere) first measures all the rest of the word up to
+// its next break opportunity, finds it too wide and only then fills the line
+// anywhere. A name of 400,000 characters without a space took 93 s. So a
+// text with a word longer than this is held back while the document is
+// built, and put in afterwards with the word already broken where Qt would
+// break it (see with_long_words_broken). Shorter words, among them every
+// name a laboratory uses, are left to Qt as they are; a word this long is
+// wider than any column, so Qt starts it on a line of its own, as its pieces
+// are laid out.
+constexpr qsizetype LONG_WORD = 1000;
+
+} // namespace
+
+bool has_long_word(const QString &text)
+{
+    if (text.size() <= LONG_WORD)
+        return false;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    for (qsizetype to = breaks.toNextBoundary(); to > 0; to = breaks.toNextBoundary()) {
+        if (to - from > LONG_WORD)
+            return true;
+        from = to;
+    }
+    return false;
+}
+
+namespace {
+
+// Where the word's lines after the first start when it is laid out alone at
+// `width` in `font`, broken anywhere: Qt's own second pass over a word that
+// does not fit, made once for the whole word.
+QList<qsizetype> line_starts_of_word(const QString &word, const QFont &font, qreal width)
+{
+    QTextLayout layout(word, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    option.setUseDesignMetrics(true);
+    layout.setTextOption(option);
+    QList<qsizetype> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (line.textStart() > 0)
+            starts.append(line.textStart());
+    }
+    layout.endLayout();
+    return starts;
+}
+
+// `text` with each of its words longer than LONG_WORD cut into the lines it
+// takes at `width` in `font`, a line separator (U+2028) before each line but
+// the first; the rest of the text as it is. Qt then finds each piece ended
+// and lays it out in one pass.
+QString with_long_words_broken(const QString &text, const QFont &font, qreal width)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    QString broken;
+    qsizetype from = 0;
+    for (qsizetype to = breaks.toNextBoundary(); to > 0; to = breaks.toNextBoundary()) {
+        const QStringView word = QStringView(text).mid(from, to - from);
+        from = to;
+        if (word.size() <= LONG_WORD) {
+            broken += word;
+            continue;
+        }
+        // The spaces after a word belong to its break; they end its last piece.
+        qsizetype letters = word.size();
+        while (letters > 0 && word[letters - 1].isSpace())
+            --letters;
+        qsizetype piece = 0;
+        for (const qsizetype start : line_starts_of_word(word.left(letters).toString(), font, width)) {
+            broken += word.mid(piece, start - piece);
+            broken += QChar(QChar::LineSeparator);
+            piece = start;
+        }
+        broken += word.mid(piece);
+    }
+    return broken;
+}
+
+// A text held back for its long word, and the empty block it goes into.
+struct HeldText {
+    QTextCursor at;
+    QList<std::pair<QString, QTextCharFormat>> runs;
+};
+using HeldTexts = QList<HeldText>;
+
+// Inserts the runs at `cursor`, or holds them back when one has a long word.
+void insert_runs(QTextCursor &cursor, const QList<std::pair<QString, QTextCharFormat>> &runs, HeldTexts &held)
+{
+    const bool hold =
+        std::any_of(runs.begin(), runs.end(), [](const auto &run) { return has_long_word(run.first); });
+    if (hold) {
+        // The builder goes on at this very position (the next paragraph's
+        // block): the held place stays before what comes.
+        QTextCursor at = cursor;
+        at.setKeepPositionOnInsert(true);
+        held.append({at, runs});
+        return;
+    }
+    for (const auto &[text, format] : runs)
+        cursor.insertText(text, format);
+}
+
+// Puts the held texts in, each broken at the width Qt gives the lines of its
+// block: the document is laid out first without them, which is quick, and
+// the width read from the empty block's line, so that it is Qt's own, with
+// its rounding of column widths and grid lines.
+void insert_held_texts(QTextDocument &document, HeldTexts &held)
+{
+    if (held.isEmpty())
+        return;
+    document.documentLayout()->documentSize();
+    for (HeldText &text : held) {
+        const QTextLayout *layout = text.at.block().layout();
+        const qreal width =
+            layout && layout->lineCount() > 0 ? layout->lineAt(0).width() : document.pageSize().width();
+        text.at.setKeepPositionOnInsert(false);
+        for (const auto &[run, format] : text.runs)
+            text.at.insertText(with_long_words_broken(run, format.font(), width), format);
+    }
+}
+
 QTextBlockFormat paragraph_block_format(const ParagraphStyleSpec &look)
 {
     QTextBlockFormat format;
@@ -53,18 +184,21 @@ QTextBlockFormat paragraph_block_format(const ParagraphStyleSpec &look)
 // Fills the (empty) block under `cursor` with a paragraph.
 // `lead` carries what the elements before ask of this one: a page break, a
 // space above.
-void fill_paragraph(QTextCursor &cursor, const Paragraph &paragraph, const QTextBlockFormat &lead)
+void fill_paragraph(QTextCursor &cursor, const Paragraph &paragraph, const QTextBlockFormat &lead,
+                    HeldTexts &held)
 {
     const ParagraphStyleSpec look = paragraph_style_spec(paragraph.style);
     QTextBlockFormat format = paragraph_block_format(look);
     format.merge(lead);
     cursor.setBlockFormat(format);
     cursor.mergeBlockCharFormat(text_format(PDFFONTNAME, look.font_size, false));
+    QList<std::pair<QString, QTextCharFormat>> runs;
     for (const MarkupRun &run : read_markup(paragraph.markup))
-        cursor.insertText(run.text, text_format(PDFFONTNAME, look.font_size, run.italic));
+        runs.append({run.text, text_format(PDFFONTNAME, look.font_size, run.italic)});
+    insert_runs(cursor, runs, held);
 }
 
-void fill_plain_text(QTextCursor &cursor, const QString &text, const QString &family)
+void fill_plain_text(QTextCursor &cursor, const QString &text, const QString &family, HeldTexts &held)
 {
     const QTextCharFormat format = text_format(family, PLAIN_CELL_FONT_SIZE, false);
     QTextBlockFormat block;
@@ -74,7 +208,7 @@ void fill_plain_text(QTextCursor &cursor, const QString &text, const QString &fa
     block.setLineHeight(PLAIN_CELL_LEADING, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(block);
     cursor.mergeBlockCharFormat(format);
-    cursor.insertText(text, format);
+    insert_runs(cursor, {{text, format}}, held);
 }
 
 // What the style operations say about one cell.
@@ -208,7 +342,7 @@ QTextTableFormat table_format(const Table &table)
     return format;
 }
 
-void fill_cells(QTextTable &table, const Table &model, const QList<QList<CellPlan>> &plan)
+void fill_cells(QTextTable &table, const Table &model, const QList<QList<CellPlan>> &plan, HeldTexts &held)
 {
     for (int r = 0; r < table.rows(); ++r) {
         for (int c = 0; c < table.columns(); ++c) {
@@ -225,9 +359,9 @@ void fill_cells(QTextTable &table, const Table &model, const QList<QList<CellPla
             QTextCursor cursor = cell.firstCursorPosition();
             const TableCell &content = model.rows[r][c];
             if (const Paragraph *paragraph = std::get_if<Paragraph>(&content))
-                fill_paragraph(cursor, *paragraph, {});
+                fill_paragraph(cursor, *paragraph, {}, held);
             else
-                fill_plain_text(cursor, std::get<QString>(content), plan[r][c].font);
+                fill_plain_text(cursor, std::get<QString>(content), plan[r][c].font, held);
         }
     }
 }
@@ -270,7 +404,7 @@ public:
         else if (space_pending_ > 0)
             lead.setTopMargin(space_pending_);
         clear_pending();
-        fill_paragraph(cursor_, paragraph, lead);
+        fill_paragraph(cursor_, paragraph, lead, held_);
     }
 
     void operator()(const VerticalSpace &space) { space_pending_ += space.points; }
@@ -289,7 +423,7 @@ public:
         QList<QList<CellPlan>> plan(rows, QList<CellPlan>(columns));
         for (const TableStyleCommand &command : model.style)
             apply_style(*table, plan, command);
-        fill_cells(*table, model, plan);
+        fill_cells(*table, model, plan, held_);
         cursor_.movePosition(QTextCursor::End);
         block_free_ = true;
         last_table_ = table;
@@ -301,6 +435,10 @@ public:
         clear_pending();
         break_pending_ = true;
     }
+
+    // The texts held back for their long words, to go in once the rest is
+    // laid out (insert_held_texts).
+    HeldTexts &held() { return held_; }
 
 private:
     static void add_bottom_margin(QTextTable &table, double points)
@@ -322,6 +460,7 @@ private:
     bool break_pending_ = false;
     double space_pending_ = 0;
     QTextTable *last_table_ = nullptr;
+    HeldTexts held_;
 };
 
 } // namespace
@@ -359,6 +498,7 @@ std::unique_ptr<QTextDocument> lay_out_document(const ElementList &elements)
     DocumentBuilder builder(*document);
     for (const ReportElement &element : elements)
         std::visit(builder, element);
+    insert_held_texts(*document, builder.held());
     // A block's layout would otherwise drop the shaped text once its lines
     // are set, and the PDF engine's paint would shape every text a second
     // time; kept, a protocol is made in about two thirds of the time.

@@ -26,6 +26,13 @@ inline constexpr double CELL_PADDING_TOP_BOTTOM = 2.5;
 // Line height of plain-text cells: 10 on 12, like the header cells' 11 on 12.
 inline constexpr double PLAIN_CELL_LEADING = 12;
 
+// Whether `text` has a word (a run without a break opportunity) of more than
+// 1,000 characters. lay_out_document breaks such a word itself, where Qt
+// would, before Qt lays it out: Qt's own breaking of it takes time with the
+// square of its length. Text put into a laid-out document later must not
+// hold one.
+bool has_long_word(const QString &text);
+
 // The printable area of a protocol page in points (180 mm x 277 mm): A4
 // portrait less the margins, left 20 mm, right 10 mm, top 10 mm, bottom 10 mm.
 QSizeF protocol_page_body();

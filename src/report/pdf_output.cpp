@@ -2,6 +2,7 @@
 
 #include "pdf/pdf_font_names.h"
 #include "pdf/pdf_metadata.h"
+#include "report/document_layout.h"
 #include "report/pagination.h"
 #include "report/report_fonts.h"
 
@@ -80,7 +81,8 @@ std::optional<qsizetype> the_one_table(const ElementList &previous, const Elemen
 
 // The plain cells of the last row that differ between two tables, by
 // column, with their new texts; absent when the tables differ anywhere else
-// or in a merged cell (which shows the content of its first position only).
+// or in a merged cell (which shows the content of its first position only),
+// or when a new text has a long word (has_long_word).
 std::optional<QList<std::pair<int, QString>>> last_row_changes(const Table &before, const Table &after)
 {
     const qsizetype last = after.rows.size() - 1;
@@ -95,7 +97,7 @@ std::optional<QList<std::pair<int, QString>>> last_row_changes(const Table &befo
             continue;
         const QString *before_text = std::get_if<QString>(&before.rows[last][c]);
         const QString *after_text = std::get_if<QString>(&after.rows[last][c]);
-        if (!before_text || !after_text)
+        if (!before_text || !after_text || has_long_word(*after_text))
             return std::nullopt;
         changes.append({int(c), *after_text});
     }
@@ -216,6 +218,12 @@ void keep_blocks_on_their_pages(QTextDocument &document)
     cursor.beginEditBlock();
     for (auto cut = cuts.crbegin(); cut != cuts.crend(); ++cut) {
         cursor.setPosition(*cut);
+        // A line that a line separator ended (a long word broken by the
+        // layout, document_layout.cpp) ends its block instead: left at the
+        // block's end, the separator would give it an empty last line, and
+        // every line after the cut would move down by one.
+        if (*cut > 0 && document.characterAt(*cut - 1) == QChar(QChar::LineSeparator))
+            cursor.setPosition(*cut - 1, QTextCursor::KeepAnchor);
         cursor.insertBlock();
     }
     cursor.endEditBlock();

@@ -572,20 +572,43 @@ struct Damage {
     const char *name;
     std::function<void(const QString &)> make;
     QString text; // %1: the path
+    ErrorKind kind;
 };
 
 class DamagedArchive : public testing::TestWithParam<Damage> {};
 
+// Opened as `archive verify` opens it, whole-file check first.
 TEST_P(DamagedArchive, IsRefusedAndNeverReplaced)
 {
     TempArchive temp;
     GetParam().make(temp.path);
     const QByteArray before = file_bytes(temp.path);
     ASSERT_FALSE(before.isEmpty());
-    const Result<RunArchive> archive = RunArchive::open(temp.path);
+    const Result<RunArchive> archive = RunArchive::open(temp.path, ArchiveUse::Verify);
     ASSERT_FALSE(archive.has_value());
     EXPECT_TRUE(archive.error().text.startsWith(GetParam().text.arg(temp.path)))
         << archive.error().text.toStdString();
+    EXPECT_EQ(archive.error().kind, GetParam().kind);
+    EXPECT_EQ(file_bytes(temp.path), before);
+}
+
+// Opened to record (no whole-file check, so that opening does not grow with
+// the archive): the damage is found where the record meets it, said in the
+// same words and of the same kind, and the record leaves the file as it was.
+TEST_P(DamagedArchive, ARecordIntoItIsRefusedAndWritesNothing)
+{
+    TempArchive temp;
+    GetParam().make(temp.path);
+    const QByteArray before = file_bytes(temp.path);
+    Result<RunArchive> archive = RunArchive::open(temp.path, ArchiveUse::Record);
+    const Result<qint64> recorded =
+        archive ? archive->record_run(analyze_export(fixture(u"cli_passing.txt"_s)), fixed_context())
+                : Result<qint64>(tl::unexpected(archive.error()));
+    ASSERT_FALSE(recorded.has_value()) << "recorded as run " << *recorded;
+    EXPECT_TRUE(recorded.error().text.startsWith(GetParam().text.arg(temp.path)))
+        << recorded.error().text.toStdString();
+    EXPECT_EQ(recorded.error().kind, GetParam().kind);
+    archive = tl::unexpected(Error{});
     EXPECT_EQ(file_bytes(temp.path), before);
 }
 
@@ -682,10 +705,12 @@ INSTANTIATE_TEST_SUITE_P(
                        byte = static_cast<char>(generator.bounded(256));
                    write_bytes(path, bytes);
                },
-               u"Файл «%1» не является архивом (это не база данных SQLite); файл не изменён."_s},
+               u"Файл «%1» не является архивом (это не база данных SQLite); файл не изменён."_s,
+               ErrorKind::NotAnArchive},
         // A text file someone named archive.sqlite.
         Damage{"text", [](const QString &path) { write_bytes(path, "Well\tFluor\n"); },
-               u"Файл «%1» не является архивом (это не база данных SQLite); файл не изменён."_s},
+               u"Файл «%1» не является архивом (это не база данных SQLite); файл не изменён."_s,
+               ErrorKind::NotAnArchive},
         // A real archive cut short: the header is right, the pages are not.
         Damage{"truncated",
                [](const QString &path) {
@@ -693,11 +718,12 @@ INSTANTIATE_TEST_SUITE_P(
                    const QByteArray whole = file_bytes(path);
                    write_bytes(path, whole.left(whole.size() / 3));
                },
-               u"Архив «%1» повреждён ("_s},
+               u"Архив «%1» повреждён ("_s, ErrorKind::Damaged},
         // Another program's database.
         Damage{
             "foreign", [](const QString &path) { raw_sql(path, {u"CREATE TABLE patients (name TEXT)"_s}); },
-            u"Файл «%1» — база данных, но не архив программы (в ней нет таблицы schema_version); файл не изменён."_s},
+            u"Файл «%1» — база данных, но не архив программы (в ней нет таблицы schema_version); файл не изменён."_s,
+            ErrorKind::NotAnArchive},
         // An archive whose wells table is gone.
         Damage{
             "missing_table",
@@ -705,7 +731,8 @@ INSTANTIATE_TEST_SUITE_P(
                 real_archive(path, 1);
                 raw_sql(path, {u"DROP TABLE wells"_s, u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
             },
-            u"Архив «%1» повреждён (нет таблицы wells); файл не изменён. Восстановите его из резервной копии."_s}),
+            u"Архив «%1» повреждён (нет таблицы wells); файл не изменён. Восстановите его из резервной копии."_s,
+            ErrorKind::Damaged}),
     [](const testing::TestParamInfo<Damage> &param_info) { return std::string(param_info.param.name); });
 
 TEST(OpeningAnArchive, AFolderThatDoesNotExistIsAnError)

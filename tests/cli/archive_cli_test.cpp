@@ -503,6 +503,43 @@ TEST(CliArchive, VerifyNamesEveryBreakAndGapAndExitsOne)
               u"анализ № 1, лунка A10, SLCO1B1T521C: CC → TC\n"_s);
 }
 
+// An archive cut short (a copy that stopped half-way): `archive verify`
+// checks the whole file first and says it is damaged; recording into it
+// is refused where the record meets the damage, said in the same words, and
+// the analysis is printed all the same. The file stays as it was.
+TEST(CliArchive, ADamagedArchiveIsCalledDamagedByVerifyAndByARecord)
+{
+    QTemporaryDir home;
+    const QString archive = home.filePath(u"a.sqlite"_s);
+    QStringList import = {u"archive"_s, u"--archive"_s, archive, u"import"_s};
+    for (int i = 0; i < 30; ++i)
+        import.append(fixture("cli_passing.txt"));
+    ASSERT_EQ(run_cli(import, home.path()).status, 0);
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() / 3));
+    file.seek(0);
+    const QByteArray cut = file.readAll();
+    file.close();
+    const QString damaged = u"Архив «%1» повреждён ("_s.arg(archive);
+
+    const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s}, home.path());
+    EXPECT_EQ(verified.status, 2);
+    EXPECT_TRUE(verified.err.startsWith(damaged)) << verified.err.toStdString();
+
+    const CliRun plain = run_cli({u"analyze"_s, fixture("cli_passing.txt")}, home.path());
+    const CliRun recorded =
+        run_cli({u"analyze"_s, fixture("cli_passing.txt"), u"--archive"_s, archive}, home.path());
+    EXPECT_EQ(recorded.status, plain.status);
+    EXPECT_EQ(recorded.out, plain.out);
+    EXPECT_TRUE(recorded.err.contains(u"анализ не записан в архив: "_s + damaged))
+        << recorded.err.toStdString();
+
+    QFile after(archive);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), cut);
+}
+
 struct UsageCase {
     const char *name;
     QStringList args;

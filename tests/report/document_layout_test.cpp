@@ -197,6 +197,52 @@ TEST(LayOutDocument, LongSampleNameWrapsInsideItsCell)
     EXPECT_NEAR(next_rect.left() - name_rect.left(), 42 * 72 / 25.4, 1.0) << "the column kept its width";
 }
 
+// A name of thousands of characters without a break opportunity: its lines
+// are those Qt itself gives such a word (the rest of it moved on to the next
+// line wherever the line is full), each fits the column, and every character
+// is there, in order.
+TEST(LayOutDocument, AnUnbrokenNameOfThousandsOfCharactersBreaksWhereQtBreaksIt)
+{
+    QString name;
+    for (int i = 1; name.size() < 3000; ++i)
+        name += u"w%1"_s.arg(i, 5, 10, QChar(u'0'));
+    RunBuilder run;
+    run.target(SLCO_KEY).calls(name, SLCO_KEY, {u"TC"_s});
+    const auto document = lay_out_document(build_result_document(run.state(), u"o"_s, u"d"_s));
+    QTextTable *table = tables_in(*document).value(0);
+    ASSERT_NE(table, nullptr);
+    const QTextBlock block = table->cellAt(8, 0).firstCursorPosition().block();
+    ASSERT_EQ(table->cellAt(8, 0).lastCursorPosition().block(), block) << "the name is one block";
+    EXPECT_EQ(QString(block.text()).remove(QChar::LineSeparator), name);
+
+    document->documentLayout()->documentSize(); // lays the document out
+    const QTextLayout *lines = block.layout();
+    ASSERT_GT(lines->lineCount(), 20);
+    const qreal width = lines->lineAt(0).width();
+    EXPECT_NEAR(width, 42 * 72 / 25.4 - 2 * CELL_PADDING_LEFT_RIGHT, 1.0) << "the column less its padding";
+    QList<int> starts; // in the name, line separators not counted
+    for (int i = 0; i < lines->lineCount(); ++i) {
+        const QTextLine line = lines->lineAt(i);
+        EXPECT_LE(line.naturalTextWidth(), width) << "line " << i;
+        starts.append(line.textStart() -
+                      int(block.text().left(line.textStart()).count(QChar::LineSeparator)));
+    }
+
+    QTextLayout qt_own(name, block.charFormat().font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    qt_own.setTextOption(option);
+    QList<int> qt_starts;
+    qt_own.beginLayout();
+    for (QTextLine line = qt_own.createLine(); line.isValid(); line = qt_own.createLine()) {
+        line.setLineWidth(width);
+        qt_starts.append(line.textStart());
+    }
+    qt_own.endLayout();
+    EXPECT_EQ(starts, qt_starts);
+}
+
 // Laid out as one document, a page break puts the next title at the top of
 // the next page.
 TEST(LayOutDocument, PageBreakStartsTheNextTitleOnANewPage)

@@ -414,6 +414,48 @@ TEST(TallRowProtocol, EachPageHoldsOnlyItsOwnLines)
     }
 }
 
+// A name of 60,000 characters without a space, longer than many pages: it is
+// broken wherever a line is full, and the pages hold all of it, in order and
+// each line once (none drawn again on the page after its own), in both
+// protocols.
+TEST(TallRowProtocol, AnUnbrokenNameLosesNoCharacter)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) not installed";
+    QString name;
+    for (int i = 1; name.size() < 60000; ++i)
+        name += u"ж%1"_s.arg(i, 5, 10, QChar(u'0'));
+    for (const bool per_sample : {false, true}) {
+        SCOPED_TRACE(per_sample ? "per sample" : "all samples");
+        RunBuilder run;
+        run.target(u"CYP2C19*2"_s)
+            .calls(u"Аксёнова Анна 1950"_s, u"CYP2C19*2"_s, {u"*1/*1(GG)"_s})
+            .calls(name, u"CYP2C19*2"_s, {u"*1/*2(GA)"_s});
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(u"протокол.pdf"_s);
+        const Result<void> written = per_sample
+                                         ? write_result_by_sample_to_pdf(run.state(), path, OPERATOR, DATE)
+                                         : write_result_to_pdf(run.state(), path, OPERATOR, DATE);
+        ASSERT_TRUE(written) << written.error().text.toStdString();
+        ASSERT_GT(page_count(path), 10) << "the name runs over many pages";
+        // pdftotext gives each printed line a line of its own; the name's
+        // lines, between the header rows repeated on each page, hold only
+        // its letters and digits.
+        const QString whole = run_tool(u"pdftotext"_s, {path, u"-"_s}).value_or(QString());
+        static const QRegularExpression name_line(u"^[ж0-9]+$"_s);
+        QString printed;
+        for (const QString &line : whole.split(u'\n')) {
+            if (name_line.match(line).hasMatch())
+                printed += line;
+        }
+        EXPECT_EQ(printed.size(), name.size());
+        EXPECT_TRUE(printed == name) << "the name, every character in its place";
+        EXPECT_EQ(whole.count(u"*1/*2(GA)"_s), 1);
+    }
+}
+
 // A table whose rows fill the page leaves no room for the footer: the
 // table's last row goes on to the next page, under the header rows at the
 // top margin, and the footer follows it there. The footer never stands on a
