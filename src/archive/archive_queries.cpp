@@ -68,6 +68,16 @@ Result<QList<StoredWell>> wells_of(const QSqlDatabase &database, qint64 run_id)
     return wells;
 }
 
+// The archive's stamp in the three columns from `first` on; absent for a
+// record written before there were any.
+std::optional<RecordStamp> stamp_of(const QSqlQuery &query, int first)
+{
+    if (query.value(first).isNull())
+        return std::nullopt;
+    return RecordStamp{query.value(first).toString(), query.value(first + 1).toString(),
+                       query.value(first + 2).toString()};
+}
+
 // A run with everything stored, and the export BLOB as it is stored.
 struct RunRow {
     StoredRun run;
@@ -77,11 +87,13 @@ struct RunRow {
 Result<std::optional<RunRow>> run_row(const QSqlDatabase &database, qint64 id)
 {
     QSqlQuery query(database);
-    if (Result<void> ran = run_query(query,
-                                     u"SELECT "_s + run_columns() +
-                                         u", program_version, export_path, export_sha256, export_bytes, "
-                                         u"previous_hash, record_hash, drained_at FROM runs WHERE id = ?"_s,
-                                     {id});
+    if (Result<void> ran = run_query(
+            query,
+            u"SELECT "_s + run_columns() +
+                u", program_version, export_path, export_sha256, export_bytes, "
+                u"previous_hash, record_hash, drained_at, stamped_at, db_user, client_addr FROM runs "
+                u"WHERE id = ?"_s,
+            {id});
         !ran)
         return tl::unexpected(ran.error());
     if (!query.next())
@@ -96,6 +108,7 @@ Result<std::optional<RunRow>> run_row(const QSqlDatabase &database, qint64 id)
     row.run.record_hash = query.value(12).toString();
     if (!query.value(13).isNull())
         row.run.drained_at = query.value(13).toString();
+    row.run.stamp = stamp_of(query, 14);
     query.finish();
     Result<QList<StoredTarget>> targets = targets_of(database, id);
     if (!targets)
@@ -124,12 +137,13 @@ StoredProtocol protocol_of(const QSqlQuery &query)
     stored.record_hash = query.value(9).toString();
     if (!query.value(10).isNull())
         stored.drained_at = query.value(10).toString();
+    stored.stamp = stamp_of(query, 11);
     return stored;
 }
 
 const QString kProtocolColumns =
     u"id, run_id, kind, path, operator_name, study_date, pdf_sha256, recorded_at, "
-    u"previous_hash, record_hash, drained_at"_s;
+    u"previous_hash, record_hash, drained_at, stamped_at, db_user, client_addr"_s;
 
 // The ids of one table in order.
 Result<QList<qint64>> ids_of(const QSqlDatabase &database, const QString &table)

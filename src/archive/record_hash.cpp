@@ -44,6 +44,15 @@ static void queued_mark(CanonicalRecord &record, const std::optional<QString> &d
         record.text(u"drained_at"_s).text(*drained_at);
 }
 
+// A record of schema 5 or later ends with the field "stamped" and the
+// archive's stamp (time, database user, client); older records end as they
+// did, so that their hashes stay what they were.
+static void stamp_mark(CanonicalRecord &record, const std::optional<RecordStamp> &stamp)
+{
+    if (stamp)
+        record.text(u"stamped"_s).text(stamp->at).text(stamp->db_user).text(stamp->client);
+}
+
 QByteArray run_canonical_form(const StoredRun &run, const QString &blob_sha256)
 {
     const RunSummary &summary = run.summary;
@@ -78,6 +87,7 @@ QByteArray run_canonical_form(const StoredRun &run, const QString &blob_sha256)
     }
     record.text(run.previous_hash);
     queued_mark(record, run.drained_at);
+    stamp_mark(record, run.stamp);
     return record.bytes();
 }
 
@@ -95,6 +105,7 @@ QByteArray protocol_canonical_form(const StoredProtocol &protocol)
         .text(protocol.recorded_at)
         .text(protocol.previous_hash);
     queued_mark(record, protocol.drained_at);
+    stamp_mark(record, protocol.stamp);
     return record.bytes();
 }
 

@@ -27,6 +27,9 @@
 // "drained_at" and the time it was written; other records have none, so
 // their hashes are those they were recorded with.
 //
+// A record of schema 5 or later then adds "stamped" and the archive's stamp
+// (RecordStamp: time, database user, client), in that order.
+//
 // The hash is the SHA-256 of these bytes in lower-case hex; previous_hash is
 // that of the record added just before (runs and protocols form one chain,
 // by id), the empty text for the first record.

@@ -51,8 +51,64 @@ struct SchemaStep {
     QStringList statements;
 };
 
-QList<SchemaStep> schema_steps(const QString &blob_type)
+// On PostgreSQL the server keeps the trail: a trigger, owned by the role
+// that owns the tables (whoever brings the schema forward), runs before
+// every row of runs and protocols is added, whoever adds it. It takes the
+// archive's write lock (so that two rows added by hand cannot both follow
+// one head), and refuses a row that does not follow the chain's head (its
+// id the head's plus one, its previous_hash the head's hash) or whose stamp
+// is not the server's own: the transaction's now(), session_user and the
+// client's address. The everyday role may only INSERT and SELECT: it can
+// neither drop the trigger nor write a row under another time, role or
+// address, and what it adds by hand stays attributed to it. The hash stays
+// the program's (record_hash.h): the server checks what it can know (the
+// stamp, the link), the hash covers it, and `archive verify` checks the
+// hash; one canonical form, computed in one place.
+const QString kPostgresqlStampFunction =
+    u"CREATE OR REPLACE FUNCTION viloris_stamp_record() RETURNS trigger LANGUAGE plpgsql AS $body$\n"
+    u"DECLARE\n"
+    u"  head_id BIGINT := 0;\n"
+    u"  head_hash TEXT := '';\n"
+    u"  stamp TEXT := to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"');\n"
+    u"  client TEXT := coalesce(host(inet_client_addr()), 'local');\n"
+    u"BEGIN\n"
+    u"  PERFORM pg_catalog.pg_advisory_xact_lock(%1);\n"
+    u"  SELECT c.id, c.record_hash INTO head_id, head_hash FROM (\n"
+    u"    SELECT id, record_hash FROM runs UNION ALL SELECT id, record_hash FROM protocols) AS c\n"
+    u"    ORDER BY c.id DESC LIMIT 1;\n"
+    u"  IF NOT FOUND THEN head_id := 0; head_hash := ''; END IF;\n"
+    u"  IF NEW.id IS DISTINCT FROM head_id + 1 OR NEW.previous_hash IS DISTINCT FROM head_hash THEN\n"
+    u"    RAISE EXCEPTION USING ERRCODE = 'VL001', MESSAGE = format(\n"
+    u"      'запись № %s не продолжает цепочку: последняя запись архива — № %s', NEW.id, head_id);\n"
+    u"  END IF;\n"
+    u"  IF NEW.stamped_at IS DISTINCT FROM stamp OR NEW.db_user IS DISTINCT FROM session_user::text\n"
+    u"     OR NEW.client_addr IS DISTINCT FROM client THEN\n"
+    u"    RAISE EXCEPTION USING ERRCODE = 'VL002', MESSAGE = format(\n"
+    u"      'запись № %s не записана: время, пользователь и адрес записи ставит сервер (%s, %s, %s)',\n"
+    u"      NEW.id, stamp, session_user, client);\n"
+    u"  END IF;\n"
+    u"  RETURN NEW;\n"
+    u"END\n"
+    u"$body$"_s.arg(ARCHIVE_PG_WRITE_LOCK_KEY);
+
+QList<SchemaStep> schema_steps(const QString &blob_type, bool postgresql)
 {
+    QStringList stamps = {u"ALTER TABLE runs ADD COLUMN stamped_at TEXT"_s,
+                          u"ALTER TABLE runs ADD COLUMN db_user TEXT"_s,
+                          u"ALTER TABLE runs ADD COLUMN client_addr TEXT"_s,
+                          u"ALTER TABLE protocols ADD COLUMN stamped_at TEXT"_s,
+                          u"ALTER TABLE protocols ADD COLUMN db_user TEXT"_s,
+                          u"ALTER TABLE protocols ADD COLUMN client_addr TEXT"_s};
+    if (postgresql) {
+        // Replaced, not only created: the step is also taken by a database
+        // whose columns were taken back out by hand.
+        stamps += {kPostgresqlStampFunction, u"DROP TRIGGER IF EXISTS runs_stamp ON runs"_s,
+                   u"DROP TRIGGER IF EXISTS protocols_stamp ON protocols"_s,
+                   u"CREATE TRIGGER runs_stamp BEFORE INSERT ON runs FOR EACH ROW "
+                   u"EXECUTE FUNCTION viloris_stamp_record()"_s,
+                   u"CREATE TRIGGER protocols_stamp BEFORE INSERT ON protocols FOR EACH ROW "
+                   u"EXECUTE FUNCTION viloris_stamp_record()"_s};
+    }
     return {
         {1,
          {u"CREATE TABLE runs (id BIGINT NOT NULL PRIMARY KEY, recorded_at TEXT NOT NULL, "
@@ -108,6 +164,9 @@ QList<SchemaStep> schema_steps(const QString &blob_type)
         {4,
          {u"ALTER TABLE runs ADD COLUMN drained_at TEXT"_s,
           u"ALTER TABLE protocols ADD COLUMN drained_at TEXT"_s}},
+        // Each record's stamp (RecordStamp), and on PostgreSQL the trigger
+        // that makes the server its author (kPostgresqlStampFunction).
+        {5, stamps},
     };
 }
 
@@ -186,7 +245,8 @@ Result<void> bring_schema_forward(const QSqlDatabase &database)
     const Result<int> version = schema_version(database);
     if (!version)
         return failed(version.error());
-    for (const SchemaStep &step : schema_steps(is_postgresql(database) ? u"BYTEA"_s : u"BLOB"_s)) {
+    for (const SchemaStep &step :
+         schema_steps(is_postgresql(database) ? u"BYTEA"_s : u"BLOB"_s, is_postgresql(database))) {
         if (step.to_version <= *version)
             continue;
         for (const QString &sql : step.statements) {
@@ -392,6 +452,25 @@ QString iso_time(const QDateTime &time)
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
+// The stamp of a record about to be added, under the write lock: the
+// server's own values on PostgreSQL (which its trigger requires), this
+// program's on SQLite.
+Result<RecordStamp> stamp_now(const QSqlDatabase &database)
+{
+    if (!is_postgresql(database))
+        return RecordStamp{iso_time(QDateTime::currentDateTimeUtc()), operating_system_user(),
+                           QSysInfo::machineHostName()};
+    QSqlQuery query(database);
+    if (Result<void> ran = run_query(query, u"SELECT to_char(now() AT TIME ZONE 'UTC', "
+                                            u"'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), session_user, "
+                                            u"coalesce(host(inet_client_addr()), 'local')"_s);
+        !ran)
+        return tl::unexpected(ran.error());
+    if (!query.next())
+        return failure(ErrorKind::Other, ARCHIVE_SQL_FAILED.arg(u"нет ответа на запрос штампа"_s));
+    return RecordStamp{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
+}
+
 // The run as it is stored, from the outcome: the calls from the very
 // explanation that made them, the statuses in key order.
 StoredRun stored_run_of(const RunOutcome &outcome, const RecordContext &context)
@@ -481,13 +560,16 @@ Result<void> insert_run(const QSqlDatabase &database, const StoredRun &run, cons
                   u"INSERT INTO runs (id, recorded_at, workstation, os_user, program_version, export_name, "
                   u"export_path, "
                   u"export_sha256, export_bytes, instrument, last_error, previous_hash, record_hash, "
-                  u"record_identity, drained_at) "
-                  u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                  u"record_identity, drained_at, stamped_at, db_user, client_addr) "
+                  u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                   {summary.id, summary.recorded_at, summary.workstation, summary.os_user, run.program_version,
                    summary.export_name, run.export_path, run.export_sha256, blob,
                    summary.instrument ? QVariant(*summary.instrument) : QVariant(), summary.last_error,
                    run.previous_hash, run.record_hash, identity,
-                   run.drained_at ? QVariant(*run.drained_at) : QVariant()});
+                   run.drained_at ? QVariant(*run.drained_at) : QVariant(),
+                   run.stamp ? QVariant(run.stamp->at) : QVariant(),
+                   run.stamp ? QVariant(run.stamp->db_user) : QVariant(),
+                   run.stamp ? QVariant(run.stamp->client) : QVariant()});
     if (!ran)
         return ran;
     QSqlQuery target_query(database);
@@ -812,6 +894,10 @@ Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordCon
         const Result<ChainHead> head = chain_head(database);
         if (!head)
             return failed(head.error());
+        const Result<RecordStamp> stamp = stamp_now(database);
+        if (!stamp)
+            return failed(stamp.error());
+        run.stamp = *stamp;
         run.summary.id = head->id + 1;
         run.previous_hash = head->hash;
         run.record_hash = sha256_hex(run_canonical_form(run, blob_sha256));
@@ -857,17 +943,22 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
         StoredProtocol stored{head->id + 1, run_id, protocol, iso_time(context.recorded_at), head->hash, {}};
         if (context.drained_at)
             stored.drained_at = iso_time(*context.drained_at);
+        const Result<RecordStamp> stamp = stamp_now(database);
+        if (!stamp)
+            return failed(stamp.error());
+        stored.stamp = *stamp;
         stored.record_hash = sha256_hex(protocol_canonical_form(stored));
         QSqlQuery insert(database);
-        if (Result<void> ran =
-                run_query(insert,
-                          u"INSERT INTO protocols (id, run_id, kind, path, operator_name, study_date, "
-                          u"pdf_sha256, recorded_at, previous_hash, record_hash, record_identity, "
-                          u"drained_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                          {stored.id, run_id, protocol_kind_id(protocol.kind), protocol.path,
-                           protocol.operator_name, protocol.study_date, protocol.pdf_sha256,
-                           stored.recorded_at, stored.previous_hash, stored.record_hash, identity,
-                           stored.drained_at ? QVariant(*stored.drained_at) : QVariant()});
+        if (Result<void> ran = run_query(
+                insert,
+                u"INSERT INTO protocols (id, run_id, kind, path, operator_name, study_date, "
+                u"pdf_sha256, recorded_at, previous_hash, record_hash, record_identity, "
+                u"drained_at, stamped_at, db_user, client_addr) "
+                u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {stored.id, run_id, protocol_kind_id(protocol.kind), protocol.path, protocol.operator_name,
+                 protocol.study_date, protocol.pdf_sha256, stored.recorded_at, stored.previous_hash,
+                 stored.record_hash, identity, stored.drained_at ? QVariant(*stored.drained_at) : QVariant(),
+                 stored.stamp->at, stored.stamp->db_user, stored.stamp->client});
             !ran)
             return failed(ran.error());
         if (Result<void> committed = commit(database); !committed)
@@ -955,6 +1046,8 @@ ErrorKind postgresql_error_kind(const QString &state)
         return ErrorKind::Busy; // a lock not had in time (lock_timeout), a deadlock, a conflict
     if (state == u"57014"_s)
         return ErrorKind::NoAnswer; // a statement past statement_timeout
+    if (state.startsWith(u"VL"_s))
+        return ErrorKind::Refused; // the archive's own trigger: a row off the chain, a stamp not the server's
     if (state.startsWith(u"08"_s) || state.startsWith(u"57P"_s))
         return ErrorKind::Unreachable; // the connection failed, the server is going down
     if (state.startsWith(u"53"_s))

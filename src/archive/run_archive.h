@@ -31,7 +31,7 @@ struct PostgresqlLocation;
 
 // The schema this program writes. An archive of an older schema is brought
 // forward on opening; a newer one is refused.
-inline constexpr int ARCHIVE_SCHEMA_VERSION = 4;
+inline constexpr int ARCHIVE_SCHEMA_VERSION = 5;
 
 // Who recorded, where and with what, and the record's identity: taken from
 // the system by current_record_context() when a record is made.
@@ -101,6 +101,20 @@ struct RunSummary {
     int targets_not_passed = 0;
 };
 
+// When a record was written, as whom and from where, stamped by the archive
+// itself and not by the program that asked (schema 5): on PostgreSQL the
+// server's now() at the transaction's start, session_user and the client's
+// address (inet_client_addr(), "local" for a Unix socket), which a trigger
+// owned by the owner role requires of every row; on SQLite, which has no
+// server, the program's clock, the account it runs as and the computer's
+// name, all taken in RunArchive itself. Under the record's hash.
+struct RecordStamp {
+    QString at;      // ISO-8601 UTC with ms
+    QString db_user; // PostgreSQL: the login role; SQLite: the OS account
+    QString client;  // PostgreSQL: the client's address; SQLite: the host name
+    friend bool operator==(const RecordStamp &, const RecordStamp &) = default;
+};
+
 struct StoredRun {
     RunSummary summary;
     QString program_version;
@@ -114,6 +128,8 @@ struct StoredRun {
     // When a record that waited in the queue was written (RecordContext::
     // drained_at), as stored; absent for one written when made.
     std::optional<QString> drained_at;
+    // Absent for a record written before schema 5.
+    std::optional<RecordStamp> stamp;
 };
 
 enum class ProtocolKind { AllSamples, PerSample };
@@ -135,6 +151,7 @@ struct StoredProtocol {
     QString previous_hash;
     QString record_hash;
     std::optional<QString> drained_at; // as StoredRun's
+    std::optional<RecordStamp> stamp;  // as StoredRun's
 };
 
 // A run recorded from an export, as the queue's check reads it.

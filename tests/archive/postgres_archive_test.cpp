@@ -153,19 +153,88 @@ TEST_F(PostgresArchive, TheWriterRecordsAndReadsButCannotChangeOrDelete)
 }
 
 // What opening refuses on a server, leaving the database as it was.
+// The everyday role, by hand, as an insider with the program's password
+// file would: every row it adds must follow the chain's head and carry the
+// server's own time, role and address, and a row that does is its own.
+TEST_F(PostgresArchive, TheServerStampsEveryRecordAndRefusesForgedOnes)
+{
+    set_up_roles(*this, site, u"stamps"_s);
+    {
+        RunArchive owner = RunArchive::open(url_as(u"viloris_owner"_s, u"stamps"_s)).value();
+        record_fixture(owner, u"cli_passing.txt"_s);
+    }
+    admin_sql(u"GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA viloris TO viloris_writer"_s, u"stamps"_s);
+    const QString writer_url = url_as(u"viloris_writer"_s, u"stamps"_s);
+    RunArchive writer = RunArchive::open(writer_url).value();
+    ASSERT_EQ(record_fixture(writer, u"abi7500_run.csv"_s), 2);
+    const StoredRun recorded = writer.run(2).value();
+    ASSERT_TRUE(recorded.stamp.has_value());
+    EXPECT_EQ(recorded.stamp->db_user, u"viloris_writer"_s) << "the server's role, not the OS user";
+    EXPECT_FALSE(recorded.stamp->client.isEmpty());
+    EXPECT_TRUE(writer.verify_chain()->whole());
+
+    // A copy of run 2 as the next record, with what the insider chooses.
+    const QString head_hash = recorded.record_hash;
+    const QString now = u"to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"_s;
+    const QString client = u"coalesce(host(inet_client_addr()), 'local')"_s;
+    const auto forged = [&](const QString &id, const QString &previous, const QString &stamped_at,
+                            const QString &user) {
+        return u"INSERT INTO runs (id, recorded_at, workstation, os_user, program_version, export_name, "
+               u"export_path, export_sha256, export_bytes, instrument, last_error, previous_hash, "
+               u"record_hash, "
+               u"stamped_at, db_user, client_addr) SELECT %1, '2026-01-01T08:00:00.000Z', workstation, "
+               u"'ivanova', program_version, export_name, export_path, export_sha256, export_bytes, "
+               u"instrument, last_error, %2, 'by hand', %3, %4, %5 FROM runs WHERE id = 2"_s.arg(
+                   id, previous, stamped_at, user, client);
+    };
+    const QString head = u"'"_s + head_hash + u"'"_s;
+    struct Forgery {
+        const char *what;
+        QString statement;
+        QString answer; // a part of the server's refusal
+    };
+    for (const Forgery &forgery : {
+             Forgery{"a back-dated stamp",
+                     forged(u"3"_s, head, u"'2026-01-01T08:00:00.000Z'"_s, u"session_user"_s),
+                     u"время, пользователь и адрес записи ставит сервер"_s},
+             Forgery{"another role's name", forged(u"3"_s, head, now, u"'viloris_owner'"_s),
+                     u"время, пользователь и адрес записи ставит сервер"_s},
+             Forgery{"a link to an older record", forged(u"3"_s, u"previous_hash"_s, now, u"session_user"_s),
+                     u"не продолжает цепочку"_s},
+             Forgery{"a number past the head", forged(u"7"_s, head, now, u"session_user"_s),
+                     u"не продолжает цепочку"_s},
+         }) {
+        const QString answer = run_as(writer_url, forgery.statement);
+        EXPECT_TRUE(answer.contains(forgery.answer)) << forgery.what << ": " << answer.toStdString();
+    }
+    EXPECT_EQ(writer.list_runs()->size(), 2) << "nothing forged went in";
+
+    // One that follows the head with the server's stamp goes in, as the
+    // everyday role's at the server's time, and its hand-made hash is
+    // reported.
+    EXPECT_EQ(run_as(writer_url, forged(u"3"_s, head, now, u"session_user"_s)), QString());
+    const StoredRun by_hand = writer.run(3).value();
+    ASSERT_TRUE(by_hand.stamp.has_value());
+    EXPECT_EQ(by_hand.stamp->db_user, u"viloris_writer"_s);
+    EXPECT_GT(by_hand.stamp->at, recorded.stamp->at);
+    const ChainReport chain = writer.verify_chain().value();
+    ASSERT_EQ(chain.breaks.size(), 1);
+    EXPECT_EQ(chain.breaks[0].record_id, 3);
+}
+
 TEST_F(PostgresArchive, ANewerSchemaIsRefusedAndLeftAsItWas)
 {
     {
         RunArchive archive = site.open();
         record_fixture(archive, u"cli_passing.txt"_s);
     }
-    site.tamper({u"UPDATE schema_version SET version = 5"_s});
+    site.tamper({u"UPDATE schema_version SET version = 6"_s});
     const Result<RunArchive> archive = RunArchive::open(site.url);
     ASSERT_FALSE(archive.has_value());
     EXPECT_EQ(
         archive.error().text,
-        u"Архив создан более новой версией программы (схема 5); эта версия знает схему 4. Архив не изменён."_s);
-    site.tamper({u"UPDATE schema_version SET version = 4"_s});
+        u"Архив создан более новой версией программы (схема 6); эта версия знает схему 5. Архив не изменён."_s);
+    site.tamper({u"UPDATE schema_version SET version = 5"_s});
     EXPECT_EQ(site.open().list_runs()->size(), 1);
 }
 

@@ -5,6 +5,7 @@
 // brought forward with its calls' codes filled in.
 #include "archive/archive_queue.h"
 #include "archive/reanalysis.h"
+#include "archive/record_hash.h"
 #include "archive_engines.h"
 
 #include <gtest/gtest.h>
@@ -82,8 +83,12 @@ TEST_P(ExactlyOnce, TheEngineRefusesASecondRecordOfOneIdentity)
         database = QSqlDatabase();
         QSqlDatabase::removeDatabase(u"twice"_s);
     } else {
+        // The archive's trigger, which would refuse the row first for not
+        // following the chain, is off for this session: the unique index
+        // alone decides.
         QString why;
-        EXPECT_FALSE(site.server->sql(statement, why, site.database));
+        EXPECT_FALSE(
+            site.server->sql(u"SET session_replication_role = replica; "_s + statement, why, site.database));
         EXPECT_TRUE(why.contains(u"runs_record_identity"_s)) << why.toStdString();
     }
     EXPECT_EQ(site.open().list_runs()->size(), 1);
@@ -93,10 +98,42 @@ TEST_P(ExactlyOnce, TheEngineRefusesASecondRecordOfOneIdentity)
 // (and the queue's mark of schema 4) taken out again, as the version
 // before wrote it.
 const QStringList kBackToSchema2 = {
-    u"ALTER TABLE runs DROP COLUMN drained_at"_s, u"ALTER TABLE protocols DROP COLUMN drained_at"_s,
-    u"DROP INDEX runs_record_identity"_s,         u"ALTER TABLE runs DROP COLUMN record_identity"_s,
-    u"DROP INDEX protocols_record_identity"_s,    u"ALTER TABLE protocols DROP COLUMN record_identity"_s,
-    u"ALTER TABLE wells DROP COLUMN call_code"_s, u"UPDATE schema_version SET version = 2"_s};
+    u"ALTER TABLE runs DROP COLUMN stamped_at"_s,   u"ALTER TABLE runs DROP COLUMN db_user"_s,
+    u"ALTER TABLE runs DROP COLUMN client_addr"_s,  u"ALTER TABLE protocols DROP COLUMN stamped_at"_s,
+    u"ALTER TABLE protocols DROP COLUMN db_user"_s, u"ALTER TABLE protocols DROP COLUMN client_addr"_s,
+    u"ALTER TABLE runs DROP COLUMN drained_at"_s,   u"ALTER TABLE protocols DROP COLUMN drained_at"_s,
+    u"DROP INDEX runs_record_identity"_s,           u"ALTER TABLE runs DROP COLUMN record_identity"_s,
+    u"DROP INDEX protocols_record_identity"_s,      u"ALTER TABLE protocols DROP COLUMN record_identity"_s,
+    u"ALTER TABLE wells DROP COLUMN call_code"_s,   u"UPDATE schema_version SET version = 2"_s};
+
+// The records' hashes as the version before made them: without the stamp
+// the columns taken out held, linked anew. Runs 1 to `runs`, then the
+// protocols after them.
+QStringList hashes_without_stamps(const RunArchive &archive, qint64 runs)
+{
+    QStringList updates;
+    QString previous;
+    for (qint64 id = 1; id <= runs; ++id) {
+        StoredRun run = archive.run(id).value();
+        run.stamp.reset();
+        run.previous_hash = previous;
+        previous = sha256_hex(run_canonical_form(run, sha256_hex(qCompress(run.export_bytes))));
+        updates.append(u"UPDATE runs SET previous_hash = '%1', record_hash = '%2' WHERE id = %3"_s.arg(
+            run.previous_hash, previous, QString::number(id)));
+    }
+    for (qint64 id = 1; id <= runs; ++id) {
+        const QList<StoredProtocol> protocols = archive.protocols_of_run(id).value();
+        for (StoredProtocol protocol : protocols) {
+            protocol.stamp.reset();
+            protocol.previous_hash = previous;
+            previous = sha256_hex(protocol_canonical_form(protocol));
+            updates.append(
+                u"UPDATE protocols SET previous_hash = '%1', record_hash = '%2' WHERE id = %3"_s.arg(
+                    protocol.previous_hash, previous, QString::number(protocol.id)));
+        }
+    }
+    return updates;
+}
 
 TEST_P(ExactlyOnce, AnArchiveOfTheSchemaBeforeGetsTheCodesOfItsCalls)
 {
@@ -110,7 +147,7 @@ TEST_P(ExactlyOnce, AnArchiveOfTheSchemaBeforeGetsTheCodesOfItsCalls)
         for (qint64 id = 1; id <= 4; ++id)
             recorded.append(archive.run(id)->wells);
     }
-    site.tamper(kBackToSchema2);
+    site.tamper(hashes_without_stamps(site.open(), 4) + kBackToSchema2);
     RunArchive archive = site.open();
     QList<StoredWell> migrated;
     for (qint64 id = 1; id <= 4; ++id)

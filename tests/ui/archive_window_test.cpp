@@ -278,9 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
         WindowFault{"newer_schema",
                     [](const QString &path) {
                         raw_sql(path, {u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
-                                       u"INSERT INTO schema_version VALUES (5)"_s});
-                        return std::pair{path, u"Архив создан более новой версией программы (схема 5); эта "
-                                               u"версия знает схему 4. Архив не изменён."_s};
+                                       u"INSERT INTO schema_version VALUES (6)"_s});
+                        return std::pair{path, u"Архив создан более новой версией программы (схема 6); эта "
+                                               u"версия знает схему 5. Архив не изменён."_s};
                     }}),
     [](const ::testing::TestParamInfo<WindowFault> &param_info) {
         return std::string(param_info.param.name);
