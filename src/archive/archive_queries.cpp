@@ -145,19 +145,6 @@ const QString kProtocolColumns =
     u"id, run_id, kind, path, operator_name, study_date, pdf_sha256, recorded_at, "
     u"previous_hash, record_hash, drained_at, stamped_at, db_user, client_addr"_s;
 
-// The ids of one table in order.
-Result<QList<qint64>> ids_of(const QSqlDatabase &database, const QString &table)
-{
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (Result<void> ran = run_query(query, u"SELECT id FROM "_s + table + u" ORDER BY id"_s); !ran)
-        return tl::unexpected(ran.error());
-    QList<qint64> ids;
-    while (query.next())
-        ids.append(query.value(0).toLongLong());
-    return ids;
-}
-
 // One record of the chain as found: its stored hashes and the hash its
 // fields give now.
 struct ChainLink {
@@ -191,6 +178,45 @@ Result<ChainLink> protocol_link(const QSqlDatabase &database, qint64 id)
     const StoredProtocol stored = protocol_of(query);
     return ChainLink{u"протокол"_s, stored.previous_hash, stored.record_hash,
                      sha256_hex(protocol_canonical_form(stored))};
+}
+
+Result<ChainLink> baseline_link(const QSqlDatabase &database, qint64 chain_id)
+{
+    QSqlQuery query(database);
+    if (Result<void> ran = run_query(query,
+                                     u"SELECT target, control, metric, source, date_from, date_to, mean, sd, "
+                                     u"set_at, workstation, os_user, previous_hash, record_hash, stamped_at, "
+                                     u"db_user, client_addr FROM control_baselines WHERE chain_id = ?"_s,
+                                     {chain_id});
+        !ran)
+        return tl::unexpected(ran.error());
+    if (!query.next())
+        return sql_failure(query.lastError());
+    const auto text = [&](int column) {
+        return query.value(column).isNull() ? std::nullopt
+                                            : std::optional<QString>(query.value(column).toString());
+    };
+    const auto real = [&](int column) {
+        return query.value(column).isNull() ? std::nullopt
+                                            : std::optional<double>(query.value(column).toDouble());
+    };
+    ChainedBaseline baseline{chain_id,
+                             query.value(0).toString(),
+                             query.value(1).toString(),
+                             query.value(2).toString(),
+                             query.value(3).toString(),
+                             text(4),
+                             text(5),
+                             real(6),
+                             real(7),
+                             query.value(8).toString(),
+                             query.value(9).toString(),
+                             query.value(10).toString(),
+                             query.value(11).toString(),
+                             query.value(12).toString(),
+                             stamp_of(query, 13)};
+    return ChainLink{u"базовые значения"_s, baseline.previous_hash, baseline.record_hash,
+                     sha256_hex(baseline_canonical_form(baseline))};
 }
 
 // The numbers between the record before (`previous_id`) and this one that
@@ -400,24 +426,33 @@ Result<ChainReport> RunArchive::verify_chain() const
         roll_back(database);
         return report;
     };
-    const Result<QList<qint64>> run_ids = ids_of(database, u"runs"_s);
-    const Result<QList<qint64>> protocol_ids = ids_of(database, u"protocols"_s);
-    if (!run_ids)
-        return done(tl::unexpected(run_ids.error()));
-    if (!protocol_ids)
-        return done(tl::unexpected(protocol_ids.error()));
+    // Every record of the chain by its number: runs, protocols, and the
+    // baselines set since they joined it (schema 5).
+    QList<std::pair<qint64, ChainTable>> records;
+    for (const auto &[sql, table] :
+         {std::pair{u"SELECT id FROM protocols ORDER BY id"_s, ChainTable::Protocols},
+          std::pair{u"SELECT id FROM runs ORDER BY id"_s, ChainTable::Runs},
+          std::pair{u"SELECT chain_id FROM control_baselines WHERE chain_id IS NOT NULL ORDER BY chain_id"_s,
+                    ChainTable::Baselines}}) {
+        QSqlQuery query(database);
+        query.setForwardOnly(true);
+        if (Result<void> ran = run_query(query, sql); !ran)
+            return done(tl::unexpected(ran.error()));
+        while (query.next())
+            records.append({query.value(0).toLongLong(), table});
+    }
+    // Stable: a number two records hold comes out twice, side by side (a
+    // protocol's first, so that the run is the one named as its second
+    // holder).
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     ChainReport report;
     QString expected_previous;
     std::optional<qint64> previous_id;
-    auto run_it = run_ids->begin();
-    auto protocol_it = protocol_ids->begin();
-    // Both id lists ascend; merged they give the chain's order.
-    while (run_it != run_ids->end() || protocol_it != protocol_ids->end()) {
-        const bool take_run =
-            protocol_it == protocol_ids->end() || (run_it != run_ids->end() && *run_it < *protocol_it);
-        const qint64 id = take_run ? *run_it++ : *protocol_it++;
-        const ChainTable table = take_run ? ChainTable::Runs : ChainTable::Protocols;
-        const Result<ChainLink> link = take_run ? run_link(database, id) : protocol_link(database, id);
+    for (const auto &[id, table] : records) {
+        const Result<ChainLink> link = table == ChainTable::Runs        ? run_link(database, id)
+                                       : table == ChainTable::Protocols ? protocol_link(database, id)
+                                                                        : baseline_link(database, id);
         if (!link)
             return done(tl::unexpected(link.error()));
         ++report.records;

@@ -70,6 +70,15 @@ Result<void> begin_read(const QSqlDatabase &database);
 Result<void> commit(const QSqlDatabase &database);
 void roll_back(const QSqlDatabase &database);
 
+// The chain's head over runs, protocols and the baselines in it; read
+// under the write lock when a record is added.
+Result<ChainHead> chain_head(const QSqlDatabase &database);
+// The stamp of a record about to be added (RecordStamp), under the write
+// lock.
+Result<RecordStamp> stamp_now(const QSqlDatabase &database);
+// A time as the archive stores it: UTC ISO-8601 with ms.
+QString iso_time(const QDateTime &time);
+
 // A call as the wells table stores it: its code (GenotypeCall's value, which
 // never changes meaning) beside its text. A row without a code (a text this
 // version does not write, so none could be filled in) is read as the call

@@ -4,6 +4,7 @@
 
 #include "archive/archive_sql.h"
 #include "archive/archive_texts.h"
+#include "archive/record_hash.h"
 #include "archive/server_deadline.h"
 #include "catalogue/assay_catalogue.h"
 #include "catalogue/genotype_call.h"
@@ -401,34 +402,59 @@ Result<void> set_baseline_choice(RunArchive &archive, const QString &target, con
             const QSqlDatabase database = archive.connection().database();
             if (Result<void> begun = begin_write(database); !begun)
                 return begun;
+            const auto failed = [&](const Error &error) {
+                roll_back(database);
+                return tl::unexpected(error);
+            };
             QSqlQuery next(database);
             if (Result<void> ran = run_query(next, u"SELECT COALESCE(MAX(id), 0) FROM control_baselines"_s);
-                !ran) {
-                roll_back(database);
-                return ran;
-            }
+                !ran)
+                return failed(ran.error());
             next.next();
             const qint64 id = next.value(0).toLongLong() + 1;
             next.finish();
-            const bool range = choice.source == BaselineSource::DateRange;
-            const bool entered = choice.source == BaselineSource::Entered;
+            // The baseline is the chain's next link, stamped as every
+            // record is.
+            const Result<ChainHead> head = chain_head(database);
+            if (!head)
+                return failed(head.error());
+            const Result<RecordStamp> stamp = stamp_now(database);
+            if (!stamp)
+                return failed(stamp.error());
+            ChainedBaseline link;
+            link.chain_id = head->id + 1;
+            link.target = target;
+            link.control = control;
+            link.metric = metric_id(metric);
+            link.source = baseline_source_id(choice.source);
+            if (choice.source == BaselineSource::DateRange) {
+                link.date_from = choice.from->toString(Qt::ISODate);
+                link.date_to = choice.to->toString(Qt::ISODate);
+            }
+            if (choice.source == BaselineSource::Entered) {
+                link.mean = choice.mean;
+                link.sd = choice.sd;
+            }
+            link.set_at = iso_time(context.recorded_at);
+            link.workstation = context.workstation;
+            link.os_user = context.os_user;
+            link.previous_hash = head->hash;
+            link.stamp = *stamp;
+            link.record_hash = sha256_hex(baseline_canonical_form(link));
+            const auto optional = [](const auto &value) { return value ? QVariant(*value) : QVariant(); };
             QSqlQuery insert(database);
             if (Result<void> ran = run_query(
                     insert,
                     u"INSERT INTO control_baselines (id, target, control, metric, source, date_from, "
-                    u"date_to, mean, "
-                    u"sd, "
-                    u"set_at, workstation, os_user) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                    {id, target, control, metric_id(metric), baseline_source_id(choice.source),
-                     range ? QVariant(choice.from->toString(Qt::ISODate)) : QVariant(),
-                     range ? QVariant(choice.to->toString(Qt::ISODate)) : QVariant(),
-                     entered ? QVariant(choice.mean) : QVariant(), entered ? QVariant(choice.sd) : QVariant(),
-                     context.recorded_at.toUTC().toString(Qt::ISODateWithMs), context.workstation,
-                     context.os_user});
-                !ran) {
-                roll_back(database);
-                return ran;
-            }
+                    u"date_to, mean, sd, set_at, workstation, os_user, chain_id, previous_hash, record_hash, "
+                    u"stamped_at, db_user, client_addr) "
+                    u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                    {id, target, control, link.metric, link.source, optional(link.date_from),
+                     optional(link.date_to), optional(link.mean), optional(link.sd), link.set_at,
+                     link.workstation, link.os_user, link.chain_id, link.previous_hash, link.record_hash,
+                     link.stamp->at, link.stamp->db_user, link.stamp->client});
+                !ran)
+                return failed(ran.error());
             return commit(database);
         });
 }

@@ -109,6 +109,33 @@ QByteArray protocol_canonical_form(const StoredProtocol &protocol)
     return record.bytes();
 }
 
+QByteArray baseline_canonical_form(const ChainedBaseline &baseline)
+{
+    CanonicalRecord record;
+    const auto optional_real = [&record](const std::optional<double> &value) {
+        if (value)
+            record.real(*value);
+        else
+            record.optional_text(std::nullopt);
+    };
+    record.text(u"baseline"_s)
+        .integer(baseline.chain_id)
+        .text(baseline.target)
+        .text(baseline.control)
+        .text(baseline.metric)
+        .text(baseline.source)
+        .optional_text(baseline.date_from)
+        .optional_text(baseline.date_to);
+    optional_real(baseline.mean);
+    optional_real(baseline.sd);
+    record.text(baseline.set_at)
+        .text(baseline.workstation)
+        .text(baseline.os_user)
+        .text(baseline.previous_hash);
+    stamp_mark(record, baseline.stamp);
+    return record.bytes();
+}
+
 QString sha256_hex(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

@@ -60,6 +60,30 @@ private:
 QByteArray run_canonical_form(const StoredRun &run, const QString &blob_sha256);
 QByteArray protocol_canonical_form(const StoredProtocol &protocol);
 
+// A laboratory's baseline of a control, as the chain holds it (schema 5):
+// "baseline", chain_id, target, control, metric, source, date_from,
+// date_to (NULL when not a date range), mean, sd (NULL when not entered),
+// set_at, workstation, os_user, previous_hash, then "stamped" and the stamp.
+// Baselines set before schema 5 are outside the chain.
+struct ChainedBaseline {
+    qint64 chain_id = 0;
+    QString target;
+    QString control;
+    QString metric;
+    QString source;
+    std::optional<QString> date_from;
+    std::optional<QString> date_to;
+    std::optional<double> mean;
+    std::optional<double> sd;
+    QString set_at;
+    QString workstation;
+    QString os_user;
+    QString previous_hash;
+    QString record_hash;
+    std::optional<RecordStamp> stamp;
+};
+QByteArray baseline_canonical_form(const ChainedBaseline &baseline);
+
 QString sha256_hex(const QByteArray &bytes);
 
 } // namespace viloris

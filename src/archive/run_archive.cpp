@@ -53,7 +53,7 @@ struct SchemaStep {
 
 // On PostgreSQL the server keeps the trail: a trigger, owned by the role
 // that owns the tables (whoever brings the schema forward), runs before
-// every row of runs and protocols is added, whoever adds it. It takes the
+// every row of runs, protocols and baselines is added, whoever adds it. It takes the
 // archive's write lock (so that two rows added by hand cannot both follow
 // one head), and refuses a row that does not follow the chain's head (its
 // id the head's plus one, its previous_hash the head's hash) or whose stamp
@@ -67,25 +67,28 @@ struct SchemaStep {
 const QString kPostgresqlStampFunction =
     u"CREATE OR REPLACE FUNCTION viloris_stamp_record() RETURNS trigger LANGUAGE plpgsql AS $body$\n"
     u"DECLARE\n"
+    u"  number BIGINT;\n"
     u"  head_id BIGINT := 0;\n"
     u"  head_hash TEXT := '';\n"
     u"  stamp TEXT := to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"');\n"
     u"  client TEXT := coalesce(host(inet_client_addr()), 'local');\n"
     u"BEGIN\n"
     u"  PERFORM pg_catalog.pg_advisory_xact_lock(%1);\n"
+    u"  IF TG_TABLE_NAME = 'control_baselines' THEN number := NEW.chain_id; ELSE number := NEW.id; END IF;\n"
     u"  SELECT c.id, c.record_hash INTO head_id, head_hash FROM (\n"
-    u"    SELECT id, record_hash FROM runs UNION ALL SELECT id, record_hash FROM protocols) AS c\n"
+    u"    SELECT id, record_hash FROM runs UNION ALL SELECT id, record_hash FROM protocols\n"
+    u"    UNION ALL SELECT chain_id, record_hash FROM control_baselines WHERE chain_id IS NOT NULL) AS c\n"
     u"    ORDER BY c.id DESC LIMIT 1;\n"
     u"  IF NOT FOUND THEN head_id := 0; head_hash := ''; END IF;\n"
-    u"  IF NEW.id IS DISTINCT FROM head_id + 1 OR NEW.previous_hash IS DISTINCT FROM head_hash THEN\n"
+    u"  IF number IS DISTINCT FROM head_id + 1 OR NEW.previous_hash IS DISTINCT FROM head_hash THEN\n"
     u"    RAISE EXCEPTION USING ERRCODE = 'VL001', MESSAGE = format(\n"
-    u"      'запись № %s не продолжает цепочку: последняя запись архива — № %s', NEW.id, head_id);\n"
+    u"      'запись № %s не продолжает цепочку: последняя запись архива — № %s', number, head_id);\n"
     u"  END IF;\n"
     u"  IF NEW.stamped_at IS DISTINCT FROM stamp OR NEW.db_user IS DISTINCT FROM session_user::text\n"
     u"     OR NEW.client_addr IS DISTINCT FROM client THEN\n"
     u"    RAISE EXCEPTION USING ERRCODE = 'VL002', MESSAGE = format(\n"
     u"      'запись № %s не записана: время, пользователь и адрес записи ставит сервер (%s, %s, %s)',\n"
-    u"      NEW.id, stamp, session_user, client);\n"
+    u"      number, stamp, session_user, client);\n"
     u"  END IF;\n"
     u"  RETURN NEW;\n"
     u"END\n"
@@ -98,15 +101,30 @@ QList<SchemaStep> schema_steps(const QString &blob_type, bool postgresql)
                           u"ALTER TABLE runs ADD COLUMN client_addr TEXT"_s,
                           u"ALTER TABLE protocols ADD COLUMN stamped_at TEXT"_s,
                           u"ALTER TABLE protocols ADD COLUMN db_user TEXT"_s,
-                          u"ALTER TABLE protocols ADD COLUMN client_addr TEXT"_s};
+                          u"ALTER TABLE protocols ADD COLUMN client_addr TEXT"_s,
+                          // Baselines join the chain: a number in its one
+                          // sequence (their own ids overlap the runs'), a
+                          // link and a hash, and the stamp. Older baselines
+                          // stay outside it, chain_id NULL.
+                          u"ALTER TABLE control_baselines ADD COLUMN chain_id BIGINT"_s,
+                          u"CREATE UNIQUE INDEX control_baselines_chain ON control_baselines (chain_id)"_s,
+                          u"ALTER TABLE control_baselines ADD COLUMN previous_hash TEXT"_s,
+                          u"ALTER TABLE control_baselines ADD COLUMN record_hash TEXT"_s,
+                          u"ALTER TABLE control_baselines ADD COLUMN stamped_at TEXT"_s,
+                          u"ALTER TABLE control_baselines ADD COLUMN db_user TEXT"_s,
+                          u"ALTER TABLE control_baselines ADD COLUMN client_addr TEXT"_s};
     if (postgresql) {
         // Replaced, not only created: the step is also taken by a database
         // whose columns were taken back out by hand.
-        stamps += {kPostgresqlStampFunction, u"DROP TRIGGER IF EXISTS runs_stamp ON runs"_s,
+        stamps += {kPostgresqlStampFunction,
+                   u"DROP TRIGGER IF EXISTS runs_stamp ON runs"_s,
                    u"DROP TRIGGER IF EXISTS protocols_stamp ON protocols"_s,
                    u"CREATE TRIGGER runs_stamp BEFORE INSERT ON runs FOR EACH ROW "
                    u"EXECUTE FUNCTION viloris_stamp_record()"_s,
                    u"CREATE TRIGGER protocols_stamp BEFORE INSERT ON protocols FOR EACH ROW "
+                   u"EXECUTE FUNCTION viloris_stamp_record()"_s,
+                   u"DROP TRIGGER IF EXISTS control_baselines_stamp ON control_baselines"_s,
+                   u"CREATE TRIGGER control_baselines_stamp BEFORE INSERT ON control_baselines FOR EACH ROW "
                    u"EXECUTE FUNCTION viloris_stamp_record()"_s};
     }
     return {
@@ -429,17 +447,20 @@ QString next_connection_name()
     return u"viloris-archive-"_s + QString::number(++counter);
 }
 
-// The head of the chain (ChainHead); read under the write lock when a
-// record is added.
+} // namespace
+
 Result<ChainHead> chain_head(const QSqlDatabase &database)
 {
     ChainHead head;
-    for (const QString &table : {u"runs"_s, u"protocols"_s}) {
+    // Fixed statements, never a value: the newest of each table the chain
+    // runs through.
+    for (const QString &sql :
+         {u"SELECT id, record_hash FROM runs ORDER BY id DESC LIMIT 1"_s,
+          u"SELECT id, record_hash FROM protocols ORDER BY id DESC LIMIT 1"_s,
+          u"SELECT chain_id, record_hash FROM control_baselines WHERE chain_id IS NOT NULL "
+          u"ORDER BY chain_id DESC LIMIT 1"_s}) {
         QSqlQuery query(database);
-        // The table name is one of two constants, never a value.
-        if (Result<void> ran =
-                run_query(query, u"SELECT id, record_hash FROM "_s + table + u" ORDER BY id DESC LIMIT 1"_s);
-            !ran)
+        if (Result<void> ran = run_query(query, sql); !ran)
             return tl::unexpected(ran.error());
         if (query.next() && query.value(0).toLongLong() > head.id)
             head = {query.value(0).toLongLong(), query.value(1).toString()};
@@ -470,6 +491,8 @@ Result<RecordStamp> stamp_now(const QSqlDatabase &database)
         return failure(ErrorKind::Other, ARCHIVE_SQL_FAILED.arg(u"нет ответа на запрос штампа"_s));
     return RecordStamp{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
 }
+
+namespace {
 
 // The run as it is stored, from the outcome: the calls from the very
 // explanation that made them, the statuses in key order.
@@ -976,12 +999,11 @@ Result<ChainHead> RunArchive::head() const
 Result<bool> RunArchive::holds(const ChainHead &link) const
 {
     return within_server_limit(connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<bool> {
-        for (const QString &table : {u"runs"_s, u"protocols"_s}) {
+        for (const QString &sql : {u"SELECT record_hash FROM runs WHERE id = ?"_s,
+                                   u"SELECT record_hash FROM protocols WHERE id = ?"_s,
+                                   u"SELECT record_hash FROM control_baselines WHERE chain_id = ?"_s}) {
             QSqlQuery query(connection().database());
-            // The table name is one of two constants, never a value.
-            if (Result<void> ran =
-                    run_query(query, u"SELECT record_hash FROM "_s + table + u" WHERE id = ?"_s, {link.id});
-                !ran)
+            if (Result<void> ran = run_query(query, sql, {link.id}); !ran)
                 return tl::unexpected(ran.error());
             if (query.next())
                 return query.value(0).toString() == link.hash;

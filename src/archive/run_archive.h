@@ -198,7 +198,7 @@ struct RunFilter {
 };
 
 // The table of a record of the chain.
-enum class ChainTable { Runs, Protocols };
+enum class ChainTable { Runs, Protocols, Baselines };
 
 // What verify_chain found about one record: its own hash does not match its
 // fields, or its link does not match the record before it. A record may

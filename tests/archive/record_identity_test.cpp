@@ -97,14 +97,27 @@ TEST_P(ExactlyOnce, TheEngineRefusesASecondRecordOfOneIdentity)
 // The schema before identities and codes: an archive of today with both
 // (and the queue's mark of schema 4) taken out again, as the version
 // before wrote it.
-const QStringList kBackToSchema2 = {
-    u"ALTER TABLE runs DROP COLUMN stamped_at"_s,   u"ALTER TABLE runs DROP COLUMN db_user"_s,
-    u"ALTER TABLE runs DROP COLUMN client_addr"_s,  u"ALTER TABLE protocols DROP COLUMN stamped_at"_s,
-    u"ALTER TABLE protocols DROP COLUMN db_user"_s, u"ALTER TABLE protocols DROP COLUMN client_addr"_s,
-    u"ALTER TABLE runs DROP COLUMN drained_at"_s,   u"ALTER TABLE protocols DROP COLUMN drained_at"_s,
-    u"DROP INDEX runs_record_identity"_s,           u"ALTER TABLE runs DROP COLUMN record_identity"_s,
-    u"DROP INDEX protocols_record_identity"_s,      u"ALTER TABLE protocols DROP COLUMN record_identity"_s,
-    u"ALTER TABLE wells DROP COLUMN call_code"_s,   u"UPDATE schema_version SET version = 2"_s};
+const QStringList kBackToSchema2 = {u"DROP INDEX control_baselines_chain"_s,
+                                    u"ALTER TABLE control_baselines DROP COLUMN chain_id"_s,
+                                    u"ALTER TABLE control_baselines DROP COLUMN previous_hash"_s,
+                                    u"ALTER TABLE control_baselines DROP COLUMN record_hash"_s,
+                                    u"ALTER TABLE control_baselines DROP COLUMN stamped_at"_s,
+                                    u"ALTER TABLE control_baselines DROP COLUMN db_user"_s,
+                                    u"ALTER TABLE control_baselines DROP COLUMN client_addr"_s,
+                                    u"ALTER TABLE runs DROP COLUMN stamped_at"_s,
+                                    u"ALTER TABLE runs DROP COLUMN db_user"_s,
+                                    u"ALTER TABLE runs DROP COLUMN client_addr"_s,
+                                    u"ALTER TABLE protocols DROP COLUMN stamped_at"_s,
+                                    u"ALTER TABLE protocols DROP COLUMN db_user"_s,
+                                    u"ALTER TABLE protocols DROP COLUMN client_addr"_s,
+                                    u"ALTER TABLE runs DROP COLUMN drained_at"_s,
+                                    u"ALTER TABLE protocols DROP COLUMN drained_at"_s,
+                                    u"DROP INDEX runs_record_identity"_s,
+                                    u"ALTER TABLE runs DROP COLUMN record_identity"_s,
+                                    u"DROP INDEX protocols_record_identity"_s,
+                                    u"ALTER TABLE protocols DROP COLUMN record_identity"_s,
+                                    u"ALTER TABLE wells DROP COLUMN call_code"_s,
+                                    u"UPDATE schema_version SET version = 2"_s};
 
 // The records' hashes as the version before made them: without the stamp
 // the columns taken out held, linked anew. Runs 1 to `runs`, then the

@@ -1,4 +1,5 @@
 #include "archive/archive_location.h"
+#include "archive/control_history.h"
 #include "archive/reanalysis.h"
 #include "archive/run_archive.h"
 #include "archive_engines.h"
@@ -116,6 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 using RunArchiveOnEngine = OnEngine;
 
+// The record hash the archive holds for the baseline at chain number 2.
+QString chain_hash_of_baseline(const ArchiveSite &site)
+{
+    RunArchive archive = site.open();
+    // holds() is what is tested; the hash is read back through verify's
+    // own walk: a whole chain's link 3 points to it.
+    const StoredRun third = archive.run(3).value();
+    return third.previous_hash;
+}
+
 TEST_P(RunArchiveOnEngine, RefusesAnOutcomeWithoutExportBytes)
 {
     RunArchive archive = site.open();
@@ -200,6 +211,47 @@ TEST_P(RunArchiveOnEngine, ProtocolsJoinTheChainAndTheirFilesAreChecked)
     EXPECT_EQ(next, 3);
     EXPECT_EQ(archive.run(next)->previous_hash, stored[0].record_hash);
     EXPECT_TRUE(archive.verify_chain()->whole());
+}
+
+// A baseline a laboratory sets switches the controls' rules on and off:
+// it is a link of the chain like any record, stamped, and a changed one is
+// named. On PostgreSQL a baseline put in by hand outside the chain is
+// refused by the server.
+TEST_P(RunArchiveOnEngine, ABaselineIsALinkOfTheChain)
+{
+    RunArchive archive = site.open();
+    ASSERT_EQ(record_fixture(archive, u"cli_passing.txt"_s), 1);
+    BaselineChoice entered;
+    entered.source = BaselineSource::Entered;
+    entered.mean = 31.5;
+    entered.sd = 0.4;
+    ASSERT_TRUE(set_baseline_choice(archive, u"F5G1601A"_s, u"PKO-1"_s, ControlMetric::FamCq, entered,
+                                    fixed_context())
+                    .has_value());
+    EXPECT_EQ(record_fixture(archive, u"abi7500_run.csv"_s), 3) << "the baseline took number 2";
+    ChainReport chain = archive.verify_chain().value();
+    EXPECT_EQ(chain.records, 3);
+    EXPECT_TRUE(chain.whole());
+    EXPECT_EQ(archive.head()->id, 3);
+    EXPECT_TRUE(archive.holds({2, chain_hash_of_baseline(site)}).value());
+
+    site.tamper({u"UPDATE control_baselines SET mean = 99 WHERE chain_id = 2"_s});
+    chain = archive.verify_chain().value();
+    ASSERT_EQ(chain.breaks.size(), 1);
+    EXPECT_EQ(chain.breaks[0].table, ChainTable::Baselines);
+    EXPECT_EQ(chain.breaks[0].record_id, 2);
+    EXPECT_EQ(chain.breaks[0].text,
+              u"запись 2 (базовые значения) изменена: её хеш не сходится с её полями"_s);
+
+    if (site.engine == Engine::Postgresql) {
+        QString why;
+        EXPECT_FALSE(site.server->sql(
+            u"INSERT INTO control_baselines (id, target, control, metric, source, mean, sd, set_at, "
+            u"workstation, os_user) VALUES (9, 'F5G1601A', 'PKO-1', 'fam-cq', 'entered', 0, 100, "
+            u"'2026-01-01T00:00:00.000Z', 'lab', 'ivanova')"_s,
+            why, site.database));
+        EXPECT_TRUE(why.contains(u"не продолжает цепочку"_s)) << why.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RunArchiveOnEngine, kEngines, engine_test_name);
