@@ -239,6 +239,9 @@ private:
     Drained drain_into(RunArchive &archive);
     // Writes the entry; absent when written, else why it is held.
     Result<std::optional<QString>> write_entry(RunArchive &archive, QueueEntry &entry, Drained &drained);
+    // A protocol of a run still queued joins the run's entry; what became
+    // of it goes into `report`.
+    void join_queued_run(RecordingReport &report, const PendingProtocol &pending);
     // Moves the entry aside with its reason; fails when it cannot be moved.
     Result<void> hold_entry(const QString &key, const QString &reason, QList<HeldEntry> &held);
     // The archive of `url`, kept open from one record to the next: opening

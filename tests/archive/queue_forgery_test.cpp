@@ -407,6 +407,57 @@ INSTANTIATE_TEST_SUITE_P(Queue, ForgedEntry, testing::Combine(kEngines, testing:
                                     std::get<1>(param_info.param).name;
                          });
 
+// That a record went through the queue is part of it: taking the mark off
+// a run or a protocol, or moving its time, breaks the record's hash; a
+// record written when made has no mark, and its hash is the one records
+// had before the mark existed.
+using QueueMark = OnEngine;
+
+TEST_P(QueueMark, IsUnderTheRecordsHash)
+{
+    const QString queue_folder = site.dir.filePath(u"queue"_s);
+    {
+        RunArchive archive = site.open();
+        record_fixture(archive, u"cli_partial.txt"_s);
+    }
+    ArchiveQueue queue(queue_folder);
+    queue.add(genuine_run(site.dir.path(), u"cli_passing.txt"_s, 0)).value();
+    ArchiveRecorder recorder(queue_folder);
+    ASSERT_EQ(recorder.drain(site.url).drained, 1);
+    {
+        const RunArchive archive = site.open();
+        EXPECT_FALSE(archive.run(1).value().drained_at.has_value());
+        ASSERT_TRUE(archive.run(2).value().drained_at.has_value());
+        EXPECT_EQ(archive.run(2).value().summary.recorded_at, u"2026-12-15T09:30:00.000Z"_s)
+            << "the time of its queueing";
+        EXPECT_FALSE(archive.verify_chain().value().first_break.has_value());
+    }
+    struct Tamper {
+        QString sql;
+        QString undo;
+        qint64 record;
+    };
+    const StoredRun queued = site.open().run(2).value();
+    const QString drained_at = *queued.drained_at;
+    const QString protocol_drained_at = *site.open().protocols_of_run(2).value()[0].drained_at;
+    for (const Tamper &tamper :
+         {Tamper{u"UPDATE runs SET drained_at = NULL WHERE id = 2"_s,
+                 u"UPDATE runs SET drained_at = '%1' WHERE id = 2"_s.arg(drained_at), 2},
+          Tamper{u"UPDATE protocols SET drained_at = '2026-12-16T08:00:00.000Z' WHERE id = 3"_s,
+                 u"UPDATE protocols SET drained_at = '%1' WHERE id = 3"_s.arg(protocol_drained_at), 3},
+          Tamper{u"UPDATE runs SET drained_at = '2026-12-16T08:00:00.000Z' WHERE id = 1"_s,
+                 u"UPDATE runs SET drained_at = NULL WHERE id = 1"_s, 1}}) {
+        site.tamper({tamper.sql});
+        const ChainReport report = site.open().verify_chain().value();
+        ASSERT_TRUE(report.first_break.has_value()) << tamper.sql.toStdString();
+        EXPECT_EQ(report.first_break->record_id, tamper.record) << tamper.sql.toStdString();
+        site.tamper({tamper.undo});
+        EXPECT_FALSE(site.open().verify_chain().value().first_break.has_value()) << tamper.undo.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueueMark, kEngines, engine_test_name);
+
 // A protocol saved from a run that waits in the queue joins the run's entry
 // only if that entry is as the program wrote it: joining rewrites it with
 // a MAC of its own, which an edited entry must never get.
