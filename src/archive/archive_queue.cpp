@@ -3,6 +3,7 @@
 #include "archive/archive_location.h"
 #include "archive/archive_texts.h"
 #include "archive/record_hash.h"
+#include "pdf/pdf_document_info.h"
 #include "platform/file_io.h"
 
 #include <QDateTime>
@@ -523,10 +524,12 @@ std::optional<QString> context_refusal(const RecordContext &context, const Recor
     return std::nullopt;
 }
 
-// Why a queued protocol's file is not the one the entry names; absent when
-// it is. The link is looked at, not followed: a protocol is written as a
-// file of its own.
-std::optional<QString> protocol_file_refusal(const ProtocolRecord &protocol)
+// Why a queued protocol's file is not the one the entry names, made from
+// the export of `export_sha256`; absent when it is. The link is looked at,
+// not followed: a protocol is written as a file of its own. Every protocol
+// carries its export's SHA-256 in its document information (Keywords,
+// export_trace_keywords), which must be its run's.
+std::optional<QString> protocol_file_refusal(const ProtocolRecord &protocol, const QString &export_sha256)
 {
     if (!QDir::isAbsolutePath(protocol.path))
         return QUEUE_HELD_PROTOCOL_NOT_ABSOLUTE.arg(protocol.path);
@@ -540,6 +543,12 @@ std::optional<QString> protocol_file_refusal(const ProtocolRecord &protocol)
         return QUEUE_HELD_PROTOCOL_NOT_PDF.arg(protocol.path);
     if (sha256_hex(*bytes) != protocol.pdf_sha256)
         return QUEUE_HELD_PROTOCOL_CHANGED.arg(protocol.path);
+    const Result<PdfInfoEntries> information = read_pdf_document_info(*bytes);
+    const std::optional<QString> keywords =
+        information ? pdf_info_value(*information, "Keywords") : std::optional<QString>();
+    const std::optional<QByteArray> traced = keywords ? sha256_of_trace_keywords(*keywords) : std::nullopt;
+    if (!traced || QString::fromLatin1(*traced) != export_sha256)
+        return QUEUE_HELD_PROTOCOL_OTHER_EXPORT.arg(protocol.path);
     return std::nullopt;
 }
 
@@ -603,7 +612,7 @@ Result<std::optional<QString>> check_queue_entry(const RunArchive &archive, cons
         const QString what = u"протокол «%1»"_s.arg(pending.protocol.path);
         if (const Held refused = context_refusal(pending.context, owner, what))
             return refused;
-        if (const Held refused = protocol_file_refusal(pending.protocol))
+        if (const Held refused = protocol_file_refusal(pending.protocol, entry.export_sha256))
             return refused;
     }
     return Held();

@@ -197,7 +197,8 @@ enum class UnrecordedPolicy {
 // already recorded (`run_id`) must be in the archive with that id and the
 // entry's SHA-256; a protocol's file must be, at an absolute path, a
 // regular file (not a link, a device or a folder) that is a PDF with the
-// entry's SHA-256. Fails only when the archive cannot be read.
+// entry's SHA-256 and, in its document information, the SHA-256 of its
+// run's export. Fails only when the archive cannot be read.
 Result<std::optional<QString>> check_queue_entry(const RunArchive &archive, const QueueEntry &entry,
                                                  const RecordContext &owner);
 

@@ -47,8 +47,8 @@ QueueEntry genuine_run(const QString &folder, const QString &export_name, qint64
     QueueEntry entry;
     entry.run = PendingRun{fixture(export_name), export_of(export_name), queued_context(moment)};
     entry.export_sha256 = sha256_of(export_of(export_name));
-    entry.protocols.append(
-        {protocol_file(folder + u'/' + export_name + u".pdf"_s), queued_context(moment + 1000)});
+    entry.protocols.append({protocol_file(folder + u'/' + export_name + u".pdf"_s, entry.export_sha256),
+                            queued_context(moment + 1000)});
     return entry;
 }
 
@@ -311,7 +311,7 @@ const Forgery kForgeries[] = {
     {"protocol_for_a_doctored_file",
      [](Scene &scene) {
          const QString path = scene.folder + u"/doctored.pdf"_s;
-         const ProtocolRecord protocol = protocol_file(path);
+         const ProtocolRecord protocol = protocol_file(path, scene.recorded_sha256);
          QFile file(path);
          EXPECT_TRUE(file.open(QIODevice::Append));
          file.write("% *1/*2 instead of *1/*1\n");
@@ -334,7 +334,7 @@ const Forgery kForgeries[] = {
     // A protocol path that is a link to a genuine protocol.
     {"protocol_through_a_symlink",
      [](Scene &scene) {
-         const ProtocolRecord real = protocol_file(scene.folder + u"/real.pdf"_s);
+         const ProtocolRecord real = protocol_file(scene.folder + u"/real.pdf"_s, scene.recorded_sha256);
          ProtocolRecord linked = real;
          linked.path = scene.folder + u"/linked.pdf"_s;
          EXPECT_TRUE(QFile::link(real.path, linked.path));
@@ -356,18 +356,47 @@ const Forgery kForgeries[] = {
     // A relative path names whatever file the drain's folder holds.
     {"protocol_relative_path",
      [](Scene &scene) {
-         ProtocolRecord protocol = protocol_file(scene.folder + u"/rel.pdf"_s);
+         ProtocolRecord protocol = protocol_file(scene.folder + u"/rel.pdf"_s, scene.recorded_sha256);
          protocol.path = u"rel.pdf"_s;
          return add_protocol_of_recorded(scene, protocol);
      },
      [](const Scene &) { return u"путь к протоколу «rel.pdf» не абсолютный"_s; }},
+    // A genuine protocol file of another export, named as the recorded
+    // run's: its file and SHA-256 are true, its run is not.
+    {"protocol_of_another_export",
+     [](Scene &scene) {
+         return add_protocol_of_recorded(scene, protocol_file(scene.folder + u"/other.pdf"_s,
+                                                              sha256_of(export_of(u"cfx96_en_run.txt"_s))));
+     },
+     [](const Scene &scene) {
+         return u"протокол «%1» сделан не из выгрузки этого анализа: в сведениях о документе нет её SHA-256 "
+                u"или там другая"_s.arg(scene.folder + u"/other.pdf"_s);
+     }},
+    // A PDF without the export's trace in its information.
+    {"protocol_without_its_export",
+     [](Scene &scene) {
+         const QString path = scene.folder + u"/bare.pdf"_s;
+         const QByteArray bytes = test::make_pdf({"<< /Title (T) >>", "<< /Type /Catalog /Pages 3 0 R >>",
+                                                  "<< /Type /Pages /Kids [] /Count 0 >>"});
+         QFile file(path);
+         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(bytes);
+         file.close();
+         return add_protocol_of_recorded(
+             scene, {ProtocolKind::AllSamples, path, u"Сидорова"_s, u"2026-12-15"_s, sha256_of(bytes)});
+     },
+     [](const Scene &scene) {
+         return u"протокол «%1» сделан не из выгрузки этого анализа: в сведениях о документе нет её SHA-256 "
+                u"или там другая"_s.arg(scene.folder + u"/bare.pdf"_s);
+     }},
     // A protocol for the recorded run's number with another export.
     {"protocol_for_another_export",
      [](Scene &scene) {
          QueueEntry entry;
          entry.run_id = scene.recorded_id;
          entry.export_sha256 = sha256_of(export_of(u"cfx96_en_run.txt"_s));
-         entry.protocols.append({protocol_file(scene.folder + u"/x.pdf"_s), queued_context(120000)});
+         entry.protocols.append(
+             {protocol_file(scene.folder + u"/x.pdf"_s, entry.export_sha256), queued_context(120000)});
          return scene.queue.add(entry).value();
      },
      [](const Scene &scene) {
@@ -478,7 +507,8 @@ TEST(ForgedEntryJoined, AProtocolOfAnEditedRunEntryHoldsTheEntryAndSaysSo)
     const QByteArray edited = file_bytes(path);
 
     const RecordingReport protocol = recorder.record_protocol(
-        unreachable, queued.run, protocol_file(dir.filePath(u"p.pdf"_s)), queued_context(1000));
+        unreachable, queued.run, protocol_file(dir.filePath(u"p.pdf"_s), queued.run.export_sha256),
+        queued_context(1000));
     const QString reason = u"подпись очереди не сходится: запись изменена после постановки в очередь или "
                            u"перенесена из другой очереди или под другим именем"_s;
     ASSERT_EQ(protocol.held.size(), 1);
