@@ -612,6 +612,11 @@ Result<std::optional<QString>> check_queue_entry(const RunArchive &archive, cons
         const QString what = u"протокол «%1»"_s.arg(pending.protocol.path);
         if (const Held refused = context_refusal(pending.context, owner, what))
             return refused;
+        // Saved from its load, so not before it on the same clock.
+        if (entry.run && pending.context.recorded_at < entry.run->context.recorded_at)
+            return Held(QUEUE_HELD_PROTOCOL_BEFORE_RUN.arg(
+                what, pending.context.recorded_at.toUTC().toString(Qt::ISODateWithMs),
+                entry.run->context.recorded_at.toUTC().toString(Qt::ISODateWithMs)));
         if (const Held refused = protocol_file_refusal(pending.protocol, entry.export_sha256))
             return refused;
     }

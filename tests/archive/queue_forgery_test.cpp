@@ -418,6 +418,17 @@ const Forgery kForgeries[] = {
          return scene.queue.add(entry).value();
      },
      [](const Scene &) { return u"анализ: время записи 2100-01-01T00:00:00.000Z позже текущего"_s; }},
+    // A protocol back-dated before the load it was saved from.
+    {"protocol_before_its_run",
+     [](Scene &scene) {
+         QueueEntry entry = genuine_run(scene.folder, u"cfx96_en_run.txt"_s, 120000);
+         entry.protocols[0].context.recorded_at = entry.run->context.recorded_at.addSecs(-3600);
+         return scene.queue.add(entry).value();
+     },
+     [](const Scene &scene) {
+         return u"протокол «%1»: время записи 2026-12-15T08:32:00.000Z раньше времени его анализа "
+                u"2026-12-15T09:32:00.000Z"_s.arg(scene.folder + u"/cfx96_en_run.txt.pdf"_s);
+     }},
     // No workstation.
     {"empty_workstation",
      [](Scene &scene) {
