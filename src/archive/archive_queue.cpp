@@ -3,6 +3,7 @@
 #include "archive/archive_location.h"
 #include "archive/archive_texts.h"
 #include "archive/record_hash.h"
+#include "pdf/pdf_document_info.h"
 #include "platform/file_io.h"
 
 #include <QDateTime>
@@ -34,7 +35,7 @@ constexpr qsizetype MAX_ENTRY_BYTES = 256LL * 1024 * 1024;
 constexpr qsizetype MAX_PROTOCOL_BYTES = 256LL * 1024 * 1024;
 // How far a record's time may lie ahead of the drain's clock: a queue moved
 // by hand between machines whose clocks differ by a little is not held.
-constexpr qint64 FUTURE_TOLERANCE_S = 5 * 60;
+constexpr qint64 FUTURE_TOLERANCE_S = 5LL * 60;
 const QString kHeldFolder = u"held"_s;
 const QString kKeyFile = u"queue.key"_s;
 constexpr int KEY_BYTES = 32;
@@ -523,10 +524,12 @@ std::optional<QString> context_refusal(const RecordContext &context, const Recor
     return std::nullopt;
 }
 
-// Why a queued protocol's file is not the one the entry names; absent when
-// it is. The link is looked at, not followed: a protocol is written as a
-// file of its own.
-std::optional<QString> protocol_file_refusal(const ProtocolRecord &protocol)
+// Why a queued protocol's file is not the one the entry names, made from
+// the export of `export_sha256`; absent when it is. The link is looked at,
+// not followed: a protocol is written as a file of its own. Every protocol
+// carries its export's SHA-256 in its document information (Keywords,
+// export_trace_keywords), which must be its run's.
+std::optional<QString> protocol_file_refusal(const ProtocolRecord &protocol, const QString &export_sha256)
 {
     if (!QDir::isAbsolutePath(protocol.path))
         return QUEUE_HELD_PROTOCOL_NOT_ABSOLUTE.arg(protocol.path);
@@ -540,7 +543,60 @@ std::optional<QString> protocol_file_refusal(const ProtocolRecord &protocol)
         return QUEUE_HELD_PROTOCOL_NOT_PDF.arg(protocol.path);
     if (sha256_hex(*bytes) != protocol.pdf_sha256)
         return QUEUE_HELD_PROTOCOL_CHANGED.arg(protocol.path);
+    const Result<PdfInfoEntries> information = read_pdf_document_info(*bytes);
+    const std::optional<QString> keywords =
+        information ? pdf_info_value(*information, "Keywords") : std::optional<QString>();
+    const std::optional<QByteArray> traced = keywords ? sha256_of_trace_keywords(*keywords) : std::nullopt;
+    if (!traced || QString::fromLatin1(*traced) != export_sha256)
+        return QUEUE_HELD_PROTOCOL_OTHER_EXPORT.arg(protocol.path);
     return std::nullopt;
+}
+
+} // namespace
+
+namespace {
+
+// Why a queued run is not written; absent when it may be.
+Result<std::optional<QString>> run_refusal(const RunArchive &archive, const QueueEntry &entry,
+                                           const RecordContext &owner)
+{
+    using Held = std::optional<QString>;
+    const PendingRun &pending = *entry.run;
+    if (const Held refused = context_refusal(pending.context, owner, u"анализ"_s))
+        return refused;
+    const RunOutcome outcome = analyze_export_bytes(pending.export_name, pending.export_bytes);
+    if (QString::fromLatin1(export_sha256(outcome.state)) != entry.export_sha256)
+        return Held(QUEUE_HELD_EXPORT_CHANGED);
+    const Result<QList<RecordedRun>> recorded =
+        archive.runs_of_export(entry.export_sha256, pending.context.record_identity);
+    if (!recorded)
+        return tl::unexpected(recorded.error());
+    const QString at = pending.context.recorded_at.toUTC().toString(Qt::ISODateWithMs);
+    for (const RecordedRun &run : *recorded) {
+        // Sent before: the archive gives that record's id and nothing is
+        // written twice; unless the identity is another export's.
+        if (run.record_identity == pending.context.record_identity) {
+            if (run.export_sha256 != entry.export_sha256)
+                return Held(QUEUE_HELD_IDENTITY_TAKEN.arg(run.id));
+            continue;
+        }
+        if (run.recorded_at == at && run.workstation == pending.context.workstation &&
+            run.os_user == pending.context.os_user)
+            return Held(QUEUE_HELD_DUPLICATE.arg(run.id));
+    }
+    return Held();
+}
+
+// Why the run a protocol entry names is not that run in the archive.
+Result<std::optional<QString>> recorded_run_refusal(const RunArchive &archive, const QueueEntry &entry)
+{
+    const Result<QList<RecordedRun>> recorded = archive.runs_of_export(entry.export_sha256);
+    if (!recorded)
+        return tl::unexpected(recorded.error());
+    if (std::none_of(recorded->begin(), recorded->end(),
+                     [&](const RecordedRun &run) { return run.id == entry.run_id; }))
+        return std::optional<QString>(QUEUE_HELD_NO_RUN.arg(entry.run_id));
+    return std::optional<QString>();
 }
 
 } // namespace
@@ -549,44 +605,19 @@ Result<std::optional<QString>> check_queue_entry(const RunArchive &archive, cons
                                                  const RecordContext &owner)
 {
     using Held = std::optional<QString>;
-    if (entry.run) {
-        if (const Held refused = context_refusal(entry.run->context, owner, u"анализ"_s))
-            return refused;
-        const RunOutcome outcome = analyze_export_bytes(entry.run->export_name, entry.run->export_bytes);
-        if (QString::fromLatin1(export_sha256(outcome.state)) != entry.export_sha256)
-            return Held(QUEUE_HELD_EXPORT_CHANGED);
-        const Result<QList<RecordedRun>> recorded =
-            archive.runs_of_export(entry.export_sha256, entry.run->context.record_identity);
-        if (!recorded)
-            return tl::unexpected(recorded.error());
-        const QString at = entry.run->context.recorded_at.toUTC().toString(Qt::ISODateWithMs);
-        for (const RecordedRun &run : *recorded) {
-            if (run.record_identity == entry.run->context.record_identity) {
-                // Sent before: the archive gives that record's id, and
-                // nothing is written twice; unless the identity is another
-                // export's.
-                if (run.export_sha256 != entry.export_sha256)
-                    return Held(QUEUE_HELD_IDENTITY_TAKEN.arg(run.id));
-                continue;
-            }
-            if (run.recorded_at == at && run.workstation == entry.run->context.workstation &&
-                run.os_user == entry.run->context.os_user)
-                return Held(QUEUE_HELD_DUPLICATE.arg(run.id));
-        }
-    } else {
-        const Result<QList<RecordedRun>> recorded = archive.runs_of_export(entry.export_sha256);
-        if (!recorded)
-            return tl::unexpected(recorded.error());
-        const bool found = std::any_of(recorded->begin(), recorded->end(),
-                                       [&](const RecordedRun &run) { return run.id == entry.run_id; });
-        if (!found)
-            return Held(QUEUE_HELD_NO_RUN.arg(entry.run_id));
-    }
+    Result<Held> run = entry.run ? run_refusal(archive, entry, owner) : recorded_run_refusal(archive, entry);
+    if (!run || *run)
+        return run;
     for (const PendingProtocol &pending : entry.protocols) {
         const QString what = u"протокол «%1»"_s.arg(pending.protocol.path);
         if (const Held refused = context_refusal(pending.context, owner, what))
             return refused;
-        if (const Held refused = protocol_file_refusal(pending.protocol))
+        // Saved from its load, so not before it on the same clock.
+        if (entry.run && pending.context.recorded_at < entry.run->context.recorded_at)
+            return Held(QUEUE_HELD_PROTOCOL_BEFORE_RUN.arg(
+                what, pending.context.recorded_at.toUTC().toString(Qt::ISODateWithMs),
+                entry.run->context.recorded_at.toUTC().toString(Qt::ISODateWithMs)));
+        if (const Held refused = protocol_file_refusal(pending.protocol, entry.export_sha256))
             return refused;
     }
     return Held();
@@ -613,7 +644,7 @@ Result<std::optional<QString>> ArchiveRecorder::write_entry(RunArchive &archive,
 {
     using Held = std::optional<QString>;
     const RecordContext owner = current_record_context();
-    const Result<Held> checked = check_queue_entry(archive, entry, owner);
+    Result<Held> checked = check_queue_entry(archive, entry, owner);
     if (!checked)
         return tl::unexpected(checked.error());
     if (*checked)
@@ -847,7 +878,12 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
             }
             report.not_recorded = id.error();
         } else if (!drained.stopped) {
-            report.lost = Error{QUEUE_RUN_GONE};
+            const auto run_held =
+                std::find_if(drained.held.begin(), drained.held.end(),
+                             [&](const HeldEntry &held) { return held.key == report.run.queue_key; });
+            report.lost = run_held == drained.held.end()
+                              ? Error{QUEUE_RUN_GONE}
+                              : Error{QUEUE_RUN_HELD.arg(run_held->key, run_held->reason)};
             return report;
         }
     } else {
@@ -867,33 +903,35 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
             report.lost = key.error();
         return report;
     }
-    // The run waits in the queue: its protocol joins its entry, which no
-    // other program may drain or change meanwhile.
+    join_queued_run(report, pending);
+    return report;
+}
+
+void ArchiveRecorder::join_queued_run(RecordingReport &report, const PendingProtocol &pending)
+{
+    // Its entry, which no other program may drain or change meanwhile.
     Result<ArchiveQueue::Hold> held = queue_.hold();
     if (!held) {
         report.lost = held.error();
-        return report;
+        return;
     }
     if (!queue_.keys().contains(report.run.queue_key)) {
         report.lost = Error{QUEUE_RUN_GONE};
-        return report;
+        return;
     }
     // The entry is checked before the protocol joins it: rewritten, it gets
     // a MAC of its own again, which must never be given to an entry that
     // someone changed.
     Result<QueueEntry> entry = queue_.entry(report.run.queue_key);
     if (!entry) {
-        if (const Result<void> moved = hold_entry(report.run.queue_key, entry.error().text, report.held);
-            !moved)
-            report.lost = moved.error();
-        else
-            report.lost = Error{QUEUE_RUN_HELD.arg(report.run.queue_key, entry.error().text)};
-        return report;
+        const Result<void> moved = hold_entry(report.run.queue_key, entry.error().text, report.held);
+        report.lost =
+            moved ? Error{QUEUE_RUN_HELD.arg(report.run.queue_key, entry.error().text)} : moved.error();
+        return;
     }
     entry->protocols.append(pending);
     if (const Result<void> kept = queue_.replace(*entry); !kept)
         report.lost = kept.error();
-    return report;
 }
 
 } // namespace viloris

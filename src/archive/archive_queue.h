@@ -202,7 +202,8 @@ enum class UnrecordedPolicy {
 // already recorded (`run_id`) must be in the archive with that id and the
 // entry's SHA-256; a protocol's file must be, at an absolute path, a
 // regular file (not a link, a device or a folder) that is a PDF with the
-// entry's SHA-256. Fails only when the archive cannot be read.
+// entry's SHA-256 and, in its document information, the SHA-256 of its
+// run's export. Fails only when the archive cannot be read.
 Result<std::optional<QString>> check_queue_entry(const RunArchive &archive, const QueueEntry &entry,
                                                  const RecordContext &owner);
 
@@ -248,6 +249,9 @@ private:
     Drained drain_into(RunArchive &archive);
     // Writes the entry; absent when written, else why it is held.
     Result<std::optional<QString>> write_entry(RunArchive &archive, QueueEntry &entry, Drained &drained);
+    // A protocol of a run still queued joins the run's entry; what became
+    // of it goes into `report`.
+    void join_queued_run(RecordingReport &report, const PendingProtocol &pending);
     // Moves the entry aside with its reason; fails when it cannot be moved.
     Result<void> hold_entry(const QString &key, const QString &reason, QList<HeldEntry> &held);
     // The archive of `url`, kept open from one record to the next, so that

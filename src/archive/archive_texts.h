@@ -152,6 +152,11 @@ inline const QString QUEUE_HELD_PROTOCOL_UNREADABLE = u"файл протоко�
 inline const QString QUEUE_HELD_PROTOCOL_NOT_PDF = u"файл протокола «%1» — не PDF"_s;
 inline const QString QUEUE_HELD_PROTOCOL_CHANGED =
     u"SHA-256 файла протокола «%1» не совпадает с указанным в записи: файл изменён или другой"_s;
+// %1 what, %2 the protocol's time, %3 its run's.
+inline const QString QUEUE_HELD_PROTOCOL_BEFORE_RUN = u"%1: время записи %2 раньше времени его анализа %3"_s;
+inline const QString QUEUE_HELD_PROTOCOL_OTHER_EXPORT =
+    u"протокол «%1» сделан не из выгрузки этого анализа: в сведениях о документе нет её SHA-256 или там "
+    u"другая"_s;
 // %1 the archive's reason.
 inline const QString QUEUE_HELD_REFUSED = u"архив отказался принять запись: %1"_s;
 inline const QString QUEUE_HOLD_FAILED = u"Отложенная запись «%1» не перенесена в папку задержанных: %2"_s;

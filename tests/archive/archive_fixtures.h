@@ -6,6 +6,8 @@
 
 #include "analysis/run_outcome.h"
 #include "archive/run_archive.h"
+#include "pdf/classic_pdf.h"
+#include "pdf/pdf_document_info.h"
 
 #include <gtest/gtest.h>
 
@@ -71,17 +73,29 @@ inline RecordContext queued_context(qint64 ms_after = 0)
     return context;
 }
 
-// Writes a protocol file at `path` as the program leaves one (a PDF's
-// header, a body, its end) and gives the record of it.
-inline ProtocolRecord protocol_file(const QString &path, ProtocolKind kind = ProtocolKind::AllSamples)
+// Writes a protocol file at `path` as the program leaves one for the export
+// of `export_sha256` (a PDF whose document information names the export by
+// its SHA-256) and gives the record of it.
+inline ProtocolRecord protocol_file(const QString &path, const QString &export_sha256,
+                                    ProtocolKind kind = ProtocolKind::AllSamples)
 {
-    const QByteArray bytes = "%PDF-1.7\n% " + path.toUtf8() + "\n%%EOF\n";
+    const QString keywords = export_trace_keywords(u"export.txt"_s, export_sha256.toLatin1());
+    const QByteArray bytes =
+        test::make_pdf({"<< /Subject (protocol) /Keywords (" + keywords.toLatin1() + ") >>",
+                        "<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     file.write(bytes);
     file.close();
     return {kind, path, u"Сидорова"_s, u"2026-12-15"_s,
             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())};
+}
+
+// The SHA-256 of an export fixture's bytes, as its runs record it.
+inline QString fixture_sha256(const QString &name)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(file_bytes(fixture(name)), QCryptographicHash::Sha256).toHex());
 }
 
 inline qint64 record_fixture(RunArchive &archive, const QString &name)

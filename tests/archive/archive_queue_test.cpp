@@ -134,7 +134,8 @@ TEST_P(RecorderFaults, QueueTheRecordAndDrainInOrderOnceTheArchiveWorks)
     EXPECT_EQ(first.run.queue_key, u"000000000001.json"_s);
 
     // A protocol of the queued run joins its entry.
-    const ProtocolRecord written = protocol_file(place.dir.filePath(u"p.pdf"_s));
+    const ProtocolRecord written =
+        protocol_file(place.dir.filePath(u"p.pdf"_s), fixture_sha256(u"cli_passing.txt"_s));
     const RecordingReport protocol = recorder.record_protocol(url, first.run, written, context_at(2));
     EXPECT_TRUE(protocol.not_recorded.has_value());
     EXPECT_FALSE(protocol.lost.has_value());
@@ -272,7 +273,8 @@ TEST(RecorderFaults, AnEntryNamingAnotherArchivesRunIsHeldAndTheNewRecordWritten
     QueueEntry stray;
     stray.run_id = 1;
     stray.export_sha256 = u"00"_s.repeated(32);
-    stray.protocols.append({protocol_file(place.dir.filePath(u"other.pdf"_s)), context_at(1)});
+    stray.protocols.append(
+        {protocol_file(place.dir.filePath(u"other.pdf"_s), stray.export_sha256), context_at(1)});
     const QString key = recorder.queue().add(stray).value();
 
     const RecordingReport report =

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -47,9 +46,9 @@ QueueEntry queued_run(const QString &folder, const QString &name)
     QueueEntry entry;
     const qint64 moment = qint64(qHash(name) % 86400000U);
     entry.run = PendingRun{name, passing_bytes(), queued_context(moment)};
-    entry.export_sha256 =
-        QString::fromLatin1(QCryptographicHash::hash(passing_bytes(), QCryptographicHash::Sha256).toHex());
-    entry.protocols.append({protocol_file(folder + u'/' + name + u".pdf"_s), queued_context(moment + 1)});
+    entry.export_sha256 = fixture_sha256(u"cli_passing.txt"_s);
+    entry.protocols.append(
+        {protocol_file(folder + u'/' + name + u".pdf"_s, entry.export_sha256), queued_context(moment + 1)});
     return entry;
 }
 

@@ -47,8 +47,8 @@ QueueEntry genuine_run(const QString &folder, const QString &export_name, qint64
     QueueEntry entry;
     entry.run = PendingRun{fixture(export_name), export_of(export_name), queued_context(moment)};
     entry.export_sha256 = sha256_of(export_of(export_name));
-    entry.protocols.append(
-        {protocol_file(folder + u'/' + export_name + u".pdf"_s), queued_context(moment + 1000)});
+    entry.protocols.append({protocol_file(folder + u'/' + export_name + u".pdf"_s, entry.export_sha256),
+                            queued_context(moment + 1000)});
     return entry;
 }
 
@@ -311,7 +311,7 @@ const Forgery kForgeries[] = {
     {"protocol_for_a_doctored_file",
      [](Scene &scene) {
          const QString path = scene.folder + u"/doctored.pdf"_s;
-         const ProtocolRecord protocol = protocol_file(path);
+         const ProtocolRecord protocol = protocol_file(path, scene.recorded_sha256);
          QFile file(path);
          EXPECT_TRUE(file.open(QIODevice::Append));
          file.write("% *1/*2 instead of *1/*1\n");
@@ -334,7 +334,7 @@ const Forgery kForgeries[] = {
     // A protocol path that is a link to a genuine protocol.
     {"protocol_through_a_symlink",
      [](Scene &scene) {
-         const ProtocolRecord real = protocol_file(scene.folder + u"/real.pdf"_s);
+         const ProtocolRecord real = protocol_file(scene.folder + u"/real.pdf"_s, scene.recorded_sha256);
          ProtocolRecord linked = real;
          linked.path = scene.folder + u"/linked.pdf"_s;
          EXPECT_TRUE(QFile::link(real.path, linked.path));
@@ -356,18 +356,47 @@ const Forgery kForgeries[] = {
     // A relative path names whatever file the drain's folder holds.
     {"protocol_relative_path",
      [](Scene &scene) {
-         ProtocolRecord protocol = protocol_file(scene.folder + u"/rel.pdf"_s);
+         ProtocolRecord protocol = protocol_file(scene.folder + u"/rel.pdf"_s, scene.recorded_sha256);
          protocol.path = u"rel.pdf"_s;
          return add_protocol_of_recorded(scene, protocol);
      },
      [](const Scene &) { return u"путь к протоколу «rel.pdf» не абсолютный"_s; }},
+    // A genuine protocol file of another export, named as the recorded
+    // run's: its file and SHA-256 are true, its run is not.
+    {"protocol_of_another_export",
+     [](Scene &scene) {
+         return add_protocol_of_recorded(scene, protocol_file(scene.folder + u"/other.pdf"_s,
+                                                              sha256_of(export_of(u"cfx96_en_run.txt"_s))));
+     },
+     [](const Scene &scene) {
+         return u"протокол «%1» сделан не из выгрузки этого анализа: в сведениях о документе нет её SHA-256 "
+                u"или там другая"_s.arg(scene.folder + u"/other.pdf"_s);
+     }},
+    // A PDF without the export's trace in its information.
+    {"protocol_without_its_export",
+     [](Scene &scene) {
+         const QString path = scene.folder + u"/bare.pdf"_s;
+         const QByteArray bytes = test::make_pdf({"<< /Title (T) >>", "<< /Type /Catalog /Pages 3 0 R >>",
+                                                  "<< /Type /Pages /Kids [] /Count 0 >>"});
+         QFile file(path);
+         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(bytes);
+         file.close();
+         return add_protocol_of_recorded(
+             scene, {ProtocolKind::AllSamples, path, u"Сидорова"_s, u"2026-12-15"_s, sha256_of(bytes)});
+     },
+     [](const Scene &scene) {
+         return u"протокол «%1» сделан не из выгрузки этого анализа: в сведениях о документе нет её SHA-256 "
+                u"или там другая"_s.arg(scene.folder + u"/bare.pdf"_s);
+     }},
     // A protocol for the recorded run's number with another export.
     {"protocol_for_another_export",
      [](Scene &scene) {
          QueueEntry entry;
          entry.run_id = scene.recorded_id;
          entry.export_sha256 = sha256_of(export_of(u"cfx96_en_run.txt"_s));
-         entry.protocols.append({protocol_file(scene.folder + u"/x.pdf"_s), queued_context(120000)});
+         entry.protocols.append(
+             {protocol_file(scene.folder + u"/x.pdf"_s, entry.export_sha256), queued_context(120000)});
          return scene.queue.add(entry).value();
      },
      [](const Scene &scene) {
@@ -389,6 +418,17 @@ const Forgery kForgeries[] = {
          return scene.queue.add(entry).value();
      },
      [](const Scene &) { return u"анализ: время записи 2100-01-01T00:00:00.000Z позже текущего"_s; }},
+    // A protocol back-dated before the load it was saved from.
+    {"protocol_before_its_run",
+     [](Scene &scene) {
+         QueueEntry entry = genuine_run(scene.folder, u"cfx96_en_run.txt"_s, 120000);
+         entry.protocols[0].context.recorded_at = entry.run->context.recorded_at.addSecs(-3600);
+         return scene.queue.add(entry).value();
+     },
+     [](const Scene &scene) {
+         return u"протокол «%1»: время записи 2026-12-15T08:32:00.000Z раньше времени его анализа "
+                u"2026-12-15T09:32:00.000Z"_s.arg(scene.folder + u"/cfx96_en_run.txt.pdf"_s);
+     }},
     // No workstation.
     {"empty_workstation",
      [](Scene &scene) {
@@ -406,6 +446,57 @@ INSTANTIATE_TEST_SUITE_P(Queue, ForgedEntry, testing::Combine(kEngines, testing:
                              return engine_name(std::get<0>(param_info.param)) + "_" +
                                     std::get<1>(param_info.param).name;
                          });
+
+// That a record went through the queue is part of it: taking the mark off
+// a run or a protocol, or moving its time, breaks the record's hash; a
+// record written when made has no mark, and its hash is the one records
+// had before the mark existed.
+using QueueMark = OnEngine;
+
+TEST_P(QueueMark, IsUnderTheRecordsHash)
+{
+    const QString queue_folder = site.dir.filePath(u"queue"_s);
+    {
+        RunArchive archive = site.open();
+        record_fixture(archive, u"cli_partial.txt"_s);
+    }
+    ArchiveQueue queue(queue_folder);
+    queue.add(genuine_run(site.dir.path(), u"cli_passing.txt"_s, 0)).value();
+    ArchiveRecorder recorder(queue_folder);
+    ASSERT_EQ(recorder.drain(site.url).drained, 1);
+    {
+        const RunArchive archive = site.open();
+        EXPECT_FALSE(archive.run(1).value().drained_at.has_value());
+        ASSERT_TRUE(archive.run(2).value().drained_at.has_value());
+        EXPECT_EQ(archive.run(2).value().summary.recorded_at, u"2026-12-15T09:30:00.000Z"_s)
+            << "the time of its queueing";
+        EXPECT_TRUE(archive.verify_chain().value().whole());
+    }
+    struct Tamper {
+        QString sql;
+        QString undo;
+        qint64 record;
+    };
+    const StoredRun queued = site.open().run(2).value();
+    const QString drained_at = *queued.drained_at;
+    const QString protocol_drained_at = *site.open().protocols_of_run(2).value()[0].drained_at;
+    for (const Tamper &tamper :
+         {Tamper{u"UPDATE runs SET drained_at = NULL WHERE id = 2"_s,
+                 u"UPDATE runs SET drained_at = '%1' WHERE id = 2"_s.arg(drained_at), 2},
+          Tamper{u"UPDATE protocols SET drained_at = '2026-12-16T08:00:00.000Z' WHERE id = 3"_s,
+                 u"UPDATE protocols SET drained_at = '%1' WHERE id = 3"_s.arg(protocol_drained_at), 3},
+          Tamper{u"UPDATE runs SET drained_at = '2026-12-16T08:00:00.000Z' WHERE id = 1"_s,
+                 u"UPDATE runs SET drained_at = NULL WHERE id = 1"_s, 1}}) {
+        site.tamper({tamper.sql});
+        const ChainReport report = site.open().verify_chain().value();
+        ASSERT_FALSE(report.breaks.isEmpty()) << tamper.sql.toStdString();
+        EXPECT_EQ(report.breaks.first().record_id, tamper.record) << tamper.sql.toStdString();
+        site.tamper({tamper.undo});
+        EXPECT_TRUE(site.open().verify_chain().value().whole()) << tamper.undo.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueueMark, kEngines, engine_test_name);
 
 // A protocol saved from a run that waits in the queue joins the run's entry
 // only if that entry is as the program wrote it: joining rewrites it with
@@ -427,7 +518,8 @@ TEST(ForgedEntryJoined, AProtocolOfAnEditedRunEntryHoldsTheEntryAndSaysSo)
     const QByteArray edited = file_bytes(path);
 
     const RecordingReport protocol = recorder.record_protocol(
-        unreachable, queued.run, protocol_file(dir.filePath(u"p.pdf"_s)), queued_context(1000));
+        unreachable, queued.run, protocol_file(dir.filePath(u"p.pdf"_s), queued.run.export_sha256),
+        queued_context(1000));
     const QString reason = u"подпись очереди не сходится: запись изменена после постановки в очередь или "
                            u"перенесена из другой очереди или под другим именем"_s;
     ASSERT_EQ(protocol.held.size(), 1);

@@ -193,6 +193,39 @@ TEST_F(ArchiveThroughTheWindow, RecordsEachProtocolSavedWithTheHashOfItsFile)
     EXPECT_TRUE(archive().verify_chain().value().whole());
 }
 
+// A queued entry whose protocol file was changed before the archive came
+// back is held, and the notice area names its file, why, and where it
+// went; the entry after it is written.
+TEST_F(ArchiveThroughTheWindow, AHeldQueueEntryIsNamedInTheNoticeArea)
+{
+    point_at(dir.filePath(u"gone/archive.sqlite"_s));
+    window->load_chosen_file(kPassing);
+    test::wait_for_archive(*window);
+    const QString pdf = dir.filePath(u"p.pdf"_s);
+    save_all(pdf);
+    window->load_chosen_file(kStops);
+    test::wait_for_archive(*window);
+    ASSERT_EQ(ArchiveQueue(queue_folder).size(), 2);
+    QFile doctored(pdf);
+    ASSERT_TRUE(doctored.open(QIODevice::Append));
+    doctored.write("% changed\n");
+    doctored.close();
+
+    point_at(archive_path);
+    window->load_chosen_file(kFailing);
+    test::wait_for_archive(*window);
+    EXPECT_EQ(
+        notices(),
+        u"Записаны в архив отложенные записи: 1\nОтложенная запись «000000000001.json» не "
+        u"записана в архив: SHA-256 файла протокола «%1» не совпадает с указанным в записи: "
+        u"файл изменён или другой. Файл перенесён без изменений в «%2»; он не удалён, решение "
+        u"о нём принимает ответственный за архив."_s.arg(pdf, queue_folder + u"/held/000000000001.json"_s));
+    EXPECT_TRUE(QFile::exists(queue_folder + u"/held/000000000001.json"_s));
+    EXPECT_EQ(ArchiveQueue(queue_folder).size(), 0);
+    EXPECT_EQ(column_of(archive().list_runs().value()),
+              (QStringList{u"cli_reader_stops.txt"_s, u"ui_fail.txt"_s}));
+}
+
 struct WindowFault {
     const char *name;
     // Breaks the archive at the path and gives the URL to point at and the
