@@ -847,19 +847,28 @@ Result<ChainHead> RunArchive::head() const
 
 Result<bool> RunArchive::holds(const ChainHead &link) const
 {
-    return within_server_limit(connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<bool> {
-        for (const QString &table : {u"runs"_s, u"protocols"_s}) {
-            QSqlQuery query(connection().database());
-            // The table name is one of two constants, never a value.
-            if (Result<void> ran =
-                    run_query(query, u"SELECT record_hash FROM "_s + table + u" WHERE id = ?"_s, {link.id});
-                !ran)
-                return tl::unexpected(ran.error());
-            if (query.next())
-                return query.value(0).toString() == link.hash;
-        }
-        return false;
-    });
+    const Result<std::optional<ChainHead>> stored = link_of(link.id);
+    if (!stored)
+        return tl::unexpected(stored.error());
+    return *stored && (*stored)->hash == link.hash;
+}
+
+Result<std::optional<ChainHead>> RunArchive::link_of(qint64 id) const
+{
+    return within_server_limit(
+        connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<std::optional<ChainHead>> {
+            for (const QString &table : {u"runs"_s, u"protocols"_s}) {
+                QSqlQuery query(connection().database());
+                // The table name is one of two constants, never a value.
+                if (Result<void> ran =
+                        run_query(query, u"SELECT record_hash FROM "_s + table + u" WHERE id = ?"_s, {id});
+                    !ran)
+                    return tl::unexpected(ran.error());
+                if (query.next())
+                    return std::optional<ChainHead>(ChainHead{id, query.value(0).toString()});
+            }
+            return std::optional<ChainHead>();
+        });
 }
 
 Result<QString> file_sha256(const QString &path)
