@@ -187,6 +187,51 @@ QString quoted_or_none(const std::optional<QString> &value)
     return value ? u"«"_s + *value + u"»"_s : u"нет"_s;
 }
 
+// The texts of the anchor's two properties, each absent when the packet
+// lacks it; fails for a property written twice or a packet that is not
+// well-formed XML.
+struct AnchorTexts {
+    std::optional<QString> record;
+    std::optional<QString> hash;
+};
+
+Result<AnchorTexts> read_anchor_texts(const QByteArray &packet)
+{
+    AnchorTexts texts;
+    QXmlStreamReader xml(packet);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement ||
+            xml.namespaceUri() != ARCHIVE_ANCHOR_NAMESPACE)
+            continue;
+        const QString name = xml.name().toString();
+        std::optional<QString> *slot = name == kAnchorRecord ? &texts.record
+                                       : name == kAnchorHash ? &texts.hash
+                                                             : nullptr;
+        if (!slot)
+            continue;
+        if (*slot)
+            return failure(u"viloris:%1 записано дважды"_s.arg(name));
+        *slot = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    if (xml.hasError())
+        return failure(u"метаданные XMP — не правильный XML"_s);
+    return texts;
+}
+
+bool is_decimal(const QString &text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// 64 lower-case hex digits, as the archive writes a record's hash.
+bool is_sha256_hex(const QString &text)
+{
+    return text.size() == 64 && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
 } // namespace
 
 std::optional<QString> xmp_disagreement(const QByteArray &packet, const PdfInfoEntries &information)
@@ -216,38 +261,19 @@ std::optional<QString> xmp_disagreement(const QByteArray &packet, const PdfInfoE
 Result<std::optional<ArchiveAnchor>> xmp_archive_anchor(const QByteArray &packet)
 {
     const QString lead = u"его привязка к архиву в метаданных XMP не читается: "_s;
-    std::optional<QString> record;
-    std::optional<QString> hash;
-    QXmlStreamReader xml(packet);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement ||
-            xml.namespaceUri() != ARCHIVE_ANCHOR_NAMESPACE)
-            continue;
-        const QString name = xml.name().toString();
-        std::optional<QString> *slot = name == kAnchorRecord ? &record
-                                       : name == kAnchorHash ? &hash
-                                                             : nullptr;
-        if (!slot)
-            continue;
-        if (*slot)
-            return failure(lead + u"viloris:%1 записано дважды"_s.arg(name));
-        *slot = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-    }
-    if (xml.hasError())
-        return failure(lead + u"метаданные XMP — не правильный XML"_s);
+    const Result<AnchorTexts> texts = read_anchor_texts(packet);
+    if (!texts)
+        return failure(lead + texts.error().text);
+    const auto &[record, hash] = *texts;
     if (!record && !hash)
         return std::optional<ArchiveAnchor>();
     if (!record || !hash)
         return failure(lead + u"нет viloris:%1"_s.arg(record ? kAnchorHash : kAnchorRecord));
-    bool number = !record->isEmpty() && std::all_of(record->cbegin(), record->cend(),
-                                                    [](QChar c) { return c >= u'0' && c <= u'9'; });
+    bool number = is_decimal(*record);
     const qint64 id = number ? record->toLongLong(&number) : 0;
     if (!number || id <= 0)
         return failure(lead + u"номер записи «%1» — не целое положительное число"_s.arg(*record));
-    const bool hex = hash->size() == 64 && std::all_of(hash->cbegin(), hash->cend(), [](QChar c) {
-                         return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-                     });
-    if (!hex)
+    if (!is_sha256_hex(*hash))
         return failure(lead + u"хеш записи «%1» — не 64 шестнадцатеричные цифры"_s.arg(*hash));
     return std::optional<ArchiveAnchor>(ArchiveAnchor{id, *hash});
 }
