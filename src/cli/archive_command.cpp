@@ -321,7 +321,8 @@ std::pair<AnchorVerdict, QString> check_protocol_anchor(const RunArchive &archiv
 // file could be read.
 bool verify_protocol_anchors(const RunArchive &archive, const QString &folder, QTextStream &out)
 {
-    const QFileInfoList files = QDir(folder).entryInfoList({u"*.pdf"_s, u"*.PDF"_s}, QDir::Files, QDir::Name);
+    // Without QDir::CaseSensitive the filter takes ".PDF" too.
+    const QFileInfoList files = QDir(folder).entryInfoList({u"*.pdf"_s}, QDir::Files, QDir::Name);
     int held = 0;
     int without = 0;
     QStringList lines;

@@ -284,6 +284,35 @@ TEST_P(ProtocolAnchorsOnPostgres, VerifyFindsWhatTheChainAloneCannot)
 INSTANTIATE_TEST_SUITE_P(Tamperings, ProtocolAnchorsOnPostgres, testing::ValuesIn(kTamperings),
                          [](const auto &p) { return std::string(p.param.name); });
 
+// The form of report that names its protocols anchors them as the batch
+// does: both files carry the run's record.
+TEST(ProtocolAnchors, ReportNamingItsFilesAnchorsBoth)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString archive = home.filePath(u"archive.sqlite"_s);
+    const QString all = home.filePath(u"все.pdf"_s);
+    const QString each = home.filePath(u"по образцам.PDF"_s);
+    const CliRun reported =
+        run_cli({u"report"_s, testing_support::fixture(u"cli_passing.txt"_s), u"--operator"_s,
+                 u"Иванова А. А."_s, u"--date"_s, u"2026-12-01"_s, u"--all-samples"_s, all, u"--per-sample"_s,
+                 each, u"--archive"_s, archive},
+                home.path());
+    ASSERT_EQ(reported.status, 0) << reported.err.toStdString();
+    Result<RunArchive> opened = RunArchive::open(archive, ArchiveUse::Read);
+    ASSERT_TRUE(opened) << opened.error().text.toStdString();
+    const ArchiveAnchor expected{1, opened->run(1).value().record_hash};
+    EXPECT_EQ(anchor_of_file(all), std::optional(expected));
+    EXPECT_EQ(anchor_of_file(each), std::optional(expected));
+    // A file named in capitals is a protocol of the folder too.
+    const CliRun verified = run_cli(
+        {u"archive"_s, u"--archive"_s, archive, u"verify"_s, u"--protocols"_s, home.path()}, home.path());
+    EXPECT_EQ(verified.status, 0) << verified.out.toStdString();
+    EXPECT_TRUE(
+        verified.out.endsWith(u"файлов PDF 2, привязка к цепочке цела у 2, не цела у 0, без привязки 0.\n"_s))
+        << verified.out.toStdString();
+}
+
 // What verify --protocols refuses, and what it cannot read.
 TEST(ProtocolAnchors, AFolderThatIsNotThereIsAUsageErrorAndAFileThatIsNoPdfIsNotHeld)
 {
