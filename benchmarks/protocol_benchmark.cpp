@@ -34,7 +34,7 @@ RunState loaded_run(const PlateLayout &plate)
 }
 
 using Builder = ElementList (*)(const RunState &, const QString &, const QString &);
-using Writer = Result<void> (*)(const RunState &, const QString &, const QString &, const QString &);
+using Writer = ProtocolWriter;
 
 void build_document(benchmark::State &bench, Builder builder, const PlateLayout &(*plate)())
 {
@@ -55,7 +55,7 @@ void write_protocol(benchmark::State &bench, Writer writer, const PlateLayout &(
     QTemporaryDir dir;
     const QString path = dir.filePath(u"протокол.pdf"_s);
     for (auto _ : bench) {
-        const Result<void> outcome = writer(state, path, OPERATOR, DATE);
+        const Result<void> outcome = writer(state, path, OPERATOR, DATE, std::nullopt);
         if (!outcome.has_value())
             return bench.SkipWithError(outcome.error().text.toStdString().c_str());
     }
@@ -75,7 +75,7 @@ void write_both_protocols(benchmark::State &bench, const PlateLayout &(*plate)()
     for (auto _ : bench) {
         for (const auto &[writer, path] : {std::pair{&write_result_to_pdf, all_path},
                                            std::pair{&write_result_by_sample_to_pdf, each_path}}) {
-            const Result<void> written = writer(state, path, OPERATOR, DATE);
+            const Result<void> written = writer(state, path, OPERATOR, DATE, std::nullopt);
             if (!written)
                 return bench.SkipWithError(written.error().text.toStdString().c_str());
         }

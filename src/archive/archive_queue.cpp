@@ -797,6 +797,15 @@ static bool worth_reconnecting(const Error &error)
     }
 }
 
+// The stored hash of record `id`, just recorded; empty when it cannot be
+// read, which leaves the protocols written from the run without an anchor
+// and the record itself as good as it is.
+static QString record_hash_of(const RunArchive &archive, qint64 id)
+{
+    const Result<std::optional<ChainHead>> link = archive.link_of(id);
+    return link && *link ? (*link)->hash : QString();
+}
+
 RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome &outcome,
                                             const RecordContext &given_context)
 {
@@ -826,6 +835,7 @@ RecordingReport ArchiveRecorder::record_run(const QString &url, const RunOutcome
         const Result<qint64> id = (*archive)->record_run(outcome, context);
         if (id) {
             report.run.archive_id = *id;
+            report.run.record_hash = record_hash_of(**archive, *id);
             report.not_recorded.reset();
             note_head(**archive, report);
             return report;
@@ -867,6 +877,7 @@ RecordingReport ArchiveRecorder::record_protocol(const QString &url, const RunRe
         for (const auto &[key, id] : drained.ids) {
             if (!report.run.archive_id && key == report.run.queue_key) {
                 report.run.archive_id = id;
+                report.run.record_hash = record_hash_of(**archive, id);
                 report.run.queue_key.clear();
             }
         }

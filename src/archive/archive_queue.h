@@ -149,6 +149,10 @@ struct RunReference {
     std::optional<qint64> archive_id;
     QString queue_key;
     QString export_sha256;
+    // The run record's hash as the archive stores it, read when the run was
+    // recorded (what a protocol written from it carries as its anchor);
+    // empty while the run is not in the archive, or when it could not be read.
+    QString record_hash;
 };
 
 // A queued entry that the drain would not write: the file it was, where it

@@ -998,18 +998,29 @@ Result<ChainHead> RunArchive::head() const
 
 Result<bool> RunArchive::holds(const ChainHead &link) const
 {
-    return within_server_limit(connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<bool> {
-        for (const QString &sql : {u"SELECT record_hash FROM runs WHERE id = ?"_s,
-                                   u"SELECT record_hash FROM protocols WHERE id = ?"_s,
-                                   u"SELECT record_hash FROM control_baselines WHERE chain_id = ?"_s}) {
-            QSqlQuery query(connection().database());
-            if (Result<void> ran = run_query(query, sql, {link.id}); !ran)
-                return tl::unexpected(ran.error());
-            if (query.next())
-                return query.value(0).toString() == link.hash;
-        }
-        return false;
-    });
+    const Result<std::optional<ChainHead>> stored = link_of(link.id);
+    if (!stored)
+        return tl::unexpected(stored.error());
+    return *stored && (*stored)->hash == link.hash;
+}
+
+Result<std::optional<ChainHead>> RunArchive::link_of(qint64 id) const
+{
+    return within_server_limit(
+        connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<std::optional<ChainHead>> {
+            // Fixed statements, never a value: each table the chain runs
+            // through.
+            for (const QString &sql : {u"SELECT record_hash FROM runs WHERE id = ?"_s,
+                                       u"SELECT record_hash FROM protocols WHERE id = ?"_s,
+                                       u"SELECT record_hash FROM control_baselines WHERE chain_id = ?"_s}) {
+                QSqlQuery query(connection().database());
+                if (Result<void> ran = run_query(query, sql, {id}); !ran)
+                    return tl::unexpected(ran.error());
+                if (query.next())
+                    return std::optional<ChainHead>(ChainHead{id, query.value(0).toString()});
+            }
+            return std::optional<ChainHead>();
+        });
 }
 
 Result<QString> file_sha256(const QString &path)

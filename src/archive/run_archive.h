@@ -328,6 +328,9 @@ public:
     // (record `link.id`, a run or a protocol, with hash `link.hash`).
     Result<ChainHead> head() const;
     Result<bool> holds(const ChainHead &link) const;
+    // The link of record `id` (a run or a protocol) as the archive stores it:
+    // its number and its hash; absent when no record has that number.
+    Result<std::optional<ChainHead>> link_of(qint64 id) const;
 
     // The connection, for the archive's own sources.
     struct Connection;

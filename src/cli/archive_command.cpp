@@ -11,9 +11,11 @@
 #include "cli/command_help.h"
 #include "cli/ordered_json.h"
 #include "import/target_matching.h"
+#include "pdf/pdf_metadata.h"
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -278,8 +280,76 @@ int import_command(RunArchive &archive, const QStringList &exports, QTextStream 
     return status;
 }
 
-int verify_command(const RunArchive &archive, QTextStream &out, QTextStream &err)
+// What one protocol's anchor came to against the chain.
+enum class AnchorVerdict { Held, NoAnchor, NotHeld };
+
+// One protocol file of the folder against the chain: the line said about
+// it (none for an anchor the chain holds) and the verdict. An anchor that
+// cannot be read, or a file that cannot, proves nothing and is not held.
+std::pair<AnchorVerdict, QString> check_protocol_anchor(const RunArchive &archive, const QFileInfo &file)
 {
+    const QString lead = u"протокол «"_s + visible_text(file.fileName()) + u"»: "_s;
+    QFile pdf(file.filePath());
+    if (!pdf.open(QIODevice::ReadOnly))
+        return {AnchorVerdict::NotHeld, lead + u"не читается: "_s + pdf.errorString()};
+    const Result<std::optional<ArchiveAnchor>> anchor = read_pdf_archive_anchor(pdf.readAll());
+    if (!anchor)
+        return {AnchorVerdict::NotHeld, lead + anchor.error().text};
+    if (!*anchor)
+        return {AnchorVerdict::NoAnchor,
+                lead + u"без привязки к архиву (выпущен без архива или до того, как анализ был записан)"_s};
+    const ArchiveAnchor &link = **anchor;
+    const Result<std::optional<ChainHead>> stored = archive.link_of(link.record);
+    if (!stored)
+        return {AnchorVerdict::NotHeld, lead + u"привязку проверить нельзя: "_s + stored.error().text};
+    if (!*stored)
+        return {AnchorVerdict::NotHeld,
+                lead +
+                    u"записи № %1, к которой он привязан, в архиве нет (удалены последние записи или архив "
+                    u"восстановлен из старой резервной копии)"_s.arg(link.record)};
+    if ((*stored)->hash != link.record_hash)
+        return {AnchorVerdict::NotHeld,
+                lead +
+                    u"запись № %1, к которой он привязан, в архиве другая: при выпуске протокола её хеш был "
+                    u"%2, теперь %3 (запись изменена, а цепочка пересчитана, или архив подменён)"_s.arg(
+                        QString::number(link.record), link.record_hash, (*stored)->hash)};
+    return {AnchorVerdict::Held, {}};
+}
+
+// Every PDF file directly in `folder` (not in its subfolders), by name,
+// against the chain; true when the chain holds every anchor found and every
+// file could be read.
+bool verify_protocol_anchors(const RunArchive &archive, const QString &folder, QTextStream &out)
+{
+    // Without QDir::CaseSensitive the filter takes ".PDF" too.
+    const QFileInfoList files = QDir(folder).entryInfoList({u"*.pdf"_s}, QDir::Files, QDir::Name);
+    int held = 0;
+    int without = 0;
+    QStringList lines;
+    for (const QFileInfo &file : files) {
+        const auto [verdict, line] = check_protocol_anchor(archive, file);
+        held += verdict == AnchorVerdict::Held ? 1 : 0;
+        without += verdict == AnchorVerdict::NoAnchor ? 1 : 0;
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    const qsizetype not_held = files.size() - held - without;
+    out << u"Протоколы в папке «"_s << visible_text(folder) << u"»: файлов PDF "_s << files.size()
+        << u", привязка к цепочке цела у "_s << held << u", не цела у "_s << not_held << u", без привязки "_s
+        << without << u".\n"_s;
+    for (const QString &line : lines)
+        out << line << u'\n';
+    return not_held == 0;
+}
+
+int verify_command(const RunArchive &archive, const std::optional<QString> &protocols, QTextStream &out,
+                   QTextStream &err)
+{
+    // A folder that is not there is a usage error, found before the walk.
+    if (protocols && !QFileInfo(*protocols).isDir()) {
+        err << visible_text(*protocols) << u": нет такой папки\n"_s;
+        return EXIT_USAGE;
+    }
     const Result<ReanalysisReport> report = reanalyse_archive(archive);
     if (!report) {
         err << report.error().text << u'\n';
@@ -314,7 +384,8 @@ int verify_command(const RunArchive &archive, QTextStream &out, QTextStream &err
     }
     if (report->status_changes.isEmpty() && report->call_changes.isEmpty())
         out << u"Все статусы и генотипы совпадают с записанными.\n"_s;
-    return report->all_good() && seen ? EXIT_PASSED : EXIT_NOT_PASSED;
+    const bool anchors_held = !protocols || verify_protocol_anchors(archive, *protocols, out);
+    return report->all_good() && seen && anchors_held ? EXIT_PASSED : EXIT_NOT_PASSED;
 }
 
 // The chain's newest link, for a laboratory's logbook: written down by hand
@@ -343,14 +414,18 @@ int head_command(const RunArchive &archive, QTextStream &out, QTextStream &err)
 bool usage_fits(const QString &command, qsizetype operands, const ArchiveOptions &options)
 {
     const bool filters = options.from || options.to || options.sample || options.target;
+    if (options.protocols && command != u"verify"_s)
+        return false;
     if (command == u"list"_s)
         return operands == 0 && !options.json;
     if (command == u"show"_s || command == u"sample"_s)
         return operands == 1 && !filters;
     if (command == u"import"_s)
         return operands >= 1 && !filters && !options.json;
-    if (command == u"verify"_s || command == u"head"_s)
+    if (command == u"verify"_s)
         return operands == 0 && !filters && !options.json;
+    if (command == u"head"_s)
+        return operands == 0 && !filters && !options.json && !options.protocols;
     return false;
 }
 
@@ -412,7 +487,7 @@ int archive_command(const QStringList &arguments, const ArchiveOptions &options,
         return import_command(*archive, operands, out, err);
     if (command == u"head"_s)
         return head_command(*archive, out, err);
-    return verify_command(*archive, out, err);
+    return verify_command(*archive, options.protocols, out, err);
 }
 
 CliRecording::CliRecording(std::optional<QString> url)
@@ -431,6 +506,8 @@ CliRecording::Recorded CliRecording::record(const RunOutcome &outcome, const QSt
     const ArchiveOutcome done = session_->record_and_check(outcome, current_record_context(), check);
     Recorded recorded;
     recorded.run_id = done.record.run.archive_id;
+    if (recorded.run_id && !done.record.run.record_hash.isEmpty())
+        recorded.anchor = ArchiveAnchor{*recorded.run_id, done.record.run.record_hash};
     if (done.record.not_recorded) {
         err << visible_text(export_path) << u": анализ не записан в архив: "_s
             << archive_failure_text(*done.record.not_recorded) << u'\n';

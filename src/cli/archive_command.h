@@ -6,6 +6,7 @@
 
 #include "analysis/run_outcome.h"
 #include "archive/run_archive.h"
+#include "pdf/pdf_metadata.h"
 #include "session/run_session.h"
 #include "trends/cross_run_findings.h"
 
@@ -38,11 +39,14 @@ struct ArchiveOptions {
     std::optional<QString> sample;
     std::optional<QString> target;
     bool json = false;
+    // verify: the folder whose protocols' anchors are checked against the chain.
+    std::optional<QString> protocols;
 };
 
 // `arguments`: what follows "archive" (the subcommand and its operands).
-// Exit status 0 done (verify: all good), 1 verify found a broken chain or
-// changed results, 2 a usage error or an archive that cannot be opened, 3 an
+// Exit status 0 done (verify: all good), 1 verify found a broken chain,
+// changed results or (with `protocols`) a protocol whose anchor the chain
+// does not hold, 2 a usage error or an archive that cannot be opened, 3 an
 // export of import that could not be recorded.
 int archive_command(const QStringList &arguments, const ArchiveOptions &options, QTextStream &out,
                     QTextStream &err);
@@ -64,6 +68,10 @@ public:
         // The run's id in the archive; absent when nothing was recorded (no
         // --archive, an export that could not be read, a failure, said on err).
         std::optional<qint64> run_id;
+        // What the protocols written from the run carry: its record and the
+        // record's hash as stored; absent when the run was not recorded or
+        // its hash could not be read back.
+        std::optional<ArchiveAnchor> anchor;
         // With ArchiveCheck::AcrossRuns, the run against the archive's
         // earlier runs, or why it could not be checked.
         std::optional<Result<CrossRunFindings>> history;

@@ -233,7 +233,8 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
         return EXIT_USAGE;
     }
     CliRecording recorder(options.archive_url);
-    const std::optional<qint64> run_id = recorder.record(result, export_path, ArchiveCheck::None, err).run_id;
+    const CliRecording::Recorded recorded = recorder.record(result, export_path, ArchiveCheck::None, err);
+    const std::optional<qint64> &run_id = recorded.run_id;
     const QStringList notices = report_notices(result, options.operator_name);
     print_notices(export_path, notices, err);
     const Result<SaveFields> fields = check_save_request(result.state, options.operator_name, options.date);
@@ -251,7 +252,8 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
     const auto write = [&](const QString &path, ProtocolKind kind, auto writer) {
         if (path.isEmpty())
             return;
-        const Result<void> outcome = writer(result.state, path, fields->name_oper, fields->date_exp);
+        const Result<void> outcome =
+            writer(result.state, path, fields->name_oper, fields->date_exp, recorded.anchor);
         if (!outcome) {
             err << visible_text(path) << u": "_s << outcome.error().text << u'\n';
             status = EXIT_WRITE_FAILED;
@@ -332,7 +334,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         ProtocolKinds kind;
         ProtocolKind archived_as;
         QString suffix;
-        Result<void> (*writer)(const RunState &, const QString &, const QString &, const QString &);
+        ProtocolWriter writer;
     };
     const Kind kinds[] = {
         {ProtocolKinds::AllSamples, ProtocolKind::AllSamples, u".all-samples.pdf"_s, write_result_to_pdf},
@@ -347,8 +349,9 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         progress.step(index);
         const QString &path = options.exports[index];
         const RunOutcome result = RunSession::analyse(path);
-        const std::optional<qint64> run_id =
-            record_run(recorder, progress, result, path, ArchiveCheck::None, err).run_id;
+        const CliRecording::Recorded recorded =
+            record_run(recorder, progress, result, path, ArchiveCheck::None, err);
+        const std::optional<qint64> &run_id = recorded.run_id;
         // An export that cannot be read has no notices.
         const QStringList notices = report_notices(result, options.operator_name);
         if (!notices.isEmpty()) {
@@ -376,7 +379,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
                 continue;
             }
             const Result<void> outcome =
-                kind.writer(result.state, target, fields->name_oper, fields->date_exp);
+                kind.writer(result.state, target, fields->name_oper, fields->date_exp, recorded.anchor);
             if (!outcome) {
                 say(outcome.error().text);
                 continue;
@@ -469,6 +472,7 @@ struct CommandLine {
     const QCommandLineOption mean = cli_option(u"mean"_s);
     const QCommandLineOption sd = cli_option(u"sd"_s);
     const QCommandLineOption strict = cli_option(u"strict"_s);
+    const QCommandLineOption protocols = cli_option(u"protocols"_s);
 
     CommandLine() { parser.addOptions(cli_options()); }
 
@@ -533,9 +537,10 @@ std::optional<QString> optional_value(const CommandLine &line, const QCommandLin
 // command's own check.
 ArchiveOptions archive_options(const CommandLine &line)
 {
-    return ArchiveOptions{optional_value(line, line.archive), optional_value(line, line.from),
-                          optional_value(line, line.to),      optional_value(line, line.sample),
-                          optional_value(line, line.target),  line.is_set(line.json)};
+    return ArchiveOptions{optional_value(line, line.archive),  optional_value(line, line.from),
+                          optional_value(line, line.to),       optional_value(line, line.sample),
+                          optional_value(line, line.target),   line.is_set(line.json),
+                          optional_value(line, line.protocols)};
 }
 
 // The options of trend and baseline.

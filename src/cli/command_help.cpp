@@ -54,6 +54,7 @@ const QList<OptionNames> &known_options()
         {{u"first-runs"_s}, {}},
         {{u"mean"_s}, u"X"_s},
         {{u"sd"_s}, u"Y"_s},
+        {{u"protocols"_s}, u"ПАПКА"_s},
     };
     return options;
 }
@@ -197,8 +198,8 @@ const QList<CommandHelp> &commands()
          u"архив анализов: list, show, sample, import, verify, head"_s,
          {u"archive [--archive URL] list [--from ГГГГ-ММ-ДД] [--to ГГГГ-ММ-ДД] [--sample ИМЯ] [--target МИШЕНЬ]"_s,
           u"archive [--archive URL] show НОМЕР [--json]"_s, u"archive [--archive URL] sample ИМЯ [--json]"_s,
-          u"archive [--archive URL] import ВЫГРУЗКА..."_s, u"archive [--archive URL] verify"_s,
-          u"archive [--archive URL] head"_s},
+          u"archive [--archive URL] import ВЫГРУЗКА..."_s,
+          u"archive [--archive URL] verify [--protocols ПАПКА]"_s, u"archive [--archive URL] head"_s},
          {},
          u"Архив анализов: записи об анализах и протоколах только добавляются, и каждая связана с "
          u"предыдущей её SHA-256.\n"
@@ -215,7 +216,11 @@ const QList<CommandHelp> &commands()
          u"последней "
          u"записью, которую видело это рабочее место (она запоминается при каждой записи, проверке и head): "
          u"если её в цепочке нет, из архива удалены последние записи или он восстановлен из старой копии "
-         u"(код 1);\n"
+         u"(код 1). С --protocols verify проверяет каждый протокол (файл PDF) в ПАПКЕ, без вложенных папок: "
+         u"протокол, выпущенный из записанного анализа, несёт в метаданных XMP номер записи анализа и её "
+         u"хеш; протокол, чьей записи в цепочке нет или чья запись там с другим хешем (запись изменена и "
+         u"цепочка пересчитана), называется, и код завершения — 1; протокол без привязки называется так "
+         u"и ошибкой не считается;\n"
          u"head — номер и хеш последней записи, для журнала лаборатории.\n\n"_s +
              kArchiveUrl,
          {{kArchiveOption, u"архив."_s},
@@ -223,7 +228,8 @@ const QList<CommandHelp> &commands()
           {u"to"_s, u"(list) анализы, записанные по этот день (UTC)."_s},
           {u"sample"_s, u"(list) анализы с этим образцом."_s},
           {u"target"_s, u"(list) анализы с этой мишенью."_s},
-          {u"json"_s, u"(show, sample) в виде JSON."_s}}},
+          {u"json"_s, u"(show, sample) в виде JSON."_s},
+          {u"protocols"_s, u"(verify) проверить привязку к архиву каждого протокола в этой папке."_s}}},
         {u"trend"_s,
          u"карта Леви–Дженнингса контроля из архива"_s,
          {u"trend [--archive URL] --target МИШЕНЬ --control КОНТРОЛЬ --metric ПОКАЗАТЕЛЬ [--from ГГГГ-ММ-ДД] "

@@ -901,6 +901,14 @@ Result<SavedPdfInfo> read_saved_pdf_document_info(const QByteArray &pdf)
     return SavedPdfInfo{text_entries(structure->info), std::move(*change)};
 }
 
+Result<std::optional<QByteArray>> read_pdf_xmp_packet(const QByteArray &pdf)
+{
+    const Result<DocumentStructure> structure = read_structure(pdf);
+    if (!structure)
+        return tl::unexpected(structure.error());
+    return read_metadata_packet(pdf, *structure);
+}
+
 std::optional<QString> pdf_info_value(const PdfInfoEntries &entries, const QByteArray &name)
 {
     for (const auto &[key, value] : entries) {

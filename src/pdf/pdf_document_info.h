@@ -61,6 +61,12 @@ struct SavedPdfInfo {
 // and memory stay linear in the file's size, whatever its bytes.
 Result<SavedPdfInfo> read_saved_pdf_document_info(const QByteArray &pdf);
 
+// The XMP packet of the catalogue's /Metadata stream, as its bytes stand in
+// the file; absent when the catalogue names none. Fails as
+// read_pdf_document_info does, and for a /Metadata that is not an unfiltered
+// stream of the length it gives.
+Result<std::optional<QByteArray>> read_pdf_xmp_packet(const QByteArray &pdf);
+
 // The value of one entry, if present.
 std::optional<QString> pdf_info_value(const PdfInfoEntries &entries, const QByteArray &name);
 

@@ -3,6 +3,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,6 +49,59 @@ const QString kDcNamespace = u"http://purl.org/dc/elements/1.1/"_s;
 const QString kXmpNamespace = u"http://ns.adobe.com/xap/1.0/"_s;
 const QString kPdfNamespace = u"http://ns.adobe.com/pdf/1.3/"_s;
 const QString kRdfNamespace = u"http://www.w3.org/1999/02/22-rdf-syntax-ns#"_s;
+
+// The anchor's properties, by local name.
+const QString kAnchorRecord = u"ArchiveRecord"_s;
+const QString kAnchorHash = u"ArchiveRecordHash"_s;
+
+// One property of an extension schema's description (ISO 19005-1, 6.7.8 as
+// corrected; the value types are those of the XMP specification).
+struct ExtensionProperty {
+    QString name;
+    QString value_type;
+    QString description;
+};
+
+// The description of the anchor's schema that PDF/A-1 requires in the
+// packet beside a property outside the XMP standard schemas, so that a
+// validator knows its name, value type and meaning ("external": the value
+// comes from outside the document, here the archive).
+void write_anchor_schema(QXmlStreamWriter &xml)
+{
+    xml.writeStartElement(u"rdf:Description"_s);
+    xml.writeAttribute(u"rdf:about"_s, QString());
+    xml.writeAttribute(u"xmlns:pdfaExtension"_s, u"http://www.aiim.org/pdfa/ns/extension/"_s);
+    xml.writeAttribute(u"xmlns:pdfaSchema"_s, u"http://www.aiim.org/pdfa/ns/schema#"_s);
+    xml.writeAttribute(u"xmlns:pdfaProperty"_s, u"http://www.aiim.org/pdfa/ns/property#"_s);
+    xml.writeStartElement(u"pdfaExtension:schemas"_s);
+    xml.writeStartElement(u"rdf:Bag"_s);
+    xml.writeStartElement(u"rdf:li"_s);
+    xml.writeAttribute(u"rdf:parseType"_s, u"Resource"_s);
+    xml.writeTextElement(u"pdfaSchema:schema"_s, u"Запись архива Вилорис, из которой выпущен протокол"_s);
+    xml.writeTextElement(u"pdfaSchema:namespaceURI"_s, ARCHIVE_ANCHOR_NAMESPACE);
+    xml.writeTextElement(u"pdfaSchema:prefix"_s, u"viloris"_s);
+    xml.writeStartElement(u"pdfaSchema:property"_s);
+    xml.writeStartElement(u"rdf:Seq"_s);
+    const ExtensionProperty properties[] = {
+        {kAnchorRecord, u"Integer"_s, u"Номер записи анализа в архиве"_s},
+        {kAnchorHash, u"Text"_s, u"Хеш этой записи в цепочке архива (SHA-256)"_s},
+    };
+    for (const ExtensionProperty &property : properties) {
+        xml.writeStartElement(u"rdf:li"_s);
+        xml.writeAttribute(u"rdf:parseType"_s, u"Resource"_s);
+        xml.writeTextElement(u"pdfaProperty:name"_s, property.name);
+        xml.writeTextElement(u"pdfaProperty:valueType"_s, property.value_type);
+        xml.writeTextElement(u"pdfaProperty:category"_s, u"external"_s);
+        xml.writeTextElement(u"pdfaProperty:description"_s, property.description);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement(); // rdf:Seq
+    xml.writeEndElement(); // pdfaSchema:property
+    xml.writeEndElement(); // rdf:li
+    xml.writeEndElement(); // rdf:Bag
+    xml.writeEndElement(); // pdfaExtension:schemas
+    xml.writeEndElement(); // rdf:Description
+}
 
 // An entry of the information dictionary and the XMP property that says the
 // same, as pdf_a1b_xmp_packet writes them.
@@ -133,6 +187,51 @@ QString quoted_or_none(const std::optional<QString> &value)
     return value ? u"«"_s + *value + u"»"_s : u"нет"_s;
 }
 
+// The texts of the anchor's two properties, each absent when the packet
+// lacks it; fails for a property written twice or a packet that is not
+// well-formed XML.
+struct AnchorTexts {
+    std::optional<QString> record;
+    std::optional<QString> hash;
+};
+
+Result<AnchorTexts> read_anchor_texts(const QByteArray &packet)
+{
+    AnchorTexts texts;
+    QXmlStreamReader xml(packet);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement ||
+            xml.namespaceUri() != ARCHIVE_ANCHOR_NAMESPACE)
+            continue;
+        const QString name = xml.name().toString();
+        std::optional<QString> *slot = name == kAnchorRecord ? &texts.record
+                                       : name == kAnchorHash ? &texts.hash
+                                                             : nullptr;
+        if (!slot)
+            continue;
+        if (*slot)
+            return failure(u"viloris:%1 записано дважды"_s.arg(name));
+        *slot = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    if (xml.hasError())
+        return failure(u"метаданные XMP — не правильный XML"_s);
+    return texts;
+}
+
+bool is_decimal(const QString &text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// 64 lower-case hex digits, as the archive writes a record's hash.
+bool is_sha256_hex(const QString &text)
+{
+    return text.size() == 64 && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+           });
+}
+
 } // namespace
 
 std::optional<QString> xmp_disagreement(const QByteArray &packet, const PdfInfoEntries &information)
@@ -157,6 +256,36 @@ std::optional<QString> xmp_disagreement(const QByteArray &packet, const PdfInfoE
                                                                    : std::optional<QString>(found->second)));
     }
     return std::nullopt;
+}
+
+Result<std::optional<ArchiveAnchor>> xmp_archive_anchor(const QByteArray &packet)
+{
+    const QString lead = u"его привязка к архиву в метаданных XMP не читается: "_s;
+    const Result<AnchorTexts> texts = read_anchor_texts(packet);
+    if (!texts)
+        return failure(lead + texts.error().text);
+    const auto &[record, hash] = *texts;
+    if (!record && !hash)
+        return std::optional<ArchiveAnchor>();
+    if (!record || !hash)
+        return failure(lead + u"нет viloris:%1"_s.arg(record ? kAnchorHash : kAnchorRecord));
+    bool number = is_decimal(*record);
+    const qint64 id = number ? record->toLongLong(&number) : 0;
+    if (!number || id <= 0)
+        return failure(lead + u"номер записи «%1» — не целое положительное число"_s.arg(*record));
+    if (!is_sha256_hex(*hash))
+        return failure(lead + u"хеш записи «%1» — не 64 шестнадцатеричные цифры"_s.arg(*hash));
+    return std::optional<ArchiveAnchor>(ArchiveAnchor{id, *hash});
+}
+
+Result<std::optional<ArchiveAnchor>> read_pdf_archive_anchor(const QByteArray &pdf)
+{
+    const Result<std::optional<QByteArray>> packet = read_pdf_xmp_packet(pdf);
+    if (!packet)
+        return tl::unexpected(packet.error());
+    if (!*packet)
+        return std::optional<ArchiveAnchor>();
+    return xmp_archive_anchor(**packet);
 }
 
 QString pdf_date(const QDateTime &time)
@@ -216,6 +345,15 @@ QByteArray pdf_a1b_xmp_packet(const PdfDocumentMetadata &metadata)
         xml.writeTextElement(u"pdfaid:part"_s, u"1"_s);
         xml.writeTextElement(u"pdfaid:conformance"_s, u"B"_s);
         xml.writeEndElement();
+
+        if (metadata.anchor) {
+            write_anchor_schema(xml);
+            start_description(xml, u"viloris"_s, ARCHIVE_ANCHOR_NAMESPACE);
+            xml.writeTextElement(QString(u"viloris:"_s + kAnchorRecord),
+                                 QString::number(metadata.anchor->record));
+            xml.writeTextElement(QString(u"viloris:"_s + kAnchorHash), metadata.anchor->record_hash);
+            xml.writeEndElement();
+        }
 
         xml.writeEndElement(); // rdf:RDF
         xml.writeEndElement(); // x:xmpmeta

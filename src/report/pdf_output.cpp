@@ -243,7 +243,8 @@ PdfDocumentMetadata protocol_metadata(const PdfInfoEntries &information, const Q
 }
 
 Result<void> write_document_to_pdf(const ElementList &elements, const QString &path,
-                                   const PdfInfoEntries &information)
+                                   const PdfInfoEntries &information,
+                                   const std::optional<ArchiveAnchor> &anchor)
 {
     // A protocol set in a fallback face would look finished and be wrong;
     // without the report fonts nothing is written.
@@ -255,7 +256,8 @@ Result<void> write_document_to_pdf(const ElementList &elements, const QString &p
     // into line with the packet, the creation date included, so the two
     // agree as PDF/A requires even when Qt's reading falls on the next
     // second.
-    const PdfDocumentMetadata metadata = protocol_metadata(information, QDateTime::currentDateTime());
+    PdfDocumentMetadata metadata = protocol_metadata(information, QDateTime::currentDateTime());
+    metadata.anchor = anchor;
     // The PDF engine ignores what its device refuses; the document is made in
     // memory first and then written with every byte accounted for.
     QByteArray pdf;

@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 class QIODevice;
 class QPdfWriter;
 class QTextDocument;
@@ -60,7 +62,9 @@ PdfDocumentMetadata protocol_metadata(const PdfInfoEntries &information, const Q
 // the information dictionary, which then agrees with the XMP metadata
 // (protocol_metadata) entry by entry; `information` (Subject, Keywords) is
 // in both and shown on no page. On failure returns the system's reason.
+// With `anchor`, the XMP metadata carries it too (pdf_a1b_xmp_packet).
 Result<void> write_document_to_pdf(const ElementList &elements, const QString &path,
-                                   const PdfInfoEntries &information = {});
+                                   const PdfInfoEntries &information = {},
+                                   const std::optional<ArchiveAnchor> &anchor = std::nullopt);
 
 } // namespace viloris

@@ -158,17 +158,18 @@ PdfInfoEntries protocol_information(const RunState &state, const QString &operat
 }
 
 Result<void> write_result_to_pdf(const RunState &state, const QString &path, const QString &operator_name,
-                                 const QString &study_date)
+                                 const QString &study_date, const std::optional<ArchiveAnchor> &anchor)
 {
     return write_document_to_pdf(build_result_document(state, operator_name, study_date), path,
-                                 protocol_information(state, operator_name, study_date));
+                                 protocol_information(state, operator_name, study_date), anchor);
 }
 
 Result<void> write_result_by_sample_to_pdf(const RunState &state, const QString &path,
-                                           const QString &operator_name, const QString &study_date)
+                                           const QString &operator_name, const QString &study_date,
+                                           const std::optional<ArchiveAnchor> &anchor)
 {
     return write_document_to_pdf(build_result_by_sample_document(state, operator_name, study_date), path,
-                                 protocol_information(state, operator_name, study_date));
+                                 protocol_information(state, operator_name, study_date), anchor);
 }
 
 } // namespace viloris

@@ -5,12 +5,15 @@
 
 #include "catalogue/run_state.h"
 #include "pdf/pdf_document_info.h"
+#include "pdf/pdf_metadata.h"
 #include "platform/file_io.h"
 #include "report/report_document.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace viloris {
 
@@ -21,13 +24,21 @@ inline constexpr int MAX_SAMPLES_PER_TABLE = 28;
 // All test samples of each research set, in tables of at most 28 samples.
 // Written to `path`, with `operator_name` and `study_date` in every table's
 // header rows. A failed write leaves no partial file and keeps an existing
-// file of that name.
+// file of that name. `anchor`: the archive's record of the run, when it is
+// recorded, carried in the XMP metadata (pdf/pdf_metadata.h) and on no page.
 Result<void> write_result_to_pdf(const RunState &state, const QString &path, const QString &operator_name,
-                                 const QString &study_date);
+                                 const QString &study_date,
+                                 const std::optional<ArchiveAnchor> &anchor = std::nullopt);
 
 // One page per research set and test sample.
 Result<void> write_result_by_sample_to_pdf(const RunState &state, const QString &path,
-                                           const QString &operator_name, const QString &study_date);
+                                           const QString &operator_name, const QString &study_date,
+                                           const std::optional<ArchiveAnchor> &anchor = std::nullopt);
+
+// The type of both writers.
+using ProtocolWriter = Result<void> (*)(const RunState &state, const QString &path,
+                                        const QString &operator_name, const QString &study_date,
+                                        const std::optional<ArchiveAnchor> &anchor);
 
 // What both protocols add to their document information, without changing a
 // printed character: Subject, the operator and the study date; Keywords, the

@@ -585,6 +585,21 @@ void MainWindow::about_programm()
     dialogs_->information(ABOUT_TITLE, msgAboutProgram());
 }
 
+namespace {
+
+// What a protocol saved now carries of the archive: the load's run record,
+// once its record has come back from the archive's thread. A run still on
+// its way, queued or not recorded gives none: the window never waits for
+// the archive to save.
+std::optional<ArchiveAnchor> anchor_of(const RunReference &run)
+{
+    if (!run.archive_id || run.record_hash.isEmpty())
+        return std::nullopt;
+    return ArchiveAnchor{*run.archive_id, run.record_hash};
+}
+
+} // namespace
+
 bool MainWindow::save_without_the_check()
 {
     if (!check_pending_)
@@ -596,9 +611,9 @@ void MainWindow::on_save_all_result()
 {
     if (!save_without_the_check())
         return;
-    const QString written =
-        run_save_command(outcome_.state, notice_texts(outcome_.notices), archive_findings_, session_,
-                         userEntry->text(), dateEntry->text(), *dialogs_, &write_result_to_pdf);
+    const QString written = run_save_command(
+        outcome_.state, notice_texts(outcome_.notices), archive_findings_, session_, userEntry->text(),
+        dateEntry->text(), *dialogs_, &write_result_to_pdf, anchor_of(recorded_run_));
     if (!written.isEmpty())
         record_protocol(ProtocolKind::AllSamples, written);
 }
@@ -607,9 +622,9 @@ void MainWindow::on_save_result_by_sample()
 {
     if (!save_without_the_check())
         return;
-    const QString written =
-        run_save_command(outcome_.state, notice_texts(outcome_.notices), archive_findings_, session_,
-                         userEntry->text(), dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf);
+    const QString written = run_save_command(
+        outcome_.state, notice_texts(outcome_.notices), archive_findings_, session_, userEntry->text(),
+        dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf, anchor_of(recorded_run_));
     if (!written.isEmpty())
         record_protocol(ProtocolKind::PerSample, written);
 }

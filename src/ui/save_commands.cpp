@@ -41,7 +41,7 @@ QString save_question(const QStringList &load_notices, const QStringList &archiv
 QString run_save_command(const RunState &state, const QStringList &load_notices,
                          const QStringList &archive_findings, WindowSession &session,
                          const QString &operator_text, const QString &date_text, Dialogs &dialogs,
-                         ProtocolWriter writer)
+                         ProtocolWriter writer, const std::optional<ArchiveAnchor> &anchor)
 {
     const Result<SaveFields> fields = check_save_request(state, operator_text, date_text);
     if (!fields) {
@@ -62,7 +62,7 @@ QString run_save_command(const RunState &state, const QStringList &load_notices,
     session.date_exp = fields->date_exp;
     // The folder of the chosen file, as for the next load.
     session.save_dir = load_directory(path);
-    const Result<void> written = writer(state, path, session.name_oper, session.date_exp);
+    const Result<void> written = writer(state, path, session.name_oper, session.date_exp, anchor);
     if (!written) {
         dialogs.error(SAVE_TITLE, SAVE_WRITE_FAILED.arg(path, written.error().text));
         return {};

@@ -12,9 +12,6 @@
 
 namespace viloris {
 
-using ProtocolWriter = Result<void> (*)(const RunState &state, const QString &path,
-                                        const QString &operator_name, const QString &study_date);
-
 // One save command, for the text of the operator field and of the date
 // field. In order, the first failing test decides:
 //  1. LAST_ERROR is not SUCCESS: the "not passed" box, nothing changes.
@@ -30,7 +27,8 @@ using ProtocolWriter = Result<void> (*)(const RunState &state, const QString &pa
 //     question too.
 //  5. the save dialog is cancelled: nothing more happens.
 // Then the session's name_oper and date_exp take the trimmed texts, its
-// save_dir the chosen file's folder, and `writer` writes the protocol. A
+// save_dir the chosen file's folder, and `writer` writes the protocol, with
+// `anchor` (the archive's record of the run, when it has arrived). A
 // failed write is reported in an error box naming the file and the
 // system's reason; the run is left untouched, so the operator can save
 // again elsewhere. Every box has the title "Сохранить результаты".
@@ -38,6 +36,6 @@ using ProtocolWriter = Result<void> (*)(const RunState &state, const QString &pa
 QString run_save_command(const RunState &state, const QStringList &load_notices,
                          const QStringList &archive_findings, WindowSession &session,
                          const QString &operator_text, const QString &date_text, Dialogs &dialogs,
-                         ProtocolWriter writer);
+                         ProtocolWriter writer, const std::optional<ArchiveAnchor> &anchor = std::nullopt);
 
 } // namespace viloris

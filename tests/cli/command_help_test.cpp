@@ -54,7 +54,7 @@ const QString kArchiveUsage =
     u"               viloris-cli archive [--archive URL] show НОМЕР [--json]\n"
     u"               viloris-cli archive [--archive URL] sample ИМЯ [--json]\n"
     u"               viloris-cli archive [--archive URL] import ВЫГРУЗКА...\n"
-    u"               viloris-cli archive [--archive URL] verify\n"
+    u"               viloris-cli archive [--archive URL] verify [--protocols ПАПКА]\n"
     u"               viloris-cli archive [--archive URL] head\n"_s;
 const QString kControlsAndMetrics =
     u"КОНТРОЛЬ: PKO-1, PKO-2, PKO-3, NTC; ПОКАЗАТЕЛЬ: fam-rfu, hex-rfu, fam-cq, hex-cq, ratio\n"_s;
@@ -119,7 +119,7 @@ const QList<HelpCase> kCommands = {
     {"archive",
      kArchiveUsage,
      {u"--archive URL"_s, u"--from ГГГГ-ММ-ДД"_s, u"--to ГГГГ-ММ-ДД"_s, u"--sample ИМЯ"_s,
-      u"--target МИШЕНЬ"_s, u"--json"_s, u"-h, --help"_s}},
+      u"--target МИШЕНЬ"_s, u"--json"_s, u"--protocols ПАПКА"_s, u"-h, --help"_s}},
     {"trend",
      kTrendUsage,
      {u"--archive URL"_s, u"--target МИШЕНЬ"_s, u"--control КОНТРОЛЬ"_s, u"--metric ПОКАЗАТЕЛЬ"_s,

@@ -201,4 +201,111 @@ INSTANTIATE_TEST_SUITE_P(
                          std::nullopt}),
     [](const auto &p) { return std::string(p.param.name); });
 
+// A protocol's anchor: written in the program's own namespace beside the
+// schema description PDF/A-1 asks for, read back, and adding only those two
+// descriptions, so that a protocol written without an archive has the very
+// packet it had before anchors existed.
+const ArchiveAnchor kAnchor{12, u"5f2b8c0e9d4a7b6c3e1f0a9b8c7d6e5f4a3b2c1d0e9f8a7b6c5d4e3f2a1b0c9d"_s};
+
+TEST(ArchiveAnchorInXmp, IsReadBackAndOnlyAddsToThePacket)
+{
+    PdfDocumentMetadata anchored = kMetadata;
+    anchored.anchor = kAnchor;
+    const QByteArray with = pdf_a1b_xmp_packet(anchored);
+    const QByteArray without = pdf_a1b_xmp_packet(kMetadata);
+    EXPECT_EQ(xmp_archive_anchor(with).value_or(std::nullopt), std::optional(kAnchor));
+    const Result<std::optional<ArchiveAnchor>> none = xmp_archive_anchor(without);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(*none, std::nullopt);
+    // The document information agrees with either.
+    EXPECT_EQ(xmp_disagreement(with, pdf_info_entries(kMetadata)), std::nullopt);
+
+    // Without the schema's description and the anchor's own, the packet is
+    // the one without an anchor, byte for byte.
+    const qsizetype schema = with.indexOf("<rdf:Description rdf:about=\"\" xmlns:pdfaExtension=");
+    const qsizetype end = with.indexOf("</rdf:RDF>");
+    ASSERT_GT(schema, 0);
+    ASSERT_GT(end, schema);
+    const qsizetype line_start = with.lastIndexOf('\n', schema) + 1;
+    const qsizetype end_line_start = with.lastIndexOf('\n', end) + 1;
+    QByteArray stripped = with;
+    stripped.remove(line_start, end_line_start - line_start);
+    EXPECT_EQ(stripped, without);
+    EXPECT_TRUE(with.contains(
+        "<pdfaSchema:namespaceURI>http://ns.viloris.ru/archive/1.0/</pdfaSchema:namespaceURI>"));
+    EXPECT_TRUE(with.contains("<viloris:ArchiveRecord>12</viloris:ArchiveRecord>"));
+}
+
+struct AnchorCase {
+    const char *name;
+    QByteArray properties; // the anchor's description's content
+    std::optional<QString> failure; // after "его привязка к архиву в метаданных XMP не читается: "
+};
+VILORIS_PRINT_CASE_NAME(AnchorCase)
+
+class ArchiveAnchorReading : public testing::TestWithParam<AnchorCase> {};
+
+TEST_P(ArchiveAnchorReading, TakesOnlyAWholeAnchor)
+{
+    const QByteArray packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                              "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                              "rdf:about=\"\" xmlns:viloris=\"http://ns.viloris.ru/archive/1.0/\">" +
+                              GetParam().properties + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const Result<std::optional<ArchiveAnchor>> read = xmp_archive_anchor(packet);
+    if (!GetParam().failure) {
+        ASSERT_TRUE(read) << read.error().text.toStdString();
+        EXPECT_EQ(*read, std::optional(kAnchor));
+        return;
+    }
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().text,
+              u"его привязка к архиву в метаданных XMP не читается: "_s + *GetParam().failure);
+}
+
+const QByteArray kHash = kAnchor.record_hash.toLatin1();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArchiveAnchorReading,
+    testing::Values(
+        AnchorCase{"whole",
+                   "<viloris:ArchiveRecord>12</viloris:ArchiveRecord><viloris:ArchiveRecordHash>" + kHash +
+                       "</viloris:ArchiveRecordHash>",
+                   std::nullopt},
+        // A hash taken out: the number alone anchors nothing.
+        AnchorCase{"record_alone", "<viloris:ArchiveRecord>12</viloris:ArchiveRecord>",
+                   u"нет viloris:ArchiveRecordHash"_s},
+        AnchorCase{"hash_alone", "<viloris:ArchiveRecordHash>" + kHash + "</viloris:ArchiveRecordHash>",
+                   u"нет viloris:ArchiveRecord"_s},
+        // A second anchor put in beside the first.
+        AnchorCase{"record_twice",
+                   "<viloris:ArchiveRecord>12</viloris:ArchiveRecord><viloris:ArchiveRecord>3</"
+                   "viloris:ArchiveRecord>"
+                   "<viloris:ArchiveRecordHash>" +
+                       kHash + "</viloris:ArchiveRecordHash>",
+                   u"viloris:ArchiveRecord записано дважды"_s},
+        AnchorCase{"record_not_a_number",
+                   "<viloris:ArchiveRecord>12a</viloris:ArchiveRecord><viloris:ArchiveRecordHash>" + kHash +
+                       "</viloris:ArchiveRecordHash>",
+                   u"номер записи «12a» — не целое положительное число"_s},
+        AnchorCase{"record_zero",
+                   "<viloris:ArchiveRecord>0</viloris:ArchiveRecord><viloris:ArchiveRecordHash>" + kHash +
+                       "</viloris:ArchiveRecordHash>",
+                   u"номер записи «0» — не целое положительное число"_s},
+        AnchorCase{"record_signed",
+                   "<viloris:ArchiveRecord>+12</viloris:ArchiveRecord><viloris:ArchiveRecordHash>" + kHash +
+                       "</viloris:ArchiveRecordHash>",
+                   u"номер записи «+12» — не целое положительное число"_s},
+        // Upper-case hex is not how the archive writes a hash.
+        AnchorCase{"hash_upper_case",
+                   "<viloris:ArchiveRecord>12</viloris:ArchiveRecord><viloris:ArchiveRecordHash>" +
+                       kHash.toUpper() + "</viloris:ArchiveRecordHash>",
+                   u"хеш записи «%1» — не 64 шестнадцатеричные цифры"_s.arg(kAnchor.record_hash.toUpper())},
+        AnchorCase{"hash_short",
+                   "<viloris:ArchiveRecord>12</viloris:ArchiveRecord><viloris:ArchiveRecordHash>" +
+                       kHash.chopped(1) + "</viloris:ArchiveRecordHash>",
+                   u"хеш записи «%1» — не 64 шестнадцатеричные цифры"_s.arg(kAnchor.record_hash.chopped(1))},
+        AnchorCase{"not_xml", "<viloris:ArchiveRecord>12</viloris:ArchiveRecordHash>",
+                   u"метаданные XMP — не правильный XML"_s}),
+    [](const auto &p) { return std::string(p.param.name); });
+
 } // namespace

@@ -730,8 +730,11 @@ const PdfInfoEntries STRETCHING_INFORMATION = {
     {"Keywords",
      u"план <1> & 'x'.txt; SHA-256 9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"_s}};
 
-// The preflight passes both protocols of the stretching run and fails a PDF
-// that Qt writes without the PDF/A setting: the check can fail.
+// The preflight passes both protocols of the stretching run, one of them
+// anchored in an archive, and fails a PDF that Qt writes without the PDF/A
+// setting and the anchored protocol with its schema's description blanked
+// out (PDF/A-1 admits no property of an undescribed schema): the check can
+// fail, on the anchor too.
 TEST(PdfAProtocol, PassesThePreflightThatAPlainQtPdfFails)
 {
     if (const QString missing = test::preflight_unavailable(); !missing.isEmpty())
@@ -743,8 +746,24 @@ TEST(PdfAProtocol, PassesThePreflightThatAPlainQtPdfFails)
     const QString each = dir.filePath(u"each.pdf"_s);
     ASSERT_TRUE(
         write_document_to_pdf(build_result_document(state, OPERATOR, DATE), all, STRETCHING_INFORMATION));
+    const ArchiveAnchor anchor{7, u"0b9a8f7e6d5c4b3a29180f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a"_s};
     ASSERT_TRUE(write_document_to_pdf(build_result_by_sample_document(state, OPERATOR, DATE), each,
-                                      STRETCHING_INFORMATION));
+                                      STRETCHING_INFORMATION, anchor));
+    QFile each_file(each);
+    ASSERT_TRUE(each_file.open(QIODevice::ReadOnly));
+    QByteArray bytes = each_file.readAll();
+    EXPECT_EQ(read_pdf_archive_anchor(bytes).value_or(std::nullopt), std::optional(anchor));
+    // The description blanked with spaces, so that every offset stays.
+    const qsizetype schema = bytes.indexOf("<rdf:Description rdf:about=\"\" xmlns:pdfaExtension=");
+    const qsizetype schema_end =
+        bytes.indexOf("</rdf:Description>", schema) + qsizetype(sizeof("</rdf:Description>") - 1);
+    ASSERT_GT(schema, 0);
+    bytes.replace(schema, schema_end - schema, QByteArray(schema_end - schema, ' '));
+    const QString undescribed = dir.filePath(u"undescribed.pdf"_s);
+    QFile undescribed_file(undescribed);
+    ASSERT_TRUE(undescribed_file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(undescribed_file.write(bytes), bytes.size());
+    undescribed_file.close();
     const QString plain = dir.filePath(u"plain.pdf"_s);
     {
         QPdfWriter writer(plain);
@@ -753,12 +772,15 @@ TEST(PdfAProtocol, PassesThePreflightThatAPlainQtPdfFails)
         painter.setFont(QFont(PDFFONTNAME, 11));
         painter.drawText(QPointF(100, 100), u"Протокол"_s);
     }
-    const auto verdicts = test::run_pdfa_preflight({all, each, plain});
+    const auto verdicts = test::run_pdfa_preflight({all, each, plain, undescribed});
     ASSERT_TRUE(verdicts) << "the preflight did not run or its report cannot be read";
     EXPECT_TRUE(verdicts->value(u"all.pdf"_s).valid) << verdicts->value(u"all.pdf"_s).errors.toStdString();
     EXPECT_TRUE(verdicts->value(u"each.pdf"_s).valid) << verdicts->value(u"each.pdf"_s).errors.toStdString();
     EXPECT_FALSE(verdicts->value(u"plain.pdf"_s).valid);
     EXPECT_FALSE(verdicts->value(u"plain.pdf"_s).errors.isEmpty());
+    EXPECT_FALSE(verdicts->value(u"undescribed.pdf"_s).valid);
+    EXPECT_TRUE(verdicts->value(u"undescribed.pdf"_s).errors.contains(u"http://ns.viloris.ru/archive/1.0/"_s))
+        << verdicts->value(u"undescribed.pdf"_s).errors.toStdString();
     const QString pages = info_field(run_tool(u"pdfinfo"_s, {all}).value_or(QString()), u"Pages"_s);
     EXPECT_GT(pages.toInt(), 2) << "the long names make the tables run over several pages";
 }

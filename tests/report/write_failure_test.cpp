@@ -40,7 +40,7 @@ using test::RunBuilder;
 const QString OPERATOR = u"Сидорова А.А."_s;
 const QString DATE = u"2026-12-15"_s;
 
-using Writer = Result<void> (*)(const RunState &, const QString &, const QString &, const QString &);
+using Writer = ProtocolWriter;
 
 // A full set of CYP2C19 samples over two tables, and a second research set.
 RunState plate_run()
@@ -89,7 +89,7 @@ qint64 protocol_size(Writer writer, const RunState &state)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"размер.pdf"_s);
-    if (!writer(state, path, OPERATOR, DATE).has_value())
+    if (!writer(state, path, OPERATOR, DATE, std::nullopt).has_value())
         return -1;
     return QFileInfo(path).size();
 }
@@ -147,7 +147,7 @@ TEST_P(RefusedBytes, FailWithTheSystemsReasonAndKeepTheEarlierProtocol)
     {
         const FileSizeLimit limit(static_cast<rlim_t>(c.accepted(full)));
         ASSERT_TRUE(limit.active());
-        outcome = c.writer(state, path, OPERATOR, DATE);
+        outcome = c.writer(state, path, OPERATOR, DATE, std::nullopt);
     }
 
     ASSERT_FALSE(*outcome);

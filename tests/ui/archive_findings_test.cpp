@@ -8,6 +8,7 @@
 #include "archive/run_archive.h"
 #include "archive_wait.h"
 #include "control_series.h"
+#include "pdf/pdf_metadata.h"
 #include "scripted_dialogs.h"
 #include "ui/control_table_widget.h"
 #include "ui/main_window.h"
@@ -47,6 +48,12 @@ const QString kFindingsLeadIn =
 const QString kAreaTitle = u"Замечания при загрузке файла данных"_s;
 const QString kAreaTitleWithFindings =
     u"Замечания при загрузке файла данных и расхождения с архивом (на результаты и протокол не влияют)"_s;
+
+QByteArray file_bytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QList<QStringList> cells(const ControlTableWidget *table)
 {
@@ -223,6 +230,38 @@ TEST_F(FindingsInTheWindow, ARunThatWaitedInTheQueueIsComparedOnceWritten)
     here.window->load_chosen_file(kSwapped);
     test::wait_for_archive(*here.window);
     EXPECT_EQ(here.notices(), (mix_up_lines() << u"Записаны в архив отложенные записи: 1"_s).join(u'\n'));
+}
+
+// A protocol saved once the load's record has come back carries that record
+// (its number and hash, as the archive holds it) in its XMP metadata; one
+// saved from a run that waits in the queue carries none, and is saved all
+// the same.
+TEST_F(FindingsInTheWindow, AProtocolSavedAfterTheRecordCarriesItsAnchor)
+{
+    here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
+    here.fill_fields();
+    const QString anchored = dir.filePath(u"anchored.pdf"_s);
+    here.dialogs.save_answers.append(anchored);
+    here.window->on_save_all_result();
+    test::wait_for_archive(*here.window);
+    const QString run_hash = here.archive().run(1).value().record_hash;
+    EXPECT_EQ(read_pdf_archive_anchor(file_bytes(anchored)).value_or(std::nullopt),
+              std::optional(ArchiveAnchor{1, run_hash}));
+    EXPECT_EQ(here.archive().protocols_of_run(1).value().size(), 1);
+
+    const QString away = dir.filePath(u"away/archive.sqlite"_s);
+    EXPECT_TRUE(write_archive_settings(here.settings_file, {true, away}));
+    here.window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here.window);
+    here.fill_fields();
+    const QString queued = dir.filePath(u"queued.pdf"_s);
+    here.dialogs.save_answers.append(queued);
+    here.window->on_save_result_by_sample();
+    test::wait_for_archive(*here.window);
+    const Result<std::optional<ArchiveAnchor>> none = read_pdf_archive_anchor(file_bytes(queued));
+    ASSERT_TRUE(none) << none.error().text.toStdString();
+    EXPECT_EQ(*none, std::nullopt);
 }
 
 // With load notices as well, the area lists the notices first; the question
