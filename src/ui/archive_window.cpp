@@ -2,6 +2,7 @@
 
 #include "archive/archive_location.h"
 #include "archive/reanalysis.h"
+#include "archive/seen_heads.h"
 #include "catalogue/assay_catalogue.h"
 #include "import/target_matching.h"
 #include "platform/local_days.h"
@@ -356,10 +357,12 @@ void ArchiveSettingsDialog::save()
     accept();
 }
 
-ArchiveWindow::ArchiveWindow(Dialogs &dialogs, QString settings_file, QWidget *parent)
+ArchiveWindow::ArchiveWindow(Dialogs &dialogs, QString settings_file, QString seen_heads_file,
+                             QWidget *parent)
     : QWidget(parent, Qt::Window)
     , dialogs_(dialogs)
     , settings_file_(std::move(settings_file))
+    , seen_heads_file_(std::move(seen_heads_file))
     , reader_(std::make_unique<ArchiveWorker>(SessionArchive{}))
 {
     setWindowTitle(ARCHIVE_WINDOW_TITLE);
@@ -490,20 +493,31 @@ void ArchiveWindow::refresh()
     }
     const RunFilter filter{days->from, days->to, *target, optional_text(sample_)};
     status_->setText(ARCHIVE_READING);
-    reader_->with_archive<QList<RunSummary>>(
-        *url, ArchiveUse::Read, this, [filter](RunArchive &archive) { return archive.list_runs(filter); },
-        [this, asked = asked_runs_](const Result<QList<RunSummary>> &runs) {
+    reader_->with_archive<RunsRead>(
+        *url, ArchiveUse::Read, this,
+        [filter, heads = seen_heads_file_](RunArchive &archive) -> Result<RunsRead> {
+            Result<QList<RunSummary>> runs = archive.list_runs(filter);
+            if (!runs)
+                return tl::unexpected(runs.error());
+            RunsRead read{std::move(*runs), std::nullopt};
+            if (const Result<void> seen = SeenHeads(heads).check_and_note(archive);
+                !seen && seen.error().kind == ErrorKind::Rewound)
+                read.rewound = seen.error();
+            return read;
+        },
+        [this, asked = asked_runs_](const Result<RunsRead> &read) {
             if (asked == asked_runs_)
-                show_runs(runs);
+                show_runs(read);
         });
 }
 
-void ArchiveWindow::show_runs(const Result<QList<RunSummary>> &runs)
+void ArchiveWindow::show_runs(const Result<RunsRead> &read)
 {
-    if (!runs) {
-        status_->setText(runs.error().text);
+    if (!read) {
+        status_->setText(read.error().text);
         return;
     }
+    const QList<RunSummary> *runs = &read->runs;
     runs_->setRowCount(static_cast<int>(runs->size()));
     // Newest first: the run a person looks for is most often today's.
     int row = 0;
@@ -515,7 +529,8 @@ void ArchiveWindow::show_runs(const Result<QList<RunSummary>> &runs)
         runs_->item(row, 0)->setData(Qt::UserRole, run->id);
     }
     runs_->resizeColumnsToContents();
-    status_->setText(ARCHIVE_RUNS_FOUND.arg(runs->size()));
+    status_->setText(read->rewound ? read->rewound->text + u'\n' + ARCHIVE_RUNS_FOUND.arg(runs->size())
+                                   : ARCHIVE_RUNS_FOUND.arg(runs->size()));
     if (runs_->rowCount() > 0)
         runs_->selectRow(0);
     show_protocols();

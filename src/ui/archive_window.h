@@ -214,14 +214,17 @@ public:
     // (read_archive_settings), opened anew by each command, on a thread of
     // the window's own: each command asks, and its list is filled when the
     // archive answers.
-    ArchiveWindow(Dialogs &dialogs, QString settings_file, QWidget *parent = nullptr);
+    // `seen_heads_file`: where this workstation keeps the newest link it saw
+    // of each archive (archive/seen_heads.h), compared at each list.
+    ArchiveWindow(Dialogs &dialogs, QString settings_file, QString seen_heads_file,
+                  QWidget *parent = nullptr);
     ~ArchiveWindow() override;
 
     // Lists the runs the filter admits, newest first; the protocols of the
-    // selected one below. The days are local days, as the list shows the
-    // times. An archive that cannot be opened, a date that is not understood,
-    // a reversed pair of dates or a target the panel does not have is said
-    // in the status line and lists nothing.
+    // selected one below. A chain that no longer holds the newest link this
+    // workstation saw (seen_heads.h) is said first in the status line. The days are local days, as the list
+    // shows the times. An archive that cannot be opened, a date that is not understood, a reversed pair of
+    // dates or a target the panel does not have is said in the status line and lists nothing.
     void refresh();
     // The selected run in a view of its own; nothing without a selection.
     void open_selected_run();
@@ -259,12 +262,19 @@ public:
 private:
     // The archive the settings name, or why there is none to look at yet.
     Result<QString> archive_url() const;
-    void show_runs(const Result<QList<RunSummary>> &runs);
+    // The runs found, and, when the chain lost the newest link this
+    // workstation saw, what that means.
+    struct RunsRead {
+        QList<RunSummary> runs;
+        std::optional<Error> rewound;
+    };
+    void show_runs(const Result<RunsRead> &read);
     void show_protocols();
     std::optional<qint64> selected_run() const;
 
     Dialogs &dialogs_;
     QString settings_file_;
+    QString seen_heads_file_;
     QLabel *where_ = nullptr;
     QTabWidget *tabs_ = nullptr;
     QLineEdit *from_ = nullptr;

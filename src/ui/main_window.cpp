@@ -467,7 +467,11 @@ void MainWindow::show_results()
 void MainWindow::show_archive()
 {
     if (!archive_window_)
-        archive_window_ = new ArchiveWindow(*dialogs_, archive_setup_.settings_file, this);
+        archive_window_ =
+            new ArchiveWindow(*dialogs_, archive_setup_.settings_file,
+                              archive_setup_.seen_heads_file.isEmpty() ? default_seen_heads_file()
+                                                                       : archive_setup_.seen_heads_file,
+                              this);
     archive_window_->refresh();
     raise_window(archive_window_, this);
 }

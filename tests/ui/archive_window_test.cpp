@@ -103,7 +103,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         point_at(archive_path);
         window = std::make_unique<MainWindow>(QSize(1366, 768), &dialogs,
-                                              ArchiveSetup{settings_file, queue_folder});
+                                              ArchiveSetup{settings_file, queue_folder, seen_heads_file});
         window->show();
         QCoreApplication::processEvents();
     }
@@ -131,6 +131,7 @@ protected:
     QTemporaryDir dir;
     QString settings_file = dir.filePath(u"settings.ini"_s);
     QString queue_folder = dir.filePath(u"queue"_s);
+    QString seen_heads_file = dir.filePath(u"seen-heads.ini"_s);
     QString archive_path = dir.filePath(u"archive.sqlite"_s);
     test::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
@@ -318,6 +319,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WindowFault> &param_info) {
         return std::string(param_info.param.name);
     });
+
+// Records taken off the chain's end after this workstation saw them: the
+// next load says so in the notice area, and the archive window on opening.
+TEST_F(ArchiveThroughTheWindow, AChainThatLostTheNewestRecordsSeenIsSaid)
+{
+    window->load_chosen_file(kPassing);
+    test::wait_for_archive(*window);
+    window->load_chosen_file(kFailing);
+    test::wait_for_archive(*window);
+    EXPECT_FALSE(notices().contains(u"не содержит последней записи"_s)) << notices().toStdString();
+    raw_sql(archive_path,
+            {u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
+             u"DELETE FROM runs WHERE id = 2"_s});
+
+    window->load_chosen_file(kPassing);
+    test::wait_for_archive(*window);
+    const QString said = u"не содержит последней записи, которую видело это рабочее место (№ 2"_s;
+    EXPECT_TRUE(notices().contains(said)) << notices().toStdString();
+    window->show_archive();
+    ArchiveWindow *shown = window->archive_window();
+    ASSERT_NE(shown, nullptr);
+    test::wait_for_archive(*shown);
+    EXPECT_TRUE(shown->status_line()->text().contains(said)) << shown->status_line()->text().toStdString();
+    EXPECT_TRUE(shown->status_line()->text().endsWith(u"Найдено анализов: 2"_s));
+}
 
 class ArchiveWindowTest : public ArchiveThroughTheWindow {
 protected:
@@ -564,7 +590,7 @@ protected:
                 archive.record_run(analyze_export(QStringLiteral(VILORIS_TEST_DATA_DIR "/") + name), context)
                     .has_value());
         }
-        shown = std::make_unique<ArchiveWindow>(dialogs, settings_file);
+        shown = std::make_unique<ArchiveWindow>(dialogs, settings_file, dir.filePath(u"seen-heads.ini"_s));
         shown->show();
         shown->refresh();
         test::wait_for_archive(*shown);
