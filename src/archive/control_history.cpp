@@ -387,18 +387,18 @@ Result<void> set_baseline_choice(RunArchive &archive, const QString &target, con
                                  ControlMetric metric, const BaselineChoice &choice,
                                  const RecordContext &context)
 {
+    if (!known_target(target))
+        return failure(BASELINE_UNKNOWN_TARGET.arg(target));
+    if (control_index(control) < 0)
+        return failure(BASELINE_UNKNOWN_CONTROL.arg(control));
+    if (choice.source == BaselineSource::DateRange &&
+        (!choice.from || !choice.to || *choice.from > *choice.to))
+        return failure(BASELINE_BAD_RANGE);
+    if (choice.source == BaselineSource::Entered &&
+        (!std::isfinite(choice.mean) || !std::isfinite(choice.sd) || !(choice.sd > 0.0)))
+        return failure(BASELINE_BAD_VALUES);
     return within_server_limit(
         archive.connection().database(), ARCHIVE_PG_RECORD_LIMIT, [&]() -> Result<void> {
-            if (!known_target(target))
-                return failure(BASELINE_UNKNOWN_TARGET.arg(target));
-            if (control_index(control) < 0)
-                return failure(BASELINE_UNKNOWN_CONTROL.arg(control));
-            if (choice.source == BaselineSource::DateRange &&
-                (!choice.from || !choice.to || *choice.from > *choice.to))
-                return failure(BASELINE_BAD_RANGE);
-            if (choice.source == BaselineSource::Entered &&
-                (!std::isfinite(choice.mean) || !std::isfinite(choice.sd) || !(choice.sd > 0.0)))
-                return failure(BASELINE_BAD_VALUES);
             const QSqlDatabase database = archive.connection().database();
             if (Result<void> begun = begin_write(database); !begun)
                 return begun;
@@ -519,6 +519,32 @@ Result<TrendChartModel> archive_trend_chart(const RunArchive &archive, const QSt
         });
 }
 
+namespace {
+
+// The Westgard findings of the loaded run's controls of one target, over
+// each metric, against the target's history and baselines.
+void add_target_flags(CrossRunFindings &findings, const QString &target, const ControlRun &loaded,
+                      const Choices &choices, const CheckHistory &history)
+{
+    QList<ControlRun> recent = history.recent;
+    recent.append(loaded);
+    for (ControlMetric metric : ALL_CONTROL_METRICS) {
+        std::array<Baseline, CONTROL_COUNT> baselines;
+        for (int control = 0; control < CONTROL_COUNT; ++control) {
+            baselines[static_cast<size_t>(control)] = resolve_baseline(
+                choice_for(choices, trend_controls().at(control), metric), history.baseline, control, metric);
+        }
+        const QList<TrendRun> series = trend_runs(recent, metric);
+        // The loaded run is the series' last only when it has a value of
+        // this metric.
+        if (series.isEmpty() || series.last().run_id != 0)
+            continue;
+        add_control_flags(findings.controls, target, metric, series, baselines);
+    }
+}
+
+} // namespace
+
 Result<CrossRunFindings> check_run_against_archive(const RunArchive &archive, const RunOutcome &outcome)
 {
     return within_server_limit(
@@ -552,22 +578,7 @@ Result<CrossRunFindings> check_run_against_archive(const RunArchive &archive, co
                 const Result<CheckHistory> history = check_history(database, target, sha256, *choices);
                 if (!history)
                     return done(tl::unexpected(history.error()));
-                QList<ControlRun> recent = history->recent;
-                recent.append(*loaded);
-                for (ControlMetric metric : ALL_CONTROL_METRICS) {
-                    std::array<Baseline, CONTROL_COUNT> baselines;
-                    for (int control = 0; control < CONTROL_COUNT; ++control) {
-                        baselines[static_cast<size_t>(control)] =
-                            resolve_baseline(choice_for(*choices, trend_controls().at(control), metric),
-                                             history->baseline, control, metric);
-                    }
-                    const QList<TrendRun> series = trend_runs(recent, metric);
-                    // The loaded run is the series' last only when it has a value
-                    // of this metric.
-                    if (series.isEmpty() || series.last().run_id != 0)
-                        continue;
-                    add_control_flags(findings.controls, target, metric, series, baselines);
-                }
+                add_target_flags(findings, target, *loaded, *choices, *history);
             }
             return done(findings);
         });

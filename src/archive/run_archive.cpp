@@ -935,12 +935,12 @@ Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordCon
 Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &protocol,
                                            const RecordContext &context)
 {
+    if (is_postgresql(connection().database())) {
+        if (const std::optional<QString> field = field_with_nul(protocol))
+            return failure(ErrorKind::Refused, ARCHIVE_PG_NUL_IN_PROTOCOL.arg(*field));
+    }
     return within_server_limit(connection().database(), ARCHIVE_PG_RECORD_LIMIT, [&]() -> Result<qint64> {
         const QSqlDatabase database = connection().database();
-        if (is_postgresql(database)) {
-            if (const std::optional<QString> field = field_with_nul(protocol))
-                return failure(ErrorKind::Refused, ARCHIVE_PG_NUL_IN_PROTOCOL.arg(*field));
-        }
         if (Result<void> begun = begin_write(database); !begun)
             return tl::unexpected(begun.error());
         const auto failed = [&](const Error &error) {
