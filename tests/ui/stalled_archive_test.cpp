@@ -92,61 +92,71 @@ TEST(StalledArchive, TheLoadIsShownAtOnceAndRecordedOnceTheLockIsLetGo)
     EXPECT_TRUE(QDir(here.queue).isEmpty(QDir::Files | QDir::NoDotAndDotDot)) << "nothing was queued";
 }
 
+// A workstation recording into the shared archive's server, one run in
+// it already; each test then stops the server's processes.
+class StalledServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::make_site(site, testing_support::Engine::Postgresql);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        here = std::make_unique<Workstation>(dir.path(), site.url);
+        here->window->load_chosen_file(kPassing);
+        test::wait_for_archive(*here->window);
+        ASSERT_EQ(site.open().list_runs()->size(), 1);
+    }
+    void TearDown() override
+    {
+        // Never leave the shared server stopped for the tests after.
+        QString ignored;
+        if (site.server)
+            site.server->freeze(false, ignored);
+    }
+
+    testing_support::ArchiveSite site;
+    QTemporaryDir dir;
+    std::unique_ptr<Workstation> here;
+};
+
 // The shared archive's server stalls (every process of it stopped, its
 // connections open and nothing answering): the load is shown at once, and
 // the record goes in when the server answers again.
-TEST(StalledArchive, AServerThatStallsHoldsNeitherTheLoadNorTheWindow)
+TEST_F(StalledServer, AServerThatStallsHoldsNeitherTheLoadNorTheWindow)
 {
-    testing_support::ArchiveSite site;
-    testing_support::make_site(site, testing_support::Engine::Postgresql);
-    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
-        return;
-    QTemporaryDir dir;
-    Workstation here(dir.path(), site.url);
-    here.window->load_chosen_file(kPassing);
-    test::wait_for_archive(*here.window);
-    ASSERT_EQ(site.open().list_runs()->size(), 1);
 
     QString why;
     ASSERT_TRUE(site.server->freeze(true, why)) << why.toStdString();
-    here.window->load_chosen_file(kPassing);
-    EXPECT_TRUE(here.window->archive_work_pending());
-    EXPECT_FALSE(here.text(u"statusSamplesText"_s).isEmpty()) << "the panes are filled";
-    auto *user = here.window->findChild<QLineEdit *>(u"userEntry"_s);
+    here->window->load_chosen_file(kPassing);
+    EXPECT_TRUE(here->window->archive_work_pending());
+    EXPECT_FALSE(here->text(u"statusSamplesText"_s).isEmpty()) << "the panes are filled";
+    auto *user = here->window->findChild<QLineEdit *>(u"userEntry"_s);
     QTest::keyClicks(user, u"Sidorova"_s);
     EXPECT_EQ(user->text(), u"Sidorova"_s);
     // The window's events go on meanwhile; the server answers nothing.
     QTest::qWait(300);
-    EXPECT_TRUE(here.window->archive_work_pending()) << "still waiting on the server";
+    EXPECT_TRUE(here->window->archive_work_pending()) << "still waiting on the server";
     ASSERT_TRUE(site.server->freeze(false, why)) << why.toStdString();
 
-    test::wait_for_archive(*here.window);
-    EXPECT_FALSE(here.text(u"loadNoticesText"_s).contains(u"не записан"_s))
-        << here.text(u"loadNoticesText"_s).toStdString();
+    test::wait_for_archive(*here->window);
+    EXPECT_FALSE(here->text(u"loadNoticesText"_s).contains(u"не записан"_s))
+        << here->text(u"loadNoticesText"_s).toStdString();
     EXPECT_EQ(site.open().list_runs()->size(), 2);
-    EXPECT_TRUE(QDir(here.queue).isEmpty(QDir::Files | QDir::NoDotAndDotDot)) << "nothing was queued";
+    EXPECT_TRUE(QDir(here->queue).isEmpty(QDir::Files | QDir::NoDotAndDotDot)) << "nothing was queued";
 }
 
 // The archive window and the trend window read the archive off their
 // thread too: with the server stalled they open at once, say that they are
 // reading, and take input; their lists and chart come when it answers.
-TEST(StalledArchive, TheArchiveAndTrendWindowsOpenAndAnswerWhileTheServerStalls)
+TEST_F(StalledServer, TheArchiveAndTrendWindowsOpenAndAnswerWhileTheServerStalls)
 {
-    testing_support::ArchiveSite site;
-    testing_support::make_site(site, testing_support::Engine::Postgresql);
-    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
-        return;
-    QTemporaryDir dir;
-    Workstation here(dir.path(), site.url);
-    here.window->load_chosen_file(kPassing);
-    test::wait_for_archive(*here.window);
 
     QString why;
     ASSERT_TRUE(site.server->freeze(true, why)) << why.toStdString();
-    here.window->show_archive();
-    here.window->show_trends();
-    ArchiveWindow *archive = here.window->archive_window();
-    TrendWindow *trends = here.window->trend_window();
+    here->window->show_archive();
+    here->window->show_trends();
+    ArchiveWindow *archive = here->window->archive_window();
+    TrendWindow *trends = here->window->trend_window();
     ASSERT_NE(archive, nullptr);
     ASSERT_NE(trends, nullptr);
     EXPECT_TRUE(archive->archive_work_pending());
@@ -169,34 +179,25 @@ TEST(StalledArchive, TheArchiveAndTrendWindowsOpenAndAnswerWhileTheServerStalls)
 // connection is given up, the record waits in the queue, the notice says the
 // server does not answer, and once it answers again the next load writes the
 // queued record first.
-TEST(StalledArchive, AServerStalledPastTheLimitQueuesTheRecord)
+TEST_F(StalledServer, AServerStalledPastTheLimitQueuesTheRecord)
 {
-    testing_support::ArchiveSite site;
-    testing_support::make_site(site, testing_support::Engine::Postgresql);
-    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure())
-        return;
-    QTemporaryDir dir;
-    Workstation here(dir.path(), site.url);
-    here.window->load_chosen_file(kPassing);
-    test::wait_for_archive(*here.window);
-    ASSERT_EQ(site.open().list_runs()->size(), 1);
 
     QString why;
     ASSERT_TRUE(site.server->freeze(true, why)) << why.toStdString();
-    here.window->load_chosen_file(kPassing);
-    test::wait_for_archive(*here.window);
-    EXPECT_TRUE(here.text(u"loadNoticesText"_s)
+    here->window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here->window);
+    EXPECT_TRUE(here->text(u"loadNoticesText"_s)
                     .startsWith(u"Этот анализ не записан в архив: сервер архива не отвечает: "_s))
-        << here.text(u"loadNoticesText"_s).toStdString();
-    EXPECT_EQ(QDir(here.queue).entryList({u"*.json"_s}, QDir::Files).size(), 1);
+        << here->text(u"loadNoticesText"_s).toStdString();
+    EXPECT_EQ(QDir(here->queue).entryList({u"*.json"_s}, QDir::Files).size(), 1);
     ASSERT_TRUE(site.server->freeze(false, why)) << why.toStdString();
 
-    here.window->load_chosen_file(kPassing);
-    test::wait_for_archive(*here.window);
-    EXPECT_TRUE(here.text(u"loadNoticesText"_s).contains(u"Записаны в архив отложенные записи: 1"_s))
-        << here.text(u"loadNoticesText"_s).toStdString();
+    here->window->load_chosen_file(kPassing);
+    test::wait_for_archive(*here->window);
+    EXPECT_TRUE(here->text(u"loadNoticesText"_s).contains(u"Записаны в архив отложенные записи: 1"_s))
+        << here->text(u"loadNoticesText"_s).toStdString();
     EXPECT_EQ(site.open().list_runs()->size(), 3);
-    EXPECT_TRUE(QDir(here.queue).entryList({u"*.json"_s}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(here->queue).entryList({u"*.json"_s}, QDir::Files).isEmpty());
 }
 
 // A lock held past the archive's wait for it (30 s): the record waits in
