@@ -4,7 +4,8 @@
 // What reads back must also survive being extended as an update, and a file
 // written whole, extended by the update writer, must then be in the form in
 // which the program saves protocols (unless it already named Keywords twice,
-// which the writer keeps).
+// which the writer keeps, or its XMP packet, which the update does not touch,
+// now disagrees with the information or is missing).
 
 #include "pdf/pdf_document_info.h"
 
@@ -30,7 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         u"которое добавляет сведения о документе"_s;
     if (updated && saved && saved->change == written_whole) {
         const auto after = viloris::read_saved_pdf_document_info(*updated);
-        if (!after || (after->change && !after->change->contains(u"записей Keywords"_s)))
+        // The update writes the information dictionary alone: a packet
+        // that no longer agrees with it (or none at all) is the one other
+        // reason the reader may give; and the catalogue, which the packet is
+        // looked for through, may be what the file lacks.
+        if (!after && !after.error().text.startsWith(u"PDF повреждён"_s))
+            __builtin_trap();
+        if (after && after->change && !after->change->contains(u"записей Keywords"_s) &&
+            !after->change->contains(u"метаданн"_s))
             __builtin_trap();
     }
     return 0;
