@@ -77,7 +77,13 @@ void set_up_roles(const PostgresArchive &test, const ArchiveSite &site, const QS
 {
     QString why;
     for (const QString &statement :
-         {u"CREATE ROLE viloris_owner LOGIN"_s, u"CREATE ROLE viloris_writer LOGIN"_s,
+         // The roles are the server's, not the database's: a server given
+         // to the whole test program (under Wine) has them from the test
+         // before.
+         {u"DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'viloris_owner') THEN "
+          u"CREATE ROLE viloris_owner LOGIN; END IF; END $$"_s,
+          u"DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'viloris_writer') THEN "
+          u"CREATE ROLE viloris_writer LOGIN; END IF; END $$"_s,
           u"CREATE DATABASE %1 OWNER viloris_owner"_s.arg(database),
           u"REVOKE ALL ON DATABASE %1 FROM PUBLIC"_s.arg(database),
           u"GRANT CONNECT ON DATABASE %1 TO viloris_writer"_s.arg(database)})
