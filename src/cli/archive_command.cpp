@@ -136,6 +136,21 @@ void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredP
     json.end_array();
     json.key(u"previous_hash"_s).value(run.previous_hash);
     json.key(u"record_hash"_s).value(run.record_hash);
+    json.key(u"stamp"_s);
+    if (run.stamp) {
+        json.begin_object();
+        json.key(u"at"_s).value(run.stamp->at);
+        json.key(u"db_user"_s).value(run.stamp->db_user);
+        json.key(u"client"_s).value(run.stamp->client);
+        json.end_object();
+    } else {
+        json.null();
+    }
+    json.key(u"drained_at"_s);
+    if (run.drained_at)
+        json.value(*run.drained_at);
+    else
+        json.null();
     json.end_object();
 }
 
@@ -185,6 +200,14 @@ void write_run_text(const StoredRun &run, const QList<StoredProtocol> &protocols
     }
     out << u"Хеш записи: "_s << run.record_hash << u'\n' << u"Хеш предыдущей записи: "_s
         << (run.previous_hash.isEmpty() ? u"— (первая запись)"_s : run.previous_hash) << u'\n';
+    // What the archive itself stamped (a record of an older schema has no
+    // stamp), and, for a record that waited in the queue, when it was written.
+    if (run.stamp) {
+        out << u"Отметка архива: "_s << run.stamp->at << u", пользователь базы "_s
+            << visible_text(run.stamp->db_user) << u", откуда "_s << visible_text(run.stamp->client) << u'\n';
+    }
+    if (run.drained_at)
+        out << u"Записан из очереди: "_s << *run.drained_at << u'\n';
 }
 
 int show_command(const RunArchive &archive, const QString &id_text, bool json, QTextStream &out,

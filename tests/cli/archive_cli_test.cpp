@@ -17,6 +17,7 @@
 #endif
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -293,6 +294,18 @@ TEST(CliArchive, ReportRecordsEachProtocolWithItsHash)
     EXPECT_TRUE(protocols[0][u"file_matches"_s].toBool());
     EXPECT_EQ(run[u"wells"_s].toArray().size(), 16); // A01-A12, B01-B04
     EXPECT_EQ(run[u"last_error"_s].toInt(), 0);
+    // The archive's own stamp: on SQLite the account and the computer the
+    // program runs on; not from the queue.
+    const QJsonObject stamp = run[u"stamp"_s].toObject();
+    EXPECT_EQ(stamp[u"db_user"_s].toString(), viloris::operating_system_user());
+    EXPECT_FALSE(stamp[u"client"_s].toString().isEmpty());
+    EXPECT_TRUE(QDateTime::fromString(stamp[u"at"_s].toString(), Qt::ISODateWithMs).isValid());
+    EXPECT_TRUE(run[u"drained_at"_s].isNull());
+    const CliRun text = run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"1"_s}, home.path());
+    EXPECT_TRUE(QString::fromUtf8(text.out).contains(u"Отметка архива: "_s + stamp[u"at"_s].toString() +
+                                                     u", пользователь базы "_s +
+                                                     viloris::operating_system_user()))
+        << text.out.toStdString();
 }
 
 // show prints a channel without a Cq (stored as 255) as "нет" and each
