@@ -54,8 +54,9 @@ const QString kRdfNamespace = u"http://www.w3.org/1999/02/22-rdf-syntax-ns#"_s;
 const QString kAnchorRecord = u"ArchiveRecord"_s;
 const QString kAnchorHash = u"ArchiveRecordHash"_s;
 
-// One property of an extension schema's description (ISO 19005-1, 6.7.8 as
-// corrected; the value types are those of the XMP specification).
+// One property of an extension schema's description, which PDF/A-1 asks
+// of every custom XMP property (ISO 19005-1, 6.7.8 as corrected): its name,
+// its XMP value type ("Integer", "Text") and what it holds.
 struct ExtensionProperty {
     QString name;
     QString value_type;
