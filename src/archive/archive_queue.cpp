@@ -564,8 +564,10 @@ Result<std::optional<QString>> run_refusal(const RunArchive &archive, const Queu
     const PendingRun &pending = *entry.run;
     if (const Held refused = context_refusal(pending.context, owner, u"анализ"_s))
         return refused;
-    const RunOutcome outcome = analyze_export_bytes(pending.export_name, pending.export_bytes);
-    if (QString::fromLatin1(export_sha256(outcome.state)) != entry.export_sha256)
+    // The bytes must be the export the entry names; the record written is
+    // then the analysis of those bytes by this version (write_entry), so the
+    // run is analysed once.
+    if (sha256_hex(pending.export_bytes) != entry.export_sha256)
         return Held(QUEUE_HELD_EXPORT_CHANGED);
     const Result<QList<RecordedRun>> recorded =
         archive.runs_of_export(entry.export_sha256, pending.context.record_identity);
