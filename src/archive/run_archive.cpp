@@ -64,14 +64,23 @@ struct SchemaStep {
 // the program's (record_hash.h): the server checks what it can know (the
 // stamp, the link), the hash covers it, and `archive verify` checks the
 // hash; one canonical form, computed in one place.
+// The server's stamp, in the form the archive stores times: the same
+// expressions in the program's query and in the trigger that requires them.
+const QString kServerStampTime = u"to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')"_s;
+const QString kServerStampClient = u"coalesce(host(inet_client_addr()), 'local')"_s;
+
 const QString kPostgresqlStampFunction =
     u"CREATE OR REPLACE FUNCTION viloris_stamp_record() RETURNS trigger LANGUAGE plpgsql AS $body$\n"
     u"DECLARE\n"
     u"  number BIGINT;\n"
     u"  head_id BIGINT := 0;\n"
     u"  head_hash TEXT := '';\n"
-    u"  stamp TEXT := to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"');\n"
-    u"  client TEXT := coalesce(host(inet_client_addr()), 'local');\n"
+    u"  stamp TEXT := "_s +
+    kServerStampTime +
+    u";\n"
+    u"  client TEXT := "_s +
+    kServerStampClient +
+    u";\n"
     u"BEGIN\n"
     u"  PERFORM pg_catalog.pg_advisory_xact_lock(%1);\n"
     u"  IF TG_TABLE_NAME = 'control_baselines' THEN number := NEW.chain_id; ELSE number := NEW.id; END IF;\n"
@@ -482,9 +491,8 @@ Result<RecordStamp> stamp_now(const QSqlDatabase &database)
         return RecordStamp{iso_time(QDateTime::currentDateTimeUtc()), operating_system_user(),
                            QSysInfo::machineHostName()};
     QSqlQuery query(database);
-    if (Result<void> ran = run_query(query, u"SELECT to_char(now() AT TIME ZONE 'UTC', "
-                                            u"'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), session_user, "
-                                            u"coalesce(host(inet_client_addr()), 'local')"_s);
+    if (Result<void> ran =
+            run_query(query, u"SELECT "_s + kServerStampTime + u", session_user, "_s + kServerStampClient);
         !ran)
         return tl::unexpected(ran.error());
     if (!query.next())
