@@ -527,16 +527,12 @@ void TrendWindow::set_baseline()
     // The button waits for the archive's answer: a second press would set
     // the same baseline twice.
     set_->setEnabled(false);
-    reader_->with_archive<bool>(
+    reader_->with_archive<void>(
         *url, ArchiveUse::Record, this,
-        [shown, choice, context = current_record_context()](RunArchive &archive) -> Result<bool> {
-            const Result<void> set =
-                set_baseline_choice(archive, shown.target, shown.control, shown.metric, choice, context);
-            if (!set)
-                return tl::unexpected(set.error());
-            return true;
+        [shown, choice, context = current_record_context()](RunArchive &archive) {
+            return set_baseline_choice(archive, shown.target, shown.control, shown.metric, choice, context);
         },
-        [this, refuse](const Result<bool> &set) {
+        [this, refuse](const Result<void> &set) {
             set_->setEnabled(true);
             if (!set)
                 return refuse(set.error().text);
