@@ -2,8 +2,8 @@
 
 #include "catalogue/assay_catalogue.h"
 #include "catalogue/genotype_call.h"
-#include "cli/ordered_json.h"
 #include "genotyping/call_explanation.h"
+#include "platform/ordered_json.h"
 #include "protocol/protocol_model.h"
 #include "qc/control_table.h"
 

@@ -9,9 +9,9 @@
 #include "catalogue/unicode_text.h"
 #include "cli/cli_app.h"
 #include "cli/command_help.h"
-#include "cli/ordered_json.h"
 #include "import/target_matching.h"
 #include "pdf/pdf_metadata.h"
+#include "platform/ordered_json.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "cli/ordered_json.h"
+#include "platform/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
