@@ -180,6 +180,27 @@ void add_combination(SampleInterpretation &sample, const KbCombination &combinat
     attach->drugs.append(implication(drug, knowledge));
 }
 
+void add_joint_finding(SampleInterpretation &sample, const KbJointFinding &finding)
+{
+    const auto attach =
+        std::find_if(sample.genes.begin(), sample.genes.end(),
+                     [&](const GeneInterpretation &gene) { return gene.gene == finding.attach_to; });
+    if (attach == sample.genes.end())
+        return;
+    QStringList diplotypes;
+    for (const QString &symbol : finding.genes) {
+        const auto gene = std::find_if(sample.genes.begin(), sample.genes.end(),
+                                       [&](const GeneInterpretation &entry) { return entry.gene == symbol; });
+        if (gene == sample.genes.end() || !gene->diplotype)
+            return;
+        diplotypes.append(*gene->diplotype);
+    }
+    for (const KbCombinationRow &row : finding.rows) {
+        if (row.diplotypes == diplotypes)
+            attach->text += u' ' + row.text;
+    }
+}
+
 } // namespace
 
 QList<TestedVariant> tested_variants(const RunState &state, const QString &sample,
@@ -246,6 +267,8 @@ SampleInterpretation interpret_sample(const QString &sample, const QList<TestedV
     }
     for (const KbCombination &combination : knowledge.combinations)
         add_combination(result, combination, knowledge);
+    for (const KbJointFinding &finding : knowledge.joint_findings)
+        add_joint_finding(result, finding);
     return result;
 }
 

@@ -154,6 +154,20 @@ KbCombination read_combination(Reader &reader, const QJsonObject &object, const 
     return combination;
 }
 
+KbJointFinding read_joint_finding(Reader &reader, const QJsonObject &object, const QString &where)
+{
+    KbJointFinding finding;
+    finding.genes = reader.texts(object, u"genes"_s, where);
+    finding.attach_to = reader.text(object, u"attach_to"_s, where);
+    const QJsonArray rows = reader.array(object, u"rows"_s, where);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString here = at(where, u"rows"_s, i);
+        const QJsonObject row = reader.object(rows[i], here);
+        finding.rows.append({reader.texts(row, u"diplotypes"_s, here), reader.text(row, u"text"_s, here)});
+    }
+    return finding;
+}
+
 } // namespace
 
 const KbGene *KnowledgeBase::gene(const QString &symbol) const
@@ -215,6 +229,11 @@ Result<KnowledgeBase> parse_knowledge_base(const QByteArray &json)
     for (qsizetype i = 0; i < combinations.size(); ++i) {
         const QString here = at({}, u"combinations"_s, i);
         knowledge.combinations.append(read_combination(reader, reader.object(combinations[i], here), here));
+    }
+    const QJsonArray findings = reader.array(root, u"joint_findings"_s, {});
+    for (qsizetype i = 0; i < findings.size(); ++i) {
+        const QString here = at({}, u"joint_findings"_s, i);
+        knowledge.joint_findings.append(read_joint_finding(reader, reader.object(findings[i], here), here));
     }
     if (!reader.ok())
         return tl::make_unexpected(Error{reader.error()});

@@ -92,6 +92,15 @@ struct KbCombination {
     QList<KbCombinationRow> rows;
 };
 
+// A finding that needs several genes but is no drug's (F2 and F5 both
+// heterozygous): a row whose diplotypes all match adds its text, as a further
+// sentence, to the text of the gene `attach_to`.
+struct KbJointFinding {
+    QStringList genes;
+    QString attach_to;
+    QList<KbCombinationRow> rows;
+};
+
 struct KnowledgeBase {
     QString version; // "1.0.0"
     QString date;    // "2027-01-04"
@@ -113,6 +122,7 @@ struct KnowledgeBase {
     QList<KbSource> sources;
     QList<KbGene> genes; // in the panel's order
     QList<KbCombination> combinations;
+    QList<KbJointFinding> joint_findings;
 
     const KbGene *gene(const QString &symbol) const;
     const KbSource *source(const QString &id) const;
