@@ -194,7 +194,7 @@ void write_history(OrderedJson &json, const Result<CrossRunFindings> &history)
 } // namespace
 
 QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail,
-                         const Result<CrossRunFindings> *history)
+                         const Result<CrossRunFindings> *history, const RunInterpretation *interpretation)
 {
     const RunState &state = outcome.state;
     const PaneTexts panes = pane_texts(outcome);
@@ -262,6 +262,8 @@ QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail,
         json.key(u"history"_s);
         write_history(json, *history);
     }
+    if (interpretation)
+        json.key(u"interpretation"_s).raw(interpretation_json(*interpretation));
     json.end_object();
     return json.bytes() + '\n';
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/run_outcome.h"
 #include "catalogue/run_state.h"
+#include "interpretation/interpretation.h"
 #include "platform/result.h"
 #include "trends/cross_run_findings.h"
 
@@ -20,9 +21,12 @@ namespace viloris {
 // With `history` (analyze --archive), after everything else, history: the
 // checks across runs, {identity: [...], controls: [...], texts: [...]}, or
 // {error: text} when the archive could not be asked.
+// With `interpretation` (analyze --interpretation), last of all,
+// interpretation: interpretation_json of it.
 enum class CallDetail { Omitted, Explained };
 QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail = CallDetail::Omitted,
-                         const Result<CrossRunFindings> *history = nullptr);
+                         const Result<CrossRunFindings> *history = nullptr,
+                         const RunInterpretation *interpretation = nullptr);
 
 // The form for a person: the samples pane, the control table as aligned
 // text, then the QC pane.

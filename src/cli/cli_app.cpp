@@ -9,6 +9,7 @@
 #include "cli/verify_command.h"
 #include "genotyping/call_explanation.h"
 #include "import/load_notice.h"
+#include "interpretation/interpretation.h"
 #include "platform/file_io.h"
 #include "platform/standard_streams.h"
 #include "plot/plot_image.h"
@@ -37,6 +38,7 @@ struct Options {
     QStringList exports;
     bool json = false;
     bool explain = false;
+    bool interpretation = false;
     QString results_csv;
     QString operator_name;
     QString date;
@@ -153,7 +155,11 @@ void print_analysis(const RunOutcome &result, const Options &options, qsizetype 
 {
     if (options.json) {
         const CallDetail detail = options.explain ? CallDetail::Explained : CallDetail::Omitted;
-        out << QString::fromUtf8(analysis_json(result, detail, history ? &*history : nullptr));
+        std::optional<RunInterpretation> interpretation;
+        if (options.interpretation)
+            interpretation = interpret_run(result.state);
+        out << QString::fromUtf8(analysis_json(result, detail, history ? &*history : nullptr,
+                                               interpretation ? &*interpretation : nullptr));
     } else {
         if (options.exports.size() > 1)
             out << (index == 0 ? QString() : u"\n"_s) << u"==> "_s << visible_text(options.exports[index])
@@ -451,6 +457,7 @@ struct CommandLine {
     const QCommandLineOption help = cli_option(u"help"_s);
     const QCommandLineOption json = cli_option(u"json"_s);
     const QCommandLineOption explain = cli_option(u"explain"_s);
+    const QCommandLineOption interpretation = cli_option(u"interpretation"_s);
     const QCommandLineOption results_csv = cli_option(u"results-csv"_s);
     const QCommandLineOption operator_name = cli_option(u"operator"_s);
     const QCommandLineOption date = cli_option(u"date"_s);
@@ -643,6 +650,9 @@ Result<Options> export_command_options(const CommandLine &line, Options options)
     options.explain = line.is_set(line.explain);
     if (options.explain && !options.json)
         return failure(u"viloris-cli: --explain задаётся только вместе с --json\n"_s);
+    options.interpretation = line.is_set(line.interpretation);
+    if (options.interpretation && !options.json)
+        return failure(u"viloris-cli: --interpretation задаётся только вместе с --json\n"_s);
     options.results_csv = line.value(line.results_csv);
     options.operator_name = line.value(line.operator_name);
     options.date = line.value(line.date);

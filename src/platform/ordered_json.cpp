@@ -105,6 +105,13 @@ OrderedJson &OrderedJson::null()
     return *this;
 }
 
+OrderedJson &OrderedJson::raw(const QByteArray &encoded)
+{
+    separate();
+    out_ += encoded;
+    return *this;
+}
+
 OrderedJson &OrderedJson::string_array(const QStringList &texts)
 {
     begin_array();

@@ -29,6 +29,8 @@ public:
     OrderedJson &boolean(bool flag);
     OrderedJson &null();
     OrderedJson &string_array(const QStringList &texts);
+    // A value another writer already encoded, inserted as it is.
+    OrderedJson &raw(const QByteArray &encoded);
 
     const QByteArray &bytes() const { return out_; }
 
