@@ -110,7 +110,8 @@ const QString UM = u"Ultrarapid Metabolizer"_s;
 TableCase c19(const std::string &name, const QString &c2, const QString &c3, const QString &c17,
               std::optional<QString> diplotype, const QString &phenotype = {})
 {
-    return {name, u"CYP2C19"_s, {{C19_2, c2}, {C19_3, c3}, {C19_17, c17}}, diplotype, phenotype, std::nullopt};
+    return {name,      u"CYP2C19"_s, {{C19_2, c2}, {C19_3, c3}, {C19_17, c17}},
+            diplotype, phenotype,    std::nullopt};
 }
 
 const QString W2 = u"*1/*1(GG)"_s, H2 = u"*1/*2(GA)"_s, V2 = u"*2/*2(AA)"_s;
@@ -119,23 +120,23 @@ const QString W17 = u"*1/*1(CC)"_s, H17 = u"*1/*17(CT)"_s, V17 = u"*17/*17(TT)"_
 
 INSTANTIATE_TEST_SUITE_P(
     CYP2C19, GuidelineTable,
-    testing::Values(c19("none", W2, W3, W17, u"*1/*1"_s, NM), c19("het17", W2, W3, H17, u"*1/*17"_s, RM),
-                    c19("hom17", W2, W3, V17, u"*17/*17"_s, UM), c19("het3", W2, H3, W17, u"*1/*3"_s, IM),
-                    c19("het3_het17", W2, H3, H17, u"*3/*17"_s, IM), c19("het3_hom17", W2, H3, V17, std::nullopt),
-                    c19("hom3", W2, V3, W17, u"*3/*3"_s, PM), c19("hom3_het17", W2, V3, H17, std::nullopt),
-                    c19("hom3_hom17", W2, V3, V17, std::nullopt), c19("het2", H2, W3, W17, u"*1/*2"_s, IM),
-                    // The *2/*17 a hurried reading takes for rapid.
-                    c19("het2_het17", H2, W3, H17, u"*2/*17"_s, IM), c19("het2_hom17", H2, W3, V17, std::nullopt),
-                    c19("het2_het3", H2, H3, W17, u"*2/*3"_s, PM), c19("het2_het3_het17", H2, H3, H17, std::nullopt),
-                    c19("het2_het3_hom17", H2, H3, V17, std::nullopt), c19("het2_hom3", H2, V3, W17, std::nullopt),
-                    c19("het2_hom3_het17", H2, V3, H17, std::nullopt),
-                    c19("het2_hom3_hom17", H2, V3, V17, std::nullopt), c19("hom2", V2, W3, W17, u"*2/*2"_s, PM),
-                    // The impossible combination of the issue: *2/*2 with a *17.
-                    c19("hom2_het17", V2, W3, H17, std::nullopt), c19("hom2_hom17", V2, W3, V17, std::nullopt),
-                    c19("hom2_het3", V2, H3, W17, std::nullopt), c19("hom2_het3_het17", V2, H3, H17, std::nullopt),
-                    c19("hom2_het3_hom17", V2, H3, V17, std::nullopt), c19("hom2_hom3", V2, V3, W17, std::nullopt),
-                    c19("hom2_hom3_het17", V2, V3, H17, std::nullopt),
-                    c19("hom2_hom3_hom17", V2, V3, V17, std::nullopt)),
+    testing::Values(
+        c19("none", W2, W3, W17, u"*1/*1"_s, NM), c19("het17", W2, W3, H17, u"*1/*17"_s, RM),
+        c19("hom17", W2, W3, V17, u"*17/*17"_s, UM), c19("het3", W2, H3, W17, u"*1/*3"_s, IM),
+        c19("het3_het17", W2, H3, H17, u"*3/*17"_s, IM), c19("het3_hom17", W2, H3, V17, std::nullopt),
+        c19("hom3", W2, V3, W17, u"*3/*3"_s, PM), c19("hom3_het17", W2, V3, H17, std::nullopt),
+        c19("hom3_hom17", W2, V3, V17, std::nullopt), c19("het2", H2, W3, W17, u"*1/*2"_s, IM),
+        // The *2/*17 a hurried reading takes for rapid.
+        c19("het2_het17", H2, W3, H17, u"*2/*17"_s, IM), c19("het2_hom17", H2, W3, V17, std::nullopt),
+        c19("het2_het3", H2, H3, W17, u"*2/*3"_s, PM), c19("het2_het3_het17", H2, H3, H17, std::nullopt),
+        c19("het2_het3_hom17", H2, H3, V17, std::nullopt), c19("het2_hom3", H2, V3, W17, std::nullopt),
+        c19("het2_hom3_het17", H2, V3, H17, std::nullopt), c19("het2_hom3_hom17", H2, V3, V17, std::nullopt),
+        c19("hom2", V2, W3, W17, u"*2/*2"_s, PM),
+        // The impossible combination of the issue: *2/*2 with a *17.
+        c19("hom2_het17", V2, W3, H17, std::nullopt), c19("hom2_hom17", V2, W3, V17, std::nullopt),
+        c19("hom2_het3", V2, H3, W17, std::nullopt), c19("hom2_het3_het17", V2, H3, H17, std::nullopt),
+        c19("hom2_het3_hom17", V2, H3, V17, std::nullopt), c19("hom2_hom3", V2, V3, W17, std::nullopt),
+        c19("hom2_hom3_het17", V2, V3, H17, std::nullopt), c19("hom2_hom3_hom17", V2, V3, V17, std::nullopt)),
     CaseName{});
 
 // CYP2C9: CPIC activity values *1 = 1, *2 = 0.5, *3 = 0; the score is their
@@ -149,17 +150,14 @@ TableCase c9(const std::string &name, const QString &c2, const QString &c3, std:
 const QString W9_2 = u"*1/*1(CC)"_s, H9_2 = u"*1/*2(CT)"_s, V9_2 = u"*2/*2(TT)"_s;
 const QString W9_3 = u"*1/*1(AA)"_s, H9_3 = u"*1/*3(AC)"_s, V9_3 = u"*3/*3(CC)"_s;
 
-INSTANTIATE_TEST_SUITE_P(CYP2C9, GuidelineTable,
-                         testing::Values(c9("none", W9_2, W9_3, u"*1/*1"_s, NM, 2.0),
-                                         c9("het3", W9_2, H9_3, u"*1/*3"_s, IM, 1.0),
-                                         c9("hom3", W9_2, V9_3, u"*3/*3"_s, PM, 0.0),
-                                         c9("het2", H9_2, W9_3, u"*1/*2"_s, IM, 1.5),
-                                         c9("het2_het3", H9_2, H9_3, u"*2/*3"_s, PM, 0.5),
-                                         c9("het2_hom3", H9_2, V9_3, std::nullopt),
-                                         c9("hom2", V9_2, W9_3, u"*2/*2"_s, IM, 1.0),
-                                         c9("hom2_het3", V9_2, H9_3, std::nullopt),
-                                         c9("hom2_hom3", V9_2, V9_3, std::nullopt)),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    CYP2C9, GuidelineTable,
+    testing::Values(c9("none", W9_2, W9_3, u"*1/*1"_s, NM, 2.0), c9("het3", W9_2, H9_3, u"*1/*3"_s, IM, 1.0),
+                    c9("hom3", W9_2, V9_3, u"*3/*3"_s, PM, 0.0), c9("het2", H9_2, W9_3, u"*1/*2"_s, IM, 1.5),
+                    c9("het2_het3", H9_2, H9_3, u"*2/*3"_s, PM, 0.5),
+                    c9("het2_hom3", H9_2, V9_3, std::nullopt), c9("hom2", V9_2, W9_3, u"*2/*2"_s, IM, 1.0),
+                    c9("hom2_het3", V9_2, H9_3, std::nullopt), c9("hom2_hom3", V9_2, V9_3, std::nullopt)),
+    CaseName{});
 
 // The genes of one target: SLCO1B1 from rs4149056 alone (CPIC 2022 statins),
 // VKORC1 rs9923231 (no CPIC phenotype: the sensitivity to warfarin), CYP4F2
@@ -174,26 +172,26 @@ TableCase one(const std::string &name, const QString &gene, const QString &targe
 
 INSTANTIATE_TEST_SUITE_P(
     OneTarget, GuidelineTable,
-    testing::Values(one("SLCO1B1_TT", u"SLCO1B1"_s, SLCO, u"TT"_s, u"T/T"_s, u"Normal Function"_s),
-                    one("SLCO1B1_TC", u"SLCO1B1"_s, SLCO, u"TC"_s, u"T/C"_s, u"Decreased Function"_s),
-                    one("SLCO1B1_CC", u"SLCO1B1"_s, SLCO, u"CC"_s, u"C/C"_s, u"Poor Function"_s),
-                    one("VKORC1_GG", u"VKORC1"_s, VKORC1, u"*1/*1(GG)"_s, u"G/G"_s, u"Normal Warfarin Sensitivity"_s),
-                    one("VKORC1_GA", u"VKORC1"_s, VKORC1, u"*1/*2(GA)"_s, u"G/A"_s,
-                        u"Increased Warfarin Sensitivity"_s),
-                    one("VKORC1_AA", u"VKORC1"_s, VKORC1, u"*2/*2(AA)"_s, u"A/A"_s,
-                        u"Highly Increased Warfarin Sensitivity"_s),
-                    one("CYP4F2_11", u"CYP4F2"_s, CYP4F2, u"*1/*1(GG)"_s, u"*1/*1"_s, u"Non-carrier"_s),
-                    one("CYP4F2_13", u"CYP4F2"_s, CYP4F2, u"*1/*3(GA)"_s, u"*1/*3"_s, u"*3 Carrier"_s),
-                    one("CYP4F2_33", u"CYP4F2"_s, CYP4F2, u"*3/*3(AA)"_s, u"*3/*3"_s, u"*3 Carrier"_s),
-                    one("CES1_CC", u"CES1"_s, CES1, u"CC"_s, u"C/C"_s, u"Not Assigned"_s),
-                    one("CES1_CA", u"CES1"_s, CES1, u"CA"_s, u"A/C"_s, u"Not Assigned"_s),
-                    one("CES1_AA", u"CES1"_s, CES1, u"AA"_s, u"A/A"_s, u"Not Assigned"_s),
-                    one("F2_GG", u"F2"_s, F2, u"GG"_s, u"G/G"_s, u"Not Detected"_s),
-                    one("F2_GA", u"F2"_s, F2, u"GA"_s, u"G/A"_s, u"Heterozygous"_s),
-                    one("F2_AA", u"F2"_s, F2, u"AA"_s, u"A/A"_s, u"Homozygous"_s),
-                    one("F5_GG", u"F5"_s, F5, u"GG"_s, u"G/G"_s, u"Not Detected"_s),
-                    one("F5_GA", u"F5"_s, F5, u"GA"_s, u"G/A"_s, u"Heterozygous"_s),
-                    one("F5_AA", u"F5"_s, F5, u"AA"_s, u"A/A"_s, u"Homozygous"_s)),
+    testing::Values(
+        one("SLCO1B1_TT", u"SLCO1B1"_s, SLCO, u"TT"_s, u"T/T"_s, u"Normal Function"_s),
+        one("SLCO1B1_TC", u"SLCO1B1"_s, SLCO, u"TC"_s, u"T/C"_s, u"Decreased Function"_s),
+        one("SLCO1B1_CC", u"SLCO1B1"_s, SLCO, u"CC"_s, u"C/C"_s, u"Poor Function"_s),
+        one("VKORC1_GG", u"VKORC1"_s, VKORC1, u"*1/*1(GG)"_s, u"G/G"_s, u"Normal Warfarin Sensitivity"_s),
+        one("VKORC1_GA", u"VKORC1"_s, VKORC1, u"*1/*2(GA)"_s, u"G/A"_s, u"Increased Warfarin Sensitivity"_s),
+        one("VKORC1_AA", u"VKORC1"_s, VKORC1, u"*2/*2(AA)"_s, u"A/A"_s,
+            u"Highly Increased Warfarin Sensitivity"_s),
+        one("CYP4F2_11", u"CYP4F2"_s, CYP4F2, u"*1/*1(GG)"_s, u"*1/*1"_s, u"Non-carrier"_s),
+        one("CYP4F2_13", u"CYP4F2"_s, CYP4F2, u"*1/*3(GA)"_s, u"*1/*3"_s, u"*3 Carrier"_s),
+        one("CYP4F2_33", u"CYP4F2"_s, CYP4F2, u"*3/*3(AA)"_s, u"*3/*3"_s, u"*3 Carrier"_s),
+        one("CES1_CC", u"CES1"_s, CES1, u"CC"_s, u"C/C"_s, u"Not Assigned"_s),
+        one("CES1_CA", u"CES1"_s, CES1, u"CA"_s, u"A/C"_s, u"Not Assigned"_s),
+        one("CES1_AA", u"CES1"_s, CES1, u"AA"_s, u"A/A"_s, u"Not Assigned"_s),
+        one("F2_GG", u"F2"_s, F2, u"GG"_s, u"G/G"_s, u"Not Detected"_s),
+        one("F2_GA", u"F2"_s, F2, u"GA"_s, u"G/A"_s, u"Heterozygous"_s),
+        one("F2_AA", u"F2"_s, F2, u"AA"_s, u"A/A"_s, u"Homozygous"_s),
+        one("F5_GG", u"F5"_s, F5, u"GG"_s, u"G/G"_s, u"Not Detected"_s),
+        one("F5_GA", u"F5"_s, F5, u"GA"_s, u"G/A"_s, u"Heterozygous"_s),
+        one("F5_AA", u"F5"_s, F5, u"AA"_s, u"A/A"_s, u"Homozygous"_s)),
     CaseName{});
 
 // A target that gives no call leaves its gene without a phenotype, whichever
@@ -228,9 +226,9 @@ TEST_P(MissingTarget, TheGeneIsIndeterminateAndTheReasonNamesTheTarget)
     EXPECT_TRUE(gene->indeterminate());
     EXPECT_FALSE(gene->diplotype.has_value());
     EXPECT_EQ(gene->phenotype, u"Indeterminate"_s);
-    const QString why = row.why == u"not_examined"_s   ? kb().why_not_examined
-                        : row.why == u"failed_qc"_s    ? kb().why_failed_qc
-                                                        : kb().why_undetermined;
+    const QString why = row.why == u"not_examined"_s ? kb().why_not_examined
+                        : row.why == u"failed_qc"_s  ? kb().why_failed_qc
+                                                     : kb().why_undetermined;
     EXPECT_EQ(gene->reason, kb().reason_missing.arg(u"%1 (%2)"_s.arg(row.target, why)));
     // A failed target's call is not reported, as the protocols do not.
     for (const TestedVariant &variant : gene->variants) {
@@ -240,25 +238,24 @@ TEST_P(MissingTarget, TheGeneIsIndeterminateAndTheReasonNamesTheTarget)
     EXPECT_EQ(gene->drugs.size(), kb().gene(u"CYP2C19"_s)->indeterminate_drugs.size());
 }
 
-MissingCase missing(const std::string &name, const QString &target, TargetStatus status, const QStringList &calls,
-                    const QString &why)
+MissingCase missing(const std::string &name, const QString &target, TargetStatus status,
+                    const QStringList &calls, const QString &why)
 {
     return {name, target, status, calls, why};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CYP2C19, MissingTarget,
-    testing::Values(missing("star2_not_examined", C19_2, TARGET_SUCCESS, {}, u"not_examined"_s),
-                    missing("star3_not_examined", C19_3, TARGET_SUCCESS, {}, u"not_examined"_s),
-                    missing("star17_not_examined", C19_17, TARGET_SUCCESS, {}, u"not_examined"_s),
-                    missing("star2_no_call", C19_2, TARGET_SUCCESS, {u"Н/О"_s}, u"undetermined"_s),
-                    missing("star3_disagree", C19_3, TARGET_SUCCESS, {u"*1/*3(GA)"_s, u"*1/*1(GG)"_s},
-                            u"undetermined"_s),
-                    missing("star17_no_call", C19_17, TARGET_SUCCESS, {u"Н/О"_s, u"Н/О"_s}, u"undetermined"_s),
-                    missing("star2_failed_qc", C19_2, TARGET_FAILED_ON_QC, {u"*2/*2(AA)"_s}, u"failed_qc"_s),
-                    missing("star3_failed_qc", C19_3, TARGET_FAILED_ON_QC, {u"*1/*1(GG)"_s}, u"failed_qc"_s),
-                    missing("star17_failed_on_load", C19_17, TARGET_FAILED_ON_LOAD, {u"*1/*17(CT)"_s},
-                            u"failed_qc"_s)),
+    testing::Values(
+        missing("star2_not_examined", C19_2, TARGET_SUCCESS, {}, u"not_examined"_s),
+        missing("star3_not_examined", C19_3, TARGET_SUCCESS, {}, u"not_examined"_s),
+        missing("star17_not_examined", C19_17, TARGET_SUCCESS, {}, u"not_examined"_s),
+        missing("star2_no_call", C19_2, TARGET_SUCCESS, {u"Н/О"_s}, u"undetermined"_s),
+        missing("star3_disagree", C19_3, TARGET_SUCCESS, {u"*1/*3(GA)"_s, u"*1/*1(GG)"_s}, u"undetermined"_s),
+        missing("star17_no_call", C19_17, TARGET_SUCCESS, {u"Н/О"_s, u"Н/О"_s}, u"undetermined"_s),
+        missing("star2_failed_qc", C19_2, TARGET_FAILED_ON_QC, {u"*2/*2(AA)"_s}, u"failed_qc"_s),
+        missing("star3_failed_qc", C19_3, TARGET_FAILED_ON_QC, {u"*1/*1(GG)"_s}, u"failed_qc"_s),
+        missing("star17_failed_on_load", C19_17, TARGET_FAILED_ON_LOAD, {u"*1/*17(CT)"_s}, u"failed_qc"_s)),
     CaseName{});
 
 // Warfarin: the expected maintenance dose (mg/day) of the prescribing
@@ -298,7 +295,8 @@ TEST_P(WarfarinDose, TheLabelsRangeStandsWithVkorc1)
         EXPECT_NE(drug.drug, u"warfarin"_s) << "the dose is given once, with VKORC1";
 }
 
-WarfarinCase w(const std::string &name, const QString &c2, const QString &c3, const QString &vk, const QString &range)
+WarfarinCase w(const std::string &name, const QString &c2, const QString &c3, const QString &vk,
+               const QString &range)
 {
     return {name, c2, c3, vk, range};
 }
@@ -307,22 +305,21 @@ const QString VK_GG = u"*1/*1(GG)"_s, VK_GA = u"*1/*2(GA)"_s, VK_AA = u"*2/*2(AA
 
 INSTANTIATE_TEST_SUITE_P(
     PrescribingInformation, WarfarinDose,
-    testing::Values(
-        w("GG_11", W9_2, W9_3, VK_GG, u"5-7"_s), w("GG_12", H9_2, W9_3, VK_GG, u"5-7"_s),
-        w("GG_13", W9_2, H9_3, VK_GG, u"3-4"_s), w("GG_22", V9_2, W9_3, VK_GG, u"3-4"_s),
-        w("GG_23", H9_2, H9_3, VK_GG, u"3-4"_s), w("GG_33", W9_2, V9_3, VK_GG, u"0.5-2"_s),
-        w("AG_11", W9_2, W9_3, VK_GA, u"5-7"_s), w("AG_12", H9_2, W9_3, VK_GA, u"3-4"_s),
-        w("AG_13", W9_2, H9_3, VK_GA, u"3-4"_s), w("AG_22", V9_2, W9_3, VK_GA, u"3-4"_s),
-        w("AG_23", H9_2, H9_3, VK_GA, u"0.5-2"_s), w("AG_33", W9_2, V9_3, VK_GA, u"0.5-2"_s),
-        w("AA_11", W9_2, W9_3, VK_AA, u"3-4"_s), w("AA_12", H9_2, W9_3, VK_AA, u"3-4"_s),
-        w("AA_13", W9_2, H9_3, VK_AA, u"0.5-2"_s), w("AA_22", V9_2, W9_3, VK_AA, u"0.5-2"_s),
-        w("AA_23", H9_2, H9_3, VK_AA, u"0.5-2"_s), w("AA_33", W9_2, V9_3, VK_AA, u"0.5-2"_s)),
+    testing::Values(w("GG_11", W9_2, W9_3, VK_GG, u"5-7"_s), w("GG_12", H9_2, W9_3, VK_GG, u"5-7"_s),
+                    w("GG_13", W9_2, H9_3, VK_GG, u"3-4"_s), w("GG_22", V9_2, W9_3, VK_GG, u"3-4"_s),
+                    w("GG_23", H9_2, H9_3, VK_GG, u"3-4"_s), w("GG_33", W9_2, V9_3, VK_GG, u"0.5-2"_s),
+                    w("AG_11", W9_2, W9_3, VK_GA, u"5-7"_s), w("AG_12", H9_2, W9_3, VK_GA, u"3-4"_s),
+                    w("AG_13", W9_2, H9_3, VK_GA, u"3-4"_s), w("AG_22", V9_2, W9_3, VK_GA, u"3-4"_s),
+                    w("AG_23", H9_2, H9_3, VK_GA, u"0.5-2"_s), w("AG_33", W9_2, V9_3, VK_GA, u"0.5-2"_s),
+                    w("AA_11", W9_2, W9_3, VK_AA, u"3-4"_s), w("AA_12", H9_2, W9_3, VK_AA, u"3-4"_s),
+                    w("AA_13", W9_2, H9_3, VK_AA, u"0.5-2"_s), w("AA_22", V9_2, W9_3, VK_AA, u"0.5-2"_s),
+                    w("AA_23", H9_2, H9_3, VK_AA, u"0.5-2"_s), w("AA_33", W9_2, V9_3, VK_AA, u"0.5-2"_s)),
     CaseName{});
 
 TEST(Interpretation, WarfarinWithoutACyp2c9ResultNamesTheGeneAndGivesNoRange)
 {
-    const SampleInterpretation sample = interpret_sample(
-        u"P1"_s, {called(C9_2, W9_2), called(VKORC1, VK_GA)}, kb()); // CYP2C9*3 not examined
+    const SampleInterpretation sample =
+        interpret_sample(u"P1"_s, {called(C9_2, W9_2), called(VKORC1, VK_GA)}, kb()); // CYP2C9*3 not examined
     const GeneInterpretation *vkorc1 = gene_of(sample, u"VKORC1"_s);
     ASSERT_NE(vkorc1, nullptr);
     ASSERT_TRUE(gene_of(sample, u"CYP2C9"_s)->indeterminate());
@@ -395,7 +392,8 @@ TEST(Interpretation, TheJsonHasTheKeysInOrderAndNullsWhereNothingIsKnown)
     const SampleInterpretation determined =
         interpret_sample(u"P1"_s, {called(C9_2, H9_2), called(C9_3, W9_3)}, kb());
     const SampleInterpretation indeterminate = interpret_sample(u"P2"_s, {called(C9_2, H9_2)}, kb());
-    const RunInterpretation run{kb().version, kb().date, kb().method, kb().review, {determined, indeterminate}};
+    const RunInterpretation run{
+        kb().version, kb().date, kb().method, kb().review, {determined, indeterminate}};
     const QByteArray json = interpretation_json(run);
     const QJsonDocument document = QJsonDocument::fromJson(json);
     ASSERT_TRUE(document.isObject()) << json.toStdString();
