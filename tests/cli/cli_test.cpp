@@ -1,5 +1,6 @@
 // Runs the built viloris-cli on export fixtures (written by make_fixtures.py)
 // and checks what a laboratory information system would read from it.
+#include "catalogue/unicode_text.h"
 #include "cli/verify_command.h"
 #include "platform/file_io.h"
 #include "qt_printers.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -218,6 +220,48 @@ TEST(CliAnalyzeJson, ExplainAddsTheCallsKeyAndNothingElse)
     }
 }
 
+// --interpretation adds one key at the very end, after --explain's, and
+// changes nothing before it. Its samples are the protocol's samples, in its
+// order, and each gene's diplotype agrees with the calls the object gives.
+TEST(CliAnalyzeJson, InterpretationAddsTheLastKeyAndNothingElse)
+{
+    for (const char *name : {"cli_passing.txt", "cli_partial.txt", "cli_failing.txt"}) {
+        SCOPED_TRACE(name);
+        const CliRun plain = run_cli({u"analyze"_s, fixture(name), u"--json"_s, u"--explain"_s});
+        const CliRun interpreted =
+            run_cli({u"analyze"_s, fixture(name), u"--json"_s, u"--explain"_s, u"--interpretation"_s});
+        EXPECT_EQ(interpreted.status, plain.status);
+        const QByteArray before = plain.out.first(plain.out.size() - 2);
+        ASSERT_TRUE(
+            interpreted.out.startsWith(QByteArray(before + ",\"interpretation\":{\"knowledge_base\":")));
+        ASSERT_TRUE(interpreted.out.endsWith("}}\n") || interpreted.out.endsWith("]}}\n"));
+
+        const QJsonObject object = json_of(interpreted);
+        const QJsonObject interpretation = object[u"interpretation"_s].toObject();
+        EXPECT_EQ(interpretation.keys(), (QStringList{u"knowledge_base"_s, u"samples"_s}));
+        QStringList protocol_samples;
+        for (const QJsonValue &section : object[u"protocol"_s].toArray()) {
+            for (const QJsonValue &row : section[u"rows"_s].toArray()) {
+                const QString sample = row.toArray().first().toString();
+                if (!protocol_samples.contains(sample))
+                    protocol_samples.append(sample);
+            }
+        }
+        std::sort(protocol_samples.begin(), protocol_samples.end(),
+                  [](const QString &a, const QString &b) { return viloris::code_point_less(a, b); });
+        QStringList interpreted_samples;
+        for (const QJsonValue &sample : interpretation[u"samples"_s].toArray()) {
+            interpreted_samples.append(sample[u"sample"_s].toString());
+            for (const QJsonValue &gene : sample[u"genes"_s].toArray()) {
+                EXPECT_EQ(gene[u"diplotype"_s].isNull(),
+                          gene[u"phenotype"_s].toString() == u"Indeterminate"_s);
+                EXPECT_EQ(gene[u"reason"_s].isNull(), !gene[u"diplotype"_s].isNull());
+            }
+        }
+        EXPECT_EQ(interpreted_samples, protocol_samples);
+    }
+}
+
 TEST(CliAnalyzeJson, ExplainsAnAmplifiedNtcAndAnAllele1Control)
 {
     const QJsonObject calls =
@@ -394,6 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"unknown_option", {u"analyze"_s, u"x.txt"_s, u"--xml"_s}},
         // Explanations exist only in the JSON object.
         UsageCase{"explain_without_json", {u"analyze"_s, u"x.txt"_s, u"--explain"_s}},
+        UsageCase{"interpretation_without_json", {u"analyze"_s, u"x.txt"_s, u"--interpretation"_s}},
         UsageCase{"explain_on_report",
                   {u"report"_s, u"x.txt"_s, u"--explain"_s, u"--operator"_s, u"A"_s, u"--date"_s,
                    u"2026-12-01"_s, u"--all-samples"_s, u"a.pdf"_s}}),

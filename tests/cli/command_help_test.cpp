@@ -40,7 +40,7 @@ CliRun run_cli(const QStringList &args)
 }
 
 const QString kAnalyzeUsage =
-    u"использование: viloris-cli analyze ВЫГРУЗКА... [--json [--explain]] [--results-csv ФАЙЛ] [--archive URL]\n"_s;
+    u"использование: viloris-cli analyze ВЫГРУЗКА... [--json [--explain] [--interpretation]] [--results-csv ФАЙЛ] [--archive URL]\n"_s;
 const QString kReportUsage =
     u"использование: viloris-cli report ВЫГРУЗКА --operator ИМЯ --date ДАТА [--all-samples ФАЙЛ] "
     u"[--per-sample ФАЙЛ] [--strict] [--archive URL]\n"
@@ -108,7 +108,8 @@ VILORIS_PRINT_CASE_NAME(HelpCase)
 const QList<HelpCase> kCommands = {
     {"analyze",
      kAnalyzeUsage,
-     {u"--json"_s, u"--explain"_s, u"--results-csv ФАЙЛ"_s, u"--archive URL"_s, u"-h, --help"_s}},
+     {u"--json"_s, u"--explain"_s, u"--interpretation"_s, u"--results-csv ФАЙЛ"_s, u"--archive URL"_s,
+      u"-h, --help"_s}},
     {"report",
      kReportUsage,
      {u"--operator ИМЯ"_s, u"--date ДАТА"_s, u"--all-samples ФАЙЛ"_s, u"--per-sample ФАЙЛ"_s,
