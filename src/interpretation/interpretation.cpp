@@ -351,7 +351,7 @@ std::optional<QString> text_or_null(const QJsonValue &value)
 QStringList texts(const QJsonValue &value)
 {
     QStringList result;
-    for (const QJsonValue &entry : value.toArray())
+    for (const QJsonValue entry : value.toArray())
         result.append(entry.toString());
     return result;
 }
@@ -395,7 +395,7 @@ GeneInterpretation gene_from_stored(const QJsonObject &object)
 {
     GeneInterpretation gene;
     gene.gene = object.value(u"gene"_s).toString();
-    for (const QJsonValue &value : object.value(u"variants"_s).toArray()) {
+    for (const QJsonValue value : object.value(u"variants"_s).toArray()) {
         const QJsonObject variant = value.toObject();
         TestedVariant tested{variant.value(u"target"_s).toString(),
                              variant.value(u"name"_s).toString(),
@@ -414,7 +414,7 @@ GeneInterpretation gene_from_stored(const QJsonObject &object)
     if (const QJsonValue score = object.value(u"activity_score"_s); score.isDouble())
         gene.activity_score = score.toDouble();
     gene.text = object.value(u"text"_s).toString();
-    for (const QJsonValue &value : object.value(u"drugs"_s).toArray()) {
+    for (const QJsonValue value : object.value(u"drugs"_s).toArray()) {
         const QJsonObject drug = value.toObject();
         gene.drugs.append({drug.value(u"drug"_s).toString(), drug.value(u"drug_ru"_s).toString(),
                            drug.value(u"text"_s).toString(), drug.value(u"source"_s).toString(),
@@ -458,10 +458,10 @@ Result<RunInterpretation> interpretation_from_stored(const QByteArray &bytes)
                                      root.value(u"method"_s).toString(),
                                      root.value(u"review"_s).toString(),
                                      {}};
-    for (const QJsonValue &value : root.value(u"samples"_s).toArray()) {
+    for (const QJsonValue value : root.value(u"samples"_s).toArray()) {
         const QJsonObject sample = value.toObject();
         SampleInterpretation entry{sample.value(u"sample"_s).toString(), {}};
-        for (const QJsonValue &gene : sample.value(u"genes"_s).toArray())
+        for (const QJsonValue gene : sample.value(u"genes"_s).toArray())
             entry.genes.append(gene_from_stored(gene.toObject()));
         interpretation.samples.append(entry);
     }

@@ -58,7 +58,7 @@ public:
     QStringList texts(const QJsonObject &object, const QString &member, const QString &where)
     {
         QStringList result;
-        for (const QJsonValue &value : array(object, member, where)) {
+        for (const QJsonValue value : array(object, member, where)) {
             if (!value.isString())
                 fail(where, member, u"массив текстов"_s);
             result.append(value.toString());
