@@ -229,7 +229,8 @@ bool register_fonts_or_say(QTextStream &err)
 int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
 {
     if (options.all_samples.isEmpty() && options.per_sample.isEmpty() && options.conclusion.isEmpty()) {
-        err << u"viloris-cli: нужен --all-samples ФАЙЛ, --per-sample ФАЙЛ и (или) --conclusion ФАЙЛ либо --out-dir "
+        err << u"viloris-cli: нужен --all-samples ФАЙЛ, --per-sample ФАЙЛ и (или) --conclusion ФАЙЛ либо "
+               u"--out-dir "
                u"ПАПКА\n"_s
             << command_usage(u"report"_s);
         return EXIT_USAGE;
@@ -273,7 +274,8 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
         out.flush();
         if (kind)
             recorder.record_protocol(run_id, export_path,
-                                     ProtocolRecord{*kind, path, fields->name_oper, fields->date_exp, {}}, err);
+                                     ProtocolRecord{*kind, path, fields->name_oper, fields->date_exp, {}},
+                                     err);
     };
     write(options.all_samples, ProtocolKind::AllSamples, write_result_to_pdf);
     write(options.per_sample, ProtocolKind::PerSample, write_result_by_sample_to_pdf);
@@ -350,7 +352,8 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
     };
     const Kind kinds[] = {
         {options.kinds.all_samples, ProtocolKind::AllSamples, u".all-samples.pdf"_s, write_result_to_pdf},
-        {options.kinds.per_sample, ProtocolKind::PerSample, u".per-sample.pdf"_s, write_result_by_sample_to_pdf},
+        {options.kinds.per_sample, ProtocolKind::PerSample, u".per-sample.pdf"_s,
+         write_result_by_sample_to_pdf},
         {options.kinds.conclusion, std::nullopt, u".conclusion.pdf"_s, write_conclusion_to_pdf}};
     CliRecording recorder(options.archive_url);
     const QDir folder(options.out_dir);
@@ -582,11 +585,12 @@ Result<DocumentKinds> document_kinds(const QString &kind)
     if (kind == u"both"_s)
         return DocumentKinds{};
     const auto refused = [] {
-        return failure(u"viloris-cli: --kind — both или через запятую all-samples, per-sample, conclusion\n"_s);
+        return failure(
+            u"viloris-cli: --kind — both или через запятую all-samples, per-sample, conclusion\n"_s);
     };
     DocumentKinds kinds{false, false, false};
     for (const QString &name : kind.split(u',')) {
-        bool *asked = name == u"all-samples"_s ? &kinds.all_samples
+        bool *asked = name == u"all-samples"_s  ? &kinds.all_samples
                       : name == u"per-sample"_s ? &kinds.per_sample
                       : name == u"conclusion"_s ? &kinds.conclusion
                                                 : nullptr;
@@ -627,10 +631,10 @@ struct NamedFile {
 Result<void> check_output_paths(const Options &options)
 {
     QList<NamedFile> outputs;
-    for (const NamedFile &output : {NamedFile{u"--all-samples"_s, options.all_samples},
-                                    NamedFile{u"--per-sample"_s, options.per_sample},
-                                    NamedFile{u"--conclusion"_s, options.conclusion},
-                                    NamedFile{u"--results-csv"_s, options.results_csv}}) {
+    for (const NamedFile &output :
+         {NamedFile{u"--all-samples"_s, options.all_samples},
+          NamedFile{u"--per-sample"_s, options.per_sample}, NamedFile{u"--conclusion"_s, options.conclusion},
+          NamedFile{u"--results-csv"_s, options.results_csv}}) {
         if (!output.path.isEmpty())
             outputs.append(output);
     }

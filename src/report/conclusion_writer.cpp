@@ -94,10 +94,12 @@ void gene_section(ElementList &elements, const GeneInterpretation &gene)
         body(elements, DRUGS_HEADING);
     }
     for (const DrugImplication &drug : gene.drugs) {
-        const QString source = drug.strength ? DRUG_SOURCE_AND_STRENGTH.arg(
-                                                   plain(drug.source), plain(strength_in_russian(*drug.strength)))
-                                             : DRUG_SOURCE.arg(plain(drug.source));
-        body(elements, DRUG_LINE.arg(plain(drug.drug_ru), plain(drug.drug), plain(drug.text)) + u' ' + source);
+        const QString source =
+            drug.strength
+                ? DRUG_SOURCE_AND_STRENGTH.arg(plain(drug.source), plain(strength_in_russian(*drug.strength)))
+                : DRUG_SOURCE.arg(plain(drug.source));
+        body(elements,
+             DRUG_LINE.arg(plain(drug.drug_ru), plain(drug.drug), plain(drug.text)) + u' ' + source);
     }
     if (!gene.limitations.isEmpty()) {
         elements.append(VerticalSpace{mm_to_points(1)});
