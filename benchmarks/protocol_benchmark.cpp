@@ -133,7 +133,7 @@ void write_long_name_of(benchmark::State &bench, const QString &unit, Writer wri
     QTemporaryDir dir;
     const QString path = dir.filePath(u"протокол.pdf"_s);
     for (auto _ : bench) {
-        const Result<void> outcome = writer(state, path, OPERATOR, DATE);
+        const Result<void> outcome = writer(state, path, OPERATOR, DATE, std::nullopt);
         if (!outcome.has_value())
             return bench.SkipWithError(outcome.error().text.toStdString().c_str());
     }

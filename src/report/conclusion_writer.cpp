@@ -8,6 +8,9 @@ namespace viloris {
 
 namespace {
 
+// The printable width of a page (pdf_output.h).
+constexpr double REPORT_WIDTH_MM = 180;
+
 const QString TITLE_LINE = u"по результатам фармакогенетического исследования"_s;
 const QString SAMPLE_LABEL = u"Образец : "_s;
 const QString OPERATOR_LABEL = u"Оператор : "_s;
@@ -72,42 +75,43 @@ QString activity_score_text(double score)
     return QString::number(score, 'g', 3).replace(u'.', u',');
 }
 
+// A gene's lines as one cell of a table of one row without lines: the
+// layout never splits a row over two pages while it fits on one
+// (pagination.h), so a gene's heading never stands alone at the foot of a
+// page, apart from its variants and drugs. Qt's text documents know no
+// "keep with next" for paragraphs.
 void gene_section(ElementList &elements, const GeneInterpretation &gene)
 {
-    heading(elements, GENE_HEADING.arg(plain(gene.gene)));
-    elements.append(VerticalSpace{mm_to_points(1)});
-    body(elements, VARIANTS_HEADING);
+    QStringList lines = {GENE_HEADING.arg(plain(gene.gene)), VARIANTS_HEADING};
     for (const TestedVariant &variant : gene.variants)
-        body(elements, VARIANT_LINE.arg(plain(variant.name), plain(variant.rsid), plain(variant.change),
-                                        plain(variant.call)));
-    body(elements, DIPLOTYPE_LINE.arg(gene.diplotype ? plain(*gene.diplotype) : NO_DIPLOTYPE));
+        lines.append(VARIANT_LINE.arg(plain(variant.name), plain(variant.rsid), plain(variant.change),
+                                      plain(variant.call)));
+    lines.append(DIPLOTYPE_LINE.arg(gene.diplotype ? plain(*gene.diplotype) : NO_DIPLOTYPE));
     QString phenotype = PHENOTYPE_LINE.arg(plain(gene.phenotype_ru), plain(gene.phenotype));
     if (gene.activity_score)
         phenotype += ACTIVITY_SCORE.arg(activity_score_text(*gene.activity_score));
-    body(elements, phenotype);
+    lines.append(phenotype);
     if (gene.reason)
-        body(elements, plain(*gene.reason));
-    elements.append(VerticalSpace{mm_to_points(1)});
-    body(elements, plain(gene.text));
-    if (!gene.drugs.isEmpty()) {
-        elements.append(VerticalSpace{mm_to_points(1)});
-        body(elements, DRUGS_HEADING);
-    }
+        lines.append(plain(*gene.reason));
+    lines.append(plain(gene.text));
+    if (!gene.drugs.isEmpty())
+        lines.append(DRUGS_HEADING);
     for (const DrugImplication &drug : gene.drugs) {
         const QString source =
             drug.strength
                 ? DRUG_SOURCE_AND_STRENGTH.arg(plain(drug.source), plain(strength_in_russian(*drug.strength)))
                 : DRUG_SOURCE.arg(plain(drug.source));
-        body(elements,
-             DRUG_LINE.arg(plain(drug.drug_ru), plain(drug.drug), plain(drug.text)) + u' ' + source);
+        lines.append(DRUG_LINE.arg(plain(drug.drug_ru), plain(drug.drug), plain(drug.text)) + u' ' + source);
     }
-    if (!gene.limitations.isEmpty()) {
-        elements.append(VerticalSpace{mm_to_points(1)});
-        body(elements, LIMITATIONS_HEADING);
-    }
+    if (!gene.limitations.isEmpty())
+        lines.append(LIMITATIONS_HEADING);
     for (const QString &limitation : gene.limitations)
-        body(elements, LIMITATION_LINE.arg(plain(limitation)));
-    elements.append(VerticalSpace{mm_to_points(5)});
+        lines.append(LIMITATION_LINE.arg(plain(limitation)));
+    Table table;
+    table.rows = {{Paragraph{lines.join(u"<br />"_s), ParagraphStyle::Body}}};
+    table.column_widths = {mm_to_points(REPORT_WIDTH_MM)};
+    elements.append(table);
+    elements.append(VerticalSpace{mm_to_points(3)});
 }
 
 void closing_lines(ElementList &elements, const RunInterpretation &interpretation)

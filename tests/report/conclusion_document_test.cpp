@@ -63,8 +63,8 @@ RunInterpretation interpretation_of(const QList<SampleInterpretation> &samples)
     return interpretation;
 }
 
-// Each paragraph's printed text, one entry per paragraph; a page break is
-// "<page>".
+// The printed lines: each paragraph's text, a table cell's paragraph line
+// by line; a page break is "<page>".
 QStringList printed_lines(const ElementList &elements)
 {
     QStringList lines;
@@ -73,6 +73,12 @@ QStringList printed_lines(const ElementList &elements)
             lines.append(markup_plain_text(paragraph->markup));
         else if (std::holds_alternative<PageBreak>(element))
             lines.append(u"<page>"_s);
+        else if (const Table *table = std::get_if<Table>(&element)) {
+            for (const TableRow &row : table->rows) {
+                for (const TableCell &cell : row)
+                    lines += markup_plain_text(std::get<Paragraph>(cell).markup).split(QChar(0x2028));
+            }
+        }
     }
     return lines;
 }
@@ -122,6 +128,17 @@ TEST(ConclusionDocument, ListsEachGeneThenTheClosingLinesOnePageRunPerSample)
                                                            u"Дата исследования : 2026-12-01"_s};
     EXPECT_EQ(printed_lines(elements), first_sample + indeterminate + kClosing + QStringList{u"<page>"_s} +
                                            second_sample + indeterminate + kClosing);
+    // Each gene is one table of one row and one cell, which the layout keeps
+    // on one page.
+    qsizetype tables = 0;
+    for (const ReportElement &element : elements) {
+        if (const Table *table = std::get_if<Table>(&element)) {
+            ++tables;
+            EXPECT_EQ(table->rows.size(), 1);
+            EXPECT_EQ(table->rows.value(0).size(), 1);
+        }
+    }
+    EXPECT_EQ(tables, 3);
     // The page break stands between the samples only.
     EXPECT_FALSE(std::holds_alternative<PageBreak>(elements.front()));
     EXPECT_FALSE(std::holds_alternative<PageBreak>(elements.back()));
