@@ -1,10 +1,12 @@
-// The two protocols of a full plate: the element list alone, and the whole
-// save (element list, layout, PDF, written to a file). The run comes from a
-// load of a generated export, as after the menu command.
+// The two protocols and the conclusion of a full plate: the element list
+// alone, and the whole save (element list, layout, PDF, written to a file).
+// The run comes from a load of a generated export, as after the menu
+// command.
 
 #include "plate_exports.h"
 
 #include "analysis/run_outcome.h"
+#include "report/conclusion_writer.h"
 #include "report/pdf_output.h"
 #include "report/protocol_writer.h"
 #include "report/report_fonts.h"
@@ -80,6 +82,12 @@ void write_both_protocols(benchmark::State &bench, const PlateLayout &(*plate)()
                 return bench.SkipWithError(written.error().text.toStdString().c_str());
         }
     }
+}
+
+// The conclusion's element list with the interpretation it is made from.
+ElementList interpreted_conclusion(const RunState &state, const QString &operator_name, const QString &date)
+{
+    return build_conclusion_document(interpret_run(state), operator_name, date);
 }
 
 // The PDF of a protocol made in memory, without the file: the layout and the
@@ -192,6 +200,15 @@ BENCHMARK_CAPTURE(write_protocol, all_samples_four_sets, &write_result_to_pdf, &
 BENCHMARK_CAPTURE(write_protocol, per_sample_one_set, &write_result_by_sample_to_pdf, &one_set_plate)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(write_protocol, per_sample_four_sets, &write_result_by_sample_to_pdf, &four_set_plate)
+    ->Unit(benchmark::kMillisecond);
+
+// The conclusion of 92 samples (one set) and of 20 samples with four sets
+// each: a person waits for it as for a protocol, under a second.
+BENCHMARK_CAPTURE(build_document, conclusion_one_set, &interpreted_conclusion, &one_set_plate)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(write_protocol, conclusion_one_set, &write_conclusion_to_pdf, &one_set_plate)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(write_protocol, conclusion_four_sets, &write_conclusion_to_pdf, &four_set_plate)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace viloris::bench

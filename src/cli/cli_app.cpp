@@ -16,6 +16,7 @@
 #include "plot/plot_model.h"
 #include "protocol/results_csv.h"
 #include "protocol/save_rules.h"
+#include "report/conclusion_writer.h"
 #include "report/protocol_writer.h"
 #include "report/report_fonts.h"
 
@@ -31,7 +32,12 @@ namespace viloris {
 
 namespace {
 
-enum class ProtocolKinds { AllSamples, PerSample, Both };
+// The documents a batch writes for each export (--kind).
+struct DocumentKinds {
+    bool all_samples = true;
+    bool per_sample = true;
+    bool conclusion = false;
+};
 
 struct Options {
     QString command;
@@ -44,8 +50,9 @@ struct Options {
     QString date;
     QString all_samples;
     QString per_sample;
+    QString conclusion;
     QString out_dir;
-    ProtocolKinds kinds = ProtocolKinds::Both;
+    DocumentKinds kinds;
     bool overwrite = false;
     bool strict = false;
     QString format = u"png"_s;
@@ -227,8 +234,10 @@ bool register_fonts_or_say(QTextStream &err)
 // The one-export form with named files, exactly as it always was.
 int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
 {
-    if (options.all_samples.isEmpty() && options.per_sample.isEmpty()) {
-        err << u"viloris-cli: нужен --all-samples ФАЙЛ и (или) --per-sample ФАЙЛ либо --out-dir ПАПКА\n"_s
+    if (options.all_samples.isEmpty() && options.per_sample.isEmpty() && options.conclusion.isEmpty()) {
+        err << u"viloris-cli: нужен --all-samples ФАЙЛ, --per-sample ФАЙЛ и (или) --conclusion ФАЙЛ либо "
+               u"--out-dir "
+               u"ПАПКА\n"_s
             << command_usage(u"report"_s);
         return EXIT_USAGE;
     }
@@ -255,7 +264,9 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
     if (!register_fonts_or_say(err))
         return EXIT_WRITE_FAILED;
     int status = EXIT_PASSED;
-    const auto write = [&](const QString &path, ProtocolKind kind, auto writer) {
+    // The conclusion is written as the protocols are but recorded as none:
+    // the archive's protocol records know the two protocols only.
+    const auto write = [&](const QString &path, std::optional<ProtocolKind> kind, ProtocolWriter writer) {
         if (path.isEmpty())
             return;
         const Result<void> outcome =
@@ -267,11 +278,14 @@ int report_to_files(const Options &options, QTextStream &out, QTextStream &err)
         }
         out << visible_text(path) << u'\n';
         out.flush();
-        recorder.record_protocol(run_id, export_path,
-                                 ProtocolRecord{kind, path, fields->name_oper, fields->date_exp, {}}, err);
+        if (kind)
+            recorder.record_protocol(run_id, export_path,
+                                     ProtocolRecord{*kind, path, fields->name_oper, fields->date_exp, {}},
+                                     err);
     };
     write(options.all_samples, ProtocolKind::AllSamples, write_result_to_pdf);
     write(options.per_sample, ProtocolKind::PerSample, write_result_by_sample_to_pdf);
+    write(options.conclusion, std::nullopt, write_conclusion_to_pdf);
     return status;
 }
 
@@ -337,15 +351,16 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         return EXIT_WRITE_FAILED;
 
     struct Kind {
-        ProtocolKinds kind;
-        ProtocolKind archived_as;
+        bool asked;
+        std::optional<ProtocolKind> archived_as; // the conclusion is recorded as no protocol
         QString suffix;
         ProtocolWriter writer;
     };
     const Kind kinds[] = {
-        {ProtocolKinds::AllSamples, ProtocolKind::AllSamples, u".all-samples.pdf"_s, write_result_to_pdf},
-        {ProtocolKinds::PerSample, ProtocolKind::PerSample, u".per-sample.pdf"_s,
-         write_result_by_sample_to_pdf}};
+        {options.kinds.all_samples, ProtocolKind::AllSamples, u".all-samples.pdf"_s, write_result_to_pdf},
+        {options.kinds.per_sample, ProtocolKind::PerSample, u".per-sample.pdf"_s,
+         write_result_by_sample_to_pdf},
+        {options.kinds.conclusion, std::nullopt, u".conclusion.pdf"_s, write_conclusion_to_pdf}};
     CliRecording recorder(options.archive_url);
     const QDir folder(options.out_dir);
     QStringList written_in_batch;
@@ -372,7 +387,7 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         }
         const QString stem = QFileInfo(path).completeBaseName();
         for (const Kind &kind : kinds) {
-            if (options.kinds != ProtocolKinds::Both && options.kinds != kind.kind)
+            if (!kind.asked)
                 continue;
             const QString target = folder.filePath(stem + kind.suffix);
             const auto say = [&](const QString &why) {
@@ -393,9 +408,10 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
             written_in_batch.append(target);
             out << visible_text(target) << u'\n';
             out.flush();
-            recorder.record_protocol(
-                run_id, path,
-                ProtocolRecord{kind.archived_as, target, fields->name_oper, fields->date_exp, {}}, err);
+            if (kind.archived_as)
+                recorder.record_protocol(
+                    run_id, path,
+                    ProtocolRecord{*kind.archived_as, target, fields->name_oper, fields->date_exp, {}}, err);
         }
     }
     return status;
@@ -463,6 +479,7 @@ struct CommandLine {
     const QCommandLineOption date = cli_option(u"date"_s);
     const QCommandLineOption all_samples = cli_option(u"all-samples"_s);
     const QCommandLineOption per_sample = cli_option(u"per-sample"_s);
+    const QCommandLineOption conclusion = cli_option(u"conclusion"_s);
     const QCommandLineOption out_dir = cli_option(u"out-dir"_s);
     const QCommandLineOption kind = cli_option(u"kind"_s);
     const QCommandLineOption plot_out = cli_option(u"out"_s);
@@ -568,21 +585,34 @@ TrendOptions trend_options(const CommandLine &line)
     return options;
 }
 
-Result<ProtocolKinds> protocol_kinds(const QString &kind)
+// "both" (the two protocols), or a comma-separated list of all-samples,
+// per-sample and conclusion, each at most once.
+Result<DocumentKinds> document_kinds(const QString &kind)
 {
-    if (kind == u"all-samples"_s)
-        return ProtocolKinds::AllSamples;
-    if (kind == u"per-sample"_s)
-        return ProtocolKinds::PerSample;
     if (kind == u"both"_s)
-        return ProtocolKinds::Both;
-    return failure(u"viloris-cli: --kind — all-samples, per-sample или both\n"_s);
+        return DocumentKinds{};
+    const auto refused = [] {
+        return failure(
+            u"viloris-cli: --kind — both или через запятую all-samples, per-sample, conclusion\n"_s);
+    };
+    DocumentKinds kinds{false, false, false};
+    for (const QString &name : kind.split(u',')) {
+        bool *asked = name == u"all-samples"_s  ? &kinds.all_samples
+                      : name == u"per-sample"_s ? &kinds.per_sample
+                      : name == u"conclusion"_s ? &kinds.conclusion
+                                                : nullptr;
+        if (!asked || *asked)
+            return refused();
+        *asked = true;
+    }
+    return kinds;
 }
 
 // How report's options go together.
 Result<void> check_report_options(const CommandLine &line, const Options &options)
 {
-    const bool to_files = line.is_set(line.all_samples) || line.is_set(line.per_sample);
+    const bool to_files =
+        line.is_set(line.all_samples) || line.is_set(line.per_sample) || line.is_set(line.conclusion);
     if (to_files && line.is_set(line.out_dir))
         return failure(
             u"viloris-cli: report пишет либо в названные файлы, либо в папку --out-dir, но не туда и туда\n"_s);
@@ -608,9 +638,10 @@ struct NamedFile {
 Result<void> check_output_paths(const Options &options)
 {
     QList<NamedFile> outputs;
-    for (const NamedFile &output : {NamedFile{u"--all-samples"_s, options.all_samples},
-                                    NamedFile{u"--per-sample"_s, options.per_sample},
-                                    NamedFile{u"--results-csv"_s, options.results_csv}}) {
+    for (const NamedFile &output :
+         {NamedFile{u"--all-samples"_s, options.all_samples},
+          NamedFile{u"--per-sample"_s, options.per_sample}, NamedFile{u"--conclusion"_s, options.conclusion},
+          NamedFile{u"--results-csv"_s, options.results_csv}}) {
         if (!output.path.isEmpty())
             outputs.append(output);
     }
@@ -658,13 +689,14 @@ Result<Options> export_command_options(const CommandLine &line, Options options)
     options.date = line.value(line.date);
     options.all_samples = line.value(line.all_samples);
     options.per_sample = line.value(line.per_sample);
+    options.conclusion = line.value(line.conclusion);
     options.out_dir = line.is_set(line.plot_out) ? line.value(line.plot_out) : line.value(line.out_dir);
     if (line.is_set(line.format))
         options.format = line.value(line.format);
     options.overwrite = line.is_set(line.overwrite);
     options.strict = line.is_set(line.strict);
     if (line.is_set(line.kind)) {
-        const Result<ProtocolKinds> kinds = protocol_kinds(line.value(line.kind));
+        const Result<DocumentKinds> kinds = document_kinds(line.value(line.kind));
         if (!kinds)
             return tl::unexpected(kinds.error());
         options.kinds = *kinds;

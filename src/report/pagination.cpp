@@ -71,12 +71,14 @@ qsizetype table_to_share_with_footer(const ElementList &page)
 }
 
 // `before`, then the header rows of `table` with the first `rows` of its
-// other rows.
+// other rows. A table without header rows (the conclusion's) and no rows
+// of it is no table at all: `before` alone.
 std::unique_ptr<QTextDocument> lay_out_with_rows(const ElementList &before, const Table &table,
                                                  qsizetype rows)
 {
     ElementList elements = before;
-    elements.append(table_part(table, table.repeat_rows, table.repeat_rows + rows));
+    if (table.repeat_rows + rows > 0)
+        elements.append(table_part(table, table.repeat_rows, table.repeat_rows + rows));
     return lay_out_document(elements);
 }
 

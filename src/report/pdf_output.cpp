@@ -139,19 +139,20 @@ bool refill_last_row(QTextDocument &document, const ElementList &previous, const
 
 } // namespace
 
-void set_up_protocol_page(QPdfWriter &writer)
+void set_up_protocol_page(QPdfWriter &writer, const QString &title)
 {
     writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     writer.setResolution(72);
     writer.setPageLayout(protocol_page_layout());
-    writer.setTitle(PROTOCOL_PDF_TITLE);
+    writer.setTitle(title);
     writer.setCreator(PROTOCOL_PDF_CREATOR);
 }
 
-bool print_document(const ElementList &elements, QIODevice &device, const QByteArray &xmp_metadata)
+bool print_document(const ElementList &elements, QIODevice &device, const QByteArray &xmp_metadata,
+                    const QString &title)
 {
     QPdfWriter writer(&device);
-    set_up_protocol_page(writer);
+    set_up_protocol_page(writer, title);
     if (!xmp_metadata.isEmpty())
         writer.setDocumentXmpMetadata(xmp_metadata);
     QPainter painter;
@@ -229,12 +230,13 @@ void keep_blocks_on_their_pages(QTextDocument &document)
     cursor.endEditBlock();
 }
 
-PdfDocumentMetadata protocol_metadata(const PdfInfoEntries &information, const QDateTime &created)
+PdfDocumentMetadata protocol_metadata(const PdfInfoEntries &information, const QDateTime &created,
+                                      const QString &title)
 {
     for ([[maybe_unused]] const auto &[name, text] : information)
         Q_ASSERT_X(name == "Subject" || name == "Keywords", "protocol_metadata",
                    "only Subject and Keywords have their place in the XMP metadata");
-    return {PROTOCOL_PDF_TITLE,
+    return {title,
             PROTOCOL_PDF_CREATOR,
             u"Qt "_s + QString::fromLatin1(qVersion()),
             pdf_info_value(information, "Subject").value_or(QString()),
@@ -244,7 +246,7 @@ PdfDocumentMetadata protocol_metadata(const PdfInfoEntries &information, const Q
 
 Result<void> write_document_to_pdf(const ElementList &elements, const QString &path,
                                    const PdfInfoEntries &information,
-                                   const std::optional<ArchiveAnchor> &anchor)
+                                   const std::optional<ArchiveAnchor> &anchor, const QString &title)
 {
     // A protocol set in a fallback face would look finished and be wrong;
     // without the report fonts nothing is written.
@@ -256,14 +258,14 @@ Result<void> write_document_to_pdf(const ElementList &elements, const QString &p
     // into line with the packet, the creation date included, so the two
     // agree as PDF/A requires even when Qt's reading falls on the next
     // second.
-    PdfDocumentMetadata metadata = protocol_metadata(information, QDateTime::currentDateTime());
+    PdfDocumentMetadata metadata = protocol_metadata(information, QDateTime::currentDateTime(), title);
     metadata.anchor = anchor;
     // The PDF engine ignores what its device refuses; the document is made in
     // memory first and then written with every byte accounted for.
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
-    if (!print_document(elements, buffer, pdf_a1b_xmp_packet(metadata)))
+    if (!print_document(elements, buffer, pdf_a1b_xmp_packet(metadata), title))
         return failure(u"не удалось сформировать PDF-документ"_s);
     // QPdfWriter has no setting for a font's /BaseFont, and Qt puts the
     // subset tag into the font descriptor's /FontName only; the tag goes in

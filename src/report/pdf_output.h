@@ -28,17 +28,19 @@ inline const QString PROTOCOL_PDF_TITLE = u"Протокол"_s;
 inline const QString PROTOCOL_PDF_CREATOR = u"ПО Вилорис %1"_s.arg(VILORIS_VERSION);
 
 // A4 portrait, margins left 20 mm, right 10 mm, top 10 mm, bottom 10 mm,
-// 72 dpi, the document's title and creator, and PDF/A-1b: Qt then embeds
-// the XMP metadata, an sRGB output intent and a file identifier.
-void set_up_protocol_page(QPdfWriter &writer);
+// 72 dpi, the document's title (the protocols': PROTOCOL_PDF_TITLE) and
+// creator, and PDF/A-1b: Qt then embeds the XMP metadata, an sRGB output
+// intent and a file identifier.
+void set_up_protocol_page(QPdfWriter &writer, const QString &title = PROTOCOL_PDF_TITLE);
 
 // Prints `elements` as PDF into the open `device` through Qt's text
 // documents and PDF engine, the pages of lay_out_pages one after another.
 // Each page's PDF holds the text printed on that page only (see
 // keep_blocks_on_their_pages). `xmp_metadata` is the document's XMP packet;
-// when empty, Qt writes its own. False when the PDF engine cannot start on
-// the device.
-bool print_document(const ElementList &elements, QIODevice &device, const QByteArray &xmp_metadata = {});
+// when empty, Qt writes its own. `title` is the document's title. False
+// when the PDF engine cannot start on the device.
+bool print_document(const ElementList &elements, QIODevice &device, const QByteArray &xmp_metadata = {},
+                    const QString &title = PROTOCOL_PDF_TITLE);
 
 // Cuts every block of `document` whose lines lie on more than one page into
 // one block per page, at the first line of each further page. The lines stay
@@ -50,10 +52,11 @@ bool print_document(const ElementList &elements, QIODevice &device, const QByteA
 // cut so prints its last line on the first page unjustified.
 void keep_blocks_on_their_pages(QTextDocument &document);
 
-// The metadata of a protocol made at `created` (to the second): the title
-// and creator above, Qt as the producer, and Subject and Keywords from
-// `information`, the only entries it may hold.
-PdfDocumentMetadata protocol_metadata(const PdfInfoEntries &information, const QDateTime &created);
+// The metadata of a protocol made at `created` (to the second): `title`
+// (the protocols' by default) and the creator above, Qt as the producer,
+// and Subject and Keywords from `information`, the only entries it may hold.
+PdfDocumentMetadata protocol_metadata(const PdfInfoEntries &information, const QDateTime &created,
+                                      const QString &title = PROTOCOL_PDF_TITLE);
 
 // Writes `elements` to `path` through write_file_atomically: the file appears
 // whole or not at all, and an existing file of that name is replaced only by
@@ -63,8 +66,11 @@ PdfDocumentMetadata protocol_metadata(const PdfInfoEntries &information, const Q
 // (protocol_metadata) entry by entry; `information` (Subject, Keywords) is
 // in both and shown on no page. On failure returns the system's reason.
 // With `anchor`, the XMP metadata carries it too (pdf_a1b_xmp_packet).
+// `title` is the document's title in both: the protocols' unless another
+// document (the conclusion) names its own.
 Result<void> write_document_to_pdf(const ElementList &elements, const QString &path,
                                    const PdfInfoEntries &information = {},
-                                   const std::optional<ArchiveAnchor> &anchor = std::nullopt);
+                                   const std::optional<ArchiveAnchor> &anchor = std::nullopt,
+                                   const QString &title = PROTOCOL_PDF_TITLE);
 
 } // namespace viloris

@@ -13,6 +13,8 @@ ParagraphStyleSpec paragraph_style_spec(ParagraphStyle style)
         return {11, 12, Qt::AlignLeft};
     case ParagraphStyle::Footer:
         return {10, 11, Qt::AlignJustify};
+    case ParagraphStyle::Body:
+        return {10, 12, Qt::AlignLeft};
     }
     Q_UNREACHABLE();
     return {};

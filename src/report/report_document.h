@@ -20,7 +20,9 @@ constexpr double mm_to_points(double mm)
     return mm * POINTS_PER_MM;
 }
 
-enum class ParagraphStyle { Title, HeaderCell, Footer };
+// Body is the conclusion's running text (report/conclusion_writer.h); the
+// protocols never use it.
+enum class ParagraphStyle { Title, HeaderCell, Footer, Body };
 
 // Size, leading and alignment of a paragraph style. Every style is set in the
 // report family; none sets colour, indents or space around the paragraph.

@@ -6,6 +6,7 @@
 #include "catalogue/assay_catalogue.h"
 #include "genotyping/call_explanation.h"
 #include "import/export_file.h"
+#include "report/conclusion_writer.h"
 #include "ui/accessible.h"
 #include "ui/archive_window.h"
 #include "ui/control_table_widget.h"
@@ -368,6 +369,9 @@ void MainWindow::create_menu()
     item(MENU_ITEM_SAVE_ALL, QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::on_save_all_result);
     item(MENU_ITEM_SAVE_BY_SAMPLE, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
          &MainWindow::on_save_result_by_sample);
+    // Ctrl+E, since Z (for "заключение") is a field's undo, and with Shift
+    // its redo.
+    item(MENU_ITEM_SAVE_CONCLUSION, QKeySequence(Qt::CTRL | Qt::Key_E), &MainWindow::on_save_conclusion);
     commands->addSeparator();
     item(MENU_ITEM_ABOUT, QKeySequence(Qt::Key_F1), &MainWindow::about_programm);
     QAction *quit = commands->addAction(MENU_ITEM_EXIT);
@@ -631,6 +635,17 @@ void MainWindow::on_save_result_by_sample()
         dateEntry->text(), *dialogs_, &write_result_by_sample_to_pdf, anchor_of(recorded_run_));
     if (!written.isEmpty())
         record_protocol(ProtocolKind::PerSample, written);
+}
+
+// The conclusion goes through the protocols' checks and questions; the
+// archive records protocols only, so it records nothing of it.
+void MainWindow::on_save_conclusion()
+{
+    if (!save_without_the_check())
+        return;
+    run_save_command(outcome_.state, notice_texts(outcome_.notices), archive_findings_, session_,
+                     userEntry->text(), dateEntry->text(), *dialogs_, &write_conclusion_to_pdf,
+                     anchor_of(recorded_run_));
 }
 
 void MainWindow::draw_clean_tblQC_v2()

@@ -124,6 +124,9 @@ public:
     // The save buttons' commands, run on the release of the left button.
     void on_save_all_result();
     void on_save_result_by_sample();
+    // The drop-down's "Сохранить заключение": the same checks and dialogs,
+    // report/conclusion_writer.h's document.
+    void on_save_conclusion();
 
     // The about box text: three lines, each ending with a line break.
     static QString msgAboutProgram();

@@ -54,6 +54,8 @@ inline const QString MENU_ITEM_ARCHIVE = u"&Архив…"_s;
 inline const QString MENU_ITEM_TRENDS = u"&Контроль качества по сериям…"_s;
 inline const QString MENU_ITEM_SAVE_ALL = u"Сохранить результаты по &всем образцам…"_s;
 inline const QString MENU_ITEM_SAVE_BY_SAMPLE = u"Сохранить результаты по &каждому образцу…"_s;
+// Only in the drop-down: the conclusion is no protocol and has no button.
+inline const QString MENU_ITEM_SAVE_CONCLUSION = u"Сохранить &заключение…"_s;
 inline const QString MENU_ITEM_ABOUT = u"&О программе"_s;
 inline const QString MENU_ITEM_EXIT = u"В&ыход"_s;
 

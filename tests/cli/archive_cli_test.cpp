@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -314,6 +315,27 @@ TEST(CliArchive, ReportRecordsEachProtocolWithItsHash)
 // row without a sample name (failed on load). A number this version does
 // not know, as a newer one might store, stays a bare number. The JSON keeps
 // the stored numbers.
+// The archive's protocol records know the two protocols: a conclusion
+// written beside them is recorded as none, and the protocols as always.
+TEST(CliArchive, ReportRecordsNoConclusion)
+{
+    QTemporaryDir home;
+    const QString archive = home.filePath(u"a.sqlite"_s);
+    const CliRun reported =
+        run_cli({u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова А.А."_s, u"--date"_s,
+                 u"2026-12-15"_s, u"--out-dir"_s, home.path(), u"--kind"_s, u"all-samples,conclusion"_s,
+                 u"--archive"_s, archive},
+                home.path());
+    ASSERT_EQ(reported.status, 0) << reported.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(u"cli_passing.conclusion.pdf"_s)));
+    const CliRun shown =
+        run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"1"_s, u"--json"_s}, home.path());
+    ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
+    const QJsonArray protocols = QJsonDocument::fromJson(shown.out).object()[u"protocols"_s].toArray();
+    ASSERT_EQ(protocols.size(), 1);
+    EXPECT_EQ(protocols[0][u"kind"_s].toString(), u"all-samples"_s);
+}
+
 TEST(CliArchive, ShowNamesMissingCqAndTargetStatuses)
 {
     QTemporaryDir home;

@@ -400,6 +400,50 @@ TEST(CliReport, WritesBothProtocols)
     EXPECT_EQ(QString::fromUtf8(run.out), all + u'\n' + per + u'\n');
 }
 
+// The conclusion alone or after the protocols, each file's name printed as
+// it is written, in the order all-samples, per-sample, conclusion.
+TEST(CliReport, WritesTheConclusionAloneOrAfterTheProtocols)
+{
+    QTemporaryDir dir;
+    const QString all = dir.filePath(u"all.pdf"_s);
+    const QString conclusion = dir.filePath(u"заключение.pdf"_s);
+    const QStringList common = {
+        u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова"_s, u"--date"_s, u"2026-12-01"_s};
+    const CliRun alone = run_cli(common + QStringList{u"--conclusion"_s, conclusion});
+    ASSERT_EQ(alone.status, 0) << alone.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(alone.out), conclusion + u'\n');
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"заключение.pdf"_s});
+    QFile file(conclusion);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
+    file.close();
+
+    const CliRun both = run_cli(common + QStringList{u"--conclusion"_s, conclusion, u"--all-samples"_s, all});
+    ASSERT_EQ(both.status, 0) << both.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(both.out), all + u'\n' + conclusion + u'\n');
+}
+
+// The conclusion is refused where the protocols are: a run that did not
+// pass, fields that do not pass, notices under --strict; nothing is written.
+TEST(CliReport, ConclusionTakesTheProtocolsRefusals)
+{
+    QTemporaryDir dir;
+    const QString conclusion = dir.filePath(u"c.pdf"_s);
+    const auto report = [&](const char *export_name, const QString &date, const QStringList &extra = {}) {
+        return run_cli(QStringList{u"report"_s, fixture(export_name), u"--operator"_s, u"Иванова"_s,
+                                   u"--date"_s, date, u"--conclusion"_s, conclusion} +
+                       extra);
+    };
+    const CliRun failing = report("cli_failing.txt", u"2026-12-01"_s);
+    EXPECT_EQ(failing.status, 1);
+    EXPECT_EQ(failing.err, kNotPassed + u'\n');
+    const CliRun bad_date = report("cli_passing.txt", u"2019-02-29"_s);
+    EXPECT_EQ(bad_date.status, 2);
+    EXPECT_EQ(bad_date.err, kBadDate + u'\n');
+    EXPECT_TRUE(failing.out.isEmpty() && bad_date.out.isEmpty());
+    EXPECT_FALSE(QFile::exists(conclusion));
+}
+
 TEST(CliReport, FailedWriteSaysWhyAndLeavesNothing)
 {
     QTemporaryDir dir;
@@ -871,11 +915,15 @@ TEST(CliReport, ProtocolsCarryOperatorDateAndExportInTheirInformation)
     ASSERT_TRUE(dir.isValid());
     const QString all = dir.filePath(u"a.pdf"_s);
     const QString per = dir.filePath(u"p.pdf"_s);
+    const QString conclusion = dir.filePath(u"c.pdf"_s);
     ASSERT_EQ(run_cli({u"report"_s, fixture("cli_passing.txt"), u"--operator"_s, u"Иванова А. А."_s,
-                       u"--date"_s, u"2026-12-01"_s, u"--all-samples"_s, all, u"--per-sample"_s, per})
+                       u"--date"_s, u"2026-12-01"_s, u"--all-samples"_s, all, u"--per-sample"_s, per,
+                       u"--conclusion"_s, conclusion})
                   .status,
               0);
-    for (const QString &pdf : {all, per}) {
+    // The conclusion carries what the protocols carry, under its own title.
+    for (const auto &[pdf, title] : {std::pair{all, u"Протокол"_s}, std::pair{per, u"Протокол"_s},
+                                     std::pair{conclusion, u"Заключение"_s}}) {
         QProcess info;
         info.start(pdfinfo, {pdf});
         ASSERT_TRUE(info.waitForFinished(30000));
@@ -886,7 +934,7 @@ TEST(CliReport, ProtocolsCarryOperatorDateAndExportInTheirInformation)
         EXPECT_TRUE(text.contains(u"Keywords:        cli_passing.txt; SHA-256 "
                                   u"1c1dc2689d09d1f7f89441fa32551ed89bcd570b0c6556895b245a27988073d2\n"_s))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(u"Title:           Протокол\n"_s)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"Title:           "_s + title + u'\n')) << text.toStdString();
     }
 }
 
@@ -1008,6 +1056,66 @@ TEST(CliBatchReport, NeverReplacesAProtocolWithoutOverwrite)
     EXPECT_EQ(replaced.status, 0) << replaced.err.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF-"));
+}
+
+// --kind takes a list: exactly the documents it names, in the fixed order
+// all-samples, per-sample, conclusion, whatever the list's order.
+TEST(CliBatchReport, KindListWritesExactlyTheNamedDocuments)
+{
+    struct KindCase {
+        QString kind;
+        QStringList files;
+    };
+    const QList<KindCase> cases = {
+        {u"conclusion"_s, {u"cli_passing.conclusion.pdf"_s}},
+        {u"conclusion,all-samples"_s, {u"cli_passing.all-samples.pdf"_s, u"cli_passing.conclusion.pdf"_s}},
+        {u"per-sample,all-samples"_s, {u"cli_passing.all-samples.pdf"_s, u"cli_passing.per-sample.pdf"_s}},
+        {u"all-samples,per-sample,conclusion"_s,
+         {u"cli_passing.all-samples.pdf"_s, u"cli_passing.conclusion.pdf"_s,
+          u"cli_passing.per-sample.pdf"_s}},
+    };
+    for (const KindCase &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        Folder out;
+        ASSERT_TRUE(out.dir.isValid());
+        const CliRun run = run_cli(report_batch({fixture("cli_failing.txt"), fixture("cli_passing.txt")},
+                                                out.dir.path(), {u"--kind"_s, c.kind}));
+        EXPECT_EQ(run.status, 1) << "the failing export is skipped: " << run.err.toStdString();
+        EXPECT_EQ(out.files(), c.files);
+        QStringList printed;
+        for (const QString &suffix : {u".all-samples.pdf"_s, u".per-sample.pdf"_s, u".conclusion.pdf"_s}) {
+            if (c.files.contains(u"cli_passing"_s + suffix))
+                printed.append(out.path(u"cli_passing"_s + suffix));
+        }
+        EXPECT_EQ(QString::fromUtf8(run.out), printed.join(u'\n') + u'\n');
+    }
+}
+
+// A conclusion already in the folder is kept without --overwrite, like a
+// protocol; the conclusion traces to its export as a protocol does.
+TEST(CliBatchReport, KeepsAnExistingConclusionWithoutOverwrite)
+{
+    Folder out;
+    ASSERT_TRUE(out.dir.isValid());
+    const QString existing = out.path(u"cli_passing.conclusion.pdf"_s);
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("signed yesterday");
+    }
+    const CliRun kept =
+        run_cli(report_batch({fixture("cli_passing.txt")}, out.dir.path(), {u"--kind"_s, u"conclusion"_s}));
+    EXPECT_EQ(kept.status, 3);
+    EXPECT_EQ(kept.err, fixture("cli_passing.txt") + u": "_s + existing +
+                            u": не записан: файл уже есть (чтобы заменить его, задайте --overwrite)\n"_s);
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "signed yesterday");
+    file.close();
+    const CliRun replaced = run_cli(report_batch({fixture("cli_passing.txt")}, out.dir.path(),
+                                                 {u"--kind"_s, u"conclusion"_s, u"--overwrite"_s}));
+    EXPECT_EQ(replaced.status, 0) << replaced.err.toStdString();
+    EXPECT_EQ(run_cli({u"verify"_s, existing, fixture("cli_passing.txt")}).status, 0);
 }
 
 // Two exports of one name from two folders would make the same protocol

@@ -43,9 +43,11 @@ const QString kAnalyzeUsage =
     u"использование: viloris-cli analyze ВЫГРУЗКА... [--json [--explain] [--interpretation]] [--results-csv ФАЙЛ] [--archive URL]\n"_s;
 const QString kReportUsage =
     u"использование: viloris-cli report ВЫГРУЗКА --operator ИМЯ --date ДАТА [--all-samples ФАЙЛ] "
-    u"[--per-sample ФАЙЛ] [--strict] [--archive URL]\n"
+    u"[--per-sample ФАЙЛ] [--conclusion ФАЙЛ] [--strict] [--archive URL]\n"
     u"               viloris-cli report ВЫГРУЗКА... --operator ИМЯ --date ДАТА --out-dir ПАПКА "
-    u"[--kind all-samples|per-sample|both] [--overwrite] [--strict] [--archive URL]\n"_s;
+    u"[--kind all-samples|per-sample|both|ВИД,ВИД...] [--overwrite] [--strict] [--archive URL]\n"_s;
+const QString kKindRefused =
+    u"viloris-cli: --kind — both или через запятую all-samples, per-sample, conclusion\n"_s;
 const QString kPlotUsage = u"использование: viloris-cli plot ВЫГРУЗКА --out ПАПКА [--format png|svg|pdf]\n"_s;
 const QString kVerifyUsage = u"использование: viloris-cli verify ПРОТОКОЛ.pdf ВЫГРУЗКА [--archive URL]\n"_s;
 const QString kArchiveUsage =
@@ -113,8 +115,8 @@ const QList<HelpCase> kCommands = {
     {"report",
      kReportUsage,
      {u"--operator ИМЯ"_s, u"--date ДАТА"_s, u"--all-samples ФАЙЛ"_s, u"--per-sample ФАЙЛ"_s,
-      u"--out-dir ПАПКА"_s, u"--kind ВИД"_s, u"--overwrite"_s, u"--strict"_s, u"--archive URL"_s,
-      u"-h, --help"_s}},
+      u"--conclusion ФАЙЛ"_s, u"--out-dir ПАПКА"_s, u"--kind ВИД"_s, u"--overwrite"_s, u"--strict"_s,
+      u"--archive URL"_s, u"-h, --help"_s}},
     {"plot", kPlotUsage, {u"--out ПУТЬ"_s, u"--format ФОРМАТ"_s, u"-h, --help"_s}},
     {"verify", kVerifyUsage, {u"--archive URL"_s, u"-h, --help"_s}},
     {"archive",
@@ -302,12 +304,37 @@ INSTANTIATE_TEST_SUITE_P(
         OneLineCase{
             "report_without_a_protocol",
             {u"report"_s, u"x.txt"_s, u"--operator"_s, u"А"_s, u"--date"_s, u"2026-12-01"_s},
-            u"viloris-cli: нужен --all-samples ФАЙЛ и (или) --per-sample ФАЙЛ либо --out-dir ПАПКА\n"_s +
+            u"viloris-cli: нужен --all-samples ФАЙЛ, --per-sample ФАЙЛ и (или) --conclusion ФАЙЛ либо "
+            u"--out-dir ПАПКА\n"_s +
                 kReportUsage},
         OneLineCase{"unknown_kind",
                     {u"report"_s, u"x.txt"_s, u"--operator"_s, u"А"_s, u"--date"_s, u"2026-12-01"_s,
                      u"--out-dir"_s, u"DIR"_s, u"--kind"_s, u"summary"_s},
-                    u"viloris-cli: --kind — all-samples, per-sample или both\n"_s + kReportUsage},
+                    kKindRefused + kReportUsage},
+        // A list names each document once, with no empty item; "both"
+        // stands alone.
+        OneLineCase{"kind_twice_in_a_list",
+                    {u"report"_s, u"x.txt"_s, u"--operator"_s, u"А"_s, u"--date"_s, u"2026-12-01"_s,
+                     u"--out-dir"_s, u"DIR"_s, u"--kind"_s, u"conclusion,per-sample,conclusion"_s},
+                    kKindRefused + kReportUsage},
+        OneLineCase{"kind_list_with_an_empty_item",
+                    {u"report"_s, u"x.txt"_s, u"--operator"_s, u"А"_s, u"--date"_s, u"2026-12-01"_s,
+                     u"--out-dir"_s, u"DIR"_s, u"--kind"_s, u"all-samples,,conclusion"_s},
+                    kKindRefused + kReportUsage},
+        OneLineCase{"both_in_a_list",
+                    {u"report"_s, u"x.txt"_s, u"--operator"_s, u"А"_s, u"--date"_s, u"2026-12-01"_s,
+                     u"--out-dir"_s, u"DIR"_s, u"--kind"_s, u"both,conclusion"_s},
+                    kKindRefused + kReportUsage},
+        OneLineCase{"kind_list_in_upper_case",
+                    {u"report"_s, u"x.txt"_s, u"--operator"_s, u"А"_s, u"--date"_s, u"2026-12-01"_s,
+                     u"--out-dir"_s, u"DIR"_s, u"--kind"_s, u"Conclusion"_s},
+                    kKindRefused + kReportUsage},
+        OneLineCase{"conclusion_and_folder",
+                    {u"report"_s, u"x.txt"_s, u"--operator"_s, u"А"_s, u"--date"_s, u"2026-12-01"_s,
+                     u"--out-dir"_s, u"DIR"_s, u"--conclusion"_s, u"c.pdf"_s},
+                    u"viloris-cli: report пишет либо в названные файлы, либо в папку --out-dir, но не туда и "
+                    u"туда\n"_s +
+                        kReportUsage},
         OneLineCase{"archive_run_not_a_number",
                     {u"archive"_s, u"--archive"_s, u"DIR/a.sqlite"_s, u"show"_s, u"first"_s},
                     u"viloris-cli: НОМЕР — номер анализа в архиве\n"_s + kArchiveUsage}),

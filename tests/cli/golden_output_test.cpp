@@ -26,6 +26,15 @@
 // (EXPORT as written in the case, relative to the root) and read the diff
 // before committing it: every changed line is a change that the laboratory
 // will see.
+//
+// The conclusion's text (ConclusionText below) follows the knowledge base:
+// after a change of its texts, regenerate its golden files with
+//
+//   VILORIS_WRITE_GOLDEN=1 build/tests/cli/cli_tests --gtest_filter='Conclusion*'
+//
+// which writes tests/data/golden/CASE.conclusion.txt from the program's
+// output (the same report --conclusion and pdftotext -layout -enc UTF-8 as
+// above) instead of comparing, and then read the diff the same way.
 
 #include "qt_printers.h"
 
@@ -154,6 +163,51 @@ TEST_P(GoldenOutput, ProtocolTextIsTheGoldenFile)
         EXPECT_EQ(QString::fromUtf8(read_file(text)), QString::fromUtf8(golden(c.name, extension)));
     }
 }
+
+// The conclusion's words for exports whose samples have what it must say: a
+// gene determined and one not (a target without a call, a target that
+// failed its control), a drug that two genes decide, a finding of two
+// genes, a name with mark-up characters.
+class ConclusionText : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(ConclusionText, IsTheGoldenFile)
+{
+    const GoldenCase &c = GetParam();
+    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext) not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(u"c.pdf"_s);
+    const Output run =
+        run_in_root(QStringLiteral(VILORIS_CLI_PATH),
+                    {u"report"_s, QString::fromUtf8(c.export_path), u"--operator"_s, u"Иванова А. А."_s,
+                     u"--date"_s, u"2026-12-01"_s, u"--conclusion"_s, pdf});
+    ASSERT_EQ(run.status, c.exit_status);
+    const QString text = pdf + u".txt"_s;
+    ASSERT_EQ(run_in_root(pdftotext, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, pdf, text}).status, 0);
+    if (qEnvironmentVariableIsSet("VILORIS_WRITE_GOLDEN")) {
+        QFile golden_file(kSourceDir + u"/tests/data/golden/"_s + QString::fromUtf8(c.name) +
+                          u".conclusion.txt"_s);
+        ASSERT_TRUE(golden_file.open(QIODevice::WriteOnly)) << golden_file.fileName().toStdString();
+        golden_file.write(read_file(text));
+        GTEST_SKIP() << "written: " << golden_file.fileName().toStdString();
+    }
+    EXPECT_EQ(QString::fromUtf8(read_file(text)), QString::fromUtf8(golden(c.name, ".conclusion.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, ConclusionText,
+                         testing::Values(
+                             // CYP2C19 *1/*2 and a CYP2C19*2 without a call; CES1 failing on
+                             // its NTC; warfarin from CYP2C9 and VKORC1; F2 and F5 both
+                             // heterozygous; "K-02 <R&D>".
+                             GoldenCase{"conclusion_run", "tests/data/conclusion_run.txt", 0},
+                             // The README's demo run: CYP2C19*2 alone (the gene's other
+                             // targets not examined) and SLCO1B1, a sample without a call.
+                             GoldenCase{"demo_run", "examples/demo_run.txt", 0}),
+                         [](const testing::TestParamInfo<GoldenCase> &row) {
+                             return std::string(row.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Exports, GoldenOutput,
                          testing::Values(

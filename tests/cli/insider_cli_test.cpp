@@ -337,6 +337,45 @@ INSTANTIATE_TEST_SUITE_P(
                        u"заменил бы первый; ничего не записано\n"_s.arg(p.path(u"sub/./../both.pdf"_s));
             },
             [](const Place &p, const CliRun &) { EXPECT_FALSE(QFile::exists(p.path(u"both.pdf"_s))); }, true},
+        // The conclusion takes the protocols' rules: no link followed, no
+        // input written over, no second output to the same file.
+        InsiderAction{
+            "link_at_conclusion",
+            [](const Place &p) {
+                return QStringList{
+                    u"report"_s, p.export_path,   u"--operator"_s,   u"А"_s,
+                    u"--date"_s, u"2026-12-01"_s, u"--conclusion"_s, plant_link_to_victim(p, u"c.pdf"_s)};
+            },
+            3, [](const Place &p) -> QString { return p.path(u"c.pdf"_s) + u": "_s + kLinkRefusal + u'\n'; },
+            [](const Place &p, const CliRun &run) {
+                victim_kept(p, u"c.pdf"_s);
+                EXPECT_EQ(run.out, QString());
+            }},
+        InsiderAction{"conclusion_over_the_export",
+                      [](const Place &p) {
+                          return QStringList{
+                              u"report"_s, p.export_path,   u"--operator"_s,   u"А"_s,
+                              u"--date"_s, u"2026-12-01"_s, u"--conclusion"_s, p.path(u"sub/../run.txt"_s)};
+                      },
+                      2,
+                      [](const Place &p) -> QString {
+                          return u"viloris-cli: --conclusion «%1» — входной файл (выгрузка «%2»), он был бы "
+                                 u"заменён; ничего не записано\n"_s.arg(p.path(u"sub/../run.txt"_s),
+                                                                        p.export_path);
+                      },
+                      [](const Place &, const CliRun &run) { EXPECT_EQ(run.out, QString()); }, true},
+        InsiderAction{
+            "protocol_and_conclusion_to_one_file",
+            [](const Place &p) {
+                return p.report_to(p.path(u"both.pdf"_s)) +
+                       QStringList{u"--conclusion"_s, p.path(u"sub/../both.pdf"_s)};
+            },
+            2,
+            [](const Place &p) -> QString {
+                return u"viloris-cli: --all-samples и --conclusion указывают на один файл «%1»: второй "
+                       u"заменил бы первый; ничего не записано\n"_s.arg(p.path(u"sub/../both.pdf"_s));
+            },
+            [](const Place &p, const CliRun &) { EXPECT_FALSE(QFile::exists(p.path(u"both.pdf"_s))); }, true},
         // An archive everyone may write: refused for looking and for
         // recording, and left as it was.
         InsiderAction{"world_writable_archive_listed",

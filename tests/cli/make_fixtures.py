@@ -75,6 +75,25 @@ def main():
     failing = controls("F2 G97A", {"PKO-3": NO_CALL}) + [("F2 G97A", "S-01", HETERO)]
     write(os.path.join(HERE, "..", "data", "cli_failing.txt"), export(failing))
 
+    # The conclusion's cases: CYP2C19 *1/*2 (intermediate) and a CYP2C19*2
+    # without a call (indeterminate); CES1 fails on its NTC (indeterminate
+    # for everyone); warfarin from CYP2C9 x VKORC1; F2 and F5 both
+    # heterozygous; a name with mark-up characters.
+    conclusion_samples = [
+        # name, CYP2C19*2, *3, *17, CYP2C9*2, CYP2C9*3, VKORC1*2, F2, F5, CES1
+        ("K-01", HETERO, ALLELE_1, ALLELE_1, ALLELE_1, HETERO, HETERO, HETERO, HETERO, ALLELE_1),
+        ("K-02 <R&D>", NO_CALL, ALLELE_1, HETERO, ALLELE_1, ALLELE_1, ALLELE_2, ALLELE_1, HETERO, HETERO),
+    ]
+    conclusion_targets = ["CYP2C19*2", "CYP2C19*3", "CYP2C19*17", "CYP2C9*2", "CYP2C9*3", "VKORC1*2",
+                          "F2 G97A", "F5 G1601A", "CES1 c(-33)a"]
+    conclusion = []
+    for index, target in enumerate(conclusion_targets):
+        overrides = {"NTC": NTC_AMPLIFIED} if target.startswith("CES1") else None
+        conclusion += controls(target, overrides)
+        for sample in conclusion_samples:
+            conclusion.append((target, sample[0], sample[1 + index]))
+    write(os.path.join(HERE, "..", "data", "conclusion_run.txt"), export(conclusion))
+
 
 if __name__ == "__main__":
     main()

@@ -1,5 +1,5 @@
-// The protocols of every export at hand, as the command line writes them,
-// checked by an independent PDF/A-1b preflight and by qpdf.
+// The protocols and the conclusion of every export at hand, as the command
+// line writes them, checked by an independent PDF/A-1b preflight and by qpdf.
 #include "pdfa_preflight.h"
 #include "qt_printers.h"
 
@@ -88,21 +88,24 @@ TEST(PdfAProtocols, EveryPassingExportGivesProtocolsThatArePdfA1bAndSound)
     ASSERT_TRUE(QDir().mkpath(out));
 
     // The exports that fail or cannot be read are skipped by the batch and
-    // named on standard error; every other one gets both protocols.
+    // named on standard error; every other one gets both protocols and the
+    // conclusion.
     const QStringList exports = files_in(QStringLiteral(VILORIS_SOURCE_DIR) + u"/examples"_s) +
                                 files_in(QStringLiteral(VILORIS_TEST_DATA_DIR)) + QStringList{made_up};
     QProcess cli;
     cli.start(QStringLiteral(VILORIS_CLI_PATH),
               QStringList{u"report"_s} + exports +
                   QStringList{u"--operator"_s, u"Иванова <А.А.> & \"Co\""_s, u"--date"_s, u"2026-12-01"_s,
-                              u"--out-dir"_s, out});
+                              u"--out-dir"_s, out, u"--kind"_s, u"all-samples,per-sample,conclusion"_s});
     ASSERT_TRUE(cli.waitForFinished(240000));
     const QString err = QString::fromUtf8(cli.readAllStandardError());
 
     const QStringList protocols = files_in(out, {u"*.pdf"_s});
     EXPECT_EQ(files_in(out, {u"*.all-samples.pdf"_s}).size(), files_in(out, {u"*.per-sample.pdf"_s}).size());
+    EXPECT_EQ(files_in(out, {u"*.conclusion.pdf"_s}).size(), files_in(out, {u"*.per-sample.pdf"_s}).size());
     for (const QString &name : {u"made_up_names.all-samples.pdf"_s, u"made_up_names.per-sample.pdf"_s,
-                                u"demo_run.all-samples.pdf"_s, u"cli_passing.per-sample.pdf"_s})
+                                u"made_up_names.conclusion.pdf"_s, u"demo_run.all-samples.pdf"_s,
+                                u"cli_passing.per-sample.pdf"_s, u"conclusion_run.conclusion.pdf"_s})
         EXPECT_TRUE(protocols.contains(out + u'/' + name)) << name.toStdString() << "\n" << err.toStdString();
 
     const auto verdicts = viloris::test::run_pdfa_preflight(protocols);

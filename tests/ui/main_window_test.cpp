@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "archive_wait.h"
+#include "pdf/pdf_document_info.h"
 #include "qt_printers.h"
 #include "scripted_dialogs.h"
 #include "ui/control_table_widget.h"
@@ -208,6 +209,7 @@ TEST_F(MainWindowTest, MenuBarHoldsItsCommandsDirectlyAndOneDropDownWithShortcut
                          u"&Контроль качества по сериям…\tCtrl+T"_s,
                          u"Сохранить результаты по &всем образцам…\tCtrl+S"_s,
                          u"Сохранить результаты по &каждому образцу…\tCtrl+Shift+S"_s,
+                         u"Сохранить &заключение…\tCtrl+E"_s,
                          u"&О программе\tF1"_s,
                          u"В&ыход\tCtrl+Q"_s,
                      }));
@@ -713,6 +715,61 @@ TEST_F(MainWindowTest, SavedProtocolUsesTheChosenNameAndItsFolderIsRemembered)
     load(QString());
     EXPECT_EQ(dialogs.calls.last().kind, u"open"_s);
     EXPECT_EQ(QDir(dialogs.calls.last().detail), QDir(kDataDir));
+}
+
+// The conclusion is saved through the save buttons' rules: the same
+// refusals, the same question about names printed with codes, the same
+// dialog and remembered folder; Ctrl+E reaches it from a field.
+TEST_F(MainWindowTest, SaveConclusionTakesTheSaveRulesAndWritesTheConclusion)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QAction *command = nullptr;
+    for (QAction *action : menu_command(u"&Действия"_s)->menu()->actions()) {
+        if (action->text() == u"Сохранить &заключение…"_s)
+            command = action;
+    }
+    ASSERT_NE(command, nullptr);
+    command->trigger();
+    settle();
+    EXPECT_EQ(dialogs.calls, QList<DialogCall>{error_box(kNotPassed)});
+
+    load(kPassing);
+    dialogs.calls.clear();
+    fill_fields(u"Сидорова"_s, u"2018-13-01"_s);
+    command->trigger();
+    settle();
+    EXPECT_EQ(dialogs.calls, QList<DialogCall>{error_box(kDateMalformed)});
+
+    // An operator's name with a hidden character: the question, answered no.
+    dialogs.calls.clear();
+    fill_fields(u"Сидо​рова"_s, u"2018-10-10"_s);
+    dialogs.confirm_answers.append(false);
+    command->trigger();
+    settle();
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].kind, u"confirm"_s);
+    EXPECT_TRUE(dialogs.calls[0].detail.contains(u"Оператор «Сидо‹U+200B›рова»"_s))
+        << dialogs.calls[0].detail.toStdString();
+
+    dialogs.calls.clear();
+    fill_fields(u"Сидорова"_s, u"2018-10-10"_s);
+    const QString chosen = out.filePath(u"zaklyuchenie.pdf"_s);
+    dialogs.save_answers.append(chosen);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    operator_field()->setFocus();
+    QTest::keyClick(operator_field(), Qt::Key_E, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(dialogs.calls,
+              (QList<DialogCall>{{u"save"_s, u"Сохранить как..."_s, u"./"_s, u"Файлы pdf (*.pdf)"_s}}));
+    QFile written(chosen);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const Result<PdfInfoEntries> information = read_pdf_document_info(written.readAll());
+    ASSERT_TRUE(information) << information.error().text.toStdString();
+    EXPECT_EQ(pdf_info_value(*information, "Title"), u"Заключение"_s);
+    EXPECT_EQ(window->session().save_dir, out.path());
+    EXPECT_EQ(window->session().name_oper, u"Сидорова"_s);
 }
 
 TEST_F(MainWindowTest, CancelledSaveKeepsTheFolderAndWritesNothing)
