@@ -115,7 +115,7 @@ GeneInterpretation interpret_gene(const KbGene &gene, const QList<TestedVariant>
     GeneInterpretation result;
     result.gene = gene.gene;
     result.variants = variants;
-    result.limitations = gene.limitations + knowledge.limitations;
+    result.limitations = gene.limitations;
     QStringList missing;
     for (const TestedVariant &variant : variants) {
         if (!variant.genotype)
@@ -274,7 +274,8 @@ SampleInterpretation interpret_sample(const QString &sample, const QList<TestedV
 
 RunInterpretation interpret_run(const RunState &state, const KnowledgeBase &knowledge)
 {
-    RunInterpretation result{knowledge.version, knowledge.date, knowledge.method, knowledge.review, {}};
+    RunInterpretation result{knowledge.version, knowledge.date,        knowledge.method,
+                             knowledge.review,  knowledge.limitations, {}};
     if (state.LAST_ERROR != SUCCESS)
         return result;
     QSet<QString> reported;
@@ -321,7 +322,7 @@ QByteArray interpretation_json(const RunInterpretation &interpretation)
                 json.end_object();
             }
             json.end_array();
-            json.key(u"limitations"_s).string_array(gene.limitations);
+            json.key(u"limitations"_s).string_array(gene.limitations + interpretation.limitations);
             json.key(u"reason"_s);
             gene.reason ? json.value(*gene.reason) : json.null();
             json.end_object();
@@ -441,6 +442,7 @@ QByteArray interpretation_to_stored(const RunInterpretation &interpretation)
                                      {u"knowledge_base_date"_s, interpretation.knowledge_base_date},
                                      {u"method"_s, interpretation.method},
                                      {u"review"_s, interpretation.review},
+                                     {u"limitations"_s, QJsonArray::fromStringList(interpretation.limitations)},
                                      {u"samples"_s, samples}})
         .toJson(QJsonDocument::Compact);
 }
@@ -457,6 +459,7 @@ Result<RunInterpretation> interpretation_from_stored(const QByteArray &bytes)
                                      root.value(u"knowledge_base_date"_s).toString(),
                                      root.value(u"method"_s).toString(),
                                      root.value(u"review"_s).toString(),
+                                     texts(root.value(u"limitations"_s)),
                                      {}};
     for (const QJsonValue value : root.value(u"samples"_s).toArray()) {
         const QJsonObject sample = value.toObject();

@@ -55,7 +55,7 @@ struct GeneInterpretation {
     std::optional<double> activity_score;
     QString text; // Russian
     QList<DrugImplication> drugs;
-    QStringList limitations;       // Russian: the gene's, then those for every gene
+    QStringList limitations;       // Russian: the gene's own (those of every gene are the run's)
     std::optional<QString> reason; // Russian: why indeterminate; absent otherwise
 
     bool indeterminate() const { return reason.has_value(); }
@@ -74,6 +74,7 @@ struct RunInterpretation {
     QString knowledge_base_date;
     QString method; // the method line (Russian)
     QString review; // the clinician-review line (Russian)
+    QStringList limitations; // those of every gene (Russian)
     // The test samples the protocols report (those with a cell in at least
     // one section), in code-point order of their names; each with the genes
     // it has any call for, whether or not the gene's targets passed.
@@ -103,7 +104,8 @@ SampleInterpretation interpret_sample(const QString &sample, const QList<TestedV
 // {"knowledge_base": VERSION, "samples": [{"sample", "genes": [{"gene",
 // "diplotype" (or null), "phenotype", "activity_score" (or null), "text",
 // "drugs": [{"drug", "text", "source", "strength" (or null)}],
-// "limitations": [...], "reason" (or null)}]}]}. No trailing newline.
+// "limitations": [the gene's own, then those of every gene], "reason" (or
+// null)}]}]}. No trailing newline.
 QByteArray interpretation_json(const RunInterpretation &interpretation);
 
 // The stored form (the archive's): everything RunInterpretation holds, read

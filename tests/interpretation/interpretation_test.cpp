@@ -393,7 +393,7 @@ TEST(Interpretation, TheJsonHasTheKeysInOrderAndNullsWhereNothingIsKnown)
         interpret_sample(u"P1"_s, {called(C9_2, H9_2), called(C9_3, W9_3)}, kb());
     const SampleInterpretation indeterminate = interpret_sample(u"P2"_s, {called(C9_2, H9_2)}, kb());
     const RunInterpretation run{
-        kb().version, kb().date, kb().method, kb().review, {determined, indeterminate}};
+        kb().version, kb().date, kb().method, kb().review, kb().limitations, {determined, indeterminate}};
     const QByteArray json = interpretation_json(run);
     const QJsonDocument document = QJsonDocument::fromJson(json);
     ASSERT_TRUE(document.isObject()) << json.toStdString();
