@@ -262,6 +262,19 @@ TEST(KnowledgeBase, EachCombinationCoversEveryReachablePairExactlyOnce)
                 << row.diplotypes.join(u' ').toStdString();
             ++rows[row.diplotypes];
         }
+        // The combination owns its drug: no entry of its genes names it as well.
+        for (const QString &symbol : combination.genes) {
+            const KbGene *gene = knowledge().gene(symbol);
+            if (!gene)
+                continue;
+            for (const KbDiplotype &entry : gene->diplotypes) {
+                for (const KbDrugText &drug : entry.drugs)
+                    EXPECT_NE(drug.drug, combination.drug)
+                        << symbol.toStdString() << ' ' << entry.diplotype.toStdString();
+            }
+            for (const KbDrugText &drug : gene->indeterminate_drugs)
+                EXPECT_NE(drug.drug, combination.drug) << symbol.toStdString() << " indeterminate";
+        }
         const QList<QStringList> tuples = every_tuple(reachable_of(combination.genes));
         for (const QStringList &tuple : tuples)
             EXPECT_EQ(rows.value(tuple), 1) << tuple.join(u" + "_s).toStdString();
