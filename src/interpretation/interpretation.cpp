@@ -438,12 +438,13 @@ QByteArray interpretation_to_stored(const RunInterpretation &interpretation)
         samples.append(QJsonObject{{u"sample"_s, sample.sample}, {u"genes"_s, genes}});
     }
     // QJsonObject keeps its keys sorted, so one value has one form.
-    return QJsonDocument(QJsonObject{{u"knowledge_base"_s, interpretation.knowledge_base},
-                                     {u"knowledge_base_date"_s, interpretation.knowledge_base_date},
-                                     {u"method"_s, interpretation.method},
-                                     {u"review"_s, interpretation.review},
-                                     {u"limitations"_s, QJsonArray::fromStringList(interpretation.limitations)},
-                                     {u"samples"_s, samples}})
+    return QJsonDocument(
+               QJsonObject{{u"knowledge_base"_s, interpretation.knowledge_base},
+                           {u"knowledge_base_date"_s, interpretation.knowledge_base_date},
+                           {u"method"_s, interpretation.method},
+                           {u"review"_s, interpretation.review},
+                           {u"limitations"_s, QJsonArray::fromStringList(interpretation.limitations)},
+                           {u"samples"_s, samples}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -455,12 +456,10 @@ Result<RunInterpretation> interpretation_from_stored(const QByteArray &bytes)
         return tl::make_unexpected(
             Error{u"сохранённая интерпретация не читается: %1"_s.arg(error.errorString())});
     const QJsonObject root = document.object();
-    RunInterpretation interpretation{root.value(u"knowledge_base"_s).toString(),
-                                     root.value(u"knowledge_base_date"_s).toString(),
-                                     root.value(u"method"_s).toString(),
-                                     root.value(u"review"_s).toString(),
-                                     texts(root.value(u"limitations"_s)),
-                                     {}};
+    RunInterpretation interpretation{
+        root.value(u"knowledge_base"_s).toString(), root.value(u"knowledge_base_date"_s).toString(),
+        root.value(u"method"_s).toString(),         root.value(u"review"_s).toString(),
+        texts(root.value(u"limitations"_s)),        {}};
     for (const QJsonValue value : root.value(u"samples"_s).toArray()) {
         const QJsonObject sample = value.toObject();
         SampleInterpretation entry{sample.value(u"sample"_s).toString(), {}};

@@ -72,8 +72,8 @@ struct SampleInterpretation {
 struct RunInterpretation {
     QString knowledge_base; // the knowledge base's version
     QString knowledge_base_date;
-    QString method; // the method line (Russian)
-    QString review; // the clinician-review line (Russian)
+    QString method;          // the method line (Russian)
+    QString review;          // the clinician-review line (Russian)
     QStringList limitations; // those of every gene (Russian)
     // The test samples the protocols report (those with a cell in at least
     // one section), in code-point order of their names; each with the genes

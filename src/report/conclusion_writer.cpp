@@ -15,7 +15,8 @@ const QString TITLE_LINE = u"по результатам фармакогене�
 const QString SAMPLE_LABEL = u"Образец : "_s;
 const QString OPERATOR_LABEL = u"Оператор : "_s;
 const QString DATE_LABEL = u"Дата исследования : "_s;
-const QString GENE_HEADING = u"Ген <i>%1</i>"_s;
+// Gene, sample: a page that continues a sample's conclusion names it too.
+const QString GENE_HEADING = u"Ген <i>%1</i> — образец %2"_s;
 const QString VARIANTS_HEADING = u"Исследованные варианты:"_s;
 // Name, rsID, change, call.
 const QString VARIANT_LINE = u"<i>%1</i> (%2, %3): %4"_s;
@@ -31,6 +32,7 @@ const QString DRUG_SOURCE = u"Источник: %1."_s;
 const QString DRUG_SOURCE_AND_STRENGTH = u"Источник: %1; сила рекомендации: %2."_s;
 const QString LIMITATIONS_HEADING = u"Ограничения:"_s;
 const QString LIMITATION_LINE = u"– %1"_s;
+const QString LIMITATIONS_FOR_EVERY_GENE = u"Ограничения исследования:"_s;
 const QString KNOWLEDGE_BASE_LINE = u"База знаний: версия %1 от %2."_s;
 const QString SIGNATURE_LINE =
     u"Заключение рассмотрел и подписал врач: ______________________________    Дата: ______________"_s;
@@ -80,9 +82,9 @@ QString activity_score_text(double score)
 // (pagination.h), so a gene's heading never stands alone at the foot of a
 // page, apart from its variants and drugs. Qt's text documents know no
 // "keep with next" for paragraphs.
-void gene_section(ElementList &elements, const GeneInterpretation &gene)
+void gene_section(ElementList &elements, const GeneInterpretation &gene, const QString &sample)
 {
-    QStringList lines = {GENE_HEADING.arg(plain(gene.gene)), VARIANTS_HEADING};
+    QStringList lines = {GENE_HEADING.arg(plain(gene.gene), plain(printed_name(sample))), VARIANTS_HEADING};
     for (const TestedVariant &variant : gene.variants)
         lines.append(VARIANT_LINE.arg(plain(variant.name), plain(variant.rsid), plain(variant.change),
                                       plain(variant.call)));
@@ -116,6 +118,13 @@ void gene_section(ElementList &elements, const GeneInterpretation &gene)
 
 void closing_lines(ElementList &elements, const RunInterpretation &interpretation)
 {
+    if (!interpretation.limitations.isEmpty()) {
+        QStringList lines = {LIMITATIONS_FOR_EVERY_GENE};
+        for (const QString &limitation : interpretation.limitations)
+            lines.append(LIMITATION_LINE.arg(plain(limitation)));
+        body(elements, lines.join(u"<br />"_s));
+        elements.append(VerticalSpace{mm_to_points(2)});
+    }
     body(elements, plain(interpretation.method));
     body(elements, KNOWLEDGE_BASE_LINE.arg(plain(interpretation.knowledge_base),
                                            plain(interpretation.knowledge_base_date)));
@@ -154,7 +163,7 @@ ElementList build_conclusion_document(const RunInterpretation &interpretation, c
         title_block(elements);
         header_lines(elements, sample.sample, operator_name, study_date);
         for (const GeneInterpretation &gene : sample.genes)
-            gene_section(elements, gene);
+            gene_section(elements, gene, sample.sample);
         closing_lines(elements, interpretation);
     }
     return elements;

@@ -259,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 // Warfarin: the expected maintenance dose (mg/day) of the prescribing
-// information for each CYP2C9 x VKORC1 genotype, attached to VKORC1.
+// information for each CYP2C9 x VKORC1 genotype, attached to VKORC1 (written
+// with a decimal comma, as a Russian text writes it).
 struct WarfarinCase {
     std::string name;
     QString cyp2c9_2, cyp2c9_3, vkorc1;
@@ -307,13 +308,13 @@ INSTANTIATE_TEST_SUITE_P(
     PrescribingInformation, WarfarinDose,
     testing::Values(w("GG_11", W9_2, W9_3, VK_GG, u"5-7"_s), w("GG_12", H9_2, W9_3, VK_GG, u"5-7"_s),
                     w("GG_13", W9_2, H9_3, VK_GG, u"3-4"_s), w("GG_22", V9_2, W9_3, VK_GG, u"3-4"_s),
-                    w("GG_23", H9_2, H9_3, VK_GG, u"3-4"_s), w("GG_33", W9_2, V9_3, VK_GG, u"0.5-2"_s),
+                    w("GG_23", H9_2, H9_3, VK_GG, u"3-4"_s), w("GG_33", W9_2, V9_3, VK_GG, u"0,5-2"_s),
                     w("AG_11", W9_2, W9_3, VK_GA, u"5-7"_s), w("AG_12", H9_2, W9_3, VK_GA, u"3-4"_s),
                     w("AG_13", W9_2, H9_3, VK_GA, u"3-4"_s), w("AG_22", V9_2, W9_3, VK_GA, u"3-4"_s),
-                    w("AG_23", H9_2, H9_3, VK_GA, u"0.5-2"_s), w("AG_33", W9_2, V9_3, VK_GA, u"0.5-2"_s),
+                    w("AG_23", H9_2, H9_3, VK_GA, u"0,5-2"_s), w("AG_33", W9_2, V9_3, VK_GA, u"0,5-2"_s),
                     w("AA_11", W9_2, W9_3, VK_AA, u"3-4"_s), w("AA_12", H9_2, W9_3, VK_AA, u"3-4"_s),
-                    w("AA_13", W9_2, H9_3, VK_AA, u"0.5-2"_s), w("AA_22", V9_2, W9_3, VK_AA, u"0.5-2"_s),
-                    w("AA_23", H9_2, H9_3, VK_AA, u"0.5-2"_s), w("AA_33", W9_2, V9_3, VK_AA, u"0.5-2"_s)),
+                    w("AA_13", W9_2, H9_3, VK_AA, u"0,5-2"_s), w("AA_22", V9_2, W9_3, VK_AA, u"0,5-2"_s),
+                    w("AA_23", H9_2, H9_3, VK_AA, u"0,5-2"_s), w("AA_33", W9_2, V9_3, VK_AA, u"0,5-2"_s)),
     CaseName{});
 
 TEST(Interpretation, WarfarinWithoutACyp2c9ResultNamesTheGeneAndGivesNoRange)
@@ -392,8 +393,8 @@ TEST(Interpretation, TheJsonHasTheKeysInOrderAndNullsWhereNothingIsKnown)
     const SampleInterpretation determined =
         interpret_sample(u"P1"_s, {called(C9_2, H9_2), called(C9_3, W9_3)}, kb());
     const SampleInterpretation indeterminate = interpret_sample(u"P2"_s, {called(C9_2, H9_2)}, kb());
-    const RunInterpretation run{
-        kb().version, kb().date, kb().method, kb().review, kb().limitations, {determined, indeterminate}};
+    const RunInterpretation run{kb().version, kb().date,        kb().method,
+                                kb().review,  kb().limitations, {determined, indeterminate}};
     const QByteArray json = interpretation_json(run);
     const QJsonDocument document = QJsonDocument::fromJson(json);
     ASSERT_TRUE(document.isObject()) << json.toStdString();

@@ -59,6 +59,7 @@ RunInterpretation interpretation_of(const QList<SampleInterpretation> &samples)
     interpretation.knowledge_base_date = u"2027-01-04"_s;
     interpretation.method = u"Метод: ПЦР."_s;
     interpretation.review = u"Рассмотрит врач."_s;
+    interpretation.limitations = {u"Фаза не определяется."_s};
     interpretation.samples = samples;
     return interpretation;
 }
@@ -70,7 +71,7 @@ QStringList printed_lines(const ElementList &elements)
     QStringList lines;
     for (const ReportElement &element : elements) {
         if (const Paragraph *paragraph = std::get_if<Paragraph>(&element))
-            lines.append(markup_plain_text(paragraph->markup));
+            lines += markup_plain_text(paragraph->markup).split(QChar(0x2028));
         else if (std::holds_alternative<PageBreak>(element))
             lines.append(u"<page>"_s);
         else if (const Table *table = std::get_if<Table>(&element)) {
@@ -86,8 +87,12 @@ QStringList printed_lines(const ElementList &elements)
 const QStringList kTitle = {u"Заключение"_s, u"по результатам фармакогенетического исследования"_s};
 const QString kSignature =
     u"Заключение рассмотрел и подписал врач: ______________________________    Дата: ______________"_s;
-const QStringList kClosing = {u"Метод: ПЦР."_s, u"База знаний: версия 1.2.3 от 2027-01-04."_s,
-                              u"Рассмотрит врач."_s, kSignature};
+const QStringList kClosing = {u"Ограничения исследования:"_s,
+                              u"– Фаза не определяется."_s,
+                              u"Метод: ПЦР."_s,
+                              u"База знаний: версия 1.2.3 от 2027-01-04."_s,
+                              u"Рассмотрит врач."_s,
+                              kSignature};
 
 TEST(ConclusionDocument, ListsEachGeneThenTheClosingLinesOnePageRunPerSample)
 {
@@ -99,7 +104,7 @@ TEST(ConclusionDocument, ListsEachGeneThenTheClosingLinesOnePageRunPerSample)
                                                   u"Образец : S-1 <R&D>"_s,
                                                   u"Оператор : Иванова <А.А.>"_s,
                                                   u"Дата исследования : 2026-12-01"_s,
-                                                  u"Ген CYP2C19"_s,
+                                                  u"Ген CYP2C19 — образец S-1 <R&D>"_s,
                                                   u"Исследованные варианты:"_s,
                                                   u"CYP2C19*2 (rs4244285, c.681G>A): *1/*2(GA)"_s,
                                                   u"CYP2C19*17 (rs12248560, c.-806C>T): *1/*1(CC)"_s,
@@ -115,19 +120,22 @@ TEST(ConclusionDocument, ListsEachGeneThenTheClosingLinesOnePageRunPerSample)
                                                   u"Ограничения:"_s,
                                                   u"– Только исследованные варианты."_s,
                                               };
-    const QStringList indeterminate = {
-        u"Ген CES1"_s,
-        u"Исследованные варианты:"_s,
-        u"CES1 c(-33)a (rs2244613, c.1168-33A>C): мишень не прошла контроль качества"_s,
-        u"Диплотип: не определён"_s,
-        u"Фенотип: не определён (Indeterminate)"_s,
-        u"Фенотип определить нельзя: нет результата."_s,
-        u"Генотип не определён."_s,
+    const auto indeterminate = [](const QString &sample) -> QStringList {
+        return {
+            u"Ген CES1 — образец "_s + sample,
+            u"Исследованные варианты:"_s,
+            u"CES1 c(-33)a (rs2244613, c.1168-33A>C): мишень не прошла контроль качества"_s,
+            u"Диплотип: не определён"_s,
+            u"Фенотип: не определён (Indeterminate)"_s,
+            u"Фенотип определить нельзя: нет результата."_s,
+            u"Генотип не определён."_s,
+        };
     };
     const QStringList second_sample = kTitle + QStringList{u"Образец : S-2"_s, u"Оператор : Иванова <А.А.>"_s,
                                                            u"Дата исследования : 2026-12-01"_s};
-    EXPECT_EQ(printed_lines(elements), first_sample + indeterminate + kClosing + QStringList{u"<page>"_s} +
-                                           second_sample + indeterminate + kClosing);
+    EXPECT_EQ(printed_lines(elements), first_sample + indeterminate(u"S-1 <R&D>"_s) + kClosing +
+                                           QStringList{u"<page>"_s} + second_sample +
+                                           indeterminate(u"S-2"_s) + kClosing);
     // Each gene is one table of one row and one cell, which the layout keeps
     // on one page.
     qsizetype tables = 0;
