@@ -105,6 +105,13 @@ OrderedJson &OrderedJson::null()
     return *this;
 }
 
+OrderedJson &OrderedJson::written(const QByteArray &json)
+{
+    separate();
+    out_ += json;
+    return *this;
+}
+
 OrderedJson &OrderedJson::string_array(const QStringList &texts)
 {
     begin_array();

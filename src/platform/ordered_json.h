@@ -29,6 +29,8 @@ public:
     OrderedJson &boolean(bool flag);
     OrderedJson &null();
     OrderedJson &string_array(const QStringList &texts);
+    // A value another writer made, whole (an object or an array), as it is.
+    OrderedJson &written(const QByteArray &json);
 
     const QByteArray &bytes() const { return out_; }
 

@@ -234,13 +234,13 @@ TEST_F(PostgresArchive, ANewerSchemaIsRefusedAndLeftAsItWas)
         RunArchive archive = site.open();
         record_fixture(archive, u"cli_passing.txt"_s);
     }
-    site.tamper({u"UPDATE schema_version SET version = 6"_s});
+    site.tamper({u"UPDATE schema_version SET version = 7"_s});
     const Result<RunArchive> archive = RunArchive::open(site.url);
     ASSERT_FALSE(archive.has_value());
     EXPECT_EQ(
         archive.error().text,
-        u"Архив создан более новой версией программы (схема 6); эта версия знает схему 5. Архив не изменён."_s);
-    site.tamper({u"UPDATE schema_version SET version = 5"_s});
+        u"Архив создан более новой версией программы (схема 7); эта версия знает схему 6. Архив не изменён."_s);
+    site.tamper({u"UPDATE schema_version SET version = 6"_s});
     EXPECT_EQ(site.open().list_runs()->size(), 1);
 }
 

@@ -186,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   viloris::testing_support::raw_sql(
                                       archive, {u"DELETE FROM wells WHERE run_id = 3"_s,
                                                 u"DELETE FROM run_targets WHERE run_id = 3"_s,
+                                                u"DELETE FROM run_interpretations WHERE run_id = 3"_s,
                                                 u"DELETE FROM runs WHERE id = 3"_s});
                               },
                               true},
@@ -499,7 +500,7 @@ TEST(CliArchive, VerifyNamesEveryBreakAndGapAndExitsOne)
         for (const QString &sql :
              {u"UPDATE wells SET call_text = 'CC', call_code = 2 WHERE run_id = 1 AND well = 'A10'"_s,
               u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
-              u"DELETE FROM runs WHERE id = 2"_s})
+              u"DELETE FROM run_interpretations WHERE run_id = 2"_s, u"DELETE FROM runs WHERE id = 2"_s})
             ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
         database.close();
     }

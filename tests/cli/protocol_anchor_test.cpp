@@ -130,7 +130,8 @@ const Tampering kTamperings[] = {
     {"newest_records_deleted",
      [](const QString &, const Execute &execute) {
          execute({u"DELETE FROM protocols WHERE id >= 3"_s, u"DELETE FROM wells WHERE run_id = 2"_s,
-                  u"DELETE FROM run_targets WHERE run_id = 2"_s, u"DELETE FROM runs WHERE id = 2"_s});
+                  u"DELETE FROM run_targets WHERE run_id = 2"_s,
+                  u"DELETE FROM run_interpretations WHERE run_id = 2"_s, u"DELETE FROM runs WHERE id = 2"_s});
      },
      u"записи № 2, к которой он привязан, в архиве нет (удалены последние записи или архив восстановлен из "
      u"старой резервной копии)"_s},

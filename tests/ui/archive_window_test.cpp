@@ -312,9 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
         WindowFault{"newer_schema",
                     [](const QString &path) {
                         raw_sql(path, {u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
-                                       u"INSERT INTO schema_version VALUES (6)"_s});
-                        return std::pair{path, u"Архив создан более новой версией программы (схема 6); эта "
-                                               u"версия знает схему 5. Архив не изменён."_s};
+                                       u"INSERT INTO schema_version VALUES (7)"_s});
+                        return std::pair{path, u"Архив создан более новой версией программы (схема 7); эта "
+                                               u"версия знает схему 6. Архив не изменён."_s};
                     }}),
     [](const ::testing::TestParamInfo<WindowFault> &param_info) {
         return std::string(param_info.param.name);
@@ -331,7 +331,7 @@ TEST_F(ArchiveThroughTheWindow, AChainThatLostTheNewestRecordsSeenIsSaid)
     EXPECT_FALSE(notices().contains(u"не содержит последней записи"_s)) << notices().toStdString();
     raw_sql(archive_path,
             {u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
-             u"DELETE FROM runs WHERE id = 2"_s});
+             u"DELETE FROM run_interpretations WHERE run_id = 2"_s, u"DELETE FROM runs WHERE id = 2"_s});
 
     window->load_chosen_file(kPassing);
     test::wait_for_archive(*window);
