@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>
@@ -309,7 +310,9 @@ void ResultsWindow::show_run(const RunOutcome &outcome, const QString &save_dir)
     }
     // A table made now would come last in the keyboard's way through the
     // window, after the buttons; it belongs between its tab and the details.
-    QWidget *previous = tabs_;
+    // The interpretation's list and text follow: only the current tab's page
+    // is shown, so Tab from the tab bar reaches the one or the other.
+    QWidget *previous = tabs_->tabBar();
     for (int i = 0; i < set_tabs_; ++i) {
         setTabOrder(previous, table(i));
         previous = table(i);

@@ -86,6 +86,10 @@ void recompute_chain(const QString &url, const Execute &execute)
                 statements.append(
                     u"UPDATE runs SET previous_hash = '%1', record_hash = '%2' WHERE id = %3"_s.arg(
                         previous, hash, QString::number(run.summary.id)));
+                // The run's interpretation belongs to its record by the
+                // record's hash: a thorough forger moves it along.
+                statements.append(u"UPDATE run_interpretations SET run_record_hash = '%1' WHERE run_id = %2"_s.arg(
+                    hash, QString::number(run.summary.id)));
                 return hash;
             };
             const QList<StoredProtocol> protocols = archive->protocols_of_run(summary.id).value();

@@ -9,6 +9,7 @@
 #include "archive_wait.h"
 #include "scripted_dialogs.h"
 #include "ui/archive_window.h"
+#include "ui/interpretation_page.h"
 #include "ui/control_table_widget.h"
 #include "ui/main_window.h"
 #include "ui/plot_window.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -443,7 +445,15 @@ TEST_F(ArchiveWindowTest, OpensAPastRunReadOnlyAsTheLiveLoadShowedIt)
     view->show_plot();
     ASSERT_NE(view->results_window(), nullptr);
     ASSERT_NE(view->plot_window(), nullptr);
-    EXPECT_EQ(view->results_window()->tabs()->count(), 2);
+    EXPECT_EQ(view->results_window()->tabs()->count(), 3) << "two sets and the interpretation";
+    // Its interpretation tab shows what the archive stored with the run.
+    InterpretationPage *interpretation = view->results_window()->interpretation();
+    const RunInterpretation stored = interpret_run(view->outcome().state);
+    EXPECT_EQ(interpretation->source_line()->text(),
+              u"Интерпретация, записанная в архив вместе с анализом: база знаний %1 от %2."_s.arg(
+                  stored.knowledge_base, stored.knowledge_base_date));
+    ASSERT_EQ(interpretation->samples()->count(), stored.samples.size());
+    EXPECT_EQ(interpretation->shown_sample(), stored.samples.first().sample);
     EXPECT_EQ(view->plot_window()->tabs()->count(), 2);
 }
 
