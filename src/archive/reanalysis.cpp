@@ -108,7 +108,8 @@ QStringList interpretation_changes(const RunInterpretation &stored, const RunInt
 {
     QStringList changes;
     for (const SampleInterpretation &sample : stored.samples) {
-        const SampleInterpretation *found = find_by(now.samples, sample.sample, &SampleInterpretation::sample);
+        const SampleInterpretation *found =
+            find_by(now.samples, sample.sample, &SampleInterpretation::sample);
         if (!found)
             changes.append(INTERPRETATION_SAMPLE_GONE.arg(sample.sample));
         else
@@ -126,13 +127,14 @@ Result<RunInterpretation> read_stored(qint64 id, const StoredInterpretation &sto
 {
     const QString actual = sha256_hex(stored.stored);
     if (actual != stored.sha256)
-        return tl::unexpected(Error{INTERPRETATION_HASH_DIFFERS.arg(QString::number(id), stored.sha256, actual)});
+        return tl::unexpected(
+            Error{INTERPRETATION_HASH_DIFFERS.arg(QString::number(id), stored.sha256, actual)});
     Result<RunInterpretation> read = interpretation_from_stored(stored.stored);
     if (!read)
         return tl::unexpected(Error{INTERPRETATION_UNREADABLE.arg(QString::number(id), read.error().text)});
     if (read->knowledge_base != stored.knowledge_base)
-        return tl::unexpected(Error{INTERPRETATION_VERSION_DIFFERS.arg(QString::number(id), stored.knowledge_base,
-                                                                       read->knowledge_base)});
+        return tl::unexpected(Error{INTERPRETATION_VERSION_DIFFERS.arg(
+            QString::number(id), stored.knowledge_base, read->knowledge_base)});
     return read;
 }
 
@@ -168,7 +170,8 @@ bool ReanalysisReport::interpretations_hold() const
                         [](const InterpretationChange &change) { return change.same_knowledge_base(); });
 }
 
-void compare_with_new_analysis(const StoredRun &stored, ReanalysisReport &report, const KnowledgeBase &knowledge)
+void compare_with_new_analysis(const StoredRun &stored, ReanalysisReport &report,
+                               const KnowledgeBase &knowledge)
 {
     const qint64 id = stored.summary.id;
     const RunOutcome outcome = analyze_export_bytes(stored.export_path, stored.export_bytes);

@@ -41,9 +41,8 @@ const QString kPostgresqlConnectTimeout = u"connect_timeout=10"_s;
 
 const QStringList kArchiveTables = {u"runs"_s, u"run_targets"_s, u"wells"_s, u"protocols"_s};
 // The tables a step after the first added, and from which version on.
-const std::pair<int, const char16_t *> kLaterTables[] = {{2, u"control_baselines"},
-                                                         {6, u"run_interpretations"},
-                                                         {6, u"interpretations_since"}};
+const std::pair<int, const char16_t *> kLaterTables[] = {
+    {2, u"control_baselines"}, {6, u"run_interpretations"}, {6, u"interpretations_since"}};
 
 // One step of the schema: the statements that bring an archive of version
 // to_version - 1 to to_version. A new archive starts at version 0 (the
@@ -114,7 +113,8 @@ const QString kPostgresqlStampFunction =
 // later, to a run recorded before interpretations were stored or to one
 // that lost its row, is refused; the primary key takes one per run.
 const QString kPostgresqlInterpretationFunction =
-    u"CREATE OR REPLACE FUNCTION viloris_interpretation_with_run() RETURNS trigger LANGUAGE plpgsql AS $body$\n"
+    u"CREATE OR REPLACE FUNCTION viloris_interpretation_with_run() RETURNS trigger LANGUAGE plpgsql AS "
+    u"$body$\n"
     u"BEGIN\n"
     u"  IF NOT EXISTS (SELECT 1 FROM runs WHERE id = NEW.run_id AND record_hash = NEW.run_record_hash\n"
     u"                 AND xmin::text::bigint = txid_current() % 4294967296) THEN\n"
@@ -141,10 +141,11 @@ QList<SchemaStep> schema_steps(const QString &blob_type, bool postgresql)
         u"CREATE TABLE interpretations_since (first_run BIGINT NOT NULL)"_s,
         u"INSERT INTO interpretations_since (first_run) SELECT COALESCE(MAX(id), 0) + 1 FROM runs"_s};
     if (postgresql) {
-        interpretations += {kPostgresqlInterpretationFunction,
-                            u"DROP TRIGGER IF EXISTS run_interpretations_with_run ON run_interpretations"_s,
-                            u"CREATE TRIGGER run_interpretations_with_run BEFORE INSERT ON run_interpretations "
-                            u"FOR EACH ROW EXECUTE FUNCTION viloris_interpretation_with_run()"_s};
+        interpretations +=
+            {kPostgresqlInterpretationFunction,
+             u"DROP TRIGGER IF EXISTS run_interpretations_with_run ON run_interpretations"_s,
+             u"CREATE TRIGGER run_interpretations_with_run BEFORE INSERT ON run_interpretations "
+             u"FOR EACH ROW EXECUTE FUNCTION viloris_interpretation_with_run()"_s};
     }
     QStringList stamps = {u"ALTER TABLE runs ADD COLUMN stamped_at TEXT"_s,
                           u"ALTER TABLE runs ADD COLUMN db_user TEXT"_s,
@@ -453,7 +454,8 @@ Result<int> inspect_schema(const QSqlDatabase &database, const QString &path, Ar
     }
     for (const auto &[since, table] : kLaterTables) {
         if (*version >= since && !tables.contains(QString::fromUtf16(table)))
-            return failure(ErrorKind::Damaged, damaged.arg(path, u"нет таблицы "_s + QString::fromUtf16(table)));
+            return failure(ErrorKind::Damaged,
+                           damaged.arg(path, u"нет таблицы "_s + QString::fromUtf16(table)));
     }
     return *version;
 }

@@ -9,9 +9,9 @@
 #include "session/archive_worker.h"
 #include "ui/accessible.h"
 #include "ui/control_table_widget.h"
+#include "ui/interpretation_page.h"
 #include "ui/plot_window.h"
 #include "ui/results_table_model.h"
-#include "ui/interpretation_page.h"
 #include "ui/results_window.h"
 #include "ui/window_keys.h"
 #include "ui/window_placement.h"
@@ -300,8 +300,9 @@ void ArchivedRunView::show_results()
         // What was concluded when the run was recorded, not what this
         // version's knowledge base would conclude now.
         if (!stored_interpretation_) {
-            results_->show_no_interpretation(recorded_before_interpretations_ ? INTERPRETATION_NOT_STORED
-                                                                              : INTERPRETATION_MISSING_IN_ARCHIVE);
+            results_->show_no_interpretation(recorded_before_interpretations_
+                                                 ? INTERPRETATION_NOT_STORED
+                                                 : INTERPRETATION_MISSING_IN_ARCHIVE);
         } else if (const Result<RunInterpretation> stored =
                        interpretation_from_stored(stored_interpretation_->stored);
                    stored) {

@@ -5,9 +5,9 @@
 // brought forward with its calls' codes filled in.
 #include "archive/archive_queue.h"
 #include "archive/reanalysis.h"
-#include "interpretation/interpretation.h"
 #include "archive/record_hash.h"
 #include "archive_engines.h"
+#include "interpretation/interpretation.h"
 
 #include <gtest/gtest.h>
 

@@ -62,17 +62,19 @@ TEST_P(StoredInterpretations, ARunWhoseInterpretationFailsIsNotRecorded)
     {
         RunArchive archive = site.open();
     }
-    site.tamper({site.engine == Engine::Sqlite
-                     ? u"CREATE TRIGGER refuse BEFORE INSERT ON run_interpretations "
-                       u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s
-                     : u"ALTER TABLE run_interpretations ADD CONSTRAINT refuse CHECK (knowledge_base <> '1.0')"_s});
+    site.tamper(
+        {site.engine == Engine::Sqlite
+             ? u"CREATE TRIGGER refuse BEFORE INSERT ON run_interpretations "
+               u"BEGIN SELECT RAISE(ABORT, 'refused'); END"_s
+             : u"ALTER TABLE run_interpretations ADD CONSTRAINT refuse CHECK (knowledge_base <> '1.0')"_s});
     RunArchive archive = site.open();
     const RunOutcome outcome = analyze_export(fixture(u"cli_passing.txt"_s));
     EXPECT_FALSE(archive.record_run(outcome, fixed_context(), first_base()).has_value());
     EXPECT_TRUE(archive.list_runs()->isEmpty());
     EXPECT_EQ(archive.head()->id, 0);
-    site.tamper({site.engine == Engine::Sqlite ? u"DROP TRIGGER refuse"_s
-                                               : u"ALTER TABLE run_interpretations DROP CONSTRAINT refuse"_s});
+    site.tamper({site.engine == Engine::Sqlite
+                     ? u"DROP TRIGGER refuse"_s
+                     : u"ALTER TABLE run_interpretations DROP CONSTRAINT refuse"_s});
     EXPECT_EQ(archive.record_run(outcome, fixed_context(), first_base()), Result<qint64>(1));
     EXPECT_TRUE(archive.run(1)->interpretation.has_value());
 }
@@ -85,8 +87,9 @@ TEST_P(StoredInterpretations, AreComparedWithTheKnowledgeBaseGiven)
     RunArchive archive = site.open();
     const RunOutcome passing = analyze_export(fixture(u"cli_passing.txt"_s));
     ASSERT_EQ(archive.record_run(passing, fixed_context(), first_base()), Result<qint64>(1));
-    ASSERT_EQ(archive.record_run(analyze_export(fixture(u"cli_failing.txt"_s)), fixed_context(), first_base()),
-              Result<qint64>(2));
+    ASSERT_EQ(
+        archive.record_run(analyze_export(fixture(u"cli_failing.txt"_s)), fixed_context(), first_base()),
+        Result<qint64>(2));
 
     const ReanalysisReport same = reanalyse_archive(archive, first_base()).value();
     EXPECT_TRUE(same.all_good());
@@ -111,7 +114,8 @@ TEST_P(StoredInterpretations, AreComparedWithTheKnowledgeBaseGiven)
             continue;
         phenotypes.append(u"образец «%1», CYP2C19: фенотип %2 → %3"_s.arg(before.samples[i].sample,
                                                                           was.phenotype, now.phenotype));
-        texts.append(u"образец «%1», CYP2C19: тексты, рекомендации или ограничения"_s.arg(before.samples[i].sample));
+        texts.append(
+            u"образец «%1», CYP2C19: тексты, рекомендации или ограничения"_s.arg(before.samples[i].sample));
     }
     ASSERT_FALSE(phenotypes.isEmpty()) << "the fixture has called samples";
     const ReanalysisReport updated = reanalyse_archive(archive, newer).value();
@@ -150,12 +154,13 @@ TEST_P(StoredInterpretations, AChangedOrMissingOneIsAFault)
     EXPECT_TRUE(report.chain.whole()) << "the interpretations are no records of the chain";
     EXPECT_FALSE(report.all_good());
     EXPECT_EQ(report.interpretations_checked, 2);
-    EXPECT_EQ(report.interpretation_faults,
-              (QList<InterpretationFault>{
-                  {1, u"интерпретация анализа № 1 изменена: её SHA-256 %1 не сходится с записанным 00"_s.arg(
-                          stored_hash)},
-                  {2, u"анализ № 2 записан после того, как архив стал хранить интерпретации, но его интерпретации "
-                      u"в архиве нет (строка удалена)"_s}}));
+    EXPECT_EQ(
+        report.interpretation_faults,
+        (QList<InterpretationFault>{
+            {1, u"интерпретация анализа № 1 изменена: её SHA-256 %1 не сходится с записанным 00"_s.arg(
+                    stored_hash)},
+            {2, u"анализ № 2 записан после того, как архив стал хранить интерпретации, но его интерпретации "
+                u"в архиве нет (строка удалена)"_s}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoredInterpretations, kEngines, engine_test_name);

@@ -88,8 +88,9 @@ void recompute_chain(const QString &url, const Execute &execute)
                         previous, hash, QString::number(run.summary.id)));
                 // The run's interpretation belongs to its record by the
                 // record's hash: a thorough forger moves it along.
-                statements.append(u"UPDATE run_interpretations SET run_record_hash = '%1' WHERE run_id = %2"_s.arg(
-                    hash, QString::number(run.summary.id)));
+                statements.append(
+                    u"UPDATE run_interpretations SET run_record_hash = '%1' WHERE run_id = %2"_s.arg(
+                        hash, QString::number(run.summary.id)));
                 return hash;
             };
             const QList<StoredProtocol> protocols = archive->protocols_of_run(summary.id).value();

@@ -9,8 +9,8 @@
 #include "archive_wait.h"
 #include "scripted_dialogs.h"
 #include "ui/archive_window.h"
-#include "ui/interpretation_page.h"
 #include "ui/control_table_widget.h"
+#include "ui/interpretation_page.h"
 #include "ui/main_window.h"
 #include "ui/plot_window.h"
 #include "ui/results_window.h"
@@ -23,8 +23,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>

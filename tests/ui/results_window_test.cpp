@@ -5,8 +5,8 @@
 
 #include "catalogue/assay_catalogue.h"
 #include "genotyping/call_explanation.h"
-#include "protocol/protocol_model.h"
 #include "interpretation/interpretation.h"
+#include "protocol/protocol_model.h"
 #include "small_knowledge_base.h"
 #include "ui/interpretation_page.h"
 #include "ui/results_table_model.h"
@@ -31,9 +31,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -635,7 +635,8 @@ TEST_F(ResultsWindowTest, TheInterpretationTabShowsEverySampleGeneByGene)
 
     window_.copy_results();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), page.text()->toPlainText());
-    EXPECT_EQ(window_.status_text(), u"Скопирована интерпретация образца «%1»"_s.arg(expected.samples[1].sample));
+    EXPECT_EQ(window_.status_text(),
+              u"Скопирована интерпретация образца «%1»"_s.arg(expected.samples[1].sample));
 
     // The filter narrows the list as it does the tables.
     window_.filter_field()->setText(expected.samples[0].sample.left(3));
