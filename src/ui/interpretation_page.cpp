@@ -44,7 +44,7 @@ QString table_row(const QStringList &cells, bool heading = false)
 
 QString table_of(const QString (&columns)[4], const QList<QStringList> &rows)
 {
-    QString html = u"<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"100%\">"_s +
+    QString html = u"<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\" width=\"97%\">"_s +
                    table_row(QStringList(std::begin(columns), std::end(columns)), true);
     for (const QStringList &row : rows)
         html += table_row(row);
