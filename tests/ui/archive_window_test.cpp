@@ -457,6 +457,42 @@ TEST_F(ArchiveWindowTest, OpensAPastRunReadOnlyAsTheLiveLoadShowedIt)
     EXPECT_EQ(view->plot_window()->tabs()->count(), 2);
 }
 
+// A run recorded before the archive stored interpretations has none to
+// show, and says so on its results view's interpretation tab; that is no
+// difference to warn about. One recorded after, whose row is gone, is.
+TEST_F(ArchiveWindowTest, APastRunWithoutAnInterpretationSaysWhy)
+{
+    raw_sql(archive_path, {u"DELETE FROM run_interpretations WHERE run_id = 1"_s,
+                           u"UPDATE interpretations_since SET first_run = 2"_s});
+    shown->runs_table()->selectRow(2);
+    test::wait_for_archive(*shown);
+    shown->open_selected_run();
+    test::wait_for_archive(*shown);
+    ArchivedRunView *view = shown->run_view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->difference()->isVisibleTo(view));
+    view->show_results();
+    InterpretationPage *page = view->results_window()->interpretation();
+    EXPECT_EQ(page->none_label()->text(),
+              u"Анализ записан в архив до того, как архив стал хранить интерпретации: "
+              u"интерпретации того времени нет."_s);
+    EXPECT_EQ(page->samples()->count(), 0);
+
+    raw_sql(archive_path, {u"UPDATE interpretations_since SET first_run = 1"_s});
+    shown->open_selected_run();
+    test::wait_for_archive(*shown);
+    view = shown->run_view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->difference()->isVisibleTo(view));
+    EXPECT_TRUE(view->difference()->text().contains(u"анализ № 1 записан после того, как архив стал хранить "
+                                                    u"интерпретации, но его интерпретации в архиве нет"_s))
+        << view->difference()->text().toStdString();
+    view->show_results();
+    EXPECT_EQ(view->results_window()->interpretation()->none_label()->text(),
+              u"Интерпретации этого анализа в архиве нет (её строка удалена); проверьте архив командой "
+              u"viloris-cli archive verify."_s);
+}
+
 TEST_F(ArchiveWindowTest, APastRunThatWouldNowBeCalledOtherwiseSaysSo)
 {
     // A call changed in the file: the stored call is no longer what the
