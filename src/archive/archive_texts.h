@@ -194,8 +194,8 @@ inline const QString INTERPRETATION_MISSING = u"анализ № %1 записа
 // %1 the run's number, %2 the SHA-256 stored, %3 that of the bytes.
 inline const QString INTERPRETATION_HASH_DIFFERS =
     u"интерпретация анализа № %1 изменена: её SHA-256 %3 не сходится с записанным %2"_s;
-// %1 the run's number, %2 the reason.
-inline const QString INTERPRETATION_UNREADABLE = u"интерпретация анализа № %1 не читается: %2"_s;
+// %1 the run's number, %2 why its stored form does not read (interpretation_from_stored's text).
+inline const QString INTERPRETATION_UNREADABLE = u"анализ № %1: %2"_s;
 // %1 the run's number, %2 the version in the row, %3 the version in the interpretation itself.
 inline const QString INTERPRETATION_VERSION_DIFFERS =
     u"интерпретация анализа № %1: версия базы знаний в строке архива (%2) не та, что в самой интерпретации (%3)"_s;

@@ -249,7 +249,7 @@ void write_interpretation_text(const StoredRun &run, const Result<std::optional<
                                QTextStream &out)
 {
     if (!read) {
-        out << u"Интерпретация не читается: "_s << read.error().text << u'\n';
+        out << u"Интерпретация: "_s << read.error().text << u'\n';
         return;
     }
     if (!*read) {
@@ -307,7 +307,7 @@ int show_command(const RunArchive &archive, const QString &id_text, bool json, Q
         return EXIT_PASSED;
     }
     if (!interpretation)
-        err << u"Интерпретация не читается: "_s << interpretation.error().text << u'\n';
+        err << u"Интерпретация: "_s << interpretation.error().text << u'\n';
     OrderedJson writer;
     write_run_json(writer, *run, *protocols, interpretation ? *interpretation : std::nullopt);
     out << QString::fromUtf8(writer.bytes()) << u'\n';

@@ -38,8 +38,8 @@ inline const QString INTERPRETATION_NOT_STORED =
 inline const QString INTERPRETATION_MISSING_IN_ARCHIVE =
     u"Интерпретации этого анализа в архиве нет (её строка удалена); проверьте архив командой viloris-cli "
     u"archive verify."_s;
-// %1 the reason.
-inline const QString INTERPRETATION_UNREADABLE = u"Интерпретация из архива не читается: %1"_s;
+// %1 why the stored form does not read (interpretation_from_stored's text).
+inline const QString INTERPRETATION_UNREADABLE = u"Интерпретация из архива не показана: %1"_s;
 // The headings of the chosen sample's text.
 inline const QString INTERPRETATION_VARIANTS_HEADING = u"Исследованные варианты"_s;
 inline const QString INTERPRETATION_VARIANT_COLUMNS[] = {u"Вариант"_s, u"rs"_s, u"Замена"_s, u"Генотип"_s};

@@ -134,33 +134,45 @@ TEST_P(StoredInterpretations, AreComparedWithTheKnowledgeBaseGiven)
     EXPECT_EQ(faulty.interpretation_changes[0].changes, texts);
 }
 
-// A stored interpretation changed under its hash, and one taken out of a
-// run recorded after they were stored, are faults named by run.
+// A stored interpretation changed under its hash, one taken out of a run
+// recorded after they were stored, and one that does not read, are faults
+// named by run.
 TEST_P(StoredInterpretations, AChangedOrMissingOneIsAFault)
 {
     {
         RunArchive archive = site.open();
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             ASSERT_TRUE(archive.record_run(analyze_export(fixture(u"cli_passing.txt"_s)), fixed_context(),
                                            first_base()));
     }
     const QString stored_hash = site.open().run(1)->interpretation->sha256;
-    site.tamper({u"UPDATE run_interpretations SET interpretation_sha256 = '00' WHERE run_id = 1"_s,
-                 u"DELETE FROM run_interpretations WHERE run_id = 2"_s});
+    // Run 4's stored form cut to its first byte, with the hash of that byte.
+    const QString cut_hash = sha256_hex(QByteArray("{"));
+    site.tamper(
+        {u"UPDATE run_interpretations SET interpretation_sha256 = '00' WHERE run_id = 1"_s,
+         u"DELETE FROM run_interpretations WHERE run_id = 2"_s,
+         (site.engine == Engine::Sqlite
+              ? u"UPDATE run_interpretations SET interpretation = X'7B', interpretation_sha256 = '%1' "
+                u"WHERE run_id = 4"_s
+              : u"UPDATE run_interpretations SET interpretation = '\\x7b'::bytea, "
+                u"interpretation_sha256 = '%1' WHERE run_id = 4"_s)
+             .arg(cut_hash)});
     RunArchive archive = site.open();
     EXPECT_FALSE(archive.run(2)->interpretation.has_value());
     EXPECT_FALSE(archive.run(2)->recorded_before_interpretations);
     const ReanalysisReport report = reanalyse_archive(archive, first_base()).value();
     EXPECT_TRUE(report.chain.whole()) << "the interpretations are no records of the chain";
     EXPECT_FALSE(report.all_good());
-    EXPECT_EQ(report.interpretations_checked, 2);
+    EXPECT_EQ(report.interpretations_checked, 3);
+    const QString unreadable = interpretation_from_stored(QByteArray("{")).error().text;
     EXPECT_EQ(
         report.interpretation_faults,
         (QList<InterpretationFault>{
             {1, u"интерпретация анализа № 1 изменена: её SHA-256 %1 не сходится с записанным 00"_s.arg(
                     stored_hash)},
             {2, u"анализ № 2 записан после того, как архив стал хранить интерпретации, но его интерпретации "
-                u"в архиве нет (строка удалена)"_s}}));
+                u"в архиве нет (строка удалена)"_s},
+            {4, u"анализ № 4: "_s + unreadable}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoredInterpretations, kEngines, engine_test_name);

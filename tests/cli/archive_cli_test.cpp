@@ -565,6 +565,15 @@ TEST(CliArchive, VerifyListsTheRunsANewerKnowledgeBaseWouldInterpretOtherwise)
     EXPECT_TRUE(QString::fromUtf8(text.out).contains(u"Интерпретация (база знаний 0.0.1 от 2027-01-01):\n"_s))
         << text.out.toStdString();
     EXPECT_TRUE(QString::fromUtf8(text.out).contains(u"Текст для *1/*1, тогда."_s)) << text.out.toStdString();
+
+    // A stored interpretation changed by hand is a fault: exit 1, named.
+    viloris::testing_support::raw_sql(
+        archive, {u"UPDATE run_interpretations SET interpretation_sha256 = '00' WHERE run_id = 1"_s});
+    const CliRun faulty = run_cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s}, home.path());
+    EXPECT_EQ(faulty.status, 1);
+    EXPECT_TRUE(QString::fromUtf8(faulty.out)
+                    .contains(u"\nнарушение: интерпретация анализа № 1 изменена: её SHA-256 "_s))
+        << faulty.out.toStdString();
 }
 
 // An archive cut short (a copy that stopped half-way): `archive verify`
