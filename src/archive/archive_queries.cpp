@@ -84,6 +84,29 @@ struct RunRow {
     QByteArray blob;
 };
 
+// The run's interpretation, and whether it was recorded before the archive
+// stored them.
+Result<void> read_interpretation(const QSqlDatabase &database, StoredRun &run)
+{
+    QSqlQuery query(database);
+    if (Result<void> ran = run_query(query,
+                                     u"SELECT knowledge_base, interpretation, interpretation_sha256 "
+                                     u"FROM run_interpretations WHERE run_id = ? AND run_record_hash = ?"_s,
+                                     {run.summary.id, run.record_hash});
+        !ran)
+        return ran;
+    if (query.next())
+        run.interpretation = StoredInterpretation{query.value(0).toString(), query.value(1).toByteArray(),
+                                                  query.value(2).toString()};
+    QSqlQuery since(database);
+    if (Result<void> ran = run_query(since, u"SELECT first_run FROM interpretations_since"_s); !ran)
+        return ran;
+    // Without its row nothing says the run is older: it is taken as one
+    // that should have an interpretation.
+    run.recorded_before_interpretations = since.next() && run.summary.id < since.value(0).toLongLong();
+    return {};
+}
+
 Result<std::optional<RunRow>> run_row(const QSqlDatabase &database, qint64 id)
 {
     QSqlQuery query(database);
@@ -302,6 +325,8 @@ Result<StoredRun> RunArchive::run(qint64 id) const
             return failure(ARCHIVE_NO_RUN.arg(QString::number(id)));
         StoredRun run = std::move((*row)->run);
         run.export_bytes = qUncompress((*row)->blob);
+        if (Result<void> read = read_interpretation(connection().database(), run); !read)
+            return tl::unexpected(read.error());
         return run;
     });
 }

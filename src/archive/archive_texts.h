@@ -170,4 +170,34 @@ inline const QString BASELINE_BAD_RANGE =
 inline const QString BASELINE_BAD_VALUES =
     u"Среднее и стандартное отклонение должны быть числами, а стандартное отклонение — больше нуля."_s;
 
+// What re-interpretation found about a run's stored interpretation
+// (reanalysis.h). %1 the sample's name, %2 the gene.
+inline const QString INTERPRETATION_SAMPLE_GONE =
+    u"образец «%1»: в записанной интерпретации есть, в новой нет"_s;
+inline const QString INTERPRETATION_SAMPLE_NEW =
+    u"образец «%1»: в записанной интерпретации нет, в новой есть"_s;
+inline const QString INTERPRETATION_GENE_GONE =
+    u"образец «%1», %2: в записанной интерпретации есть, в новой нет"_s;
+inline const QString INTERPRETATION_GENE_NEW =
+    u"образец «%1», %2: в записанной интерпретации нет, в новой есть"_s;
+// %3 what changed: INTERPRETATION_DIPLOTYPE, INTERPRETATION_PHENOTYPE, joined
+// with "; ", or INTERPRETATION_TEXTS.
+inline const QString INTERPRETATION_GENE_CHANGED = u"образец «%1», %2: %3"_s;
+// %1 and %2 the stored and the new value ("—" for none).
+inline const QString INTERPRETATION_DIPLOTYPE = u"диплотип %1 → %2"_s;
+inline const QString INTERPRETATION_PHENOTYPE = u"фенотип %1 → %2"_s;
+inline const QString INTERPRETATION_TEXTS = u"тексты, рекомендации или ограничения"_s;
+// %1 the run's number.
+inline const QString INTERPRETATION_MISSING = u"анализ № %1 записан после того, как архив стал хранить "
+                                              u"интерпретации, но его интерпретации в архиве нет "
+                                              u"(строка удалена)"_s;
+// %1 the run's number, %2 the SHA-256 stored, %3 that of the bytes.
+inline const QString INTERPRETATION_HASH_DIFFERS =
+    u"интерпретация анализа № %1 изменена: её SHA-256 %3 не сходится с записанным %2"_s;
+// %1 the run's number, %2 why its stored form does not read (interpretation_from_stored's text).
+inline const QString INTERPRETATION_UNREADABLE = u"анализ № %1: %2"_s;
+// %1 the run's number, %2 the version in the row, %3 the version in the interpretation itself.
+inline const QString INTERPRETATION_VERSION_DIFFERS =
+    u"интерпретация анализа № %1: версия базы знаний в строке архива (%2) не та, что в самой интерпретации (%3)"_s;
+
 } // namespace viloris

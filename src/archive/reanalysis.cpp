@@ -1,7 +1,12 @@
 #include "archive/reanalysis.h"
 
 #include "analysis/run_outcome.h"
+#include "archive/archive_texts.h"
+#include "archive/record_hash.h"
 #include "genotyping/call_explanation.h"
+#include "interpretation/interpretation.h"
+
+#include <algorithm>
 
 #include <map>
 #include <utility>
@@ -54,9 +59,119 @@ void compare_calls(qint64 run_id, const CallsByWell &stored, const CallsByWell &
     }
 }
 
+QString or_dash(const std::optional<QString> &text)
+{
+    return text ? *text : u"—"_s;
+}
+
+template <typename Entry, typename Key>
+const Entry *find_by(const QList<Entry> &entries, const QString &name, Key key)
+{
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) { return entry.*key == name; });
+    return found == entries.end() ? nullptr : &*found;
+}
+
+// One line for a gene that differs: what a doctor reads first (diplotype,
+// phenotype), else that only its texts did.
+QString gene_change(const QString &sample, const GeneInterpretation &stored, const GeneInterpretation &now)
+{
+    QStringList parts;
+    if (stored.diplotype != now.diplotype)
+        parts.append(INTERPRETATION_DIPLOTYPE.arg(or_dash(stored.diplotype), or_dash(now.diplotype)));
+    if (stored.phenotype != now.phenotype)
+        parts.append(INTERPRETATION_PHENOTYPE.arg(stored.phenotype, now.phenotype));
+    if (parts.isEmpty())
+        parts.append(INTERPRETATION_TEXTS);
+    return INTERPRETATION_GENE_CHANGED.arg(sample, stored.gene, parts.join(u"; "_s));
+}
+
+void compare_sample(const SampleInterpretation &stored, const SampleInterpretation &now, QStringList &changes)
+{
+    for (const GeneInterpretation &gene : stored.genes) {
+        const GeneInterpretation *found = find_by(now.genes, gene.gene, &GeneInterpretation::gene);
+        if (!found)
+            changes.append(INTERPRETATION_GENE_GONE.arg(stored.sample, gene.gene));
+        else if (!(*found == gene))
+            changes.append(gene_change(stored.sample, gene, *found));
+    }
+    for (const GeneInterpretation &gene : now.genes) {
+        if (!find_by(stored.genes, gene.gene, &GeneInterpretation::gene))
+            changes.append(INTERPRETATION_GENE_NEW.arg(now.sample, gene.gene));
+    }
+}
+
+// What differs between two interpretations of a run, sample by sample and
+// gene by gene; the knowledge base's own lines (version, date, method,
+// review) are the knowledge base's, not the run's, and are not compared.
+QStringList interpretation_changes(const RunInterpretation &stored, const RunInterpretation &now)
+{
+    QStringList changes;
+    for (const SampleInterpretation &sample : stored.samples) {
+        const SampleInterpretation *found =
+            find_by(now.samples, sample.sample, &SampleInterpretation::sample);
+        if (!found)
+            changes.append(INTERPRETATION_SAMPLE_GONE.arg(sample.sample));
+        else
+            compare_sample(sample, *found, changes);
+    }
+    for (const SampleInterpretation &sample : now.samples) {
+        if (!find_by(stored.samples, sample.sample, &SampleInterpretation::sample))
+            changes.append(INTERPRETATION_SAMPLE_NEW.arg(sample.sample));
+    }
+    return changes;
+}
+
+// The stored interpretation as what it says it is, or the fault found.
+Result<RunInterpretation> read_stored(qint64 id, const StoredInterpretation &stored)
+{
+    const QString actual = sha256_hex(stored.stored);
+    if (actual != stored.sha256)
+        return tl::unexpected(
+            Error{INTERPRETATION_HASH_DIFFERS.arg(QString::number(id), stored.sha256, actual)});
+    Result<RunInterpretation> read = interpretation_from_stored(stored.stored);
+    if (!read)
+        return tl::unexpected(Error{INTERPRETATION_UNREADABLE.arg(QString::number(id), read.error().text)});
+    if (read->knowledge_base != stored.knowledge_base)
+        return tl::unexpected(Error{INTERPRETATION_VERSION_DIFFERS.arg(
+            QString::number(id), stored.knowledge_base, read->knowledge_base)});
+    return read;
+}
+
+void compare_interpretation(const StoredRun &stored, const RunState &state, const KnowledgeBase &knowledge,
+                            ReanalysisReport &report)
+{
+    const qint64 id = stored.summary.id;
+    report.knowledge_base = knowledge.version;
+    if (!stored.interpretation) {
+        if (stored.recorded_before_interpretations)
+            ++report.runs_before_interpretations;
+        else
+            report.interpretation_faults.append({id, INTERPRETATION_MISSING.arg(id)});
+        return;
+    }
+    ++report.interpretations_checked;
+    const Result<RunInterpretation> read = read_stored(id, *stored.interpretation);
+    if (!read) {
+        report.interpretation_faults.append({id, read.error().text});
+        return;
+    }
+    const QStringList changes = interpretation_changes(*read, interpret_run(state, knowledge));
+    if (!changes.isEmpty())
+        report.interpretation_changes.append({id, read->knowledge_base, knowledge.version, changes});
+}
+
 } // namespace
 
-void compare_with_new_analysis(const StoredRun &stored, ReanalysisReport &report)
+bool ReanalysisReport::interpretations_hold() const
+{
+    return interpretation_faults.isEmpty() &&
+           std::none_of(interpretation_changes.begin(), interpretation_changes.end(),
+                        [](const InterpretationChange &change) { return change.same_knowledge_base(); });
+}
+
+void compare_with_new_analysis(const StoredRun &stored, ReanalysisReport &report,
+                               const KnowledgeBase &knowledge)
 {
     const qint64 id = stored.summary.id;
     const RunOutcome outcome = analyze_export_bytes(stored.export_path, stored.export_bytes);
@@ -80,11 +195,13 @@ void compare_with_new_analysis(const StoredRun &stored, ReanalysisReport &report
             report.status_changes.append(StatusChange{id, target, TARGET_NOT_ANALYZED, status});
     }
     compare_calls(id, calls_of(stored.wells), calls_of(outcome.explanations), report);
+    compare_interpretation(stored, state, knowledge, report);
 }
 
-Result<ReanalysisReport> reanalyse_archive(const RunArchive &archive)
+Result<ReanalysisReport> reanalyse_archive(const RunArchive &archive, const KnowledgeBase &knowledge)
 {
     ReanalysisReport report;
+    report.knowledge_base = knowledge.version;
     Result<ChainReport> chain = archive.verify_chain();
     if (!chain)
         return tl::unexpected(chain.error());
@@ -96,7 +213,7 @@ Result<ReanalysisReport> reanalyse_archive(const RunArchive &archive)
         const Result<StoredRun> stored = archive.run(summary.id);
         if (!stored)
             return tl::unexpected(stored.error());
-        compare_with_new_analysis(*stored, report);
+        compare_with_new_analysis(*stored, report, knowledge);
         ++report.runs_checked;
     }
     return report;

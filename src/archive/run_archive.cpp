@@ -8,6 +8,7 @@
 #include "archive/server_deadline.h"
 #include "genotyping/call_explanation.h"
 #include "import/header_detection.h"
+#include "interpretation/interpretation.h"
 #include "platform/file_io.h"
 #include "platform/user_account.h"
 #include "platform/version.h"
@@ -39,6 +40,9 @@ const QString kConnectOptions = u"QSQLITE_BUSY_TIMEOUT=%1"_s.arg(SQLITE_BUSY_TIM
 const QString kPostgresqlConnectTimeout = u"connect_timeout=10"_s;
 
 const QStringList kArchiveTables = {u"runs"_s, u"run_targets"_s, u"wells"_s, u"protocols"_s};
+// The tables a step after the first added, and from which version on.
+const std::pair<int, const char16_t *> kLaterTables[] = {
+    {2, u"control_baselines"}, {6, u"run_interpretations"}, {6, u"interpretations_since"}};
 
 // One step of the schema: the statements that bring an archive of version
 // to_version - 1 to to_version. A new archive starts at version 0 (the
@@ -103,8 +107,46 @@ const QString kPostgresqlStampFunction =
     u"END\n"
     u"$body$"_s.arg(ARCHIVE_PG_WRITE_LOCK_KEY);
 
+// On PostgreSQL an interpretation goes in only with its run: the run's row
+// must have been added by the same transaction (its xmin is the
+// transaction's own id; the program uses no savepoints). A row added by hand
+// later, to a run recorded before interpretations were stored or to one
+// that lost its row, is refused; the primary key takes one per run.
+const QString kPostgresqlInterpretationFunction =
+    u"CREATE OR REPLACE FUNCTION viloris_interpretation_with_run() RETURNS trigger LANGUAGE plpgsql AS "
+    u"$body$\n"
+    u"BEGIN\n"
+    u"  IF NOT EXISTS (SELECT 1 FROM runs WHERE id = NEW.run_id AND record_hash = NEW.run_record_hash\n"
+    u"                 AND xmin::text::bigint = txid_current() % 4294967296) THEN\n"
+    u"    RAISE EXCEPTION USING ERRCODE = 'VL003', MESSAGE = format(\n"
+    u"      'интерпретация анализа № %s не записана: её записывают только вместе с анализом', NEW.run_id);\n"
+    u"  END IF;\n"
+    u"  RETURN NEW;\n"
+    u"END\n"
+    u"$body$"_s;
+
 QList<SchemaStep> schema_steps(const QString &blob_type, bool postgresql)
 {
+    // Each run's interpretation (StoredInterpretation), one per run record:
+    // keyed by the run's number and its record hash, so that it belongs to
+    // that record alone (a row left behind by a run deleted by hand never
+    // stands for the run that takes its number next); and from which run on
+    // every run has one: runs recorded before this step never had one, a
+    // later run without one lost it.
+    QStringList interpretations = {
+        u"CREATE TABLE run_interpretations (run_id BIGINT NOT NULL REFERENCES runs (id), "
+        u"run_record_hash TEXT NOT NULL, knowledge_base TEXT NOT NULL, interpretation "_s +
+            blob_type +
+            u" NOT NULL, interpretation_sha256 TEXT NOT NULL, PRIMARY KEY (run_id, run_record_hash))"_s,
+        u"CREATE TABLE interpretations_since (first_run BIGINT NOT NULL)"_s,
+        u"INSERT INTO interpretations_since (first_run) SELECT COALESCE(MAX(id), 0) + 1 FROM runs"_s};
+    if (postgresql) {
+        interpretations +=
+            {kPostgresqlInterpretationFunction,
+             u"DROP TRIGGER IF EXISTS run_interpretations_with_run ON run_interpretations"_s,
+             u"CREATE TRIGGER run_interpretations_with_run BEFORE INSERT ON run_interpretations "
+             u"FOR EACH ROW EXECUTE FUNCTION viloris_interpretation_with_run()"_s};
+    }
     QStringList stamps = {u"ALTER TABLE runs ADD COLUMN stamped_at TEXT"_s,
                           u"ALTER TABLE runs ADD COLUMN db_user TEXT"_s,
                           u"ALTER TABLE runs ADD COLUMN client_addr TEXT"_s,
@@ -194,6 +236,7 @@ QList<SchemaStep> schema_steps(const QString &blob_type, bool postgresql)
         // Each record's stamp (RecordStamp), and on PostgreSQL the trigger
         // that makes the server its author (kPostgresqlStampFunction).
         {5, stamps},
+        {6, interpretations},
     };
 }
 
@@ -409,8 +452,11 @@ Result<int> inspect_schema(const QSqlDatabase &database, const QString &path, Ar
                 return failure(ErrorKind::Damaged, damaged.arg(path, u"нет таблицы "_s + table));
         }
     }
-    if (*version >= 2 && !tables.contains(u"control_baselines"_s))
-        return failure(ErrorKind::Damaged, damaged.arg(path, u"нет таблицы control_baselines"_s));
+    for (const auto &[since, table] : kLaterTables) {
+        if (*version >= since && !tables.contains(QString::fromUtf16(table)))
+            return failure(ErrorKind::Damaged,
+                           damaged.arg(path, u"нет таблицы "_s + QString::fromUtf16(table)));
+    }
     return *version;
 }
 
@@ -891,7 +937,8 @@ Result<RunArchive> RunArchive::open_postgresql(const QString &url, const Postgre
     return archive;
 }
 
-Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordContext &context)
+Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordContext &context,
+                                      const KnowledgeBase &knowledge)
 {
     return within_server_limit(connection().database(), ARCHIVE_PG_RECORD_LIMIT, [&]() -> Result<qint64> {
         if (!outcome.state.export_bytes)
@@ -906,6 +953,8 @@ Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordCon
         }
         const QByteArray blob = qCompress(*outcome.state.export_bytes);
         const QString blob_sha256 = sha256_hex(blob);
+        const RunInterpretation interpretation = interpret_run(outcome.state, knowledge);
+        const QByteArray interpretation_bytes = interpretation_to_stored(interpretation);
 
         const QString identity = identity_of(context);
 
@@ -934,6 +983,15 @@ Result<qint64> RunArchive::record_run(const RunOutcome &outcome, const RecordCon
         run.record_hash = sha256_hex(run_canonical_form(run, blob_sha256));
         if (Result<void> inserted = insert_run(database, run, blob, identity); !inserted)
             return failed(inserted.error());
+        QSqlQuery insert(database);
+        if (Result<void> ran = run_query(insert,
+                                         u"INSERT INTO run_interpretations (run_id, run_record_hash, "
+                                         u"knowledge_base, interpretation, interpretation_sha256) "
+                                         u"VALUES (?, ?, ?, ?, ?)"_s,
+                                         {run.summary.id, run.record_hash, interpretation.knowledge_base,
+                                          interpretation_bytes, sha256_hex(interpretation_bytes)});
+            !ran)
+            return failed(ran.error());
         if (Result<void> committed = commit(database); !committed)
             return tl::unexpected(named_damage(committed.error(), database, path()));
         return run.summary.id;

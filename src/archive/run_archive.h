@@ -14,6 +14,7 @@
 
 #include "analysis/run_outcome.h"
 #include "catalogue/genotype_call.h"
+#include "interpretation/knowledge_base.h"
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -31,7 +32,7 @@ struct PostgresqlLocation;
 
 // The schema this program writes. An archive of an older schema is brought
 // forward on opening; a newer one is refused.
-inline constexpr int ARCHIVE_SCHEMA_VERSION = 5;
+inline constexpr int ARCHIVE_SCHEMA_VERSION = 6;
 
 // Who recorded, where and with what, and the record's identity: taken from
 // the system by current_record_context() when a record is made.
@@ -115,6 +116,19 @@ struct RecordStamp {
     friend bool operator==(const RecordStamp &, const RecordStamp &) = default;
 };
 
+// The interpretation of a run's genotypes as it was made when the run was
+// recorded (schema 6): the knowledge base's version, the stored form
+// (interpretation_to_stored) and its SHA-256, lower-case hex. Part of no
+// chain record: it is derived from the run's export, whose bytes the chain
+// covers, and `archive verify` derives it again (reanalysis.h).
+struct StoredInterpretation {
+    QString knowledge_base;
+    QByteArray stored;
+    QString sha256;
+
+    friend bool operator==(const StoredInterpretation &, const StoredInterpretation &) = default;
+};
+
 struct StoredRun {
     RunSummary summary;
     QString program_version;
@@ -130,6 +144,12 @@ struct StoredRun {
     std::optional<QString> drained_at;
     // Absent for a record written before schema 5.
     std::optional<RecordStamp> stamp;
+    // Absent for a run recorded before the archive stored interpretations
+    // (recorded_before_interpretations), and for one that lost its row.
+    std::optional<StoredInterpretation> interpretation;
+    // The run was recorded before the archive was brought to schema 6: it
+    // never had an interpretation. A later run without one lost it.
+    bool recorded_before_interpretations = false;
 };
 
 enum class ProtocolKind { AllSamples, PerSample };
@@ -283,14 +303,17 @@ public:
     // The SQLite file, or the PostgreSQL archive's URL as given.
     const QString &path() const;
 
-    // Records one analysis: the run, its per-target statuses and its called
-    // wells, in one transaction that takes the archive's write lock first,
+    // Records one analysis: the run, its per-target statuses, its called
+    // wells and the interpretation of its genotypes under `knowledge`
+    // (interpret_run; every run has one, a run that did not pass with no
+    // samples), in one transaction that takes the archive's write lock first,
     // so that two processes recording at once are put one after the other
     // and the chain stays whole; a failure leaves nothing. Returns the new
     // record's id. Fails for an outcome without export bytes (the export
     // could not be read). A run of the context's identity that the archive
     // holds already is not recorded again: its id is returned.
-    Result<qint64> record_run(const RunOutcome &outcome, const RecordContext &context);
+    Result<qint64> record_run(const RunOutcome &outcome, const RecordContext &context,
+                              const KnowledgeBase &knowledge = builtin_knowledge_base());
 
     // Records a protocol written from run `run_id`, as the next link of the
     // chain. Fails for a run id the archive does not hold. A protocol of the

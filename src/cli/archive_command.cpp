@@ -10,6 +10,7 @@
 #include "cli/cli_app.h"
 #include "cli/command_help.h"
 #include "import/target_matching.h"
+#include "interpretation/interpretation.h"
 #include "pdf/pdf_metadata.h"
 #include "platform/ordered_json.h"
 
@@ -74,7 +75,8 @@ QString protocol_file_state(const StoredProtocol &stored)
     return *matches ? u"файл совпадает с записанным"_s : u"файл изменён после записи"_s;
 }
 
-void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredProtocol> &protocols)
+void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredProtocol> &protocols,
+                    const std::optional<RunInterpretation> &interpretation)
 {
     const RunSummary &summary = run.summary;
     json.begin_object();
@@ -151,6 +153,14 @@ void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredP
         json.value(*run.drained_at);
     else
         json.null();
+    // What was concluded when the run was recorded, in the form `analyze
+    // --json` would give it; null for a run without one (recorded before the
+    // archive stored interpretations) or whose stored form does not read.
+    json.key(u"interpretation"_s);
+    if (interpretation)
+        json.raw(interpretation_json(*interpretation));
+    else
+        json.null();
     json.end_object();
 }
 
@@ -210,6 +220,67 @@ void write_run_text(const StoredRun &run, const QList<StoredProtocol> &protocols
         out << u"Записан из очереди: "_s << *run.drained_at << u'\n';
 }
 
+// A gene's interpretation, indented under its sample.
+void write_gene_text(const GeneInterpretation &gene, QTextStream &out)
+{
+    out << u"    "_s << gene.gene << u": "_s << (gene.diplotype ? *gene.diplotype : u"—"_s) << u", "_s
+        << gene.phenotype_ru << u" ("_s << gene.phenotype << u')';
+    if (gene.activity_score)
+        out << u", показатель активности "_s
+            << QString::number(*gene.activity_score, 'g', QLocale::FloatingPointShortest);
+    out << u'\n';
+    for (const TestedVariant &variant : gene.variants) {
+        out << u"      "_s << variant.name << u" ("_s << variant.rsid << u", "_s << variant.change << u"): "_s
+            << visible_text(variant.call) << u'\n';
+    }
+    out << u"      "_s << gene.text << u'\n';
+    if (gene.reason)
+        out << u"      Причина: "_s << *gene.reason << u'\n';
+    for (const DrugImplication &drug : gene.drugs) {
+        out << u"      "_s << drug.drug_ru << u" ("_s << drug.drug << u"): "_s << drug.text << u" ["_s
+            << drug.source << (drug.strength ? u", "_s + *drug.strength : QString()) << u"]\n"_s;
+    }
+    for (const QString &limitation : gene.limitations)
+        out << u"      Ограничение: "_s << limitation << u'\n';
+}
+
+// The stored interpretation after the record, or why there is none.
+void write_interpretation_text(const StoredRun &run, const Result<std::optional<RunInterpretation>> &read,
+                               QTextStream &out)
+{
+    if (!read) {
+        out << u"Интерпретация: "_s << read.error().text << u'\n';
+        return;
+    }
+    if (!*read) {
+        out << (run.recorded_before_interpretations
+                    ? u"Интерпретация: нет (анализ записан до того, как архив стал хранить интерпретации)\n"_s
+                    : u"Интерпретация: нет в архиве\n"_s);
+        return;
+    }
+    const RunInterpretation &interpretation = **read;
+    out << u"Интерпретация (база знаний "_s << interpretation.knowledge_base << u" от "_s
+        << interpretation.knowledge_base_date << u"):"_s
+        << (interpretation.samples.isEmpty() ? u" исследуемых образцов нет\n"_s : u"\n"_s);
+    for (const SampleInterpretation &sample : interpretation.samples) {
+        out << u"  Образец "_s << visible_text(sample.sample) << u'\n';
+        for (const GeneInterpretation &gene : sample.genes)
+            write_gene_text(gene, out);
+    }
+    out << u"  "_s << interpretation.method << u'\n' << u"  "_s << interpretation.review << u'\n';
+}
+
+// The run's stored interpretation read back; absent when it has none.
+Result<std::optional<RunInterpretation>> stored_interpretation(const StoredRun &run)
+{
+    if (!run.interpretation)
+        return std::optional<RunInterpretation>();
+    Result<RunInterpretation> read = interpretation_from_stored(run.interpretation->stored);
+    if (!read)
+        return tl::unexpected(read.error());
+    return std::optional<RunInterpretation>(std::move(*read));
+}
+
 int show_command(const RunArchive &archive, const QString &id_text, bool json, QTextStream &out,
                  QTextStream &err)
 {
@@ -229,12 +300,16 @@ int show_command(const RunArchive &archive, const QString &id_text, bool json, Q
         err << protocols.error().text << u'\n';
         return EXIT_USAGE;
     }
+    const Result<std::optional<RunInterpretation>> interpretation = stored_interpretation(*run);
     if (!json) {
         write_run_text(*run, *protocols, out);
+        write_interpretation_text(*run, interpretation, out);
         return EXIT_PASSED;
     }
+    if (!interpretation)
+        err << u"Интерпретация: "_s << interpretation.error().text << u'\n';
     OrderedJson writer;
-    write_run_json(writer, *run, *protocols);
+    write_run_json(writer, *run, *protocols, interpretation ? *interpretation : std::nullopt);
     out << QString::fromUtf8(writer.bytes()) << u'\n';
     return EXIT_PASSED;
 }
@@ -365,6 +440,31 @@ bool verify_protocol_anchors(const RunArchive &archive, const QString &folder, Q
     return not_held == 0;
 }
 
+// The stored interpretations against those of the new analysis under this
+// version's knowledge base: the runs that would now be interpreted otherwise
+// (after an update of the knowledge base: a list to re-validate), then the
+// faults (a stored interpretation missing, unreadable, or other than its own
+// knowledge base's version gives).
+void write_interpretation_report(const ReanalysisReport &report, QTextStream &out)
+{
+    out << u"Интерпретации сверены с базой знаний "_s << report.knowledge_base << u": записанных "_s
+        << report.interpretations_checked << u", изменились бы "_s << report.interpretation_changes.size()
+        << u"; анализов, записанных до того, как архив стал хранить интерпретации, "_s
+        << report.runs_before_interpretations << u".\n"_s;
+    for (const InterpretationChange &change : report.interpretation_changes) {
+        out << u"анализ № "_s << change.run_id << u", интерпретация "_s
+            << (change.same_knowledge_base()
+                    ? QString(u"не та, что даёт та же версия базы знаний ("_s + change.stored_version + u')')
+                    : QString(u"изменилась бы (база знаний "_s + change.stored_version + u" → "_s +
+                              change.current_version + u')'))
+            << u":\n"_s;
+        for (const QString &line : change.changes)
+            out << u"  "_s << visible_text(line) << u'\n';
+    }
+    for (const InterpretationFault &fault : report.interpretation_faults)
+        out << u"нарушение: "_s << fault.text << u'\n';
+}
+
 int verify_command(const RunArchive &archive, const std::optional<QString> &protocols, QTextStream &out,
                    QTextStream &err)
 {
@@ -407,6 +507,7 @@ int verify_command(const RunArchive &archive, const std::optional<QString> &prot
     }
     if (report->status_changes.isEmpty() && report->call_changes.isEmpty())
         out << u"Все статусы и генотипы совпадают с записанными.\n"_s;
+    write_interpretation_report(*report, out);
     const bool anchors_held = !protocols || verify_protocol_anchors(archive, *protocols, out);
     return report->all_good() && seen && anchors_held ? EXIT_PASSED : EXIT_NOT_PASSED;
 }

@@ -9,6 +9,7 @@
 #include "session/archive_worker.h"
 #include "ui/accessible.h"
 #include "ui/control_table_widget.h"
+#include "ui/interpretation_page.h"
 #include "ui/plot_window.h"
 #include "ui/results_table_model.h"
 #include "ui/results_window.h"
@@ -133,6 +134,17 @@ QStringList differences(const ReanalysisReport &report)
             change.well, change.target, change.stored_call.isEmpty() ? u"—"_s : change.stored_call,
             change.new_call.isEmpty() ? u"—"_s : change.new_call));
     }
+    // An interpretation another version of the knowledge base makes
+    // otherwise is an update, which `archive verify` lists; one the same
+    // version makes otherwise is a fault.
+    for (const InterpretationChange &change : report.interpretation_changes) {
+        if (!change.same_knowledge_base())
+            continue;
+        for (const QString &line : change.changes)
+            lines.append(u"интерпретация (база знаний %1): %2"_s.arg(change.stored_version, line));
+    }
+    for (const InterpretationFault &fault : report.interpretation_faults)
+        lines.append(fault.text);
     return lines;
 }
 
@@ -211,6 +223,8 @@ ArchivedRunView::ArchivedRunView(Dialogs &dialogs, const StoredRun &run, QWidget
     : QWidget(parent, Qt::Window)
     , dialogs_(dialogs)
     , outcome_(analyze_export_bytes(run.export_path, run.export_bytes))
+    , stored_interpretation_(run.interpretation)
+    , recorded_before_interpretations_(run.recorded_before_interpretations)
 {
     const RunSummary &summary = run.summary;
     const QString when = local_time_text(summary.recorded_at);
@@ -283,6 +297,19 @@ void ArchivedRunView::show_results()
     if (!results_) {
         results_ = new ResultsWindow(dialogs_, this);
         results_->show_run(outcome_, QDir::homePath());
+        // What was concluded when the run was recorded, not what this
+        // version's knowledge base would conclude now.
+        if (!stored_interpretation_) {
+            results_->show_no_interpretation(recorded_before_interpretations_
+                                                 ? INTERPRETATION_NOT_STORED
+                                                 : INTERPRETATION_MISSING_IN_ARCHIVE);
+        } else if (const Result<RunInterpretation> stored =
+                       interpretation_from_stored(stored_interpretation_->stored);
+                   stored) {
+            results_->show_stored_interpretation(*stored);
+        } else {
+            results_->show_no_interpretation(INTERPRETATION_UNREADABLE.arg(stored.error().text));
+        }
         results_->setWindowTitle(program_window_title(name_ + u" — "_s + RESULTS_WINDOW_NAME));
     }
     raise_window(results_, this);

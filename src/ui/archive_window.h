@@ -176,6 +176,10 @@ public:
 private:
     Dialogs &dialogs_;
     RunOutcome outcome_;
+    // What the results view's interpretation tab shows for the run: what
+    // the archive stored with it, or why there is none.
+    std::optional<StoredInterpretation> stored_interpretation_;
+    bool recorded_before_interpretations_ = false;
     // What the view shows, "Анализ из архива: file, time", for its title and
     // those of its results and plot.
     QString name_;

@@ -7,6 +7,7 @@
 #include "protocol/results_table.h"
 #include "report/protocol_writer.h"
 #include "ui/accessible.h"
+#include "ui/interpretation_page.h"
 #include "ui/results_table_model.h"
 #include "ui/window_keys.h"
 
@@ -21,12 +22,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -166,6 +170,10 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
     nothing_->setWordWrap(true);
     tabs_ = new QTabWidget;
     set_accessible(tabs_, RESULTS_ACCESSIBLE_TABS, RESULTS_ACCESSIBLE_TABS_HELP);
+    // Kept across runs: its tab is taken out and put back, never remade, so
+    // that the sample chosen in it stays chosen.
+    interpretation_ = new InterpretationPage(this);
+    interpretation_->hide();
 
     details_ = read_only_text(6);
     set_accessible(details_, RESULTS_ACCESSIBLE_DETAILS, RESULTS_ACCESSIBLE_DETAILS_HELP);
@@ -217,7 +225,13 @@ ResultsWindow::ResultsWindow(Dialogs &dialogs, QWidget *parent)
 
 QTableView *ResultsWindow::table(int index) const
 {
+    Q_ASSERT_X(index < set_tabs_, "ResultsWindow::table", "the interpretation's tab has no table");
     return static_cast<QTableView *>(tabs_->widget(index));
+}
+
+int ResultsWindow::interpretation_tab() const
+{
+    return tabs_->indexOf(interpretation_);
 }
 
 QSortFilterProxyModel *ResultsWindow::shown_rows(int index) const
@@ -247,11 +261,14 @@ bool ResultsWindow::has_archive_findings() const
 
 void ResultsWindow::clear_tabs()
 {
+    if (const int index = interpretation_tab(); index >= 0)
+        tabs_->removeTab(index);
     while (tabs_->count() > 0) {
         QWidget *page = tabs_->widget(0);
         tabs_->removeTab(0);
         delete page;
     }
+    set_tabs_ = 0;
 }
 
 void ResultsWindow::show_run(const RunOutcome &outcome, const QString &save_dir)
@@ -283,6 +300,9 @@ void ResultsWindow::show_run(const RunOutcome &outcome, const QString &save_dir)
             });
             tabs_->addTab(view, section.research_set);
         }
+        set_tabs_ = tabs_->count();
+        interpretation_->show_interpretation(interpret_run(state), INTERPRETATION_MADE_NOW);
+        tabs_->addTab(interpretation_, INTERPRETATION_TAB_TITLE);
         for (int i = 0; i < tabs_->count(); ++i) {
             if (tabs_->tabText(i) == shown_set)
                 tabs_->setCurrentIndex(i);
@@ -290,16 +310,20 @@ void ResultsWindow::show_run(const RunOutcome &outcome, const QString &save_dir)
     }
     // A table made now would come last in the keyboard's way through the
     // window, after the buttons; it belongs between its tab and the details.
-    QWidget *previous = tabs_;
-    for (int i = 0; i < tabs_->count(); ++i) {
+    // The interpretation's list and text follow: only the current tab's page
+    // is shown, so Tab from the tab bar reaches the one or the other.
+    QWidget *previous = tabs_->tabBar();
+    for (int i = 0; i < set_tabs_; ++i) {
         setTabOrder(previous, table(i));
         previous = table(i);
     }
-    setTabOrder(previous, details_);
+    setTabOrder(previous, interpretation_->samples());
+    setTabOrder(interpretation_->samples(), interpretation_->text());
+    setTabOrder(interpretation_->text(), details_);
 
+    genotyped_ = genotyped;
     tabs_->setVisible(genotyped);
     filter_row_->setVisible(genotyped);
-    details_box_->setVisible(genotyped);
     nothing_->setVisible(!genotyped);
     legend_->setVisible(any_column_left_out(sections));
     filter_->setEnabled(genotyped);
@@ -311,9 +335,21 @@ void ResultsWindow::show_run(const RunOutcome &outcome, const QString &save_dir)
     show_current_details();
 }
 
+void ResultsWindow::show_stored_interpretation(const RunInterpretation &interpretation)
+{
+    interpretation_->show_interpretation(interpretation, INTERPRETATION_FROM_ARCHIVE);
+    interpretation_->filter(filter_->text());
+}
+
+void ResultsWindow::show_no_interpretation(const QString &why)
+{
+    interpretation_->show_none(why);
+}
+
 void ResultsWindow::apply_filter(const QString &text)
 {
-    for (int i = 0; i < tabs_->count(); ++i) {
+    interpretation_->filter(text);
+    for (int i = 0; i < set_tabs_; ++i) {
         QSortFilterProxyModel *rows = shown_rows(i);
         rows->setFilterFixedString(text);
         // The current cell may have been filtered away; the first shown
@@ -326,7 +362,10 @@ void ResultsWindow::apply_filter(const QString &text)
 
 void ResultsWindow::show_current_details()
 {
-    const QTableView *view = tabs_->count() > 0 ? table(tabs_->currentIndex()) : nullptr;
+    // The details explain a table's cell: the interpretation's tab has none.
+    const bool on_table = tabs_->currentIndex() >= 0 && tabs_->currentIndex() < set_tabs_;
+    details_box_->setVisible(genotyped_ && on_table);
+    const QTableView *view = on_table ? table(tabs_->currentIndex()) : nullptr;
     const QString text =
         view ? view->currentIndex().data(ResultsTableModel::ExplanationRole).toString() : QString();
     details_->setPlainText(text.isEmpty() ? RESULTS_DETAILS_HINT : text);
@@ -336,6 +375,14 @@ void ResultsWindow::copy_results()
 {
     if (tabs_->count() == 0)
         return;
+    if (tabs_->currentIndex() >= set_tabs_) {
+        const QString text = interpretation_->shown_text();
+        if (text.isEmpty())
+            return;
+        QGuiApplication::clipboard()->setText(text);
+        status_->showMessage(RESULTS_INTERPRETATION_COPIED.arg(interpretation_->shown_sample()));
+        return;
+    }
     const QSortFilterProxyModel *rows = shown_rows(tabs_->currentIndex());
     QGuiApplication::clipboard()->setText(tab_separated_text(*rows));
     status_->showMessage(RESULTS_COPIED.arg(rows->rowCount()));

@@ -4,10 +4,12 @@
 // before anything is signed: what the load set aside, what the check against
 // the archive found, one table per research
 // set with every loaded target (those the protocol leaves out greyed and
-// named so), a filter by sample name, and the table copied to the clipboard
-// or saved as the command line's results CSV.
+// named so), after them the "Интерпретация" tab (interpretation_page.h), a
+// filter by sample name over both, and the table copied to the clipboard or
+// saved as the command line's results CSV.
 
 #include "analysis/run_outcome.h"
+#include "interpretation/interpretation.h"
 #include "ui/dialogs.h"
 #include "ui/window_texts.h"
 
@@ -25,6 +27,8 @@ class QTabWidget;
 class QTableView;
 
 namespace viloris {
+
+class InterpretationPage;
 
 inline const QString RESULTS_WINDOW_NAME = u"Результаты"_s;
 inline const QString RESULTS_WINDOW_TITLE = program_window_title(RESULTS_WINDOW_NAME);
@@ -69,7 +73,10 @@ inline const QString RESULTS_ACCESSIBLE_FILTER_HELP =
     u"Таблицы показывают только образцы, в имени которых есть этот текст; регистр букв не важен"_s;
 inline const QString RESULTS_ACCESSIBLE_TABS = u"Наборы исследований"_s;
 inline const QString RESULTS_ACCESSIBLE_TABS_HELP =
-    u"Одна вкладка на каждый набор; Ctrl+Tab переходит к следующему набору"_s;
+    u"Одна вкладка на каждый набор, последняя — интерпретация генотипов; Ctrl+Tab переходит к следующей "
+    u"вкладке"_s;
+// %1 the sample.
+inline const QString RESULTS_INTERPRETATION_COPIED = u"Скопирована интерпретация образца «%1»"_s;
 // %1 the research set.
 inline const QString RESULTS_ACCESSIBLE_TABLE = u"Результаты набора %1"_s;
 inline const QString RESULTS_ACCESSIBLE_TABLE_HELP =
@@ -100,7 +107,16 @@ public:
     // RESULTS_VIEW_NOTHING_TO_SHOW and has nothing to copy or save. The window
     // keeps what it shows: the run may change afterwards. `save_dir` is where
     // the first save dialog opens.
+    //
+    // The "Интерпретация" tab, last, shows interpret_run(outcome.state) for
+    // a genotyped run; show_stored_interpretation and show_no_interpretation
+    // replace it for a run from the archive.
     void show_run(const RunOutcome &outcome, const QString &save_dir);
+
+    // The interpretation stored with a past run, in place of one made now.
+    void show_stored_interpretation(const RunInterpretation &interpretation);
+    // A text saying why a past run has no interpretation to show.
+    void show_no_interpretation(const QString &why);
 
     // The load set something aside (notice_texts) or the protocols would
     // print a sample's name with codes (names_printed_with_codes; the
@@ -115,7 +131,8 @@ public:
     bool has_archive_findings() const;
 
     // The copy command (the button, Ctrl+C in a table): the current table's
-    // shown rows under its headings, tab-separated, to the clipboard.
+    // shown rows under its headings, tab-separated, to the clipboard; on
+    // the interpretation's tab the chosen sample's interpretation as text.
     void copy_results();
 
     // The save command: exactly the file `viloris-cli analyze --results-csv`
@@ -138,7 +155,11 @@ public:
     QLabel *legend() const { return legend_; }
     QLabel *nothing_label() const { return nothing_; }
     QTabWidget *tabs() const { return tabs_; }
-    // The table of tab `index`, and what it shows (the filtered rows).
+    // The interpretation's tab: its index (-1 when the run has none) and page.
+    int interpretation_tab() const;
+    InterpretationPage *interpretation() const { return interpretation_; }
+    // The table of tab `index` (a research set's), and what it shows (the
+    // filtered rows).
     QTableView *table(int index) const;
     QSortFilterProxyModel *shown_rows(int index) const;
     QPlainTextEdit *details() const { return details_; }
@@ -163,6 +184,9 @@ private:
     QLabel *legend_ = nullptr;
     QLabel *nothing_ = nullptr;
     QTabWidget *tabs_ = nullptr;
+    InterpretationPage *interpretation_ = nullptr;
+    int set_tabs_ = 0; // the research sets' tabs, before the interpretation's
+    bool genotyped_ = false;
     QWidget *details_box_ = nullptr;
     QPlainTextEdit *details_ = nullptr;
     QPushButton *copy_ = nullptr;

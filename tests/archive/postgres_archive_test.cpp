@@ -142,12 +142,25 @@ TEST_F(PostgresArchive, TheWriterRecordsAndReadsButCannotChangeOrDelete)
           Forbidden{u"DELETE FROM runs WHERE id = 2"_s, u"runs"_s},
           Forbidden{u"TRUNCATE run_targets"_s, u"run_targets"_s},
           Forbidden{u"DROP TABLE wells"_s, u"wells"_s},
-          Forbidden{u"UPDATE schema_version SET version = 2"_s, u"schema_version"_s}}) {
+          Forbidden{u"UPDATE schema_version SET version = 2"_s, u"schema_version"_s},
+          Forbidden{u"UPDATE run_interpretations SET knowledge_base = '9.9'"_s, u"run_interpretations"_s},
+          Forbidden{u"DELETE FROM run_interpretations WHERE run_id = 2"_s, u"run_interpretations"_s}}) {
         const QString answer = run_as(writer_url, forbidden.statement);
         EXPECT_TRUE(answer.contains(u"permission denied for table "_s + forbidden.table) ||
                     answer.contains(u"must be owner of table "_s + forbidden.table))
             << forbidden.statement.toStdString() << ": " << answer.toStdString();
     }
+    // An interpretation goes in only with its run: one added by hand to a
+    // run recorded before is refused by the owner's trigger.
+    const QString by_hand =
+        run_as(writer_url,
+               u"INSERT INTO run_interpretations (run_id, run_record_hash, knowledge_base, interpretation, "
+               u"interpretation_sha256) SELECT id, record_hash, '9.9', interpretation, interpretation_sha256 "
+               u"FROM runs JOIN run_interpretations ON run_id = id WHERE id = 2"_s);
+    EXPECT_TRUE(
+        by_hand.contains(u"интерпретация анализа № 2 не записана: её записывают только вместе с анализом"_s))
+        << by_hand.toStdString();
+    EXPECT_EQ(writer.run(2)->interpretation->knowledge_base, builtin_knowledge_base().version);
     // So also in a session of that role of the test's own.
     QString why;
     EXPECT_FALSE(site.server->sql(u"DELETE FROM wells"_s, why, u"lab"_s, u"viloris_writer"_s));
@@ -234,13 +247,13 @@ TEST_F(PostgresArchive, ANewerSchemaIsRefusedAndLeftAsItWas)
         RunArchive archive = site.open();
         record_fixture(archive, u"cli_passing.txt"_s);
     }
-    site.tamper({u"UPDATE schema_version SET version = 6"_s});
+    site.tamper({u"UPDATE schema_version SET version = 7"_s});
     const Result<RunArchive> archive = RunArchive::open(site.url);
     ASSERT_FALSE(archive.has_value());
     EXPECT_EQ(
         archive.error().text,
-        u"Архив создан более новой версией программы (схема 6); эта версия знает схему 5. Архив не изменён."_s);
-    site.tamper({u"UPDATE schema_version SET version = 5"_s});
+        u"Архив создан более новой версией программы (схема 7); эта версия знает схему 6. Архив не изменён."_s);
+    site.tamper({u"UPDATE schema_version SET version = 6"_s});
     EXPECT_EQ(site.open().list_runs()->size(), 1);
 }
 

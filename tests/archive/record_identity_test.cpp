@@ -7,6 +7,7 @@
 #include "archive/reanalysis.h"
 #include "archive/record_hash.h"
 #include "archive_engines.h"
+#include "interpretation/interpretation.h"
 
 #include <gtest/gtest.h>
 
@@ -95,9 +96,12 @@ TEST_P(ExactlyOnce, TheEngineRefusesASecondRecordOfOneIdentity)
 }
 
 // The schema before identities and codes: an archive of today with both
-// (and the queue's mark of schema 4) taken out again, as the version
-// before wrote it.
-const QStringList kBackToSchema2 = {u"DROP INDEX control_baselines_chain"_s,
+// (and the queue's mark of schema 4, the stamps of schema 5 and the
+// interpretations of schema 6) taken out again, as the version before wrote
+// it.
+const QStringList kBackToSchema2 = {u"DROP TABLE run_interpretations"_s,
+                                    u"DROP TABLE interpretations_since"_s,
+                                    u"DROP INDEX control_baselines_chain"_s,
                                     u"ALTER TABLE control_baselines DROP COLUMN chain_id"_s,
                                     u"ALTER TABLE control_baselines DROP COLUMN previous_hash"_s,
                                     u"ALTER TABLE control_baselines DROP COLUMN record_hash"_s,
@@ -175,11 +179,28 @@ TEST_P(ExactlyOnce, AnArchiveOfTheSchemaBeforeGetsTheCodesOfItsCalls)
         seen.insert(well.call_code);
     EXPECT_EQ(seen.size(), 5) << "the fixtures hold every kind of call";
     EXPECT_TRUE(archive.verify_chain()->whole());
-    EXPECT_TRUE(reanalyse_archive(archive)->all_good());
-    // Identities work from now on.
+    // The runs of before had no interpretation, and say so; that is no fault.
+    const ReanalysisReport before = reanalyse_archive(archive).value();
+    EXPECT_TRUE(before.all_good());
+    EXPECT_EQ(before.runs_before_interpretations, 4);
+    EXPECT_EQ(before.interpretations_checked, 0);
+    for (qint64 id = 1; id <= 4; ++id) {
+        const StoredRun run = archive.run(id).value();
+        EXPECT_TRUE(run.recorded_before_interpretations) << id;
+        EXPECT_FALSE(run.interpretation.has_value()) << id;
+    }
+    // Identities work from now on, and every new run has its interpretation.
     const RunOutcome outcome = analyze_export(fixture(u"cli_passing.txt"_s));
-    EXPECT_EQ(archive.record_run(outcome, identified(u"after"_s)).value(),
-              archive.record_run(outcome, identified(u"after"_s)).value());
+    const qint64 after = archive.record_run(outcome, identified(u"after"_s)).value();
+    EXPECT_EQ(archive.record_run(outcome, identified(u"after"_s)).value(), after);
+    const StoredRun recorded_after = archive.run(after).value();
+    EXPECT_FALSE(recorded_after.recorded_before_interpretations);
+    ASSERT_TRUE(recorded_after.interpretation.has_value());
+    EXPECT_EQ(recorded_after.interpretation->stored, interpretation_to_stored(interpret_run(outcome.state)));
+    const ReanalysisReport later = reanalyse_archive(archive).value();
+    EXPECT_TRUE(later.all_good());
+    EXPECT_EQ(later.runs_before_interpretations, 4);
+    EXPECT_EQ(later.interpretations_checked, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExactlyOnce, kEngines, engine_test_name);

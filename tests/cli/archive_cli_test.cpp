@@ -5,7 +5,9 @@
 #include "archive/archive_fixtures.h"
 #include "archive/run_archive.h"
 #include "archive/test_postgres_server.h"
+#include "interpretation/interpretation.h"
 #include "platform/user_account.h"
+#include "small_knowledge_base.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   viloris::testing_support::raw_sql(
                                       archive, {u"DELETE FROM wells WHERE run_id = 3"_s,
                                                 u"DELETE FROM run_targets WHERE run_id = 3"_s,
+                                                u"DELETE FROM run_interpretations WHERE run_id = 3"_s,
                                                 u"DELETE FROM runs WHERE id = 3"_s});
                               },
                               true},
@@ -521,21 +524,78 @@ TEST(CliArchive, VerifyNamesEveryBreakAndGapAndExitsOne)
         for (const QString &sql :
              {u"UPDATE wells SET call_text = 'CC', call_code = 2 WHERE run_id = 1 AND well = 'A10'"_s,
               u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
-              u"DELETE FROM runs WHERE id = 2"_s})
+              u"DELETE FROM run_interpretations WHERE run_id = 2"_s, u"DELETE FROM runs WHERE id = 2"_s})
             ASSERT_TRUE(query.exec(sql)) << sql.toStdString();
         database.close();
     }
     QSqlDatabase::removeDatabase(u"tamper"_s);
     const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s}, home.path());
     EXPECT_EQ(verified.status, 1);
-    EXPECT_EQ(QString::fromUtf8(verified.out),
-              u"Цепочка записей нарушена: записей 2, нарушений 2, пропусков в нумерации 1.\n"
-              u"нарушение: запись 1 (анализ) изменена: её хеш не сходится с её полями\n"
-              u"нарушение: запись 3 (анализ): ссылка на предыдущую запись не сходится — запись перед ней "
-              u"удалена, изменена или переставлена\n"
-              u"пропуск: номера 2 нет ни у одной записи (между записями 1 и 3): запись удалена\n"
-              u"Проанализировано заново этой версией (1.0): анализов 2.\n"
-              u"анализ № 1, лунка A10, SLCO1B1T521C: CC → TC\n"_s);
+    EXPECT_EQ(
+        QString::fromUtf8(verified.out),
+        u"Цепочка записей нарушена: записей 2, нарушений 2, пропусков в нумерации 1.\n"
+        u"нарушение: запись 1 (анализ) изменена: её хеш не сходится с её полями\n"
+        u"нарушение: запись 3 (анализ): ссылка на предыдущую запись не сходится — запись перед ней "
+        u"удалена, изменена или переставлена\n"
+        u"пропуск: номера 2 нет ни у одной записи (между записями 1 и 3): запись удалена\n"
+        u"Проанализировано заново этой версией (1.0): анализов 2.\n"
+        u"анализ № 1, лунка A10, SLCO1B1T521C: CC → TC\n"
+        u"Интерпретации сверены с базой знаний %1: записанных 2, изменились бы 0; анализов, записанных до "
+        u"того, как архив стал хранить интерпретации, 0.\n"_s.arg(viloris::builtin_knowledge_base().version));
+}
+
+// Runs recorded under another knowledge base: verify lists each run and
+// gene the compiled-in one would conclude otherwise and exits 0; show prints
+// what was concluded then, and its JSON has it as the last key (null for a
+// run recorded before the archive stored interpretations).
+TEST(CliArchive, VerifyListsTheRunsANewerKnowledgeBaseWouldInterpretOtherwise)
+{
+    QTemporaryDir home;
+    const QString archive = home.filePath(u"a.sqlite"_s);
+    const viloris::KnowledgeBase older =
+        viloris::test::small_knowledge_base(u"0.0.1"_s, u"Old"_s, u"тогда"_s);
+    const viloris::RunOutcome outcome = viloris::analyze_export(fixture("cli_passing.txt"));
+    {
+        viloris::RunArchive opened = viloris::RunArchive::open(archive).value();
+        ASSERT_EQ(opened.record_run(outcome, viloris::current_record_context(), older).value(), 1);
+    }
+    const CliRun verified = run_cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s}, home.path());
+    EXPECT_EQ(verified.status, 0) << verified.out.toStdString();
+    const QString out = QString::fromUtf8(verified.out);
+    EXPECT_TRUE(
+        out.contains(u"Интерпретации сверены с базой знаний %1: записанных 1, изменились бы 1; "_s.arg(
+            viloris::builtin_knowledge_base().version)))
+        << out.toStdString();
+    EXPECT_TRUE(
+        out.contains(u"анализ № 1, интерпретация изменилась бы (база знаний 0.0.1 → %1):\n  образец «"_s.arg(
+            viloris::builtin_knowledge_base().version)))
+        << out.toStdString();
+
+    const CliRun json =
+        run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"1"_s, u"--json"_s}, home.path());
+    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    const QJsonDocument document = QJsonDocument::fromJson(json.out);
+    EXPECT_EQ(
+        document[u"interpretation"_s].toObject(),
+        QJsonDocument::fromJson(viloris::interpretation_json(viloris::interpret_run(outcome.state, older)))
+            .object());
+    EXPECT_TRUE(json.out.trimmed().endsWith(
+        QByteArray(viloris::interpretation_json(viloris::interpret_run(outcome.state, older)) + '}')))
+        << "the last key";
+
+    const CliRun text = run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"1"_s}, home.path());
+    EXPECT_TRUE(QString::fromUtf8(text.out).contains(u"Интерпретация (база знаний 0.0.1 от 2027-01-01):\n"_s))
+        << text.out.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(text.out).contains(u"Текст для *1/*1, тогда."_s)) << text.out.toStdString();
+
+    // A stored interpretation changed by hand is a fault: exit 1, named.
+    viloris::testing_support::raw_sql(
+        archive, {u"UPDATE run_interpretations SET interpretation_sha256 = '00' WHERE run_id = 1"_s});
+    const CliRun faulty = run_cli({u"archive"_s, u"--archive"_s, archive, u"verify"_s}, home.path());
+    EXPECT_EQ(faulty.status, 1);
+    EXPECT_TRUE(QString::fromUtf8(faulty.out)
+                    .contains(u"\nнарушение: интерпретация анализа № 1 изменена: её SHA-256 "_s))
+        << faulty.out.toStdString();
 }
 
 // An archive cut short (a copy that stopped half-way): `archive verify`

@@ -86,6 +86,11 @@ void recompute_chain(const QString &url, const Execute &execute)
                 statements.append(
                     u"UPDATE runs SET previous_hash = '%1', record_hash = '%2' WHERE id = %3"_s.arg(
                         previous, hash, QString::number(run.summary.id)));
+                // The run's interpretation belongs to its record by the
+                // record's hash: a thorough forger moves it along.
+                statements.append(
+                    u"UPDATE run_interpretations SET run_record_hash = '%1' WHERE run_id = %2"_s.arg(
+                        hash, QString::number(run.summary.id)));
                 return hash;
             };
             const QList<StoredProtocol> protocols = archive->protocols_of_run(summary.id).value();
@@ -130,7 +135,8 @@ const Tampering kTamperings[] = {
     {"newest_records_deleted",
      [](const QString &, const Execute &execute) {
          execute({u"DELETE FROM protocols WHERE id >= 3"_s, u"DELETE FROM wells WHERE run_id = 2"_s,
-                  u"DELETE FROM run_targets WHERE run_id = 2"_s, u"DELETE FROM runs WHERE id = 2"_s});
+                  u"DELETE FROM run_targets WHERE run_id = 2"_s,
+                  u"DELETE FROM run_interpretations WHERE run_id = 2"_s, u"DELETE FROM runs WHERE id = 2"_s});
      },
      u"записи № 2, к которой он привязан, в архиве нет (удалены последние записи или архив восстановлен из "
      u"старой резервной копии)"_s},

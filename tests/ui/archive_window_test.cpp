@@ -10,6 +10,7 @@
 #include "scripted_dialogs.h"
 #include "ui/archive_window.h"
 #include "ui/control_table_widget.h"
+#include "ui/interpretation_page.h"
 #include "ui/main_window.h"
 #include "ui/plot_window.h"
 #include "ui/results_window.h"
@@ -23,6 +24,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -312,9 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
         WindowFault{"newer_schema",
                     [](const QString &path) {
                         raw_sql(path, {u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
-                                       u"INSERT INTO schema_version VALUES (6)"_s});
-                        return std::pair{path, u"Архив создан более новой версией программы (схема 6); эта "
-                                               u"версия знает схему 5. Архив не изменён."_s};
+                                       u"INSERT INTO schema_version VALUES (7)"_s});
+                        return std::pair{path, u"Архив создан более новой версией программы (схема 7); эта "
+                                               u"версия знает схему 6. Архив не изменён."_s};
                     }}),
     [](const ::testing::TestParamInfo<WindowFault> &param_info) {
         return std::string(param_info.param.name);
@@ -331,7 +333,7 @@ TEST_F(ArchiveThroughTheWindow, AChainThatLostTheNewestRecordsSeenIsSaid)
     EXPECT_FALSE(notices().contains(u"не содержит последней записи"_s)) << notices().toStdString();
     raw_sql(archive_path,
             {u"DELETE FROM wells WHERE run_id = 2"_s, u"DELETE FROM run_targets WHERE run_id = 2"_s,
-             u"DELETE FROM runs WHERE id = 2"_s});
+             u"DELETE FROM run_interpretations WHERE run_id = 2"_s, u"DELETE FROM runs WHERE id = 2"_s});
 
     window->load_chosen_file(kPassing);
     test::wait_for_archive(*window);
@@ -443,8 +445,52 @@ TEST_F(ArchiveWindowTest, OpensAPastRunReadOnlyAsTheLiveLoadShowedIt)
     view->show_plot();
     ASSERT_NE(view->results_window(), nullptr);
     ASSERT_NE(view->plot_window(), nullptr);
-    EXPECT_EQ(view->results_window()->tabs()->count(), 2);
+    EXPECT_EQ(view->results_window()->tabs()->count(), 3) << "two sets and the interpretation";
+    // Its interpretation tab shows what the archive stored with the run.
+    InterpretationPage *interpretation = view->results_window()->interpretation();
+    const RunInterpretation stored = interpret_run(view->outcome().state);
+    EXPECT_EQ(interpretation->source_line()->text(),
+              u"Интерпретация, записанная в архив вместе с анализом: база знаний %1 от %2."_s.arg(
+                  stored.knowledge_base, stored.knowledge_base_date));
+    ASSERT_EQ(interpretation->samples()->count(), stored.samples.size());
+    EXPECT_EQ(interpretation->shown_sample(), stored.samples.first().sample);
     EXPECT_EQ(view->plot_window()->tabs()->count(), 2);
+}
+
+// A run recorded before the archive stored interpretations has none to
+// show, and says so on its results view's interpretation tab; that is no
+// difference to warn about. One recorded after, whose row is gone, is.
+TEST_F(ArchiveWindowTest, APastRunWithoutAnInterpretationSaysWhy)
+{
+    raw_sql(archive_path, {u"DELETE FROM run_interpretations WHERE run_id = 1"_s,
+                           u"UPDATE interpretations_since SET first_run = 2"_s});
+    shown->runs_table()->selectRow(2);
+    test::wait_for_archive(*shown);
+    shown->open_selected_run();
+    test::wait_for_archive(*shown);
+    ArchivedRunView *view = shown->run_view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->difference()->isVisibleTo(view));
+    view->show_results();
+    InterpretationPage *page = view->results_window()->interpretation();
+    EXPECT_EQ(page->none_label()->text(),
+              u"Анализ записан в архив до того, как архив стал хранить интерпретации: "
+              u"интерпретации того времени нет."_s);
+    EXPECT_EQ(page->samples()->count(), 0);
+
+    raw_sql(archive_path, {u"UPDATE interpretations_since SET first_run = 1"_s});
+    shown->open_selected_run();
+    test::wait_for_archive(*shown);
+    view = shown->run_view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->difference()->isVisibleTo(view));
+    EXPECT_TRUE(view->difference()->text().contains(u"анализ № 1 записан после того, как архив стал хранить "
+                                                    u"интерпретации, но его интерпретации в архиве нет"_s))
+        << view->difference()->text().toStdString();
+    view->show_results();
+    EXPECT_EQ(view->results_window()->interpretation()->none_label()->text(),
+              u"Интерпретации этого анализа в архиве нет (её строка удалена); проверьте архив командой "
+              u"viloris-cli archive verify."_s);
 }
 
 TEST_F(ArchiveWindowTest, APastRunThatWouldNowBeCalledOtherwiseSaysSo)

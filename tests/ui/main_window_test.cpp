@@ -462,14 +462,14 @@ TEST_F(MainWindowTest, ResultsCommandOpensTheViewThatFollowsEachLoad)
     EXPECT_TRUE(dialogs.calls.isEmpty());
     EXPECT_TRUE(results->isVisible());
     EXPECT_TRUE(results->isWindow());
-    EXPECT_EQ(results->tabs()->count(), 2);
+    EXPECT_EQ(results->tabs()->count(), 3) << "two sets and the interpretation";
 
     // A load that stops in the reader leaves nothing in the open view.
     load(kDataDir + u"/cli_reader_stops.txt"_s);
     EXPECT_EQ(results->tabs()->count(), 0);
     EXPECT_TRUE(results->nothing_label()->isVisibleTo(results));
     load(kFailing);
-    EXPECT_EQ(results->tabs()->count(), 1);
+    EXPECT_EQ(results->tabs()->count(), 2);
 }
 
 // Escape (or the platform's close keys) takes the keyboard back from a

@@ -5,7 +5,10 @@
 
 #include "catalogue/assay_catalogue.h"
 #include "genotyping/call_explanation.h"
+#include "interpretation/interpretation.h"
 #include "protocol/protocol_model.h"
+#include "small_knowledge_base.h"
+#include "ui/interpretation_page.h"
 #include "ui/results_table_model.h"
 
 #include <QAbstractItemModelTester>
@@ -19,6 +22,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -29,6 +33,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -143,7 +148,7 @@ TEST_F(ResultsWindowTest, OneTabPerLoadedSetInAWindowOfItsOwn)
     EXPECT_EQ(owned.windowTitle(), u"Результаты — ПО Вилорис"_s);
 
     owned.show_run(loaded(u"ui_pass.txt"_s), dir_.path());
-    EXPECT_EQ(tab_titles(owned), (QStringList{u"CYP2C19"_s, u"SLCO"_s}));
+    EXPECT_EQ(tab_titles(owned), (QStringList{u"CYP2C19"_s, u"SLCO"_s, u"Интерпретация"_s}));
     EXPECT_EQ(owned.filter_field()->placeholderText(), u"Фильтр по имени образца"_s);
     EXPECT_EQ(owned.copy_button()->text(), u"&Копировать"_s);
     EXPECT_EQ(owned.save_button()->text(), u"&Сохранить CSV…"_s);
@@ -178,7 +183,7 @@ TEST_F(ResultsWindowTest, TargetThatFailedQualityControlIsShownMarked)
 {
     const RunOutcome outcome = loaded(u"cli_partial.txt"_s);
     window_.show_run(outcome, dir_.path());
-    ASSERT_EQ(tab_titles(window_), (QStringList{u"CYP2C19"_s, u"SLCO"_s}));
+    ASSERT_EQ(tab_titles(window_), (QStringList{u"CYP2C19"_s, u"SLCO"_s, u"Интерпретация"_s}));
     EXPECT_TRUE(window_.legend()->isVisibleTo(&window_));
 
     const QAbstractItemModel &slco = *window_.shown_rows(1);
@@ -212,7 +217,7 @@ TEST_F(ResultsWindowTest, TargetThatFailedQualityControlIsShownMarked)
 TEST_F(ResultsWindowTest, RunThatFailedQualityControlStillShowsItsCalls)
 {
     window_.show_run(loaded(u"ui_fail.txt"_s), dir_.path());
-    ASSERT_EQ(tab_titles(window_), QStringList{u"CYP2C19"_s});
+    ASSERT_EQ(tab_titles(window_), (QStringList{u"CYP2C19"_s, u"Интерпретация"_s}));
     EXPECT_EQ(shown_cells(*window_.shown_rows(0)),
               (QList<QStringList>{{u"Образец"_s, u"CYP2C19*2 — не прошла КК"_s},
                                   {u"Иванова А.П."_s, u"*1/*2(GA)"_s},
@@ -563,6 +568,117 @@ TEST_F(ResultsWindowTest, ModelsKeepTheItemModelContract)
     window_.filter_field()->setText(u"zzz"_s);
     window_.filter_field()->clear();
     EXPECT_EQ(rows->rowCount(), 2);
+}
+
+// The interpretation's tab, after the sets': each test sample of the run in
+// a list, and the chosen one's genes with every part a doctor reads, as
+// interpret_run made them; the filter narrows the list, the keyboard walks
+// it, the copy command takes the chosen sample's text.
+TEST_F(ResultsWindowTest, TheInterpretationTabShowsEverySampleGeneByGene)
+{
+    const RunOutcome outcome = loaded(u"ui_pass.txt"_s);
+    window_.show_run(outcome, dir_.path());
+    window_.show();
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    const RunInterpretation expected = interpret_run(outcome.state);
+    ASSERT_GE(expected.samples.size(), 2);
+
+    const int tab = window_.interpretation_tab();
+    ASSERT_EQ(tab, window_.tabs()->count() - 1);
+    EXPECT_EQ(window_.tabs()->tabText(tab), u"Интерпретация"_s);
+    window_.tabs()->setCurrentIndex(tab);
+    InterpretationPage &page = *window_.interpretation();
+    EXPECT_FALSE(window_.details()->isVisibleTo(&window_)) << "no cell to explain on this tab";
+    EXPECT_EQ(page.source_line()->text(),
+              u"Интерпретация по базе знаний %1 от %2, составлена программой для этой загрузки."_s.arg(
+                  expected.knowledge_base, expected.knowledge_base_date));
+    EXPECT_EQ(page.review_line()->text(), expected.method + u'\n' + expected.review);
+    QStringList listed;
+    for (int row = 0; row < page.samples()->count(); ++row)
+        listed.append(page.samples()->item(row)->text());
+    QStringList names;
+    for (const SampleInterpretation &sample : expected.samples)
+        names.append(sample.sample);
+    EXPECT_EQ(listed, names);
+
+    // Every part of every gene of each sample is in its text.
+    const auto check_sample = [&](const SampleInterpretation &sample) {
+        EXPECT_EQ(page.shown_sample(), sample.sample);
+        const QString text = page.text()->toPlainText();
+        EXPECT_TRUE(text.startsWith(sample.sample)) << text.toStdString();
+        for (const GeneInterpretation &gene : sample.genes) {
+            QStringList parts = {gene.gene, gene.phenotype, gene.phenotype_ru, gene.text};
+            if (gene.diplotype)
+                parts.append(*gene.diplotype);
+            if (gene.reason)
+                parts.append(*gene.reason);
+            for (const TestedVariant &variant : gene.variants)
+                parts += {variant.name, variant.rsid, variant.change, variant.call};
+            for (const DrugImplication &drug : gene.drugs)
+                parts += {drug.drug, drug.drug_ru, drug.text, drug.source};
+            parts += gene.limitations;
+            for (const QString &part : parts)
+                EXPECT_TRUE(text.contains(part)) << sample.sample.toStdString() << ": " << part.toStdString();
+        }
+    };
+    check_sample(expected.samples[0]);
+
+    // The keyboard: Tab from the tab bar reaches the list, the arrows choose.
+    window_.tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window_.tabs()->tabBar(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), page.samples());
+    QTest::keyClick(page.samples(), Qt::Key_Down);
+    check_sample(expected.samples[1]);
+    QTest::keyClick(page.samples(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page.text());
+
+    window_.copy_results();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), page.text()->toPlainText());
+    EXPECT_EQ(window_.status_text(),
+              u"Скопирована интерпретация образца «%1»"_s.arg(expected.samples[1].sample));
+
+    // The filter narrows the list as it does the tables.
+    window_.filter_field()->setText(expected.samples[0].sample.left(3));
+    EXPECT_TRUE(page.samples()->item(1)->isHidden());
+    check_sample(expected.samples[0]);
+    window_.filter_field()->clear();
+    EXPECT_FALSE(page.samples()->item(1)->isHidden());
+
+    EXPECT_EQ(page.samples()->accessibleName(), u"Образцы для интерпретации"_s);
+    EXPECT_FALSE(page.samples()->accessibleDescription().isEmpty());
+    EXPECT_EQ(page.text()->accessibleName(), u"Интерпретация выбранного образца"_s);
+    EXPECT_FALSE(page.text()->accessibleDescription().isEmpty());
+}
+
+// A past run shows the interpretation stored with it, under the knowledge
+// base it was made with, or says why it has none; the next run shows its own.
+TEST_F(ResultsWindowTest, APastRunShowsItsStoredInterpretationOrWhyItHasNone)
+{
+    const RunOutcome outcome = loaded(u"ui_pass.txt"_s);
+    window_.show_run(outcome, dir_.path());
+    InterpretationPage &page = *window_.interpretation();
+    const RunInterpretation stored =
+        interpret_run(outcome.state, test::small_knowledge_base(u"0.9"_s, u"Old"_s, u"тогда"_s));
+    window_.show_stored_interpretation(stored);
+    EXPECT_EQ(page.source_line()->text(),
+              u"Интерпретация, записанная в архив вместе с анализом: база знаний 0.9 от 2027-01-01."_s);
+    EXPECT_TRUE(page.text()->toPlainText().contains(stored.samples[0].genes[0].text));
+
+    const QString why =
+        u"Анализ записан в архив до того, как архив стал хранить интерпретации: интерпретации того времени нет."_s;
+    window_.show_no_interpretation(why);
+    EXPECT_EQ(page.none_label()->text(), why);
+    EXPECT_TRUE(page.none_label()->isVisibleTo(&page));
+    EXPECT_FALSE(page.samples()->isVisibleTo(&page));
+    EXPECT_TRUE(page.shown_text().isEmpty());
+
+    // A run without test samples in the protocols says so.
+    window_.show_run(loaded(u"ui_fail.txt"_s), dir_.path());
+    EXPECT_TRUE(page.none_label()->isVisibleTo(&page));
+    EXPECT_EQ(page.none_label()->text(),
+              u"Исследуемых образцов для интерпретации нет: анализ не прошёл контроль качества или ни один "
+              u"образец не попадает в протокол."_s);
 }
 
 } // namespace
