@@ -42,6 +42,15 @@ public:
             fail(where, member, u"число или null"_s);
         return value.toDouble();
     }
+    // A whole number from 1 up (a position on a chromosome).
+    qint64 position(const QJsonObject &object, const QString &member, const QString &where)
+    {
+        const QJsonValue value = object.value(member);
+        const double number = value.toDouble();
+        if (!value.isDouble() || number < 1 || number != static_cast<double>(static_cast<qint64>(number)))
+            fail(where, member, u"целое число от 1"_s);
+        return static_cast<qint64>(number);
+    }
     QJsonArray array(const QJsonObject &object, const QString &member, const QString &where)
     {
         const QJsonValue value = object.value(member);
@@ -111,9 +120,20 @@ KbGene read_gene(Reader &reader, const QJsonObject &object, const QString &where
     for (qsizetype i = 0; i < targets.size(); ++i) {
         const QString here = at(where, u"targets"_s, i);
         const QJsonObject target = reader.object(targets[i], here);
-        gene.targets.append({reader.text(target, u"target"_s, here), reader.text(target, u"rsid"_s, here),
-                             reader.text(target, u"change"_s, here), reader.text(target, u"allele_1"_s, here),
-                             reader.text(target, u"allele_2"_s, here)});
+        KbTarget entry{reader.text(target, u"target"_s, here),   reader.text(target, u"rsid"_s, here),
+                       reader.text(target, u"change"_s, here),   reader.text(target, u"allele_1"_s, here),
+                       reader.text(target, u"allele_2"_s, here), std::nullopt,
+                       target.value(u"hgvs_g"_s).toString()};
+        if (target.contains(u"grch38"_s)) {
+            const QString there = here + u".grch38"_s;
+            const QJsonObject grch38 = reader.object(target.value(u"grch38"_s), there);
+            const QString allele_1 = reader.text(grch38, u"allele_1"_s, there);
+            entry.grch38 = KbGenomicPosition{reader.text(grch38, u"chrom"_s, there),
+                                             reader.position(grch38, u"pos"_s, there),
+                                             reader.text(grch38, u"ref"_s, there),
+                                             reader.text(grch38, u"alt"_s, there), allele_1 == u"ref"_s};
+        }
+        gene.targets.append(entry);
     }
     const QJsonArray diplotypes = reader.array(object, u"diplotypes"_s, where);
     for (qsizetype i = 0; i < diplotypes.size(); ++i) {

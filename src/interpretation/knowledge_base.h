@@ -39,12 +39,26 @@ struct KbDrugText {
     QString strength;
 };
 
+// Where a target's variant lies on GRCh38, on the plus strand: VCF's
+// chromosome, position, reference and alternate base, and which of the two
+// allele 1 (FAM) is (for a gene on the minus strand the bases are the
+// complements of the gene-strand ones).
+struct KbGenomicPosition {
+    QString chromosome; // "chr10"
+    qint64 position = 0;
+    QString reference; // "G"
+    QString alternate; // "A"
+    bool allele_1_is_reference = true;
+};
+
 struct KbTarget {
     QString target;   // the canonical target key
     QString rsid;     // "rs4244285"
     QString change;   // HGVS on the gene's strand, as laboratories cite it: "c.681G>A"
     QString allele_1; // what a copy of allele 1 (FAM) is, in the gene's allele names: "*1"
     QString allele_2; // what a copy of allele 2 (HEX) is: "*2"
+    std::optional<KbGenomicPosition> grch38;
+    QString hgvs_genomic; // "NC_000010.11:g.94781859G>A"; empty when not given
 };
 
 struct KbDiplotype {
