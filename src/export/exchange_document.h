@@ -22,7 +22,7 @@ namespace viloris {
 using Qt::Literals::StringLiterals::operator""_s;
 
 // One file of an export, as it will be written.
-struct ExportDocument {
+struct ExchangeDocument {
     // A file name without a folder, safe on Windows and Linux (no path
     // separators, reserved names or characters), unique within one export.
     QString file_name;
@@ -30,13 +30,13 @@ struct ExportDocument {
     // The test sample the document is about, or absent for a run-wide one.
     std::optional<QString> sample;
 
-    friend bool operator==(const ExportDocument &, const ExportDocument &) = default;
+    friend bool operator==(const ExchangeDocument &, const ExchangeDocument &) = default;
 };
 
 // What the laboratory configures for the receiving systems. Exports carry
 // nothing about a patient but the sample name, so the sample name is the
 // identifier, under the laboratory's own identifier system.
-struct ExportSettings {
+struct ExchangeSettings {
     // FHIR Identifier.system (a URI) and HL7 v2 assigning authority of a
     // sample name: "urn:oid:..." or "https://lab.example/sample-id".
     QString identifier_system = u"urn:viloris:sample"_s;
@@ -49,21 +49,21 @@ struct ExportSettings {
 // Everything a format reads. `drawable` says which characters the
 // protocols' fonts draw, so that names print as the protocols print them
 // (visible_text); the command line and the window pass the report fonts'.
-struct ExportRun {
+struct ExchangeRun {
     const RunOutcome &outcome;
     const RunInterpretation &interpretation;
     QString operator_name;
     QString study_date; // YYYY-MM-DD as the save rules accept it
     QDateTime made_at;  // UTC, to the second: when the export was made
     DrawablePredicate drawable = nullptr;
-    ExportSettings settings;
+    ExchangeSettings settings;
 };
 
-enum class ExportFormat { Fhir, Hl7v2, Vcf };
+enum class ExchangeFormat { Fhir, Hl7v2, Vcf };
 
 // "fhir", "hl7v2", "vcf" and back.
-QString export_format_name(ExportFormat format);
-std::optional<ExportFormat> export_format_from_name(const QString &name);
+QString exchange_format_name(ExchangeFormat format);
+std::optional<ExchangeFormat> exchange_format_from_name(const QString &name);
 
 // The documents of one format. Only what the protocols report leaves: a run
 // that did not pass quality control gives none; a target that did not pass
@@ -71,11 +71,11 @@ std::optional<ExportFormat> export_format_from_name(const QString &name);
 // - Fhir: per test sample a Bundle (HL7 FHIR R4, Genomics Reporting 3.0.0).
 // - Hl7v2: one ORU^R01 message (HL7 v2.5.1) for the run.
 // - Vcf: per test sample a VCF 4.2 file and, beside it, the outside-call TSV.
-QList<ExportDocument> export_documents(ExportFormat format, const ExportRun &run);
+QList<ExchangeDocument> exchange_documents(ExchangeFormat format, const ExchangeRun &run);
 
 // The formats, each in its own file of this layer.
-QList<ExportDocument> fhir_documents(const ExportRun &run);
-QList<ExportDocument> hl7v2_documents(const ExportRun &run);
-QList<ExportDocument> vcf_documents(const ExportRun &run);
+QList<ExchangeDocument> fhir_documents(const ExchangeRun &run);
+QList<ExchangeDocument> hl7v2_documents(const ExchangeRun &run);
+QList<ExchangeDocument> vcf_documents(const ExchangeRun &run);
 
 } // namespace viloris
