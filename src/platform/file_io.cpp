@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace viloris {
 
@@ -93,6 +96,53 @@ Result<void> write_file_atomically(const QString &path, QByteArrayView bytes, Fi
     // the system refuses while another program holds the old file open.
     if (!file.commit())
         return failure(file.errorString());
+    return {};
+}
+
+QString partial_file_name(const QString &name)
+{
+    const QString random = QString::number(QRandomGenerator::global()->generate64(), 36);
+    return u"."_s + name + u"."_s + random + u".part"_s;
+}
+
+bool is_partial_file_name(const QString &name)
+{
+    return name.startsWith(u'.') && name.endsWith(u".part"_s);
+}
+
+Result<void> write_new_file(const QString &folder, const QString &name, QByteArrayView bytes,
+                            FileAccess access)
+{
+    const QString target = QDir(folder).filePath(name);
+    if (const std::optional<QString> refusal = file_name_refusal(target))
+        return failure(*refusal);
+    if (!QFileInfo(folder).isDir())
+        return failure(ErrorKind::Unreachable, u"нет такой папки"_s);
+    // Looked at first so that an existing file costs no temporary one; the
+    // rename looks again, in the same step as it renames.
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+        return failure(ErrorKind::Exists, u"файл с таким именем уже есть; он не заменён"_s);
+    // NewOnly: a temporary file is never one that is already there (a
+    // planted link, another writer's); the random part keeps two writers,
+    // or one killed before, apart.
+    QFile file(QDir(folder).filePath(partial_file_name(name)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return failure(file.errorString());
+    const auto abandon = [&file](const Error &error) {
+        file.close();
+        file.remove();
+        return tl::unexpected<Error>(error);
+    };
+    if (access == FileAccess::OwnerOnly &&
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return abandon(Error{file.errorString()});
+    if (!write_all(file, bytes))
+        return abandon(Error{file.errorString()});
+    if (const Result<void> flushed = flush_to_storage(file); !flushed)
+        return abandon(flushed.error());
+    file.close();
+    if (const Result<void> renamed = rename_without_replacing(file.fileName(), target); !renamed)
+        return abandon(renamed.error());
     return {};
 }
 

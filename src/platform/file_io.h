@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringView>
 
+class QFileDevice;
+
 #include <optional>
 
 namespace viloris {
@@ -81,6 +83,38 @@ std::optional<QString> foreign_file_refusal(const QString &path);
 enum class FileAccess { Default, OwnerOnly };
 Result<void> write_file_atomically(const QString &path, QByteArrayView bytes,
                                    FileAccess access = FileAccess::Default);
+
+// Gives the file `from` the name `to` (both in one folder) unless a file of
+// that name is already there, which is never replaced: it fails with
+// ErrorKind::Exists and `from` stays as it was. The look and the rename are
+// one step of the system (Linux: renameat2 with RENAME_NOREPLACE, or, on a
+// file system without it, link() then unlink(), which refuses an existing
+// name just as well; Windows: MoveFileExW without MOVEFILE_REPLACE_EXISTING),
+// so a file that appears between a check and the rename is not replaced
+// either. Other failures carry the system's text and number.
+Result<void> rename_without_replacing(const QString &from, const QString &to);
+
+// Makes the bytes written to `file` (open for writing) durable on the disk
+// (fsync; FlushFileBuffers on Windows) before the file is given its name.
+Result<void> flush_to_storage(QFileDevice &file);
+
+// The temporary names write_new_file uses: a leading "." and a trailing
+// ".part" around the final name and a random part, ".NAME.RANDOM.part",
+// which a program that watches the folder must ignore. A writer that is
+// killed can leave such a file, never a file under its final name.
+QString partial_file_name(const QString &name);
+bool is_partial_file_name(const QString &name);
+
+// Writes `bytes` as the new file `name` in `folder`, for a program that
+// watches the folder and takes each file that appears: a temporary file
+// (partial_file_name) is written, flushed to the disk and only then given
+// its name by rename_without_replacing, so the name never holds half a
+// file, and a file already there under that name is never replaced
+// (ErrorKind::Exists). On any failure the temporary file is removed and the
+// folder is as it was. A missing folder fails with ErrorKind::Unreachable,
+// one that may not be written with the system's reason.
+Result<void> write_new_file(const QString &folder, const QString &name, QByteArrayView bytes,
+                            FileAccess access = FileAccess::Default);
 
 // Whether `a` and `b` name one file, however they are spelt: "./x", "d/../x"
 // and a symbolic link name the file they resolve to, and on Windows names

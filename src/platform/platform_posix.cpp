@@ -4,8 +4,10 @@
 #include "platform/user_account.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -123,6 +125,42 @@ std::optional<QString> foreign_file_refusal(const QString &path)
     if ((info.st_mode & S_IWGRP) != 0)
         return u"в файл могут писать участники группы «%1» (%2)"_s.arg(group_name(info.st_gid), mode);
     return std::nullopt;
+}
+
+Result<void> rename_without_replacing(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    int result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    // A file system without RENAME_NOREPLACE (some network ones): a second
+    // name by link(), which refuses an existing one as well, then the first
+    // name removed.
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+        result = ::link(source.constData(), target.constData());
+        if (result == 0)
+            ::unlink(source.constData());
+    }
+    if (result != 0) {
+        const int sys_errno = errno;
+        if (sys_errno == EEXIST)
+            return failure(ErrorKind::Exists, u"файл с таким именем уже есть; он не заменён"_s, sys_errno);
+        return failure(system_error_text(sys_errno), sys_errno);
+    }
+    // The new name itself made durable: the folder's entry is on the disk.
+    const FileDescriptor folder(::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(),
+                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+    return {};
+}
+
+Result<void> flush_to_storage(QFileDevice &file)
+{
+    if (!file.flush())
+        return failure(file.errorString());
+    if (::fsync(file.handle()) != 0)
+        return failure(system_error_text(errno), errno);
+    return {};
 }
 
 bool is_bare_drive(QStringView)

@@ -4,6 +4,7 @@
 #include "platform/user_account.h"
 
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -171,6 +172,34 @@ std::optional<QString> foreign_file_refusal(const QString &)
 {
     // See file_io.h: the file's ACL decides on Windows, and Qt reads none.
     return std::nullopt;
+}
+
+Result<void> rename_without_replacing(const QString &from, const QString &to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing name;
+    // MOVEFILE_WRITE_THROUGH returns only once the move is on the disk.
+    if (::MoveFileExW(native_path(from).c_str(), native_path(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return {};
+    const int sys_errno = static_cast<int>(::GetLastError());
+    if (sys_errno == ERROR_ALREADY_EXISTS || sys_errno == ERROR_FILE_EXISTS)
+        return failure(ErrorKind::Exists, u"файл с таким именем уже есть; он не заменён"_s, sys_errno);
+    return failure(system_error_text(sys_errno), sys_errno);
+}
+
+Result<void> flush_to_storage(QFileDevice &file)
+{
+    if (!file.flush())
+        return failure(file.errorString());
+    // QFile keeps its own handle; a second one on the same file flushes the
+    // file's data just as well (FlushFileBuffers acts on the file).
+    const FileHandle handle(::CreateFileW(native_path(file.fileName()).c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (handle.get() == INVALID_HANDLE_VALUE || !::FlushFileBuffers(handle.get())) {
+        const int sys_errno = static_cast<int>(::GetLastError());
+        return failure(system_error_text(sys_errno), sys_errno);
+    }
+    return {};
 }
 
 bool is_bare_drive(QStringView folder)

@@ -31,6 +31,7 @@ enum class ErrorKind {
     Refused,      // the archive itself refused this record (and would again)
     NoAnswer,     // a server that did not answer within the time given it
     Rewound,      // a chain that no longer holds the newest link this workstation saw
+    Exists,       // a file of that name is already there, and is never replaced
 };
 
 // Why something failed. `text` is what the user or the caller is told, in
