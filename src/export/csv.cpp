@@ -2,8 +2,6 @@
 
 namespace viloris {
 
-using Qt::Literals::StringLiterals::operator""_s;
-
 QString delimited_field(const QString &text, QChar delimiter)
 {
     if (!text.contains(delimiter) && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))

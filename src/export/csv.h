@@ -13,6 +13,8 @@
 
 namespace viloris {
 
+using Qt::Literals::StringLiterals::operator""_s;
+
 // One field of a line whose fields `delimiter` separates: as it is, or, when
 // it holds the delimiter, a quote or a line break, in quotes with the quotes
 // inside doubled (RFC 4180), so that a spreadsheet reads it back as one cell.
