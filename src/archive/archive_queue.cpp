@@ -5,6 +5,7 @@
 #include "archive/record_hash.h"
 #include "pdf/pdf_document_info.h"
 #include "platform/file_io.h"
+#include "platform/machine_number.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -152,7 +153,7 @@ QByteArray entry_bytes(const QueueEntry &entry, const QString &mac)
                                 {u"context"_s, context_json(entry.run->context)}});
     } else {
         // A JSON number holds an id exactly up to 2^53; the text always does.
-        json.insert(u"run_id"_s, QString::number(entry.run_id));
+        json.insert(u"run_id"_s, machine_integer(entry.run_id));
     }
     json.insert(u"export_sha256"_s, entry.export_sha256);
     QJsonArray protocols;

@@ -1,7 +1,8 @@
 #include "archive/record_hash.h"
 
+#include "platform/machine_number.h"
+
 #include <QCryptographicHash>
-#include <QLocale>
 
 namespace viloris {
 
@@ -26,12 +27,12 @@ CanonicalRecord &CanonicalRecord::optional_text(const std::optional<QString> &va
 
 CanonicalRecord &CanonicalRecord::integer(qint64 value)
 {
-    return text(QString::number(value));
+    return text(machine_integer(value));
 }
 
 CanonicalRecord &CanonicalRecord::real(double value)
 {
-    return text(QString::number(value, 'g', QLocale::FloatingPointShortest));
+    return text(machine_general(value));
 }
 
 // A record written from the queue ends with the field "drained_at" and the

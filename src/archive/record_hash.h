@@ -9,8 +9,8 @@
 // a field ends, no text inside a field (a semicolon, a colon, a NUL) can be
 // read as a boundary, and no two different field sequences give the same
 // bytes. Integers are written in decimal, reals as the shortest text that
-// reads back to the same double (QString::number with
-// QLocale::FloatingPointShortest), which SQLite's REAL keeps exactly.
+// reads back to the same double (machine_general, platform/machine_number.h),
+// which SQLite's REAL keeps exactly.
 //
 // A run: "run", id, recorded_at, workstation, os_user, program_version,
 // export_name, export_path, export_sha256, the SHA-256 (hex) of the export

@@ -1,35 +1,14 @@
 #pragma once
 
 #include "analysis/run_outcome.h"
-#include "catalogue/run_state.h"
-#include "interpretation/interpretation.h"
-#include "platform/result.h"
-#include "trends/cross_run_findings.h"
 
-#include <QByteArray>
 #include <QString>
 
 namespace viloris {
 
-// The machine-readable form: one JSON object with the keys file,
-// export_sha256 (null when the file could not be read), last_error,
-// io_error, samples_pane, qc_pane, targets, wells, samples, controls,
-// control_table and protocol; with explanations, one key more at the end,
-// calls: well id -> why the well got its call. Last, only for an export
-// with load notices, notices: an array of {line, well, sample (each null
-// when unknown), kind (the notice's code), text (Russian)}.
-// With `history` (analyze --archive), after everything else, history: the
-// checks across runs, {identity: [...], controls: [...], texts: [...]}, or
-// {error: text} when the archive could not be asked.
-// With `interpretation` (analyze --interpretation), last of all,
-// interpretation: interpretation_json of it.
-enum class CallDetail { Omitted, Explained };
-QByteArray analysis_json(const RunOutcome &outcome, CallDetail detail = CallDetail::Omitted,
-                         const Result<CrossRunFindings> *history = nullptr,
-                         const RunInterpretation *interpretation = nullptr);
-
 // The form for a person: the samples pane, the control table as aligned
-// text, then the QC pane.
+// text, then the QC pane. The machine-readable form is the export layer's
+// (export/run_json.h).
 QString analysis_text(const RunOutcome &outcome);
 
 } // namespace viloris

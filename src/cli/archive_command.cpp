@@ -12,13 +12,13 @@
 #include "import/target_matching.h"
 #include "interpretation/interpretation.h"
 #include "pdf/pdf_metadata.h"
+#include "platform/machine_number.h"
 #include "platform/ordered_json.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 #include <utility>
@@ -80,7 +80,7 @@ void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredP
 {
     const RunSummary &summary = run.summary;
     json.begin_object();
-    json.key(u"id"_s).value(QString::number(summary.id));
+    json.key(u"id"_s).value(machine_integer(summary.id));
     json.key(u"recorded_at"_s).value(summary.recorded_at);
     json.key(u"workstation"_s).value(summary.workstation);
     json.key(u"os_user"_s).value(summary.os_user);
@@ -88,7 +88,7 @@ void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredP
     json.key(u"export_name"_s).value(summary.export_name);
     json.key(u"export_path"_s).value(run.export_path);
     json.key(u"export_sha256"_s).value(run.export_sha256);
-    json.key(u"export_bytes"_s).value(QString::number(run.export_bytes.size()));
+    json.key(u"export_bytes"_s).value(machine_integer(run.export_bytes.size()));
     json.key(u"instrument"_s);
     if (summary.instrument)
         json.value(*summary.instrument);
@@ -121,7 +121,7 @@ void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredP
     json.key(u"protocols"_s).begin_array();
     for (const StoredProtocol &stored : protocols) {
         json.begin_object();
-        json.key(u"id"_s).value(QString::number(stored.id));
+        json.key(u"id"_s).value(machine_integer(stored.id));
         json.key(u"kind"_s).value(protocol_kind_id(stored.protocol.kind));
         json.key(u"path"_s).value(stored.protocol.path);
         json.key(u"operator"_s).value(stored.protocol.operator_name);
@@ -164,10 +164,11 @@ void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredP
     json.end_object();
 }
 
-// A stored Cq as a person reads it: "нет" for a channel that gave none.
+// A stored Cq as a person reads it: "нет" for a channel that gave none,
+// otherwise every stored digit, as the record holds it.
 QString cq_text(double cq)
 {
-    return cq == NO_CQ ? u"нет"_s : QString::number(cq, 'g', QLocale::FloatingPointShortest);
+    return cq == NO_CQ ? u"нет"_s : machine_general(cq);
 }
 
 // A stored target status as its number and, for a known one, its name:
@@ -194,11 +195,10 @@ void write_run_text(const StoredRun &run, const QList<StoredProtocol> &protocols
     out << u"Лунки (лунка, мишень, образец, RFU FAM, RFU HEX, Cq FAM, Cq HEX, генотип, правило):\n"_s;
     for (const StoredWell &well : run.wells) {
         out << u"  "_s << visible_text(well.well) << u'\t' << visible_text(well.target) << u'\t'
-            << visible_text(well.sample) << u'\t'
-            << QString::number(well.fam_rfu, 'g', QLocale::FloatingPointShortest) << u'\t'
-            << QString::number(well.hex_rfu, 'g', QLocale::FloatingPointShortest) << u'\t'
-            << cq_text(well.fam_cq) << u'\t' << cq_text(well.hex_cq) << u'\t' << well.call << u'\t'
-            << (well.deciding_rule.isEmpty() ? u"—"_s : well.deciding_rule) << u'\n';
+            << visible_text(well.sample) << u'\t' << machine_general(well.fam_rfu) << u'\t'
+            << machine_general(well.hex_rfu) << u'\t' << cq_text(well.fam_cq) << u'\t' << cq_text(well.hex_cq)
+            << u'\t' << well.call << u'\t' << (well.deciding_rule.isEmpty() ? u"—"_s : well.deciding_rule)
+            << u'\n';
     }
     out << u"Протоколы:"_s << (protocols.isEmpty() ? u" нет\n"_s : u"\n"_s);
     for (const StoredProtocol &stored : protocols) {
@@ -226,8 +226,7 @@ void write_gene_text(const GeneInterpretation &gene, QTextStream &out)
     out << u"    "_s << gene.gene << u": "_s << (gene.diplotype ? *gene.diplotype : u"—"_s) << u", "_s
         << gene.phenotype_ru << u" ("_s << gene.phenotype << u')';
     if (gene.activity_score)
-        out << u", показатель активности "_s
-            << QString::number(*gene.activity_score, 'g', QLocale::FloatingPointShortest);
+        out << u", показатель активности "_s << machine_general(*gene.activity_score);
     out << u'\n';
     for (const TestedVariant &variant : gene.variants) {
         out << u"      "_s << variant.name << u" ("_s << variant.rsid << u", "_s << variant.change << u"): "_s
@@ -338,7 +337,7 @@ int sample_command(const RunArchive &archive, const QString &sample, bool json, 
     writer.begin_array();
     for (const SampleCall &call : *calls) {
         writer.begin_object();
-        writer.key(u"run"_s).value(QString::number(call.run_id));
+        writer.key(u"run"_s).value(machine_integer(call.run_id));
         writer.key(u"recorded_at"_s).value(call.recorded_at);
         writer.key(u"file"_s).value(call.export_name);
         writer.key(u"target"_s).value(call.target);

@@ -7,7 +7,9 @@
 #include "cli/archive_command.h"
 #include "cli/cli_app.h"
 #include "cli/command_help.h"
+#include "export/trend_csv.h"
 #include "platform/file_io.h"
+#include "platform/machine_number.h"
 #include "plot/plot_image.h"
 #include "plot/trend_scene.h"
 #include "report/report_fonts.h"
@@ -50,11 +52,6 @@ Result<Subject> subject_of(const TrendOptions &options, const QString &usage)
     return Subject{**target, options.control, *metric, *from, *to};
 }
 
-QString number(double value)
-{
-    return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
-}
-
 // The baseline in one line: where it comes from, its centre and spread,
 // whether the rules use it.
 QString baseline_line(const Baseline &baseline)
@@ -62,7 +59,7 @@ QString baseline_line(const Baseline &baseline)
     QString line = baseline_source_id(baseline.source);
     if (baseline.source != BaselineSource::Entered)
         line += u" values=%1"_s.arg(baseline.values);
-    line += u" mean="_s + number(baseline.mean) + u" sd="_s + number(baseline.sd);
+    line += u" mean="_s + machine_general(baseline.mean) + u" sd="_s + machine_general(baseline.sd);
     line += baseline.usable() ? u" (правила применяются)"_s : u" (правила не применяются)"_s;
     return line;
 }
@@ -118,12 +115,18 @@ int trend_command(const TrendOptions &options, QTextStream &out, QTextStream &er
         return EXIT_USAGE;
     }
     if (!image) {
-        const QString csv = trend_chart_csv(*chart);
+        // The same bytes as the window's "Сохранить CSV…", on standard output
+        // as in a file.
+        const QByteArray csv = trend_csv_bytes(*chart);
         if (!options.out) {
-            out << csv;
+            // Written as bytes: text through the stream would lose the
+            // byte-order mark (QString::fromUtf8 drops it).
+            Q_ASSERT_X(out.device(), "trend_command", "standard output is a device");
+            out.flush();
+            out.device()->write(csv);
             return EXIT_PASSED;
         }
-        const Result<void> written = write_file_atomically(*options.out, csv.toUtf8());
+        const Result<void> written = write_file_atomically(*options.out, csv);
         if (!written) {
             err << visible_text(*options.out) << u": "_s << written.error().text << u'\n';
             return EXIT_WRITE_FAILED;

@@ -42,8 +42,8 @@ struct ExchangeSettings {
     QString identifier_system = u"urn:viloris:sample"_s;
     QString laboratory = u"Viloris"_s;        // HL7 MSH-4, FHIR performer display
     QString receiving_application = u"LIS"_s; // HL7 MSH-5
-    QString receiving_facility;                // HL7 MSH-6
-    bool fhir_transaction = false;             // Bundle.type transaction (for posting) instead of collection
+    QString receiving_facility;               // HL7 MSH-6
+    bool fhir_transaction = false;            // Bundle.type transaction (for posting) instead of collection
 };
 
 // Everything a format reads. `drawable` says which characters the

@@ -1,5 +1,7 @@
 #include "pdf/pdf_metadata.h"
 
+#include "platform/machine_number.h"
+
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -351,7 +353,7 @@ QByteArray pdf_a1b_xmp_packet(const PdfDocumentMetadata &metadata)
             write_anchor_schema(xml);
             start_description(xml, u"viloris"_s, ARCHIVE_ANCHOR_NAMESPACE);
             xml.writeTextElement(QString(u"viloris:"_s + kAnchorRecord),
-                                 QString::number(metadata.anchor->record));
+                                 machine_integer(metadata.anchor->record));
             xml.writeTextElement(QString(u"viloris:"_s + kAnchorHash), metadata.anchor->record_hash);
             xml.writeEndElement();
         }

@@ -1,8 +1,9 @@
 #include "platform/ordered_json.h"
 
+#include "platform/machine_number.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 
 #include <cmath>
 
@@ -78,7 +79,7 @@ OrderedJson &OrderedJson::value(const QString &text)
 OrderedJson &OrderedJson::value(int number)
 {
     separate();
-    out_ += QByteArray::number(number);
+    out_ += machine_integer(number).toLatin1();
     return *this;
 }
 
@@ -87,7 +88,7 @@ OrderedJson &OrderedJson::real(double number)
     if (!std::isfinite(number))
         return null();
     separate();
-    out_ += QLocale::c().toString(number, 'f', QLocale::FloatingPointShortest).toLatin1();
+    out_ += machine_decimal(number).toLatin1();
     return *this;
 }
 

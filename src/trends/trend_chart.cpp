@@ -1,9 +1,6 @@
 #include "trends/trend_chart.h"
 
 #include "platform/local_days.h"
-#include "protocol/results_csv.h"
-
-#include <QLocale>
 
 #include <algorithm>
 
@@ -39,11 +36,6 @@ bool within_days(const QString &recorded_at, std::optional<QDate> from, std::opt
 {
     const QDate day = local_day_of(recorded_at);
     return (!from || day >= *from) && (!to || day <= *to);
-}
-
-QString number_text(double value)
-{
-    return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace
@@ -107,24 +99,6 @@ std::optional<EnteredBaselineDoubt> entered_baseline_doubt(double mean, double s
     if (!doubt.mean_far && !doubt.sd_far)
         return std::nullopt;
     return doubt;
-}
-
-QString trend_chart_csv(const TrendChartModel &chart)
-{
-    QString csv = u"run,recorded_at,export,accepted,value,z,mean,sd,rules\r\n"_s;
-    const bool usable = chart.baseline.usable();
-    for (const TrendPoint &point : chart.points) {
-        QStringList names;
-        for (WestgardRule rule : point.rules)
-            names.append(rule_info(rule).name);
-        const QString file = delimited_field(point.export_name, u',');
-        csv += QString::number(point.run_id) + u',' + point.recorded_at + u',' + file + u',' +
-               (point.accepted ? u"1"_s : u"0"_s) + u',' + number_text(point.value) + u',' +
-               (point.z ? number_text(*point.z) : QString()) + u',' +
-               (usable ? number_text(chart.baseline.mean) : QString()) + u',' +
-               (usable ? number_text(chart.baseline.sd) : QString()) + u',' + names.join(u' ') + u"\r\n"_s;
-    }
-    return csv;
 }
 
 } // namespace viloris

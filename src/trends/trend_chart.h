@@ -3,7 +3,7 @@
 // One Levey–Jennings chart as data: one control's values of one metric for
 // one target, run after run, against the control's baseline, each value
 // with the rules it takes part in breaking. The plot layer draws it; the
-// command line also writes it as CSV.
+// export layer writes it as CSV (export/trend_csv.h).
 
 #include "trends/westgard_rules.h"
 
@@ -86,12 +86,5 @@ struct EnteredBaselineDoubt {
 // value alone and leaves the SD unjudged.
 std::optional<EnteredBaselineDoubt> entered_baseline_doubt(double mean, double sd,
                                                            const QList<double> &recorded);
-
-// The chart as CSV text (comma-separated, CRLF line ends, a heading row),
-// a row per point: run, recorded_at, export, accepted (1 or 0), value, z,
-// mean, sd (z, mean and sd empty while the baseline is not usable), rules
-// (the names joined by a space). Numbers as the shortest text that reads
-// back to the same double.
-QString trend_chart_csv(const TrendChartModel &chart);
 
 } // namespace viloris

@@ -1,7 +1,7 @@
 #include "ui/results_table_model.h"
 
+#include "export/csv.h"
 #include "plot/plot_scene.h"
-#include "protocol/results_csv.h"
 
 #include <QBrush>
 #include <QColor>

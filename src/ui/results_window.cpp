@@ -1,9 +1,9 @@
 #include "ui/results_window.h"
 
+#include "export/results_csv.h"
 #include "genotyping/call_explanation.h"
 #include "import/load_notice.h"
 #include "platform/file_io.h"
-#include "protocol/results_csv.h"
 #include "protocol/results_table.h"
 #include "report/protocol_writer.h"
 #include "ui/accessible.h"

@@ -6,10 +6,10 @@
 #include "archive/archive_settings.h"
 #include "archive/control_history.h"
 #include "catalogue/assay_catalogue.h"
+#include "export/trend_csv.h"
 #include "plot/plot_image.h"
 #include "plot/plot_model.h"
 #include "plot/trend_scene.h"
-#include "protocol/results_csv.h"
 #include "ui/accessible.h"
 #include "ui/archive_window.h"
 #include "ui/plot_window.h"
@@ -641,7 +641,7 @@ void TrendWindow::save_csv()
             return refuse_save(SERIES_CSV_ERROR_TITLE,
                                PLOT_SAVE_WOULD_REPLACE.arg(QDir::toNativeSeparators(path)));
     }
-    const Result<void> written = write_file_atomically(path, results_csv_bytes(trend_chart_csv(*chart_)));
+    const Result<void> written = write_file_atomically(path, trend_csv_bytes(*chart_));
     if (!written)
         return refuse_save(SERIES_CSV_ERROR_TITLE,
                            SERIES_CSV_FAILED.arg(QDir::toNativeSeparators(path), written.error().text));

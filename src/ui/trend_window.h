@@ -202,8 +202,8 @@ public:
     // window saves a plot: a name without a suffix gets ".png" unless a file
     // of that name exists, another suffix is refused.
     void save_image();
-    // The chart's values as CSV (trend_chart_csv), UTF-8 with a byte-order
-    // mark; a name without a suffix gets ".csv".
+    // The chart's values as CSV (trend_csv_bytes: the bytes `viloris-cli
+    // trend` writes); a name without a suffix gets ".csv".
     void save_csv();
 
     // The chart shown; absent while there is none.

@@ -119,6 +119,15 @@ TEST_F(CliHistory, TrendWritesTheChartAsCsvOrImages)
     EXPECT_TRUE(rows[30].endsWith(u",1-2s 1-3s"_s)) << rows[30].toStdString();
     EXPECT_TRUE(rows[50].endsWith(u",1-2s R-4s"_s)) << rows[50].toStdString();
     EXPECT_TRUE(rows[31].endsWith(u','));
+    // The bytes of the window's "Сохранить CSV…" (tests/ui/trend_window_test),
+    // UTF-8 after a byte-order mark, on standard output as in a file.
+    EXPECT_TRUE(csv.out.startsWith("\xEF\xBB\xBFrun,recorded_at,"));
+    const CliRun to_file = trend({u"--format"_s, u"csv"_s, u"--out"_s, path(u"chart.csv"_s)});
+    EXPECT_EQ(to_file.status, 0) << to_file.err.toStdString();
+    EXPECT_TRUE(to_file.out.isEmpty());
+    QFile written(path(u"chart.csv"_s));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), csv.out);
 
     const struct {
         const char *name;

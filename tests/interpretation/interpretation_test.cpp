@@ -232,8 +232,9 @@ TEST_P(MissingTarget, TheGeneIsIndeterminateAndTheReasonNamesTheTarget)
     EXPECT_EQ(gene->reason, kb().reason_missing.arg(u"%1 (%2)"_s.arg(row.target, why)));
     // A failed target's call is not reported, as the protocols do not.
     for (const TestedVariant &variant : gene->variants) {
-        if (variant.target == row.target && row.status != TARGET_SUCCESS && !row.calls.isEmpty())
+        if (variant.target == row.target && row.status != TARGET_SUCCESS && !row.calls.isEmpty()) {
             EXPECT_EQ(variant.call, kb().why_failed_qc);
+        }
     }
     EXPECT_EQ(gene->drugs.size(), kb().gene(u"CYP2C19"_s)->indeterminate_drugs.size());
 }

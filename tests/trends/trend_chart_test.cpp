@@ -1,5 +1,5 @@
 // Metrics of control wells, the series of one metric, and the chart model
-// with its CSV.
+// (its CSV: tests/export/trend_csv_test.cpp).
 #include "catalogue/run_state.h"
 #include "trends/trend_chart.h"
 
@@ -109,10 +109,6 @@ TEST(TrendChart, PointsCarryTheRulesTheyTakePartInAndTheRangeKeepsJudgement)
     ASSERT_EQ(day.points.size(), 1);
     EXPECT_EQ(day.points[0].rules, chart.points[1].rules);
 
-    EXPECT_EQ(trend_chart_csv(day),
-              u"run,recorded_at,export,accepted,value,z,mean,sd,rules\r\n"
-              u"2,2026-09-02T10:00:00.000Z,\"run, 2.txt\",0,122,2.2,100,10,1-2s 2-2s R-4s\r\n"_s);
-
     // Without a usable baseline: values only.
     const std::array<Baseline, CONTROL_COUNT> unusable = {baseline_of({100.0}, BaselineSource::FirstRuns),
                                                           baseline, baseline, baseline};
@@ -121,8 +117,6 @@ TEST(TrendChart, PointsCarryTheRulesTheyTakePartInAndTheRangeKeepsJudgement)
         EXPECT_FALSE(point.z.has_value());
         EXPECT_TRUE(point.rules.isEmpty());
     }
-    EXPECT_EQ(trend_chart_csv(bare).split(u"\r\n"_s).at(1),
-              u"1,2026-09-01T10:00:00.000Z,\"run, 1.txt\",1,125,,,,"_s);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -305,6 +306,16 @@ TEST_F(TrendWindowTest, SavesTheChartAsPngSvgOrPdfByTheSuffixAndAsCsv)
     EXPECT_TRUE(rows[21].endsWith(u",1-2s 1-3s"_s)) << rows[21].toStdString();
     EXPECT_EQ(window->status_line()->text(),
               u"Значения графика сохранены: "_s + QDir::toNativeSeparators(csv_path));
+
+    // The command line writes the same chart's file byte for byte.
+    const QString cli_path = dir.filePath(u"cli.csv"_s);
+    QProcess cli;
+    cli.start(QStringLiteral(VILORIS_CLI_PATH),
+              {u"trend"_s, u"--archive"_s, archive_path, u"--target"_s, kTarget, u"--control"_s, u"PKO-1"_s,
+               u"--metric"_s, u"fam-rfu"_s, u"--out"_s, cli_path});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_EQ(head_of(cli_path, 1 << 20), bytes);
 }
 
 TEST_F(TrendWindowTest, SetsTheLaboratorysBaselineAndChartsWithIt)

@@ -2,8 +2,8 @@
 
 // The protocol cells in long form, one line per test sample and passing
 // target, for programs and spreadsheets: what `viloris-cli analyze
-// --results-csv` writes and what the results window saves. QtCore only, so
-// that both the command line and the window write the same bytes.
+// --results-csv` writes and what the results window saves, the same bytes
+// from both.
 
 #include "catalogue/run_state.h"
 
@@ -16,8 +16,8 @@ namespace viloris {
 // sample and passing target in protocol order (protocol_sections), the
 // target by its protocol name and the genotype as the protocol prints it.
 // A run that did not pass (LAST_ERROR not SUCCESS) has the header only.
-// RFC 4180 quoting, CRLF line ends, no byte-order mark (results_csv_bytes
-// adds it).
+// RFC 4180 quoting, CRLF line ends (export/csv.h), no byte-order mark
+// (results_csv_bytes adds it).
 QString results_csv(const RunState &state);
 
 // The same for a batch: the header with a first column "file", and one
@@ -25,13 +25,8 @@ QString results_csv(const RunState &state);
 QString results_csv_header_with_file();
 QString results_csv_rows_with_file(const RunState &state, const QString &file);
 
-// One field of a line whose fields `delimiter` separates: as it is, or, when
-// it holds the delimiter, a quote or a line break, in quotes with the quotes
-// inside doubled (RFC 4180), so that a spreadsheet reads it back as one cell.
-QString delimited_field(const QString &text, QChar delimiter);
-
-// The bytes of a results file: UTF-8 after a byte-order mark, which a
-// spreadsheet on Windows needs to read the Cyrillic names as UTF-8.
+// The bytes of a results file: csv_file_bytes (UTF-8 after a byte-order
+// mark).
 QByteArray results_csv_bytes(const QString &csv);
 
 } // namespace viloris
