@@ -1,0 +1,121 @@
+#include "session/mllp_queue.h"
+
+#include "platform/file_io.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace viloris {
+
+namespace {
+
+constexpr int FORMAT = 1;
+constexpr qsizetype MAX_ENTRY_BYTES = 64 * 1024 * 1024;
+
+std::optional<QueuedMessage> entry_of(const QString &key, const QByteArray &bytes)
+{
+    const QJsonObject json = QJsonDocument::fromJson(bytes).object();
+    if (json.value(u"format"_s).toInt() != FORMAT)
+        return std::nullopt;
+    QueuedMessage entry;
+    entry.key = key;
+    entry.host = json.value(u"host"_s).toString();
+    const int port = json.value(u"port"_s).toInt();
+    entry.file_name = json.value(u"file_name"_s).toString();
+    entry.sha256 = json.value(u"sha256"_s).toString();
+    entry.queued_at = QDateTime::fromString(json.value(u"queued_at"_s).toString(), Qt::ISODateWithMs);
+    entry.message = QByteArray::fromBase64(json.value(u"message"_s).toString().toLatin1());
+    if (entry.host.isEmpty() || port <= 0 || port > 65535 || entry.message.isEmpty() ||
+        QCryptographicHash::hash(entry.message, QCryptographicHash::Sha256).toHex() !=
+            entry.sha256.toLatin1())
+        return std::nullopt;
+    entry.port = static_cast<quint16>(port);
+    return entry;
+}
+
+} // namespace
+
+QString default_mllp_queue_folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/viloris/mllp-queue"_s;
+}
+
+Result<QueuedMessage> queue_message(const QString &folder, const QString &host, quint16 port,
+                                    const QString &file_name, const QByteArray &message)
+{
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder))
+            return failure(ErrorKind::Unreachable,
+                           u"не удалось создать папку очереди «%1»"_s.arg(QDir::toNativeSeparators(folder)));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QueuedMessage entry;
+    entry.host = host;
+    entry.port = port;
+    entry.file_name = file_name;
+    entry.message = message;
+    entry.sha256 = QString::fromLatin1(QCryptographicHash::hash(message, QCryptographicHash::Sha256).toHex());
+    entry.queued_at = QDateTime::currentDateTimeUtc();
+    // Sorted by name is sorted by time; the random part keeps two entries
+    // of one millisecond apart.
+    entry.key = entry.queued_at.toString(u"yyyyMMdd'T'HHmmsszzz"_s) + u'-' +
+                QString::number(QRandomGenerator::global()->generate(), 36) + u".json"_s;
+    const QJsonObject json{{u"format"_s, FORMAT},
+                           {u"host"_s, host},
+                           {u"port"_s, port},
+                           {u"file_name"_s, file_name},
+                           {u"sha256"_s, entry.sha256},
+                           {u"queued_at"_s, entry.queued_at.toString(Qt::ISODateWithMs)},
+                           {u"message"_s, QString::fromLatin1(message.toBase64())}};
+    const Result<void> written = write_new_file(
+        folder, entry.key, QJsonDocument(json).toJson(QJsonDocument::Compact), FileAccess::OwnerOnly);
+    if (!written)
+        return tl::unexpected(written.error());
+    return entry;
+}
+
+QList<QueuedMessage> queued_messages(const QString &folder, QStringList *unreadable)
+{
+    QList<QueuedMessage> entries;
+    const QDir dir(folder);
+    for (const QString &key : dir.entryList({u"*.json"_s}, QDir::Files, QDir::Name)) {
+        const Result<QByteArray> bytes = read_whole_file(dir.filePath(key), MAX_ENTRY_BYTES);
+        std::optional<QueuedMessage> entry = bytes ? entry_of(key, *bytes) : std::nullopt;
+        if (!entry) {
+            if (unreadable)
+                unreadable->append(key);
+            continue;
+        }
+        entries.append(std::move(*entry));
+    }
+    return entries;
+}
+
+QueueSendReport send_queued_messages(const QString &folder, const MessageSender &send)
+{
+    QueueSendReport report;
+    const QList<QueuedMessage> waiting = queued_messages(folder);
+    qsizetype index = 0;
+    for (; index < waiting.size(); ++index) {
+        const QueuedMessage &entry = waiting[index];
+        const Result<void> sent = send(entry);
+        if (!sent) {
+            report.failure = sent.error();
+            break;
+        }
+        QFile::remove(QDir(folder).filePath(entry.key));
+        report.sent.append(entry);
+    }
+    report.waiting = static_cast<int>(waiting.size() - index);
+    return report;
+}
+
+} // namespace viloris
