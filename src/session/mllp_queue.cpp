@@ -18,7 +18,7 @@ namespace viloris {
 namespace {
 
 constexpr int FORMAT = 1;
-constexpr qsizetype MAX_ENTRY_BYTES = 64 * 1024 * 1024;
+constexpr qsizetype MAX_ENTRY_BYTES = qsizetype(64) * 1024 * 1024;
 
 std::optional<QueuedMessage> entry_of(const QString &key, const QByteArray &bytes)
 {
