@@ -1,15 +1,18 @@
 // The queue of HL7 v2 messages the LIS did not take: kept whole across
 // programs, sent in order once the listener is back, each exactly once.
 #include "session/mllp_queue.h"
+#include "session/mllp_worker.h"
 
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace viloris;
@@ -75,6 +78,37 @@ TEST(MllpQueue, SendsEachWaitingMessageOnceTheListenerIsBack)
     // Nothing twice: the queue is empty now.
     EXPECT_EQ(send_queued_messages(folder, send).sent.size(), 0);
     EXPECT_EQ(delivered.size(), 3);
+}
+
+// The sends run off the asking thread and answer on it.
+TEST(MllpWorker, SendsOffTheAskingThreadAndAnswersOnIt)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"mllp-queue"_s);
+    ASSERT_TRUE(queue_message(folder, u"127.0.0.1"_s, 2575, u"run.hl7"_s, "MSH|1"_ba).has_value());
+    QThread *sent_on = nullptr;
+    std::optional<QueueSendReport> answer;
+    QThread *answered_on = nullptr;
+    QObject receiver;
+    {
+        MllpWorker worker(folder, [&](const QueuedMessage &) -> Result<void> {
+            sent_on = QThread::currentThread();
+            return {};
+        });
+        worker.send_waiting(&receiver, [&](QueueSendReport report) {
+            answered_on = QThread::currentThread();
+            answer = std::move(report);
+        });
+        for (int i = 0; i < 500 && worker.pending() > 0; ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        EXPECT_EQ(worker.pending(), 0);
+    }
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->sent.size(), 1);
+    EXPECT_NE(sent_on, QThread::currentThread());
+    EXPECT_EQ(answered_on, QThread::currentThread());
 }
 
 } // namespace
