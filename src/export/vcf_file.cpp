@@ -147,7 +147,7 @@ QString file_stem(const QString &export_path)
 // tab-separated header line and in a comment line as it is.
 QString printed_name(const QString &sample, DrawablePredicate drawable)
 {
-    const QString name = visible_text(sample, drawable);
+    QString name = visible_text(sample, drawable);
     Q_ASSERT_X(!name.contains(u'\t') && !name.contains(u'\n') && !name.contains(u'\r'), "vcf_documents",
                "visible_text leaves no control character");
     return name;

@@ -244,8 +244,9 @@ TEST_P(VcfRoundTrip, BcftoolsReadsWhatTheRunJsonSays)
             EXPECT_EQ(fields[7], bases) << line.toStdString();
             EXPECT_EQ(fields[5], bases == u"./."_s ? u"nocall"_s : u"PASS"_s) << line.toStdString();
             EXPECT_FALSE(fields[6].contains(u'|')) << "phased: " << line.toStdString();
-            if (fields[0] == previous_chromosome)
+            if (fields[0] == previous_chromosome) {
                 EXPECT_LT(previous_position, fields[1].toLongLong()) << line.toStdString();
+            }
             previous_chromosome = fields[0];
             previous_position = fields[1].toLongLong();
         }
