@@ -9,10 +9,12 @@
 // ("HGNC symbol<TAB>diplotype<TAB>phenotype<TAB>activity score", fields
 // after the symbol optional), lines starting with "#" ignored.
 //
-// Both are plain text of a few lines whose every field this file decides, so
-// they are written here directly: no Debian or Qt library writes either
-// format (htslib writes VCF but is a C library the core does not link, for
-// a file this small and fixed).
+// Both are written here as text. Qt has no VCF writer; Debian's htslib
+// (libhts) has one, but this layer links QtCore only, so that the window and
+// the command line (and the Windows build) carry no further library, and a
+// file of a dozen fixed records needs none of htslib's indexing or
+// compression. bcftools, htslib's own tool, reads every file back in the
+// tests.
 
 #include "export/exchange_document.h"
 
