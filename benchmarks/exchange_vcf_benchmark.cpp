@@ -16,10 +16,10 @@ namespace viloris::bench {
 
 namespace {
 
-void exchange_vcf_full_plate(benchmark::State &bench)
+void write_vcf_files(benchmark::State &bench, const PlateLayout &plate)
 {
     const RunOutcome outcome = analyze_export_bytes(u"/runs/"_s + export_file_name(Instrument::Abi7500),
-                                                    export_bytes(Instrument::Abi7500, four_set_plate()));
+                                                    export_bytes(Instrument::Abi7500, plate));
     const RunInterpretation interpretation = interpret_run(outcome.state);
     const ExchangeRun run{outcome, interpretation, u"Оператор"_s, u"2027-01-04"_s,
                           QDateTime(QDate(2027, 1, 4), QTime(9, 30), Qt::UTC)};
@@ -32,7 +32,20 @@ void exchange_vcf_full_plate(benchmark::State &bench)
     if (interpretation.samples.isEmpty() || documents != interpretation.samples.size() * 2)
         bench.SkipWithError("not every sample got its two files");
 }
-BENCHMARK(exchange_vcf_full_plate)->Unit(benchmark::kMillisecond);
+
+// 92 test samples of one target: 184 files of one record each.
+void exchange_vcf_full_plate_one_set(benchmark::State &bench)
+{
+    write_vcf_files(bench, one_set_plate());
+}
+BENCHMARK(exchange_vcf_full_plate_one_set)->Unit(benchmark::kMillisecond);
+
+// 20 test samples with four genes each.
+void exchange_vcf_full_plate_four_sets(benchmark::State &bench)
+{
+    write_vcf_files(bench, four_set_plate());
+}
+BENCHMARK(exchange_vcf_full_plate_four_sets)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
