@@ -208,6 +208,12 @@ TEST_P(VcfRoundTrip, BcftoolsReadsWhatTheRunJsonSays)
         const Ran view = run_program(bcftools(), {u"view"_s, vcf_path});
         EXPECT_EQ(view.exit_code, 0) << view.err.toStdString();
         EXPECT_FALSE(view.err.contains("Warn")) << view.err.toStdString();
+        // Indexing refuses records out of order or outside their contig.
+        const QString compressed = vcf_path + u".gz"_s;
+        const Ran bgzf = run_program(bcftools(), {u"view"_s, u"-Oz"_s, u"-o"_s, compressed, vcf_path});
+        EXPECT_EQ(bgzf.exit_code, 0) << bgzf.err.toStdString();
+        const Ran index = run_program(bcftools(), {u"index"_s, compressed});
+        EXPECT_EQ(index.exit_code, 0) << index.err.toStdString();
         const Ran names = run_program(bcftools(), {u"query"_s, u"-l"_s, vcf_path});
         EXPECT_EQ(QString::fromUtf8(names.out), sample + u'\n');
 
