@@ -94,6 +94,30 @@ def main():
             conclusion.append((target, sample[0], sample[1 + index]))
     write(os.path.join(HERE, "..", "data", "conclusion_run.txt"), export(conclusion))
 
+    # The VCF export's cases: a target absent from the plate (CYP2C19*3: not
+    # examined), one failing its controls (CYP4F2*3), a sample without a
+    # well for a target others have (Сидоров, CYP2C9*3), a no-call (V-02,
+    # SLCO1B1), two wells that disagree, and CES1, whose allele 1 is the
+    # GRCh38 reference base.
+    vcf_samples = [
+        # name, CYP2C19*2, *17, CES1, VKORC1*2, SLCO1B1, CYP4F2*3, F5, CYP2C9*2, CYP2C9*3
+        ("V-01", ALLELE_1, HETERO, ALLELE_1, HETERO, HETERO, HETERO, ALLELE_2, None, None),
+        ("V-02", HETERO, ALLELE_1, ALLELE_2, ALLELE_2, NO_CALL, ALLELE_1, ALLELE_1, HETERO, ALLELE_1),
+        ("Сидоров С.С.", ALLELE_2, ALLELE_1, HETERO, ALLELE_1, ALLELE_2, ALLELE_2, HETERO, ALLELE_2, None),
+    ]
+    vcf_targets = ["CYP2C19*2", "CYP2C19*17", "CES1 c(-33)a", "VKORC1*2", "SLCO1B1 T521C", "CYP4F2*3",
+                   "F5 G1601A", "CYP2C9*2", "CYP2C9*3"]
+    vcf_plate = []
+    for index, target in enumerate(vcf_targets):
+        overrides = {"PKO-3": NO_CALL} if target == "CYP4F2*3" else None
+        vcf_plate += controls(target, overrides)
+        for sample in vcf_samples:
+            if sample[1 + index] is not None:
+                vcf_plate.append((target, sample[0], sample[1 + index]))
+    # Two wells of one sample that disagree: "определить нельзя".
+    vcf_plate.append(("VKORC1*2", "Сидоров С.С.", HETERO))
+    write(os.path.join(HERE, "..", "data", "vcf_run.txt"), export(vcf_plate))
+
 
 if __name__ == "__main__":
     main()

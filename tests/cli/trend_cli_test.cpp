@@ -125,9 +125,9 @@ TEST_F(CliHistory, TrendWritesTheChartAsCsvOrImages)
     const CliRun to_file = trend({u"--format"_s, u"csv"_s, u"--out"_s, path(u"chart.csv"_s)});
     EXPECT_EQ(to_file.status, 0) << to_file.err.toStdString();
     EXPECT_TRUE(to_file.out.isEmpty());
-    QFile written(path(u"chart.csv"_s));
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), csv.out);
+    QFile chart_file(path(u"chart.csv"_s));
+    ASSERT_TRUE(chart_file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(chart_file.readAll(), csv.out);
 
     const struct {
         const char *name;
