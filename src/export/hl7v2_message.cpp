@@ -250,7 +250,8 @@ QString hl7_escape(QStringView text)
 {
     // Chapter 2.7 "Use of escape sequences in text fields": the escape
     // character first, so that the sequences added are not escaped again;
-    // line ends as hexadecimal data (\X0D\, \X0A\), since a CR ends a segment.
+    // control characters as hexadecimal data (\X0D\): a CR would end the
+    // segment, a <VT> or <FS> the MLLP block.
     QString escaped;
     escaped.reserve(text.size());
     for (const QChar c : text) {
@@ -270,14 +271,11 @@ QString hl7_escape(QStringView text)
         case u'~':
             escaped += u"\\R\\"_s;
             break;
-        case u'\r':
-            escaped += u"\\X0D\\"_s;
-            break;
-        case u'\n':
-            escaped += u"\\X0A\\"_s;
-            break;
         default:
-            escaped += c;
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                escaped += u"\\X%1\\"_s.arg(c.unicode(), 2, 16, QChar(u'0')).toUpper();
+            else
+                escaped += c;
         }
     }
     return escaped;

@@ -150,8 +150,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Hl7Escape,
                              EscapeCase{u"a|b^c~d&e", u"a\\F\\b\\S\\c\\R\\d\\T\\e"},
                              // The escape character first, so that a sequence is not escaped twice.
                              EscapeCase{u"\\F\\", u"\\E\\F\\E\\"},
-                             // A line end would end the segment: hexadecimal data instead.
-                             EscapeCase{u"one\r\ntwo", u"one\\X0D\\\\X0A\\two"}, EscapeCase{u"", u""}));
+                             // A line end would end the segment, <VT> and <FS> the MLLP
+                             // block: control characters as hexadecimal data.
+                             EscapeCase{u"one\r\ntwo", u"one\\X0D\\\\X0A\\two"},
+                             EscapeCase{u"\x0b\x1c\t\x7f", u"\\X0B\\\\X1C\\\\X09\\\\X7F\\"},
+                             EscapeCase{u"", u""}));
 
 } // namespace
 } // namespace viloris
