@@ -75,6 +75,13 @@ def main():
     failing = controls("F2 G97A", {"PKO-3": NO_CALL}) + [("F2 G97A", "S-01", HETERO)]
     write(os.path.join(HERE, "..", "data", "cli_failing.txt"), export(failing))
 
+    # Names with HL7 v2's delimiters and Cyrillic: each must come back from
+    # the message as written.
+    delimiters = controls("F5 G1601A")
+    for name, signal in [("Проба|1^2~3\\4&5", HETERO), ("Сидорова А.", ALLELE_2)]:
+        delimiters.append(("F5 G1601A", name, signal))
+    write(os.path.join(HERE, "..", "data", "hl7_delimiters_run.txt"), export(delimiters))
+
     # The conclusion's cases: CYP2C19 *1/*2 (intermediate) and a CYP2C19*2
     # without a call (indeterminate); CES1 fails on its NTC (indeterminate
     # for everyone); warfarin from CYP2C9 x VKORC1; F2 and F5 both
