@@ -132,8 +132,7 @@ const Code GRCH38{LOINC, u"LA26806-2"_s, u"GRCh38"_s};
 // for a call that counts for nothing. Where the knowledge base places the
 // target on GRCh38 its reference base decides; otherwise the gene's first
 // allele is its reference, as the interpretation takes it.
-std::optional<int> variant_copies(const TestedVariant &variant, const KbGene *gene,
-                                  const KbTarget *target)
+std::optional<int> variant_copies(const TestedVariant &variant, const KbGene *gene, const KbTarget *target)
 {
     if (!variant.genotype)
         return std::nullopt;
@@ -193,8 +192,10 @@ QString safe_base_name(const QString &export_path)
 class SampleBundle {
 public:
     SampleBundle(const ExchangeRun &run, const SampleInterpretation &sample)
-        : run_(run), sample_(sample), knowledge_(builtin_knowledge_base()),
-          sha256_(QString::fromLatin1(export_sha256(run.outcome.state)))
+        : run_(run)
+        , sample_(sample)
+        , knowledge_(builtin_knowledge_base())
+        , sha256_(QString::fromLatin1(export_sha256(run.outcome.state)))
     {
         issued_ = run.made_at.isValid() ? run.made_at.toUTC().toString(Qt::ISODate) : QString();
     }
@@ -348,11 +349,11 @@ void SampleBundle::variant(const GeneInterpretation &gene, const TestedVariant &
     if (target && !target->hgvs_genomic.isEmpty()) {
         component(json_, Code{LOINC, u"81290-9"_s, u"Genomic DNA change (gHGVS)"_s},
                   Code{HGVS, target->hgvs_genomic, {}});
-        component(json_, Code{LOINC, u"62374-4"_s, u"Human reference sequence assembly version"_s},
-                  GRCH38);
+        component(json_, Code{LOINC, u"62374-4"_s, u"Human reference sequence assembly version"_s}, GRCH38);
     }
     if (copies > 0)
-        component(json_, Code{LOINC, u"53034-5"_s, u"Allelic state"_s}, copies == 1 ? HETEROZYGOUS : HOMOZYGOUS);
+        component(json_, Code{LOINC, u"53034-5"_s, u"Allelic state"_s},
+                  copies == 1 ? HETEROZYGOUS : HOMOZYGOUS);
     json_.end_array();
     end_entry(u"Observation"_s);
 }
@@ -546,8 +547,8 @@ QList<ExchangeDocument> fhir_documents(const ExchangeRun &run)
     const int width = std::max(2, int(QString::number(samples.size()).size()));
     for (qsizetype index = 0; index < samples.size(); ++index) {
         SampleBundle bundle(run, samples[index]);
-        documents.append({u"%1.%2.fhir.json"_s.arg(base).arg(int(index + 1), width, 10, QChar(u'0')), bundle.bytes(),
-                          samples[index].sample});
+        documents.append({u"%1.%2.fhir.json"_s.arg(base).arg(int(index + 1), width, 10, QChar(u'0')),
+                          bundle.bytes(), samples[index].sample});
     }
     return documents;
 }

@@ -56,7 +56,8 @@ QJsonObject component(const QJsonObject &observation, const QString &code)
 // What one sample's bundle says, by its own codes.
 struct BundleFacts {
     QString patient;
-    std::map<QString, QString> variant_by_rsid; // "Absent" | "Heterozygous" | "Homozygous" | "No call" | "Not examined"
+    std::map<QString, QString>
+        variant_by_rsid; // "Absent" | "Heterozygous" | "Homozygous" | "No call" | "Not examined"
     std::map<QString, QString> diplotype_by_gene; // the genotype's text, "" for Indeterminate
     std::map<QString, QStringList> phenotypes_by_gene;
     std::map<QString, QStringList> drugs_by_gene;
@@ -73,21 +74,27 @@ BundleFacts facts_of(const QByteArray &bytes)
         const QJsonObject resource = entry.value(u"resource"_s).toObject();
         const QString type = resource.value(u"resourceType"_s).toString();
         if (type == u"Patient") {
-            facts.patient = resource.value(u"identifier"_s).toArray().at(0).toObject().value(u"value"_s).toString();
+            facts.patient =
+                resource.value(u"identifier"_s).toArray().at(0).toObject().value(u"value"_s).toString();
             continue;
         }
         if (type != u"Observation")
             continue;
         const QString code = code_of(resource.value(u"code"_s).toObject());
-        const QString gene = component(resource, u"48018-6"_s).value(u"coding"_s).toArray().at(0).toObject()
-                                 .value(u"display"_s).toString();
+        const QString gene = component(resource, u"48018-6"_s)
+                                 .value(u"coding"_s)
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()
+                                 .value(u"display"_s)
+                                 .toString();
         if (code == u"69548-6") {
             const QString rsid = code_of(component(resource, u"81252-9"_s));
             const QString answer = code_of(resource.value(u"valueCodeableConcept"_s).toObject());
             const QString state = code_of(component(resource, u"53034-5"_s));
-            QString fact = resource.contains(u"dataAbsentReason"_s) ? u"Not examined"_s
-                           : answer == u"LA9634-2"                  ? u"Absent"_s
-                           : answer == u"LA18198-4"                 ? u"No call"_s
+            QString fact = resource.contains(u"dataAbsentReason"_s)        ? u"Not examined"_s
+                           : answer == u"LA9634-2"                         ? u"Absent"_s
+                           : answer == u"LA18198-4"                        ? u"No call"_s
                            : answer == u"LA9633-4" && state == u"LA6706-1" ? u"Heterozygous"_s
                            : answer == u"LA9633-4" && state == u"LA6705-3" ? u"Homozygous"_s
                                                                            : u"?"_s;
@@ -102,13 +109,18 @@ BundleFacts facts_of(const QByteArray &bytes)
         }
     }
     for (const QJsonObject &implication : implications) {
-        const QString from = implication.value(u"derivedFrom"_s).toArray().at(0).toObject().value(u"reference"_s).toString();
+        const QString from =
+            implication.value(u"derivedFrom"_s).toArray().at(0).toObject().value(u"reference"_s).toString();
         const QString gene = gene_of_genotype[from];
-        const bool therapeutic = code_of(implication.value(u"code"_s).toObject()) == u"therapeutic-implication";
+        const bool therapeutic =
+            code_of(implication.value(u"code"_s).toObject()) == u"therapeutic-implication";
         facts.phenotypes_by_gene[gene].append(
-            component(implication, therapeutic ? u"therapeutic-implication"_s : u"81259-4"_s).value(u"text"_s).toString());
+            component(implication, therapeutic ? u"therapeutic-implication"_s : u"81259-4"_s)
+                .value(u"text"_s)
+                .toString());
         if (therapeutic)
-            facts.drugs_by_gene[gene].append(component(implication, u"51963-7"_s).value(u"text"_s).toString());
+            facts.drugs_by_gene[gene].append(
+                component(implication, u"51963-7"_s).value(u"text"_s).toString());
     }
     return facts;
 }
@@ -161,8 +173,8 @@ TEST_P(FhirRoundTrip, EveryCallDiplotypeAndPhenotypeIsTheRunJsons)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = GetParam().full_plate ? test::write_full_plate(folder.path())
-                                               : TEST_DATA + u"/conclusion_run.txt"_s;
+    const QString path =
+        GetParam().full_plate ? test::write_full_plate(folder.path()) : TEST_DATA + u"/conclusion_run.txt"_s;
     const test::FixtureRun run = test::analyse_fixture(path);
     ASSERT_EQ(run.outcome.state.LAST_ERROR, SUCCESS);
     const QList<ExchangeDocument> documents = fhir_documents(test::fixture_exchange_run(run));
@@ -193,9 +205,8 @@ TEST_P(FhirRoundTrip, EveryCallDiplotypeAndPhenotypeIsTheRunJsons)
             EXPECT_EQ(facts.diplotype_by_gene.at(symbol), gene.value(u"diplotype"_s).toString())
                 << name.toStdString() << " " << symbol.toStdString();
             const QString phenotype = gene.value(u"phenotype"_s).toString();
-            const QStringList phenotypes = facts.phenotypes_by_gene.count(symbol)
-                                               ? facts.phenotypes_by_gene.at(symbol)
-                                               : QStringList();
+            const QStringList phenotypes =
+                facts.phenotypes_by_gene.count(symbol) ? facts.phenotypes_by_gene.at(symbol) : QStringList();
             ASSERT_FALSE(phenotypes.isEmpty()) << symbol.toStdString();
             for (const QString &text : phenotypes)
                 EXPECT_TRUE(text.startsWith(phenotype + u" ("_s)) << text.toStdString();
@@ -300,7 +311,8 @@ TEST(FhirBundles, TheRunsIdentityAndTheBundleType)
 {
     const test::FixtureRun run = test::analyse_fixture(TEST_DATA + u"/conclusion_run.txt"_s);
     for (const bool transaction : {false, true}) {
-        const QList<ExchangeDocument> documents = fhir_documents(test::fixture_exchange_run(run, transaction));
+        const QList<ExchangeDocument> documents =
+            fhir_documents(test::fixture_exchange_run(run, transaction));
         ASSERT_FALSE(documents.isEmpty());
         const QJsonObject bundle = QJsonDocument::fromJson(documents[0].bytes).object();
         EXPECT_EQ(bundle.value(u"type"_s).toString(), transaction ? u"transaction"_s : u"collection"_s);

@@ -20,7 +20,8 @@ bool write_bundles(const test::FixtureRun &run, const QString &folder)
     for (const bool transaction : {false, true}) {
         const QString sub = QDir(folder).filePath(transaction ? u"transaction"_s : u"collection"_s);
         QDir().mkpath(sub);
-        const QList<ExchangeDocument> documents = fhir_documents(test::fixture_exchange_run(run, transaction));
+        const QList<ExchangeDocument> documents =
+            fhir_documents(test::fixture_exchange_run(run, transaction));
         if (documents.isEmpty())
             return false;
         for (const ExchangeDocument &document : documents) {

@@ -23,7 +23,8 @@ QString write_full_plate(const QString &folder)
     using namespace viloris::bench;
     const QString path = QDir(folder).filePath(u"full_plate_"_s + export_file_name(Instrument::Abi7500));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(export_bytes(Instrument::Abi7500, four_set_plate())) < 0)
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(export_bytes(Instrument::Abi7500, four_set_plate())) < 0)
         return {};
     return path;
 }
