@@ -167,6 +167,11 @@ struct RoundTripCase {
     bool full_plate;
 };
 
+void PrintTo(const RoundTripCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class FhirRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(FhirRoundTrip, EveryCallDiplotypeAndPhenotypeIsTheRunJsons)
@@ -337,6 +342,59 @@ TEST(FhirBundles, TheRunsIdentityAndTheBundleType)
                       entries.at(index + 2).toObject().value(u"fullUrl"_s).toString());
     }
 }
+
+struct UndeterminedCase {
+    const char *name;
+    QString call;   // the protocol cell's text
+    bool passed_qc; // the target's quality control
+    QString value;  // the expected LL1971-2 answer, or empty for dataAbsentReason
+};
+
+void PrintTo(const UndeterminedCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class FhirUndeterminedTarget : public testing::TestWithParam<UndeterminedCase> {};
+
+// K-01's CYP2C19*2 is heterozygous in the fixture; whatever its genotype
+// still says, a target that gave no call here is reported without it.
+TEST_P(FhirUndeterminedTarget, SaysWhyAndNeverItsCall)
+{
+    test::FixtureRun run = test::analyse_fixture(TEST_DATA + u"/conclusion_run.txt"_s);
+    TestedVariant &variant = run.interpretation.samples[0].genes[0].variants[0];
+    ASSERT_EQ(variant.target, u"CYP2C19*2"_s);
+    ASSERT_TRUE(variant.genotype.has_value());
+    variant.call = GetParam().call;
+    variant.passed_qc = GetParam().passed_qc;
+    if (GetParam().passed_qc)
+        variant.genotype.reset(); // a passing target without a counted call
+    const QList<ExchangeDocument> documents = fhir_documents(test::fixture_exchange_run(run));
+    const QJsonObject bundle = QJsonDocument::fromJson(documents.at(0).bytes).object();
+    const QJsonObject observation =
+        bundle.value(u"entry"_s).toArray().at(2).toObject().value(u"resource"_s).toObject();
+    ASSERT_EQ(code_of(component(observation, u"81252-9"_s)), u"rs4244285"_s);
+    if (GetParam().value.isEmpty()) {
+        EXPECT_FALSE(observation.contains(u"valueCodeableConcept"_s));
+        EXPECT_EQ(code_of(observation.value(u"dataAbsentReason"_s).toObject()), u"not-performed"_s);
+    } else {
+        EXPECT_EQ(code_of(observation.value(u"valueCodeableConcept"_s).toObject()), GetParam().value);
+    }
+    EXPECT_TRUE(component(observation, u"53034-5"_s).isEmpty());
+    EXPECT_EQ(observation.value(u"note"_s).toArray().at(0).toObject().value(u"text"_s).toString(),
+              GetParam().call);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, FhirUndeterminedTarget,
+    testing::Values(
+        // Failed quality control: its genotype is not reported.
+        UndeterminedCase{"failed_qc", u"мишень не прошла контроль качества"_s, false, u"LA18198-4"_s},
+        // Passed, but the calls give none.
+        UndeterminedCase{"undetermined", msgOutGenotipUndefined, true, u"LA18198-4"_s},
+        // Not examined for this sample: no value at all.
+        UndeterminedCase{"not_examined", msgOutNoDataExperiment, true, QString()}),
+    [](const testing::TestParamInfo<UndeterminedCase> &param) { return param.param.name; });
 
 TEST(FhirBundles, ARunWithoutReportedSamplesGivesNoBundle)
 {
