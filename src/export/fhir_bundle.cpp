@@ -191,11 +191,11 @@ QString safe_base_name(const QString &export_path)
 
 class SampleBundle {
 public:
-    SampleBundle(const ExchangeRun &run, const SampleInterpretation &sample)
+    SampleBundle(const ExchangeRun &run, const SampleInterpretation &sample, const QString &sha256)
         : run_(run)
         , sample_(sample)
         , knowledge_(builtin_knowledge_base())
-        , sha256_(QString::fromLatin1(export_sha256(run.outcome.state)))
+        , sha256_(sha256)
     {
         issued_ = run.made_at.isValid() ? run.made_at.toUTC().toString(Qt::ISODate) : QString();
     }
@@ -544,9 +544,11 @@ QList<ExchangeDocument> fhir_documents(const ExchangeRun &run)
     QList<ExchangeDocument> documents;
     const QList<SampleInterpretation> &samples = run.interpretation.samples;
     const QString base = safe_base_name(run.outcome.state.export_path);
+    // Hashed once: the export's bytes are the same for every sample.
+    const QString sha256 = QString::fromLatin1(export_sha256(run.outcome.state));
     const int width = std::max(2, int(QString::number(samples.size()).size()));
     for (qsizetype index = 0; index < samples.size(); ++index) {
-        SampleBundle bundle(run, samples[index]);
+        SampleBundle bundle(run, samples[index], sha256);
         documents.append({u"%1.%2.fhir.json"_s.arg(base).arg(int(index + 1), width, 10, QChar(u'0')),
                           bundle.bytes(), samples[index].sample});
     }
