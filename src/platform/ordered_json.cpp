@@ -11,6 +11,23 @@ namespace viloris {
 
 QByteArray json_string(const QString &text)
 {
+    // Printable ASCII other than a quote or a backslash is written as it
+    // is, as QJsonDocument writes it; only other text pays for a document
+    // (keys and codes are the common case of every machine output).
+    QByteArray plain;
+    plain.reserve(text.size() + 2);
+    plain += '"';
+    bool simple = true;
+    for (const QChar character : text) {
+        const char16_t code = character.unicode();
+        if (code < 0x20 || code > 0x7e || code == u'"' || code == u'\\') {
+            simple = false;
+            break;
+        }
+        plain += char(code);
+    }
+    if (simple)
+        return plain += '"';
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2); // strip the brackets of ["..."]
 }
