@@ -5,6 +5,7 @@
 #include "cli/analysis_output.h"
 #include "cli/archive_command.h"
 #include "cli/command_help.h"
+#include "cli/exchange_command.h"
 #include "cli/trend_command.h"
 #include "cli/verify_command.h"
 #include "export/results_csv.h"
@@ -57,6 +58,8 @@ struct Options {
     bool overwrite = false;
     bool strict = false;
     QString format = u"png"_s;
+    // export's --format, report's --exchange: the exchange documents to write.
+    QList<ExchangeFormat> exchange;
     // analyze and report record into this archive; absent: nothing is
     // recorded anywhere.
     std::optional<QString> archive_url;
@@ -414,6 +417,58 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
                     run_id, path,
                     ProtocolRecord{*kind.archived_as, target, fields->name_oper, fields->date_exp, {}}, err);
         }
+        if (!options.exchange.isEmpty()) {
+            progress.clear();
+            status =
+                std::max(status, write_exchange_documents(result, path, options.exchange, options.out_dir,
+                                                          fields->name_oper, fields->date_exp, out, err));
+        }
+    }
+    return status;
+}
+
+// The exchange documents of each export into the folder --out-dir, by the
+// rules of report's batch: the operator and the date checked once, an
+// export that cannot be read or did not pass, or has notices under
+// --strict, skipped with its reason.
+int export_documents(const Options &options, QTextStream &out, QTextStream &err)
+{
+    RunState probe;
+    probe.LAST_ERROR = SUCCESS;
+    const Result<SaveFields> fields = check_save_request(probe, options.operator_name, options.date);
+    if (!fields) {
+        err << fields.error().text << u'\n';
+        return EXIT_USAGE;
+    }
+    if (!QFileInfo(options.out_dir).isDir()) {
+        err << visible_text(options.out_dir) << u": нет такой папки\n"_s;
+        return EXIT_USAGE;
+    }
+    // Names print as the protocols print them, in the protocols' fonts.
+    if (!register_fonts_or_say(err))
+        return EXIT_WRITE_FAILED;
+    CliRecording recorder(options.archive_url);
+    int status = EXIT_PASSED;
+    Progress progress(options.exports.size(), err);
+    for (qsizetype index = 0; index < options.exports.size(); ++index) {
+        progress.step(index);
+        const QString &path = options.exports[index];
+        const RunOutcome result = RunSession::analyse(path);
+        record_run(recorder, progress, result, path, ArchiveCheck::None, err);
+        const QStringList notices = report_notices(result, options.operator_name);
+        if (!notices.isEmpty()) {
+            progress.clear();
+            print_notices(path, notices, err);
+        }
+        if (const std::optional<BatchSkip> skip = reason_to_skip(result, options, notices)) {
+            progress.clear();
+            err << visible_text(path) << u": пропущена: "_s << skip->reason << u'\n';
+            status = std::max(status, skip->status);
+            continue;
+        }
+        progress.clear();
+        status = std::max(status, write_exchange_documents(result, path, options.exchange, options.out_dir,
+                                                           fields->name_oper, fields->date_exp, out, err));
     }
     return status;
 }
@@ -498,6 +553,7 @@ struct CommandLine {
     const QCommandLineOption sd = cli_option(u"sd"_s);
     const QCommandLineOption strict = cli_option(u"strict"_s);
     const QCommandLineOption protocols = cli_option(u"protocols"_s);
+    const QCommandLineOption exchange = cli_option(u"exchange"_s);
 
     CommandLine() { parser.addOptions(cli_options()); }
 
@@ -622,6 +678,8 @@ Result<void> check_report_options(const CommandLine &line, const Options &option
     if (options.out_dir.isEmpty() && options.exports.size() > 1)
         return failure(
             u"viloris-cli: протоколы нескольких выгрузок пишутся в папку: задайте --out-dir ПАПКА\n"_s);
+    if (line.is_set(line.exchange) && !line.is_set(line.out_dir))
+        return failure(u"viloris-cli: --exchange задаётся только вместе с --out-dir\n"_s);
     return {};
 }
 
@@ -702,6 +760,21 @@ Result<Options> export_command_options(const CommandLine &line, Options options)
             return tl::unexpected(kinds.error());
         options.kinds = *kinds;
     }
+    if (options.command == u"export"_s) {
+        if (!line.is_set(line.format) || !line.is_set(line.out_dir))
+            return failure(u"viloris-cli: export нужны --format ФОРМАТ и --out-dir ПАПКА\n"_s);
+        Result<QList<ExchangeFormat>> formats = exchange_formats_option(u"--format"_s, options.format);
+        if (!formats)
+            return tl::unexpected(formats.error());
+        options.exchange = *formats;
+    }
+    if (line.is_set(line.exchange)) {
+        Result<QList<ExchangeFormat>> formats =
+            exchange_formats_option(u"--exchange"_s, line.value(line.exchange));
+        if (!formats)
+            return tl::unexpected(formats.error());
+        options.exchange = *formats;
+    }
     if (options.command == u"report"_s) {
         if (Result<void> report_checked = check_report_options(line, options); !report_checked)
             return tl::unexpected(report_checked.error());
@@ -779,6 +852,8 @@ int run_cli(const QStringList &arguments, QTextStream &out, QTextStream &err)
         return plot(*options, out, err);
     if (name == u"analyze"_s)
         return analyze(*options, out, err);
+    if (name == u"export"_s)
+        return export_documents(*options, out, err);
     Q_ASSERT_X(name == u"report"_s, "run_cli", "a command of command_help.cpp that run_cli does not run");
     return report(*options, out, err);
 }

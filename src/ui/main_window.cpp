@@ -4,9 +4,13 @@
 #include "archive/archive_settings.h"
 #include "archive/control_history.h"
 #include "catalogue/assay_catalogue.h"
+#include "export/mllp.h"
 #include "genotyping/call_explanation.h"
 #include "import/export_file.h"
+#include "interpretation/interpretation.h"
 #include "report/conclusion_writer.h"
+#include "report/report_fonts.h"
+#include "session/result_delivery.h"
 #include "ui/accessible.h"
 #include "ui/archive_window.h"
 #include "ui/control_table_widget.h"
@@ -20,6 +24,7 @@
 #include "ui/window_texts.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -34,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -144,6 +150,18 @@ MainWindow::MainWindow(const ScreenArea &screen, Dialogs *dialogs, ArchiveSetup 
     : own_dialogs_(dialogs ? nullptr : std::make_unique<WidgetDialogs>(this))
     , dialogs_(dialogs ? dialogs : own_dialogs_.get())
     , archive_setup_(std::move(archive))
+    , mllp_worker_(std::make_unique<MllpWorker>(
+          archive_setup_.mllp_queue_folder.isEmpty() ? default_mllp_queue_folder()
+                                                     : archive_setup_.mllp_queue_folder,
+          [](const QueuedMessage &message) -> Result<void> {
+              // Long enough for a LIS that is slow to acknowledge; the
+              // window does not wait for it.
+              const Result<MllpAcknowledgement> acknowledged =
+                  send_over_mllp(message.host, message.port, message.message, std::chrono::seconds(30));
+              if (!acknowledged)
+                  return tl::unexpected(acknowledged.error());
+              return {};
+          }))
     , archive_worker_(std::make_unique<ArchiveWorker>(SessionArchive{
           {},
           archive_setup_.queue_folder.isEmpty() ? default_queue_folder() : archive_setup_.queue_folder,
@@ -326,7 +344,8 @@ QWidget *MainWindow::make_notice_area()
 
 void MainWindow::show_notices()
 {
-    const QStringList texts = notice_texts(outcome_.notices) + archive_findings_ + archive_notices_;
+    const QStringList texts =
+        notice_texts(outcome_.notices) + archive_findings_ + archive_notices_ + lis_notices_;
     loadNoticesText->setPlainText(texts.join(u'\n'));
     loadNoticeArea->setTitle(archive_findings_.isEmpty() ? NOTICE_AREA_TITLE
                                                          : NOTICE_AREA_TITLE_WITH_FINDINGS);
@@ -372,6 +391,8 @@ void MainWindow::create_menu()
     // Ctrl+E, since Z (for "заключение") is a field's undo, and with Shift
     // its redo.
     item(MENU_ITEM_SAVE_CONCLUSION, QKeySequence(Qt::CTRL | Qt::Key_E), &MainWindow::on_save_conclusion);
+    // L for LIS.
+    item(MENU_ITEM_SEND_TO_LIS, QKeySequence(Qt::CTRL | Qt::Key_L), &MainWindow::send_to_lis);
     commands->addSeparator();
     item(MENU_ITEM_ABOUT, QKeySequence(Qt::Key_F1), &MainWindow::about_programm);
     QAction *quit = commands->addAction(MENU_ITEM_EXIT);
@@ -424,6 +445,7 @@ void MainWindow::clear_all_data()
     outcome_ = RunOutcome();
     recorded_run_ = {};
     archive_notices_.clear();
+    lis_notices_.clear();
     archive_findings_.clear();
     draw_clean_tblQC_v2();
     empty_pane(statusSamplesText);
@@ -513,6 +535,10 @@ void MainWindow::record_load()
     archive_worker_->record_and_check(
         load, outcome_, current_record_context(), url, this,
         [this, load](const ArchiveOutcome &done) { show_archive_outcome(load, done); });
+    // Messages the LIS did not take before go at the next load, as the
+    // archive's queue does.
+    if (!queued_messages(mllp_worker_->queue_folder()).isEmpty())
+        send_waiting_messages();
 }
 
 void MainWindow::show_archive_outcome(quint64 load, const ArchiveOutcome &done)
@@ -646,6 +672,74 @@ void MainWindow::on_save_conclusion()
     run_save_command(outcome_.state, notice_texts(outcome_.notices), archive_findings_, session_,
                      userEntry->text(), dateEntry->text(), *dialogs_, &write_conclusion_to_pdf,
                      anchor_of(recorded_run_));
+}
+
+void MainWindow::send_to_lis()
+{
+    const DeliverySettings settings = read_delivery_settings(archive_setup_.settings_file);
+    if (settings.outbox.isEmpty()) {
+        const QString where = archive_setup_.settings_file.isEmpty()
+                                  ? QSettings(u"Viloris"_s, u"Viloris"_s).fileName()
+                                  : archive_setup_.settings_file;
+        dialogs_->information(LIS_TITLE, LIS_NOT_CONFIGURED.arg(QDir::toNativeSeparators(where)));
+        return;
+    }
+    if (!settings.unknown_formats.isEmpty()) {
+        dialogs_->error(LIS_TITLE, LIS_UNKNOWN_FORMATS.arg(settings.unknown_formats.join(u", "_s)));
+        return;
+    }
+    if (!save_without_the_check())
+        return;
+    const std::optional<SaveFields> fields =
+        confirmed_save_fields(outcome_.state, notice_texts(outcome_.notices), archive_findings_,
+                              userEntry->text(), dateEntry->text(), *dialogs_, LIS_TITLE);
+    if (!fields)
+        return;
+    session_.name_oper = fields->name_oper;
+    session_.date_exp = fields->date_exp;
+    const RunInterpretation interpretation = interpret_run(outcome_.state);
+    QDateTime made_at = QDateTime::currentDateTimeUtc();
+    made_at.setTime(QTime(made_at.time().hour(), made_at.time().minute(), made_at.time().second()));
+    const ExchangeRun run{outcome_, interpretation,    fields->name_oper, fields->date_exp,
+                          made_at,  report_fonts_draw, settings.exchange};
+    const Result<QList<ExchangeDocument>> documents = run_exchange_documents(run, settings.formats);
+    const QString folder = QDir::toNativeSeparators(settings.outbox);
+    if (!documents) {
+        dialogs_->error(LIS_TITLE, documents.error().text);
+        return;
+    }
+    const DeliveryOutcome delivered = deliver_documents(settings.outbox, *documents);
+    if (!delivered.written.isEmpty())
+        lis_notices_.append(LIS_WRITTEN.arg(folder, delivered.written.join(u", "_s)));
+    show_notices();
+    if (!delivered.complete()) {
+        dialogs_->error(LIS_TITLE, LIS_NOT_WRITTEN.arg(folder, delivered.failure->text));
+        return;
+    }
+    if (settings.mllp_host.isEmpty() || settings.mllp_port == 0)
+        return;
+    // The same run and time give the same message as the outbox's.
+    const Result<QList<ExchangeDocument>> messages = run_exchange_documents(run, {ExchangeFormat::Hl7v2});
+    for (const ExchangeDocument &message : messages.value_or(QList<ExchangeDocument>{})) {
+        const Result<QueuedMessage> queued =
+            queue_message(mllp_worker_->queue_folder(), settings.mllp_host, settings.mllp_port,
+                          message.file_name, message.bytes);
+        if (!queued)
+            lis_notices_.append(LIS_NOT_QUEUED.arg(message.file_name, queued.error().text));
+    }
+    show_notices();
+    send_waiting_messages();
+}
+
+void MainWindow::send_waiting_messages()
+{
+    mllp_worker_->send_waiting(this, [this](const QueueSendReport &report) {
+        for (const QueuedMessage &sent : report.sent)
+            lis_notices_.append(LIS_SENT.arg(sent.file_name, sent.host + u':' + QString::number(sent.port)));
+        if (report.failure)
+            lis_notices_.append(LIS_SEND_FAILED.arg(report.failure->text, QString::number(report.waiting)));
+        show_notices();
+    });
 }
 
 void MainWindow::draw_clean_tblQC_v2()

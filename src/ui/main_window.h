@@ -8,6 +8,7 @@
 #include "analysis/run_outcome.h"
 #include "archive/archive_queue.h"
 #include "session/archive_worker.h"
+#include "session/mllp_worker.h"
 #include "ui/dialogs.h"
 #include "ui/window_placement.h"
 
@@ -54,6 +55,9 @@ struct ArchiveSetup {
     QString settings_file;
     QString queue_folder;
     QString seen_heads_file; // empty: default_seen_heads_file()
+    // The HL7 v2 messages the LIS has not acknowledged yet (empty:
+    // default_mllp_queue_folder()).
+    QString mllp_queue_folder;
 };
 
 class MainWindow final : public QMainWindow {
@@ -121,6 +125,17 @@ public:
     // the first target of the loaded run, if there is one.
     void show_trends();
     void about_programm();
+    // "Отправить в ЛИС": the loaded run's exchange documents (the formats
+    // the settings name) written into the outbox folder the settings name
+    // (read_delivery_settings of the archive's settings file), after the
+    // questions a save asks (confirmed_save_fields); what was written goes
+    // into the notice area, a refusal or failure into a box. Without an
+    // outbox configured, a box says where to configure it.
+    void send_to_lis();
+    // The delivery's lines of the notice area for the present run.
+    const QStringList &lis_notices() const { return lis_notices_; }
+    // Whether an MLLP send the window asked for is still at work.
+    bool lis_work_pending() const { return mllp_worker_->pending() > 0; }
     // The save buttons' commands, run on the release of the left button.
     void on_save_all_result();
     void on_save_result_by_sample();
@@ -219,9 +234,15 @@ private:
     bool check_pending_ = false;
     // The archive's lines of the notice area for the present run.
     QStringList archive_notices_;
+    QStringList lis_notices_;
     // The present run's findings against the archive, as finding_texts
     // words them.
     QStringList archive_findings_;
+    // When the settings name an MLLP listener: the run's HL7 v2 message
+    // queued and everything waiting sent, off the window's thread; the
+    // answer comes to the notice area.
+    void send_waiting_messages();
+    std::unique_ptr<MllpWorker> mllp_worker_;
     // Last, so that it goes first: it finishes the records asked for before
     // the window's parts go.
     std::unique_ptr<ArchiveWorker> archive_worker_;

@@ -38,22 +38,34 @@ QString save_question(const QStringList &load_notices, const QStringList &archiv
 
 } // namespace
 
+std::optional<SaveFields> confirmed_save_fields(const RunState &state, const QStringList &load_notices,
+                                                const QStringList &archive_findings,
+                                                const QString &operator_text, const QString &date_text,
+                                                Dialogs &dialogs, const QString &title)
+{
+    const Result<SaveFields> fields = check_save_request(state, operator_text, date_text);
+    if (!fields) {
+        dialogs.error(title, fields.error().text);
+        return std::nullopt;
+    }
+    // The names as they will be printed, with the operator's as entered.
+    const QStringList name_notices = names_printed_with_codes(state, fields->name_oper);
+    if ((!load_notices.isEmpty() || !archive_findings.isEmpty() || !name_notices.isEmpty()) &&
+        !dialogs.confirm(title, save_question(load_notices, archive_findings, name_notices)))
+        return std::nullopt;
+    return *fields;
+}
+
 QString run_save_command(const RunState &state, const QStringList &load_notices,
                          const QStringList &archive_findings, WindowSession &session,
                          const QString &operator_text, const QString &date_text, Dialogs &dialogs,
                          ProtocolWriter writer, const std::optional<ArchiveAnchor> &anchor)
 {
-    const Result<SaveFields> fields = check_save_request(state, operator_text, date_text);
-    if (!fields) {
-        dialogs.error(SAVE_TITLE, fields.error().text);
-        return {};
-    }
     // Asked before the file dialog, so that a run with skipped rows is
     // never signed off without the operator having seen them.
-    // The names as they will be printed, with the operator's as entered.
-    const QStringList name_notices = names_printed_with_codes(state, fields->name_oper);
-    if ((!load_notices.isEmpty() || !archive_findings.isEmpty() || !name_notices.isEmpty()) &&
-        !dialogs.confirm(SAVE_TITLE, save_question(load_notices, archive_findings, name_notices)))
+    const std::optional<SaveFields> fields = confirmed_save_fields(
+        state, load_notices, archive_findings, operator_text, date_text, dialogs, SAVE_TITLE);
+    if (!fields)
         return {};
     QString path = dialogs.save_file(SAVE_DIALOG_TITLE, session.save_dir, SAVE_DIALOG_FILTER);
     if (path.isEmpty())

@@ -4,11 +4,14 @@
 
 #include "analysis/run_outcome.h"
 #include "catalogue/run_state.h"
+#include "protocol/save_rules.h"
 #include "report/protocol_writer.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace viloris {
 
@@ -33,6 +36,14 @@ namespace viloris {
 // system's reason; the run is left untouched, so the operator can save
 // again elsewhere. Every box has the title "Сохранить результаты".
 // Returns the path of the protocol written, empty when none was.
+// Steps 1 to 4 of a save command, with boxes titled `title`: the checked
+// operator and date, or absent when a box refused them or the operator
+// answered no. "Отправить в ЛИС" asks exactly these.
+std::optional<SaveFields> confirmed_save_fields(const RunState &state, const QStringList &load_notices,
+                                                const QStringList &archive_findings,
+                                                const QString &operator_text, const QString &date_text,
+                                                Dialogs &dialogs, const QString &title);
+
 QString run_save_command(const RunState &state, const QStringList &load_notices,
                          const QStringList &archive_findings, WindowSession &session,
                          const QString &operator_text, const QString &date_text, Dialogs &dialogs,

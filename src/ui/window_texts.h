@@ -56,6 +56,7 @@ inline const QString MENU_ITEM_SAVE_ALL = u"Сохранить результа�
 inline const QString MENU_ITEM_SAVE_BY_SAMPLE = u"Сохранить результаты по &каждому образцу…"_s;
 // Only in the drop-down: the conclusion is no protocol and has no button.
 inline const QString MENU_ITEM_SAVE_CONCLUSION = u"Сохранить &заключение…"_s;
+inline const QString MENU_ITEM_SEND_TO_LIS = u"Отправить в &ЛИС"_s;
 inline const QString MENU_ITEM_ABOUT = u"&О программе"_s;
 inline const QString MENU_ITEM_EXIT = u"В&ыход"_s;
 
@@ -139,6 +140,29 @@ inline const QString SAVE_CHECK_PENDING =
     u"Сравнение этого анализа с прежними анализами в архиве ещё не закончено: расхождения с прежними "
     u"анализами, если они есть, пока не известны. Их покажет окно под результатом контроля качества ПЦР, "
     u"как только сравнение закончится.\n\nСохранить результаты, не дожидаясь сравнения?"_s;
+
+// "Отправить в ЛИС": its boxes' title, and what it says when no outbox is
+// configured (%1 the settings file).
+inline const QString LIS_TITLE = u"Отправить в ЛИС"_s;
+inline const QString LIS_NOT_CONFIGURED =
+    u"Папка для ЛИС не настроена. Укажите её в файле настроек\n%1\nв разделе [exchange]: "
+    u"outbox=ПАПКА (папка, которую просматривает ЛИС); там же formats=fhir,hl7v2,vcf — какие "
+    u"документы в неё писать."_s;
+// %1 the folder, %2 the files, comma-separated.
+inline const QString LIS_WRITTEN = u"В папку ЛИС «%1» записаны файлы: %2"_s;
+// %1 the folder, %2 the reason (it names what was written before it stopped).
+inline const QString LIS_NOT_WRITTEN = u"Документы для ЛИС не записаны в папку «%1».\n\n%2"_s;
+// The HL7 v2 message over MLLP. %1 the document, %2 host:port.
+inline const QString LIS_SENT = u"Сообщение HL7 «%1» отправлено в ЛИС (%2), получено подтверждение."_s;
+// %1 the reason, %2 how many wait.
+inline const QString LIS_SEND_FAILED =
+    u"Сообщение HL7 не отправлено в ЛИС: %1. Неотправленные сообщения (%2) сохранены на этом компьютере и "
+    u"будут отправлены при следующей загрузке или отправке."_s;
+// %1 the document, %2 the reason.
+inline const QString LIS_NOT_QUEUED = u"Сообщение HL7 «%1» не сохранено для отправки в ЛИС: %2"_s;
+// %1 the names in formats= that are no format.
+inline const QString LIS_UNKNOWN_FORMATS =
+    u"В настройках [exchange] formats= названы неизвестные форматы: %1. Известны fhir, hl7v2 и vcf."_s;
 
 // The archive's lines in the notice area. %1 the archive's reason.
 inline const QString ARCHIVE_RUN_NOT_RECORDED =

@@ -45,7 +45,12 @@ const QString kReportUsage =
     u"использование: viloris-cli report ВЫГРУЗКА --operator ИМЯ --date ДАТА [--all-samples ФАЙЛ] "
     u"[--per-sample ФАЙЛ] [--conclusion ФАЙЛ] [--strict] [--archive URL]\n"
     u"               viloris-cli report ВЫГРУЗКА... --operator ИМЯ --date ДАТА --out-dir ПАПКА "
-    u"[--kind all-samples|per-sample|both|ВИД,ВИД...] [--overwrite] [--strict] [--archive URL]\n"_s;
+    u"[--kind all-samples|per-sample|both|ВИД,ВИД...] [--overwrite] [--exchange ФОРМАТЫ] [--strict] "
+    u"[--archive "
+    u"URL]\n"_s;
+const QString kExportUsage =
+    u"использование: viloris-cli export ВЫГРУЗКА... --format ФОРМАТЫ --out-dir ПАПКА --operator ИМЯ --date "
+    u"ДАТА [--strict] [--archive URL]\n"_s;
 const QString kKindRefused =
     u"viloris-cli: --kind — both или через запятую all-samples, per-sample, conclusion\n"_s;
 const QString kPlotUsage = u"использование: viloris-cli plot ВЫГРУЗКА --out ПАПКА [--format png|svg|pdf]\n"_s;
@@ -115,7 +120,11 @@ const QList<HelpCase> kCommands = {
     {"report",
      kReportUsage,
      {u"--operator ИМЯ"_s, u"--date ДАТА"_s, u"--all-samples ФАЙЛ"_s, u"--per-sample ФАЙЛ"_s,
-      u"--conclusion ФАЙЛ"_s, u"--out-dir ПАПКА"_s, u"--kind ВИД"_s, u"--overwrite"_s, u"--strict"_s,
+      u"--conclusion ФАЙЛ"_s, u"--out-dir ПАПКА"_s, u"--kind ВИД"_s, u"--overwrite"_s,
+      u"--exchange ФОРМАТЫ"_s, u"--strict"_s, u"--archive URL"_s, u"-h, --help"_s}},
+    {"export",
+     kExportUsage,
+     {u"--format ФОРМАТ"_s, u"--out-dir ПАПКА"_s, u"--operator ИМЯ"_s, u"--date ДАТА"_s, u"--strict"_s,
       u"--archive URL"_s, u"-h, --help"_s}},
     {"plot", kPlotUsage, {u"--out ПУТЬ"_s, u"--format ФОРМАТ"_s, u"-h, --help"_s}},
     {"verify", kVerifyUsage, {u"--archive URL"_s, u"-h, --help"_s}},

@@ -22,7 +22,9 @@ TEST(DeliverySettings, ReadFromTheSettingsFileWithDefaultsForWhatIsMissing)
     EXPECT_EQ(empty.formats,
               (QList<ExchangeFormat>{ExchangeFormat::Fhir, ExchangeFormat::Hl7v2, ExchangeFormat::Vcf}));
     EXPECT_TRUE(empty.mllp_host.isEmpty());
-    EXPECT_EQ(empty.exchange, ExchangeSettings{});
+    EXPECT_EQ(empty.exchange.identifier_system, ExchangeSettings{}.identifier_system);
+    EXPECT_EQ(empty.exchange.laboratory, ExchangeSettings{}.laboratory);
+    EXPECT_FALSE(empty.exchange.fhir_transaction);
     {
         QSettings ini(file, QSettings::IniFormat);
         ini.setValue(u"exchange/outbox"_s, u"/srv/lis/inbox"_s);

@@ -210,6 +210,7 @@ TEST_F(MainWindowTest, MenuBarHoldsItsCommandsDirectlyAndOneDropDownWithShortcut
                          u"Сохранить результаты по &всем образцам…\tCtrl+S"_s,
                          u"Сохранить результаты по &каждому образцу…\tCtrl+Shift+S"_s,
                          u"Сохранить &заключение…\tCtrl+E"_s,
+                         u"Отправить в &ЛИС\tCtrl+L"_s,
                          u"&О программе\tF1"_s,
                          u"В&ыход\tCtrl+Q"_s,
                      }));

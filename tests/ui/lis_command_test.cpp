@@ -1,0 +1,203 @@
+// "Отправить в ЛИС": the loaded run's exchange documents written into the
+// outbox the settings name, after the questions a save asks; what the
+// window says when there is no outbox, when the run did not pass, and when
+// a file of that name is already there (it is never replaced).
+#include "ui/main_window.h"
+
+#include "archive_wait.h"
+#include "qt_printers.h"
+#include "scripted_dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace viloris;
+using test::DialogCall;
+
+namespace {
+
+const QString kPassing = QStringLiteral(VILORIS_TEST_DATA_DIR "/ui_pass.txt");
+const QString kFailing = QStringLiteral(VILORIS_TEST_DATA_DIR "/ui_fail.txt");
+const QString kTitle = u"Отправить в ЛИС"_s;
+const QString kNotPassed =
+    u"Не прошел контроль качества ПЦР или не анализировались данные. Вывести результаты невозможно."_s;
+const QString kFieldsEmpty = u"Не заполнены поля \"Оператор\" и\\или \"Дата проведения исследования\""_s;
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class LisCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        settings_file = dir.filePath(u"viloris.ini"_s);
+        outbox = dir.filePath(u"outbox"_s);
+        ASSERT_TRUE(QDir().mkdir(outbox));
+        window = std::make_unique<MainWindow>(QSize(1366, 768), &dialogs,
+                                              ArchiveSetup{settings_file, dir.filePath(u"queue"_s)});
+        window->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        if (window)
+            test::wait_for_archive(*window);
+    }
+
+    void configure(const QString &formats)
+    {
+        QSettings ini(settings_file, QSettings::IniFormat);
+        ini.setValue(u"exchange/outbox"_s, outbox);
+        ini.setValue(u"exchange/formats"_s, formats);
+    }
+    void load(const QString &path, const QString &oper = u"Иванова А. А."_s,
+              const QString &date = u"2026-12-01"_s)
+    {
+        dialogs.open_answers.append(path);
+        window->load_file();
+        QCoreApplication::processEvents();
+        test::wait_for_archive(*window);
+        window->findChild<QLineEdit *>(u"userEntry"_s)->setText(oper);
+        window->findChild<QLineEdit *>(u"dateEntry"_s)->setText(date);
+        dialogs.calls.clear();
+    }
+    // Through the menu, as the operator chooses it.
+    void send()
+    {
+        for (QAction *menu : window->menuBar()->actions()) {
+            if (!menu->menu())
+                continue;
+            for (QAction *action : menu->menu()->actions()) {
+                if (action->text() == u"Отправить в &ЛИС"_s) {
+                    action->trigger();
+                    QCoreApplication::processEvents();
+                    return;
+                }
+            }
+        }
+        ADD_FAILURE() << "no menu item for the LIS";
+    }
+    QString notices() const
+    {
+        return window->findChild<QPlainTextEdit *>(u"loadNoticesText"_s)->toPlainText();
+    }
+
+    QTemporaryDir dir;
+    QString settings_file;
+    QString outbox;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(LisCommandTest, WithoutAnOutboxSaysWhereToConfigureIt)
+{
+    load(kPassing);
+    send();
+    EXPECT_EQ(
+        dialogs.calls,
+        (QList<DialogCall>{{u"information"_s,
+                            kTitle,
+                            u"Папка для ЛИС не настроена. Укажите её в файле настроек\n"_s +
+                                QDir::toNativeSeparators(settings_file) +
+                                u"\nв разделе [exchange]: outbox=ПАПКА (папка, которую просматривает ЛИС); "
+                                u"там же formats=fhir,hl7v2,vcf — какие документы в неё писать."_s,
+                            {}}}));
+    EXPECT_TRUE(entries(outbox).isEmpty());
+}
+
+TEST_F(LisCommandTest, WritesTheRunIntoTheOutboxAndNeverReplacesAFile)
+{
+    configure(u"hl7v2"_s);
+    load(kPassing);
+    send();
+    EXPECT_TRUE(dialogs.calls.isEmpty()) << dialogs.calls.size();
+    const QStringList written = entries(outbox);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written.first().endsWith(u".hl7"_s)) << written.first().toStdString();
+    EXPECT_EQ(notices(), u"В папку ЛИС «%1» записаны файлы: %2"_s.arg(QDir::toNativeSeparators(outbox),
+                                                                      written.first()));
+    EXPECT_EQ(window->session().name_oper, u"Иванова А. А."_s);
+
+    // Sent again before the LIS took the file: refused, the file as it was.
+    const QByteArray before = contents(QDir(outbox).filePath(written.first()));
+    send();
+    EXPECT_EQ(
+        dialogs.calls,
+        (QList<DialogCall>{{u"error"_s,
+                            kTitle,
+                            u"Документы для ЛИС не записаны в папку «%1».\n\nВ папке уже есть файлы с этими "
+                            u"именами; они не заменяются, и ни один файл этого запуска не записан:\n%2"_s.arg(
+                                QDir::toNativeSeparators(outbox), written.first()),
+                            {}}}));
+    EXPECT_EQ(entries(outbox), written);
+    EXPECT_EQ(contents(QDir(outbox).filePath(written.first())), before);
+}
+
+// The save commands' refusals, in their boxes, under this command's title.
+TEST_F(LisCommandTest, AnEmptyOperatorSendsNothing)
+{
+    configure(u"fhir,hl7v2,vcf"_s);
+    load(kPassing, u" "_s);
+    send();
+    EXPECT_EQ(dialogs.calls, (QList<DialogCall>{{u"error"_s, kTitle, kFieldsEmpty, {}}}));
+    EXPECT_TRUE(entries(outbox).isEmpty());
+}
+
+TEST_F(LisCommandTest, AFailingRunIsRefusedWithTheSaveText)
+{
+    configure(u"vcf"_s);
+    load(kFailing);
+    send();
+    EXPECT_EQ(dialogs.calls, (QList<DialogCall>{{u"error"_s, kTitle, kNotPassed, {}}}));
+    EXPECT_TRUE(entries(outbox).isEmpty());
+}
+
+// Notices are confirmed first: no sends nothing, yes sends.
+TEST_F(LisCommandTest, NoticesAreConfirmedFirst)
+{
+    configure(u"hl7v2"_s);
+    QFile passing(kPassing);
+    ASSERT_TRUE(passing.open(QIODevice::ReadOnly));
+    const QString noticed = dir.filePath(u"ui_pass.txt"_s);
+    QFile file(noticed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(passing.readAll() + "B7\tFAM\tSLCO1B1 T521C\tUnkn\tP\n");
+    file.close();
+    load(noticed);
+    dialogs.confirm_answers = {false, true};
+    send();
+    ASSERT_EQ(dialogs.calls.size(), 1);
+    EXPECT_EQ(dialogs.calls[0].kind, u"confirm"_s);
+    EXPECT_EQ(dialogs.calls[0].title, kTitle);
+    EXPECT_TRUE(dialogs.calls[0].detail.startsWith(
+        u"При загрузке файла данных часть строк пропущена или не использована:"_s));
+    EXPECT_TRUE(entries(outbox).isEmpty());
+    send();
+    EXPECT_EQ(dialogs.calls.size(), 2);
+    EXPECT_EQ(entries(outbox).size(), 1);
+}
+
+} // namespace
