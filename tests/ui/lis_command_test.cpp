@@ -16,8 +16,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,8 +58,9 @@ protected:
         settings_file = dir.filePath(u"viloris.ini"_s);
         outbox = dir.filePath(u"outbox"_s);
         ASSERT_TRUE(QDir().mkdir(outbox));
-        window = std::make_unique<MainWindow>(QSize(1366, 768), &dialogs,
-                                              ArchiveSetup{settings_file, dir.filePath(u"queue"_s)});
+        window = std::make_unique<MainWindow>(
+            QSize(1366, 768), &dialogs,
+            ArchiveSetup{settings_file, dir.filePath(u"queue"_s), {}, dir.filePath(u"mllp-queue"_s)});
         window->show();
         QCoreApplication::processEvents();
     }
@@ -65,6 +68,10 @@ protected:
     {
         if (window)
             test::wait_for_archive(*window);
+    }
+    void wait_for_sends() const
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->lis_work_pending(); }, 60000));
     }
 
     void configure(const QString &formats)
@@ -199,5 +206,87 @@ TEST_F(LisCommandTest, NoticesAreConfirmedFirst)
     EXPECT_EQ(dialogs.calls.size(), 2);
     EXPECT_EQ(entries(outbox).size(), 1);
 }
+
+#ifdef VILORIS_DEBIAN_PYTHON
+// python3-hl7's MLLP listener (tests/session/mllp_count_listener.py) in a
+// process of its own, on `port` (0: a free one), keeping each message.
+class Listener {
+public:
+    Listener(quint16 port, const QString &received_dir)
+    {
+        process_.setProgram(QStringLiteral(VILORIS_DEBIAN_PYTHON));
+        process_.setArguments({QStringLiteral(VILORIS_SESSION_TEST_DIR "/mllp_count_listener.py"),
+                               QString::number(port), received_dir});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        if (!process_.waitForStarted(10000))
+            return;
+        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
+        }
+        port_ = static_cast<quint16>(process_.readLine().trimmed().toUInt());
+    }
+    ~Listener()
+    {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    Listener(const Listener &) = delete;
+    Listener &operator=(const Listener &) = delete;
+    quint16 port() const { return port_; }
+
+private:
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+// With a listener configured but down: the message is written to the
+// outbox, queued, and the notice area says it waits; at the next load,
+// with the listener up, it goes, exactly once, the outbox's bytes.
+TEST_F(LisCommandTest, AMessageTheListenerMissedGoesAtTheNextLoad)
+{
+    const QString received = dir.filePath(u"received"_s);
+    ASSERT_TRUE(QDir().mkdir(received));
+    quint16 port = 0;
+    {
+        const Listener probe(0, received);
+        port = probe.port();
+    }
+    ASSERT_NE(port, 0);
+    configure(u"hl7v2"_s);
+    {
+        QSettings ini(settings_file, QSettings::IniFormat);
+        ini.setValue(u"exchange/mllp_host"_s, u"127.0.0.1"_s);
+        ini.setValue(u"exchange/mllp_port"_s, port);
+    }
+    load(kPassing);
+    send();
+    wait_for_sends();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(entries(outbox).size(), 1);
+    const QString name = entries(outbox).first();
+    EXPECT_TRUE(window->lis_notices().last().startsWith(u"Сообщение HL7 не отправлено в ЛИС: "_s))
+        << window->lis_notices().join(u'\n').toStdString();
+    EXPECT_TRUE(window->lis_notices().last().endsWith(u"Неотправленные сообщения (1) сохранены на этом "
+                                                      u"компьютере и будут отправлены при следующей загрузке "
+                                                      u"или отправке."_s));
+    EXPECT_EQ(entries(dir.filePath(u"mllp-queue"_s)).size(), 1);
+
+    const Listener listener(port, received);
+    ASSERT_EQ(listener.port(), port);
+    load(kPassing);
+    wait_for_sends();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->lis_notices(),
+              QStringList{u"Сообщение HL7 «%1» отправлено в ЛИС (127.0.0.1:%2), получено "
+                          u"подтверждение."_s.arg(name, QString::number(port))});
+    EXPECT_EQ(entries(received), QStringList{u"1.hl7"_s});
+    EXPECT_EQ(contents(QDir(received).filePath(u"1.hl7"_s)), contents(QDir(outbox).filePath(name)));
+    EXPECT_TRUE(entries(dir.filePath(u"mllp-queue"_s)).isEmpty());
+    // Nothing waits: the next load sends nothing more.
+    load(kPassing);
+    wait_for_sends();
+    EXPECT_EQ(entries(received), QStringList{u"1.hl7"_s});
+}
+#endif
 
 } // namespace
