@@ -8,8 +8,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -64,10 +65,6 @@ Result<QueuedMessage> queue_message(const QString &folder, const QString &host, 
     entry.message = message;
     entry.sha256 = QString::fromLatin1(QCryptographicHash::hash(message, QCryptographicHash::Sha256).toHex());
     entry.queued_at = QDateTime::currentDateTimeUtc();
-    // Sorted by name is sorted by time; the random part keeps two entries
-    // of one millisecond apart.
-    entry.key = entry.queued_at.toString(u"yyyyMMdd'T'HHmmsszzz"_s) + u'-' +
-                QString::number(QRandomGenerator::global()->generate(), 36) + u".json"_s;
     const QJsonObject json{{u"format"_s, FORMAT},
                            {u"host"_s, host},
                            {u"port"_s, port},
@@ -75,11 +72,26 @@ Result<QueuedMessage> queue_message(const QString &folder, const QString &host, 
                            {u"sha256"_s, entry.sha256},
                            {u"queued_at"_s, entry.queued_at.toString(Qt::ISODateWithMs)},
                            {u"message"_s, QString::fromLatin1(message.toBase64())}};
-    const Result<void> written = write_new_file(
-        folder, entry.key, QJsonDocument(json).toJson(QJsonDocument::Compact), FileAccess::OwnerOnly);
-    if (!written)
-        return tl::unexpected(written.error());
-    return entry;
+    const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    // The next number after the newest waiting; a number another program
+    // took meanwhile is refused by the rename (never replaced), and the one
+    // after it is tried.
+    qint64 number = 1;
+    for (const QString &key : QDir(folder).entryList({u"*.json"_s}, QDir::Files)) {
+        bool numbered = false;
+        const qint64 taken = key.section(u'.', 0, 0).toLongLong(&numbered);
+        if (numbered)
+            number = std::max(number, taken + 1);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt, ++number) {
+        entry.key = u"%1.json"_s.arg(number, 12, 10, QChar(u'0'));
+        const Result<void> written = write_new_file(folder, entry.key, bytes, FileAccess::OwnerOnly);
+        if (written)
+            return entry;
+        if (written.error().kind != ErrorKind::Exists)
+            return tl::unexpected(written.error());
+    }
+    return failure(u"очередь «%1» занята другой программой"_s.arg(QDir::toNativeSeparators(folder)));
 }
 
 QList<QueuedMessage> queued_messages(const QString &folder, QStringList *unreadable)

@@ -7,9 +7,10 @@
 // lost because the LIS was away when the run was sent.
 //
 // Each waiting message is one JSON file in the queue folder, written by
-// write_new_file (never half a file, never over another), named by the time
-// it was queued and a random part so that order is kept and two programs
-// never take one name ("20270104T133000123-k3j9.json"):
+// write_new_file (never half a file, never over another), named by a
+// sequence number that gives the order they were queued in
+// ("000000000007.json"; two programs never take one number: the rename
+// refuses a taken name and the next is tried):
 //   {"format": 1, "host", "port", "file_name" (the document's), "sha256"
 //    (of the message), "queued_at" (ISO-8601 UTC), "message" (base64)}
 // A message is removed only once the listener acknowledged it. A program
