@@ -52,9 +52,12 @@ TEST(MllpQueue, SendsEachWaitingMessageOnceTheListenerIsBack)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(u"mllp-queue"_s);
-    for (const char *id : {"1", "2", "3"})
-        ASSERT_TRUE(
-            queue_message(folder, u"127.0.0.1"_s, 2575, u"run.hl7"_s, QByteArray("MSH|") + id).has_value());
+    // Queued within the same millisecond: the order is still the order queued.
+    QList<QByteArray> queued;
+    for (int id = 1; id <= 12; ++id) {
+        queued.append("MSH|" + QByteArray::number(id));
+        ASSERT_TRUE(queue_message(folder, u"127.0.0.1"_s, 2575, u"run.hl7"_s, queued.last()).has_value());
+    }
     QList<QByteArray> delivered;
     bool up = false;
     const MessageSender send = [&](const QueuedMessage &entry) -> Result<void> {
@@ -65,19 +68,19 @@ TEST(MllpQueue, SendsEachWaitingMessageOnceTheListenerIsBack)
     };
     const QueueSendReport down = send_queued_messages(folder, send);
     EXPECT_TRUE(down.sent.isEmpty());
-    EXPECT_EQ(down.waiting, 3);
+    EXPECT_EQ(down.waiting, 12);
     ASSERT_TRUE(down.failure.has_value());
     EXPECT_EQ(down.failure->kind, ErrorKind::Unreachable);
 
     up = true;
     const QueueSendReport back = send_queued_messages(folder, send);
-    EXPECT_EQ(back.sent.size(), 3);
+    EXPECT_EQ(back.sent.size(), 12);
     EXPECT_EQ(back.waiting, 0);
     EXPECT_FALSE(back.failure.has_value());
-    EXPECT_EQ(delivered, (QList<QByteArray>{"MSH|1"_ba, "MSH|2"_ba, "MSH|3"_ba}));
+    EXPECT_EQ(delivered, queued);
     // Nothing twice: the queue is empty now.
     EXPECT_EQ(send_queued_messages(folder, send).sent.size(), 0);
-    EXPECT_EQ(delivered.size(), 3);
+    EXPECT_EQ(delivered.size(), 12);
 }
 
 // The sends run off the asking thread and answer on it.
