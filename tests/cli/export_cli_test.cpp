@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringList{u"--format"_s, u"vcf"_s, u"--out-dir"_s, u"DIR"_s, u"--kind"_s, u"both"_s} +
                       kWho,
                   u"viloris-cli: параметр «--kind» не относится к команде export"_s}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(CliReportExchange, WritesTheExchangeFilesBesideTheProtocols)
 {
