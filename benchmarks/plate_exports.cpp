@@ -1,8 +1,9 @@
 #include "plate_exports.h"
 
-#include <QStringList>
+#include "import/text_decoding.h"
 
-#include <iconv.h>
+#include <QHash>
+#include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -60,18 +61,25 @@ QString number(double value, bool decimal_comma)
     return text;
 }
 
+// Qt 6.4 encodes no Windows code page and MinGW has no iconv: the code
+// page's table is the program's own decoder read backwards, byte by byte
+// (the generated texts hold only characters the code page has).
 QByteArray to_windows_1251(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out(utf8.size(), Qt::Uninitialized);
-    iconv_t cd = iconv_open("CP1251", "UTF-8");
-    char *in = const_cast<char *>(utf8.constData());
-    size_t in_left = size_t(utf8.size());
-    char *out_ptr = out.data();
-    size_t out_left = size_t(out.size());
-    iconv(cd, &in, &in_left, &out_ptr, &out_left);
-    iconv_close(cd);
-    out.truncate(out.size() - qsizetype(out_left));
+    static const QHash<char16_t, char> table = [] {
+        QHash<char16_t, char> bytes;
+        for (int byte = 0; byte < 256; ++byte) {
+            const char single = static_cast<char>(byte);
+            const std::optional<QString> decoded = decode_windows_1251(QByteArrayView(&single, 1));
+            if (decoded && decoded->size() == 1)
+                bytes.insert(decoded->front().unicode(), single);
+        }
+        return bytes;
+    }();
+    QByteArray out;
+    out.reserve(text.size());
+    for (const QChar character : text)
+        out.append(table.value(character.unicode(), '?'));
     return out;
 }
 
