@@ -1,6 +1,5 @@
 #include "cli/exchange_command.h"
 
-#include "archive/record_hash.h"
 #include "archive/run_archive.h"
 #include "catalogue/unicode_text.h"
 #include "cli/cli_app.h"
@@ -9,7 +8,6 @@
 #include "session/result_delivery.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace viloris {
 
@@ -35,31 +33,21 @@ int write_exchange_documents(const RunOutcome &outcome, const QString &export_pa
     made_at.setTime(QTime(made_at.time().hour(), made_at.time().minute(), made_at.time().second()));
     const ExchangeRun run{outcome, interpretation,    operator_name,    date,
                           made_at, report_fonts_draw, settings.exchange};
-    // Format by format, so that each file's format is known to its record.
-    QList<ExchangeDocument> documents;
     QList<ExchangeFormat> format_of;
-    for (const ExchangeFormat format : formats) {
-        const Result<QList<ExchangeDocument>> made = run_exchange_documents(run, {format});
-        if (!made) {
-            err << visible_text(export_path) << u": "_s << made.error().text << u'\n';
-            return EXIT_NOT_PASSED;
-        }
-        documents += *made;
-        for (qsizetype i = 0; i < made->size(); ++i)
-            format_of.append(format);
+    const Result<QList<ExchangeDocument>> documents = run_exchange_documents(run, formats, &format_of);
+    if (!documents) {
+        err << visible_text(export_path) << u": "_s << documents.error().text << u'\n';
+        return EXIT_NOT_PASSED;
     }
-    const DeliveryOutcome outcome_of_delivery = deliver_documents(folder, documents);
+    const DeliveryOutcome outcome_of_delivery = deliver_documents(folder, *documents);
     const QDir dir(folder);
     for (const QString &name : outcome_of_delivery.written)
         out << visible_text(dir.filePath(name)) << u'\n';
     out.flush();
     if (delivered) {
-        const QString destination = QFileInfo(folder).absoluteFilePath();
-        for (qsizetype i = 0; i < documents.size(); ++i) {
-            if (outcome_of_delivery.written.contains(documents[i].file_name))
-                delivered(DeliveryRecord{exchange_format_name(format_of[i]), documents[i].file_name,
-                                         u"folder"_s, destination, sha256_hex(documents[i].bytes), {}});
-        }
+        for (const DeliveryRecord &record :
+             folder_deliveries(folder, *documents, format_of, outcome_of_delivery.written))
+            delivered(record);
     }
     if (outcome_of_delivery.complete())
         return EXIT_PASSED;

@@ -9,10 +9,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -161,13 +161,13 @@ TEST(CliExport, RecordsEachFileWrittenInTheArchive)
 
     // report --exchange records its files the same way, under its own run.
     QTemporaryDir second;
-    const CliRun report =
-        run_cli({u"report"_s, fixture(u"cli_passing.txt"_s), u"--out-dir"_s, second.path(), u"--operator"_s,
-                 u"Иванова А. А."_s, u"--date"_s, u"2026-12-01"_s, u"--exchange"_s, u"hl7v2"_s,
-                 u"--archive"_s, archive});
+    const CliRun report = run_cli({u"report"_s, fixture(u"cli_passing.txt"_s), u"--out-dir"_s, second.path(),
+                                   u"--operator"_s, u"Иванова А. А."_s, u"--date"_s, u"2026-12-01"_s,
+                                   u"--exchange"_s, u"hl7v2"_s, u"--archive"_s, archive});
     ASSERT_EQ(report.status, 0) << report.err.toStdString();
     const CliRun again = run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"2"_s, u"--json"_s});
-    const QJsonArray reported = QJsonDocument::fromJson(again.out.toUtf8()).object()[u"deliveries"_s].toArray();
+    const QJsonArray reported =
+        QJsonDocument::fromJson(again.out.toUtf8()).object()[u"deliveries"_s].toArray();
     ASSERT_EQ(reported.size(), 1);
     EXPECT_EQ(reported[0][u"format"_s].toString(), u"hl7v2"_s);
 
