@@ -1118,6 +1118,47 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
     });
 }
 
+namespace {
+
+// Adds one delivery's row under the write lock, the run's record known to be
+// there: on PostgreSQL through the owner's function, which numbers and
+// stamps it (kPostgresqlDeliveryFunction); on SQLite here.
+Result<qint64> insert_delivery(const QSqlDatabase &database, qint64 run_id, const QString &run_record_hash,
+                               const DeliveryRecord &delivery)
+{
+    const QVariant ack = delivery.ack_code.isEmpty() ? QVariant() : QVariant(delivery.ack_code);
+    QSqlQuery insert(database);
+    if (is_postgresql(database)) {
+        if (Result<void> ran = run_query(insert, u"SELECT viloris_record_delivery(?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                                         {run_id, run_record_hash, delivery.format, delivery.document,
+                                          delivery.channel, delivery.destination, delivery.sha256, ack});
+            !ran)
+            return tl::unexpected(ran.error());
+        if (!insert.next())
+            return failure(ErrorKind::Other, ARCHIVE_SQL_FAILED.arg(u"нет номера доставки"_s));
+        return insert.value(0).toLongLong();
+    }
+    QSqlQuery next(database);
+    if (Result<void> ran = run_query(next, u"SELECT COALESCE(MAX(id), 0) + 1 FROM deliveries"_s); !ran)
+        return tl::unexpected(ran.error());
+    const qint64 id = next.next() ? next.value(0).toLongLong() : 1;
+    const Result<RecordStamp> stamp = stamp_now(database);
+    if (!stamp)
+        return tl::unexpected(stamp.error());
+    if (Result<void> ran =
+            run_query(insert,
+                      u"INSERT INTO deliveries (id, run_id, run_record_hash, format, document, "
+                      u"channel, destination, sha256, ack_code, stamped_at, db_user, client_addr) "
+                      u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                      {id, run_id, run_record_hash, delivery.format, delivery.document, delivery.channel,
+                       delivery.destination, delivery.sha256, ack, stamp->at, stamp->db_user, stamp->client});
+        !ran)
+        return tl::unexpected(ran.error());
+    return id;
+}
+
+} // namespace
+
 Result<qint64> RunArchive::record_delivery(qint64 run_id, const QString &run_record_hash,
                                            const DeliveryRecord &delivery)
 {
@@ -1136,42 +1177,12 @@ Result<qint64> RunArchive::record_delivery(qint64 run_id, const QString &run_rec
             return failed(ran.error());
         if (!exists.next())
             return failed(Error{ARCHIVE_NO_RUN.arg(QString::number(run_id)), 0, ErrorKind::Refused});
-        const QVariant ack = delivery.ack_code.isEmpty() ? QVariant() : QVariant(delivery.ack_code);
-        qint64 id = 0;
-        if (is_postgresql(database)) {
-            QSqlQuery insert(database);
-            if (Result<void> ran =
-                    run_query(insert, u"SELECT viloris_record_delivery(?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                              {run_id, run_record_hash, delivery.format, delivery.document, delivery.channel,
-                               delivery.destination, delivery.sha256, ack});
-                !ran)
-                return failed(ran.error());
-            if (!insert.next())
-                return failed(Error{ARCHIVE_SQL_FAILED.arg(u"нет номера доставки"_s), 0, ErrorKind::Other});
-            id = insert.value(0).toLongLong();
-        } else {
-            QSqlQuery next(database);
-            if (Result<void> ran = run_query(next, u"SELECT COALESCE(MAX(id), 0) + 1 FROM deliveries"_s);
-                !ran)
-                return failed(ran.error());
-            id = next.next() ? next.value(0).toLongLong() : 1;
-            const Result<RecordStamp> stamp = stamp_now(database);
-            if (!stamp)
-                return failed(stamp.error());
-            QSqlQuery insert(database);
-            if (Result<void> ran = run_query(
-                    insert,
-                    u"INSERT INTO deliveries (id, run_id, run_record_hash, format, document, channel, "
-                    u"destination, sha256, ack_code, stamped_at, db_user, client_addr) "
-                    u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                    {id, run_id, run_record_hash, delivery.format, delivery.document, delivery.channel,
-                     delivery.destination, delivery.sha256, ack, stamp->at, stamp->db_user, stamp->client});
-                !ran)
-                return failed(ran.error());
-        }
+        const Result<qint64> id = insert_delivery(database, run_id, run_record_hash, delivery);
+        if (!id)
+            return failed(id.error());
         if (Result<void> committed = commit(database); !committed)
             return tl::unexpected(named_damage(committed.error(), database, path()));
-        return id;
+        return *id;
     });
 }
 

@@ -756,7 +756,8 @@ void MainWindow::send_waiting_messages()
     });
 }
 
-void MainWindow::record_deliveries(std::optional<ArchiveAnchor> run, QList<DeliveryRecord> deliveries)
+void MainWindow::record_deliveries(const std::optional<ArchiveAnchor> &run,
+                                   const QList<DeliveryRecord> &deliveries)
 {
     if (deliveries.isEmpty())
         return;

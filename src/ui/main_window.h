@@ -245,7 +245,7 @@ private:
     void send_waiting_messages();
     // Records deliveries of the run `run` (its record and hash) on the
     // archive's thread; what is not recorded goes into the notices.
-    void record_deliveries(std::optional<ArchiveAnchor> run, QList<DeliveryRecord> deliveries);
+    void record_deliveries(const std::optional<ArchiveAnchor> &run, const QList<DeliveryRecord> &deliveries);
     std::unique_ptr<MllpWorker> mllp_worker_;
     // Last, so that it goes first: it finishes the records asked for before
     // the window's parts go.
