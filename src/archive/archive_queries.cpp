@@ -398,6 +398,35 @@ Result<QList<StoredProtocol>> RunArchive::protocols_of_run(qint64 run_id) const
         });
 }
 
+Result<QList<StoredDelivery>> RunArchive::deliveries_of_run(qint64 run_id) const
+{
+    return within_server_limit(
+        connection().database(), ARCHIVE_PG_READ_LIMIT, [&]() -> Result<QList<StoredDelivery>> {
+            QSqlQuery query(connection().database());
+            if (Result<void> ran = run_query(
+                    query,
+                    u"SELECT id, run_id, run_record_hash, format, document, channel, destination, sha256, "
+                    u"ack_code, stamped_at, db_user, client_addr FROM deliveries WHERE run_id = ? ORDER BY id"_s,
+                    {run_id});
+                !ran)
+                return tl::unexpected(ran.error());
+            QList<StoredDelivery> deliveries;
+            while (query.next()) {
+                StoredDelivery stored;
+                stored.id = query.value(0).toLongLong();
+                stored.run_id = query.value(1).toLongLong();
+                stored.run_record_hash = query.value(2).toString();
+                stored.delivery = DeliveryRecord{query.value(3).toString(), query.value(4).toString(),
+                                                 query.value(5).toString(), query.value(6).toString(),
+                                                 query.value(7).toString(), query.value(8).toString()};
+                stored.stamp = RecordStamp{query.value(9).toString(), query.value(10).toString(),
+                                           query.value(11).toString()};
+                deliveries.append(std::move(stored));
+            }
+            return deliveries;
+        });
+}
+
 Result<std::optional<StoredProtocol>> RunArchive::protocol_with_pdf_sha256(const QString &sha256) const
 {
     // No index on pdf_sha256: a laboratory records one or two protocols a

@@ -78,6 +78,7 @@ inline const QString ARCHIVE_SEEN_HEAD_NOT_KEPT =
 inline const QString ARCHIVE_SQL_FAILED = u"Ошибка архива: %1"_s;
 inline const QString ARCHIVE_NO_EXPORT_BYTES = u"Анализ не прочитал файл выгрузки: записывать нечего."_s;
 inline const QString ARCHIVE_NO_RUN = u"В архиве нет анализа № %1."_s;
+inline const QString ARCHIVE_NOT_CONFIGURED = u"Архив не задан."_s;
 
 // Whether a sample's call had its target pass quality control in its run
 // (sample_call_qc_text).

@@ -41,8 +41,10 @@ const QString kPostgresqlConnectTimeout = u"connect_timeout=10"_s;
 
 const QStringList kArchiveTables = {u"runs"_s, u"run_targets"_s, u"wells"_s, u"protocols"_s};
 // The tables a step after the first added, and from which version on.
-const std::pair<int, const char16_t *> kLaterTables[] = {
-    {2, u"control_baselines"}, {6, u"run_interpretations"}, {6, u"interpretations_since"}};
+const std::pair<int, const char16_t *> kLaterTables[] = {{2, u"control_baselines"},
+                                                         {6, u"run_interpretations"},
+                                                         {6, u"interpretations_since"},
+                                                         {7, u"deliveries"}};
 
 // One step of the schema: the statements that bring an archive of version
 // to_version - 1 to to_version. A new archive starts at version 0 (the
@@ -125,6 +127,48 @@ const QString kPostgresqlInterpretationFunction =
     u"END\n"
     u"$body$"_s;
 
+// On PostgreSQL a delivery goes in only through this function, which the
+// owner role owns and runs as (SECURITY DEFINER): it requires the run's
+// record, numbers the row under the archive's write lock and stamps it as
+// the server sees it (the login role stays session_user). The trigger below
+// refuses any other INSERT, the everyday role's by hand included: inside
+// the function the current user is the owner, outside it the one who asks.
+const QString kPostgresqlDeliveryFunction =
+    u"CREATE OR REPLACE FUNCTION viloris_record_delivery(run BIGINT, run_hash TEXT, kind TEXT, "
+    u"document_name TEXT, channel_name TEXT, target TEXT, digest TEXT, ack TEXT) RETURNS BIGINT "
+    u"LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $body$\n"
+    u"DECLARE\n"
+    u"  number BIGINT;\n"
+    u"BEGIN\n"
+    u"  PERFORM pg_catalog.pg_advisory_xact_lock(%1);\n"
+    u"  IF NOT EXISTS (SELECT 1 FROM runs WHERE id = run AND record_hash = run_hash) THEN\n"
+    u"    RAISE EXCEPTION USING ERRCODE = 'VL004', MESSAGE = format(\n"
+    u"      'доставка анализа № %s не записана: в архиве нет этой записи анализа', run);\n"
+    u"  END IF;\n"
+    u"  SELECT COALESCE(MAX(id), 0) + 1 INTO number FROM deliveries;\n"
+    u"  INSERT INTO deliveries (id, run_id, run_record_hash, format, document, channel, destination, "
+    u"sha256, ack_code, stamped_at, db_user, client_addr) VALUES (number, run, run_hash, kind, "
+    u"document_name, channel_name, target, digest, ack, "_s +
+    kServerStampTime + u", session_user, "_s + kServerStampClient +
+    u");\n"
+    u"  RETURN number;\n"
+    u"END\n"
+    u"$body$"_s;
+
+const QString kPostgresqlDeliveryGuard =
+    u"CREATE OR REPLACE FUNCTION viloris_delivery_by_archive() RETURNS trigger LANGUAGE plpgsql AS "
+    u"$body$\n"
+    u"BEGIN\n"
+    u"  IF current_user IS DISTINCT FROM (SELECT pg_catalog.pg_get_userbyid(relowner) FROM "
+    u"pg_catalog.pg_class\n"
+    u"                                    WHERE oid = TG_RELID) THEN\n"
+    u"    RAISE EXCEPTION USING ERRCODE = 'VL005', MESSAGE = format(\n"
+    u"      'доставка анализа № %s не записана: доставки записывает только программа', NEW.run_id);\n"
+    u"  END IF;\n"
+    u"  RETURN NEW;\n"
+    u"END\n"
+    u"$body$"_s;
+
 QList<SchemaStep> schema_steps(const QString &blob_type, bool postgresql)
 {
     // Each run's interpretation (StoredInterpretation), one per run record:
@@ -146,6 +190,23 @@ QList<SchemaStep> schema_steps(const QString &blob_type, bool postgresql)
              u"DROP TRIGGER IF EXISTS run_interpretations_with_run ON run_interpretations"_s,
              u"CREATE TRIGGER run_interpretations_with_run BEFORE INSERT ON run_interpretations "
              u"FOR EACH ROW EXECUTE FUNCTION viloris_interpretation_with_run()"_s};
+    }
+    // Each delivery of a run's exchange documents (DeliveryRecord), stamped
+    // as the records are; outside the chain, keyed to the run's record as
+    // the interpretations are.
+    QStringList deliveries = {
+        u"CREATE TABLE deliveries (id BIGINT NOT NULL PRIMARY KEY, run_id BIGINT NOT NULL REFERENCES runs "
+        u"(id), "
+        u"run_record_hash TEXT NOT NULL, format TEXT NOT NULL, document TEXT NOT NULL, channel TEXT NOT "
+        u"NULL, "
+        u"destination TEXT NOT NULL, sha256 TEXT NOT NULL, ack_code TEXT, stamped_at TEXT NOT NULL, "
+        u"db_user TEXT NOT NULL, client_addr TEXT NOT NULL)"_s,
+        u"CREATE INDEX deliveries_run ON deliveries (run_id, id)"_s};
+    if (postgresql) {
+        deliveries += {kPostgresqlDeliveryFunction.arg(ARCHIVE_PG_WRITE_LOCK_KEY), kPostgresqlDeliveryGuard,
+                       u"DROP TRIGGER IF EXISTS deliveries_by_archive ON deliveries"_s,
+                       u"CREATE TRIGGER deliveries_by_archive BEFORE INSERT ON deliveries "
+                       u"FOR EACH ROW EXECUTE FUNCTION viloris_delivery_by_archive()"_s};
     }
     QStringList stamps = {u"ALTER TABLE runs ADD COLUMN stamped_at TEXT"_s,
                           u"ALTER TABLE runs ADD COLUMN db_user TEXT"_s,
@@ -237,6 +298,7 @@ QList<SchemaStep> schema_steps(const QString &blob_type, bool postgresql)
         // that makes the server its author (kPostgresqlStampFunction).
         {5, stamps},
         {6, interpretations},
+        {7, deliveries},
     };
 }
 
@@ -1053,6 +1115,74 @@ Result<qint64> RunArchive::record_protocol(qint64 run_id, const ProtocolRecord &
         if (Result<void> committed = commit(database); !committed)
             return tl::unexpected(named_damage(committed.error(), database, path()));
         return stored.id;
+    });
+}
+
+namespace {
+
+// Adds one delivery's row under the write lock, the run's record known to be
+// there: on PostgreSQL through the owner's function, which numbers and
+// stamps it (kPostgresqlDeliveryFunction); on SQLite here.
+Result<qint64> insert_delivery(const QSqlDatabase &database, qint64 run_id, const QString &run_record_hash,
+                               const DeliveryRecord &delivery)
+{
+    const QVariant ack = delivery.ack_code.isEmpty() ? QVariant() : QVariant(delivery.ack_code);
+    QSqlQuery insert(database);
+    if (is_postgresql(database)) {
+        if (Result<void> ran = run_query(insert, u"SELECT viloris_record_delivery(?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                                         {run_id, run_record_hash, delivery.format, delivery.document,
+                                          delivery.channel, delivery.destination, delivery.sha256, ack});
+            !ran)
+            return tl::unexpected(ran.error());
+        if (!insert.next())
+            return failure(ErrorKind::Other, ARCHIVE_SQL_FAILED.arg(u"нет номера доставки"_s));
+        return insert.value(0).toLongLong();
+    }
+    QSqlQuery next(database);
+    if (Result<void> ran = run_query(next, u"SELECT COALESCE(MAX(id), 0) + 1 FROM deliveries"_s); !ran)
+        return tl::unexpected(ran.error());
+    const qint64 id = next.next() ? next.value(0).toLongLong() : 1;
+    const Result<RecordStamp> stamp = stamp_now(database);
+    if (!stamp)
+        return tl::unexpected(stamp.error());
+    if (Result<void> ran =
+            run_query(insert,
+                      u"INSERT INTO deliveries (id, run_id, run_record_hash, format, document, "
+                      u"channel, destination, sha256, ack_code, stamped_at, db_user, client_addr) "
+                      u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                      {id, run_id, run_record_hash, delivery.format, delivery.document, delivery.channel,
+                       delivery.destination, delivery.sha256, ack, stamp->at, stamp->db_user, stamp->client});
+        !ran)
+        return tl::unexpected(ran.error());
+    return id;
+}
+
+} // namespace
+
+Result<qint64> RunArchive::record_delivery(qint64 run_id, const QString &run_record_hash,
+                                           const DeliveryRecord &delivery)
+{
+    return within_server_limit(connection().database(), ARCHIVE_PG_RECORD_LIMIT, [&]() -> Result<qint64> {
+        const QSqlDatabase database = connection().database();
+        if (Result<void> begun = begin_write(database); !begun)
+            return tl::unexpected(begun.error());
+        const auto failed = [&](const Error &error) {
+            roll_back(database);
+            return tl::unexpected(named_damage(error, database, path()));
+        };
+        QSqlQuery exists(database);
+        if (Result<void> ran = run_query(exists, u"SELECT id FROM runs WHERE id = ? AND record_hash = ?"_s,
+                                         {run_id, run_record_hash});
+            !ran)
+            return failed(ran.error());
+        if (!exists.next())
+            return failed(Error{ARCHIVE_NO_RUN.arg(QString::number(run_id)), 0, ErrorKind::Refused});
+        const Result<qint64> id = insert_delivery(database, run_id, run_record_hash, delivery);
+        if (!id)
+            return failed(id.error());
+        if (Result<void> committed = commit(database); !committed)
+            return tl::unexpected(named_damage(committed.error(), database, path()));
+        return *id;
     });
 }
 

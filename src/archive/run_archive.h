@@ -32,7 +32,7 @@ struct PostgresqlLocation;
 
 // The schema this program writes. An archive of an older schema is brought
 // forward on opening; a newer one is refused.
-inline constexpr int ARCHIVE_SCHEMA_VERSION = 6;
+inline constexpr int ARCHIVE_SCHEMA_VERSION = 7;
 
 // Who recorded, where and with what, and the record's identity: taken from
 // the system by current_record_context() when a record is made.
@@ -150,6 +150,30 @@ struct StoredRun {
     // The run was recorded before the archive was brought to schema 6: it
     // never had an interpretation. A later run without one lost it.
     bool recorded_before_interpretations = false;
+};
+
+// One delivery of a run's exchange document (schema 7): a file written into
+// a folder the LIS watches, or an HL7 v2 message the LIS acknowledged over
+// MLLP. Part of no chain record (it names the run by its number and its
+// record hash, as the interpretation does); on PostgreSQL a row goes in only
+// through the archive's own function, which stamps it as the server sees it.
+struct DeliveryRecord {
+    QString format;      // "fhir", "hl7v2", "vcf"
+    QString document;    // the file's name, or the message's control ID (MSH-10)
+    QString channel;     // "folder" or "mllp"
+    QString destination; // the folder's path, or "host:port"
+    QString sha256;      // of the bytes sent, lower-case hex
+    QString ack_code;    // MLLP: the acknowledgement's code (MSA-1); empty for a folder
+
+    friend bool operator==(const DeliveryRecord &, const DeliveryRecord &) = default;
+};
+
+struct StoredDelivery {
+    qint64 id = 0;
+    qint64 run_id = 0;
+    QString run_record_hash;
+    DeliveryRecord delivery;
+    RecordStamp stamp;
 };
 
 enum class ProtocolKind { AllSamples, PerSample };
@@ -320,6 +344,15 @@ public:
     // context's identity that the archive holds already gives its id.
     Result<qint64> record_protocol(qint64 run_id, const ProtocolRecord &protocol,
                                    const RecordContext &context);
+
+    // Records one delivery of run `run_id`, whose record has the hash
+    // `run_record_hash`; fails (ErrorKind::Refused) when the archive holds no
+    // such record. Each call adds one row, stamped by the archive as its
+    // records are (RecordStamp). Returns the row's number.
+    Result<qint64> record_delivery(qint64 run_id, const QString &run_record_hash,
+                                   const DeliveryRecord &delivery);
+    // The deliveries of run `run_id` in the order recorded.
+    Result<QList<StoredDelivery>> deliveries_of_run(qint64 run_id) const;
 
     // Runs in the order they were recorded.
     Result<QList<RunSummary>> list_runs(const RunFilter &filter = {}) const;

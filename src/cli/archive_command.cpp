@@ -76,7 +76,8 @@ QString protocol_file_state(const StoredProtocol &stored)
 }
 
 void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredProtocol> &protocols,
-                    const std::optional<RunInterpretation> &interpretation)
+                    const std::optional<RunInterpretation> &interpretation,
+                    const QList<StoredDelivery> &deliveries)
 {
     const RunSummary &summary = run.summary;
     json.begin_object();
@@ -161,7 +162,50 @@ void write_run_json(OrderedJson &json, const StoredRun &run, const QList<StoredP
         json.raw(interpretation_json(*interpretation));
     else
         json.null();
+    // What of the run was sent where (schema 7), in the order recorded.
+    json.key(u"deliveries"_s).begin_array();
+    for (const StoredDelivery &stored : deliveries) {
+        const DeliveryRecord &delivery = stored.delivery;
+        json.begin_object();
+        json.key(u"id"_s).value(machine_integer(stored.id));
+        json.key(u"format"_s).value(delivery.format);
+        json.key(u"document"_s).value(delivery.document);
+        json.key(u"channel"_s).value(delivery.channel);
+        json.key(u"destination"_s).value(delivery.destination);
+        json.key(u"sha256"_s).value(delivery.sha256);
+        json.key(u"ack_code"_s);
+        if (delivery.ack_code.isEmpty())
+            json.null();
+        else
+            json.value(delivery.ack_code);
+        json.key(u"stamp"_s).begin_object();
+        json.key(u"at"_s).value(stored.stamp.at);
+        json.key(u"db_user"_s).value(stored.stamp.db_user);
+        json.key(u"client"_s).value(stored.stamp.client);
+        json.end_object();
+        json.end_object();
+    }
+    json.end_array();
     json.end_object();
+}
+
+// The deliveries of a run, after the rest of `archive show`; nothing for a
+// run never sent, whose text stays as it was before deliveries were stored.
+void write_deliveries_text(const QList<StoredDelivery> &deliveries, QTextStream &out)
+{
+    if (deliveries.isEmpty())
+        return;
+    out << u"Доставки:\n"_s;
+    for (const StoredDelivery &stored : deliveries) {
+        const DeliveryRecord &delivery = stored.delivery;
+        out << u"  № "_s << stored.id << u' ' << delivery.format << u' ' << visible_text(delivery.document)
+            << (delivery.channel == u"mllp"_s ? u" по MLLP на "_s : u" в папку "_s)
+            << visible_text(delivery.destination) << u", SHA-256 "_s << delivery.sha256;
+        if (!delivery.ack_code.isEmpty())
+            out << u", подтверждение "_s << delivery.ack_code;
+        out << u", "_s << stored.stamp.at << u", "_s << visible_text(stored.stamp.db_user) << u'@'
+            << visible_text(stored.stamp.client) << u'\n';
+    }
 }
 
 // A stored Cq as a person reads it: "нет" for a channel that gave none,
@@ -299,16 +343,22 @@ int show_command(const RunArchive &archive, const QString &id_text, bool json, Q
         err << protocols.error().text << u'\n';
         return EXIT_USAGE;
     }
+    const Result<QList<StoredDelivery>> deliveries = archive.deliveries_of_run(id);
+    if (!deliveries) {
+        err << deliveries.error().text << u'\n';
+        return EXIT_USAGE;
+    }
     const Result<std::optional<RunInterpretation>> interpretation = stored_interpretation(*run);
     if (!json) {
         write_run_text(*run, *protocols, out);
         write_interpretation_text(*run, interpretation, out);
+        write_deliveries_text(*deliveries, out);
         return EXIT_PASSED;
     }
     if (!interpretation)
         err << u"Интерпретация: "_s << interpretation.error().text << u'\n';
     OrderedJson writer;
-    write_run_json(writer, *run, *protocols, interpretation ? *interpretation : std::nullopt);
+    write_run_json(writer, *run, *protocols, interpretation ? *interpretation : std::nullopt, *deliveries);
     out << QString::fromUtf8(writer.bytes()) << u'\n';
     return EXIT_PASSED;
 }
@@ -673,6 +723,20 @@ void CliRecording::record_protocol(std::optional<qint64> run_id, const QString &
             << u" не записан в архив: "_s << *why << u'\n';
         err.flush();
     }
+}
+
+void CliRecording::record_delivery(const Recorded &recorded, const QString &export_path,
+                                   const DeliveryRecord &delivery, QTextStream &err)
+{
+    if (!session_ || !recorded.anchor)
+        return;
+    const Result<qint64> done =
+        session_->record_delivery(recorded.anchor->record, recorded.anchor->record_hash, delivery);
+    if (done)
+        return;
+    err << visible_text(export_path) << u": доставка "_s << visible_text(delivery.document)
+        << u" не записана в архив: "_s << archive_failure_text(done.error()) << u'\n';
+    err.flush();
 }
 
 } // namespace viloris

@@ -81,6 +81,12 @@ public:
     // Records a protocol just written (its SHA-256 is taken from the file).
     void record_protocol(std::optional<qint64> run_id, const QString &export_path, ProtocolRecord protocol,
                          QTextStream &err);
+    // Records a document just delivered of the run `recorded` names (the
+    // run is recorded before its documents are written); nothing without
+    // --archive or for a run that was not recorded. A failure is one line
+    // on `err` and changes nothing else.
+    void record_delivery(const Recorded &recorded, const QString &export_path, const DeliveryRecord &delivery,
+                         QTextStream &err);
 
 private:
     std::optional<RunSession> session_;

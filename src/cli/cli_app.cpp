@@ -419,9 +419,11 @@ int report_to_folder(const Options &options, QTextStream &out, QTextStream &err)
         }
         if (!options.exchange.isEmpty()) {
             progress.clear();
-            status =
-                std::max(status, write_exchange_documents(result, path, options.exchange, options.out_dir,
-                                                          fields->name_oper, fields->date_exp, out, err));
+            status = std::max(status, write_exchange_documents(
+                                          result, path, options.exchange, options.out_dir, fields->name_oper,
+                                          fields->date_exp, out, err, [&](const DeliveryRecord &delivery) {
+                                              recorder.record_delivery(recorded, path, delivery, err);
+                                          }));
         }
     }
     return status;
@@ -454,7 +456,8 @@ int export_documents(const Options &options, QTextStream &out, QTextStream &err)
         progress.step(index);
         const QString &path = options.exports[index];
         const RunOutcome result = RunSession::analyse(path);
-        record_run(recorder, progress, result, path, ArchiveCheck::None, err);
+        const CliRecording::Recorded recorded =
+            record_run(recorder, progress, result, path, ArchiveCheck::None, err);
         const QStringList notices = report_notices(result, options.operator_name);
         if (!notices.isEmpty()) {
             progress.clear();
@@ -467,8 +470,11 @@ int export_documents(const Options &options, QTextStream &out, QTextStream &err)
             continue;
         }
         progress.clear();
-        status = std::max(status, write_exchange_documents(result, path, options.exchange, options.out_dir,
-                                                           fields->name_oper, fields->date_exp, out, err));
+        status = std::max(status, write_exchange_documents(
+                                      result, path, options.exchange, options.out_dir, fields->name_oper,
+                                      fields->date_exp, out, err, [&](const DeliveryRecord &delivery) {
+                                          recorder.record_delivery(recorded, path, delivery, err);
+                                      }));
     }
     return status;
 }

@@ -1,5 +1,6 @@
 #include "cli/exchange_command.h"
 
+#include "archive/run_archive.h"
 #include "catalogue/unicode_text.h"
 #include "cli/cli_app.h"
 #include "interpretation/interpretation.h"
@@ -24,7 +25,7 @@ Result<QList<ExchangeFormat>> exchange_formats_option(const QString &option, con
 int write_exchange_documents(const RunOutcome &outcome, const QString &export_path,
                              const QList<ExchangeFormat> &formats, const QString &folder,
                              const QString &operator_name, const QString &date, QTextStream &out,
-                             QTextStream &err)
+                             QTextStream &err, const DeliveredFile &delivered)
 {
     const DeliverySettings settings = read_delivery_settings(QString());
     const RunInterpretation interpretation = interpret_run(outcome.state);
@@ -32,19 +33,25 @@ int write_exchange_documents(const RunOutcome &outcome, const QString &export_pa
     made_at.setTime(QTime(made_at.time().hour(), made_at.time().minute(), made_at.time().second()));
     const ExchangeRun run{outcome, interpretation,    operator_name,    date,
                           made_at, report_fonts_draw, settings.exchange};
-    const Result<QList<ExchangeDocument>> documents = run_exchange_documents(run, formats);
+    QList<ExchangeFormat> format_of;
+    const Result<QList<ExchangeDocument>> documents = run_exchange_documents(run, formats, &format_of);
     if (!documents) {
         err << visible_text(export_path) << u": "_s << documents.error().text << u'\n';
         return EXIT_NOT_PASSED;
     }
-    const DeliveryOutcome delivered = deliver_documents(folder, *documents);
+    const DeliveryOutcome outcome_of_delivery = deliver_documents(folder, *documents);
     const QDir dir(folder);
-    for (const QString &name : delivered.written)
+    for (const QString &name : outcome_of_delivery.written)
         out << visible_text(dir.filePath(name)) << u'\n';
     out.flush();
-    if (delivered.complete())
+    if (delivered) {
+        for (const DeliveryRecord &record :
+             folder_deliveries(folder, *documents, format_of, outcome_of_delivery.written))
+            delivered(record);
+    }
+    if (outcome_of_delivery.complete())
         return EXIT_PASSED;
-    err << visible_text(export_path) << u": "_s << delivered.failure->text << u'\n';
+    err << visible_text(export_path) << u": "_s << outcome_of_delivery.failure->text << u'\n';
     err.flush();
     return EXIT_WRITE_FAILED;
 }

@@ -34,6 +34,10 @@ std::optional<QueuedMessage> entry_of(const QString &key, const QByteArray &byte
     entry.sha256 = json.value(u"sha256"_s).toString();
     entry.queued_at = QDateTime::fromString(json.value(u"queued_at"_s).toString(), Qt::ISODateWithMs);
     entry.message = QByteArray::fromBase64(json.value(u"message"_s).toString().toLatin1());
+    if (json.contains(u"run"_s)) {
+        entry.run_id = json.value(u"run"_s).toInteger();
+        entry.run_record_hash = json.value(u"run_record_hash"_s).toString();
+    }
     if (entry.host.isEmpty() || port <= 0 || port > 65535 || entry.message.isEmpty() ||
         QCryptographicHash::hash(entry.message, QCryptographicHash::Sha256).toHex() !=
             entry.sha256.toLatin1())
@@ -50,7 +54,8 @@ QString default_mllp_queue_folder()
 }
 
 Result<QueuedMessage> queue_message(const QString &folder, const QString &host, quint16 port,
-                                    const QString &file_name, const QByteArray &message)
+                                    const QString &file_name, const QByteArray &message,
+                                    std::optional<qint64> run_id, const QString &run_record_hash)
 {
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder))
@@ -65,13 +70,20 @@ Result<QueuedMessage> queue_message(const QString &folder, const QString &host, 
     entry.message = message;
     entry.sha256 = QString::fromLatin1(QCryptographicHash::hash(message, QCryptographicHash::Sha256).toHex());
     entry.queued_at = QDateTime::currentDateTimeUtc();
-    const QJsonObject json{{u"format"_s, FORMAT},
-                           {u"host"_s, host},
-                           {u"port"_s, port},
-                           {u"file_name"_s, file_name},
-                           {u"sha256"_s, entry.sha256},
-                           {u"queued_at"_s, entry.queued_at.toString(Qt::ISODateWithMs)},
-                           {u"message"_s, QString::fromLatin1(message.toBase64())}};
+    entry.run_id = run_id;
+    if (run_id)
+        entry.run_record_hash = run_record_hash;
+    QJsonObject json{{u"format"_s, FORMAT},
+                     {u"host"_s, host},
+                     {u"port"_s, port},
+                     {u"file_name"_s, file_name},
+                     {u"sha256"_s, entry.sha256},
+                     {u"queued_at"_s, entry.queued_at.toString(Qt::ISODateWithMs)},
+                     {u"message"_s, QString::fromLatin1(message.toBase64())}};
+    if (run_id) {
+        json.insert(u"run"_s, *run_id);
+        json.insert(u"run_record_hash"_s, run_record_hash);
+    }
     const QByteArray bytes = QJsonDocument(json).toJson(QJsonDocument::Compact);
     // The next number after the newest waiting; a number another program
     // took meanwhile is refused by the rename (never replaced), and the one
@@ -118,13 +130,14 @@ QueueSendReport send_queued_messages(const QString &folder, const MessageSender 
     qsizetype index = 0;
     for (; index < waiting.size(); ++index) {
         const QueuedMessage &entry = waiting[index];
-        const Result<void> sent = send(entry);
+        const Result<QString> sent = send(entry);
         if (!sent) {
             report.failure = sent.error();
             break;
         }
         QFile::remove(QDir(folder).filePath(entry.key));
         report.sent.append(entry);
+        report.sent.last().ack_code = *sent;
     }
     report.waiting = static_cast<int>(waiting.size() - index);
     return report;

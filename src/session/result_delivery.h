@@ -12,6 +12,7 @@
 // name, by a rename that never replaces a file already there. A writer
 // killed part-way leaves at most such a temporary file.
 
+#include "archive/run_archive.h"
 #include "export/exchange_document.h"
 #include "platform/result.h"
 
@@ -56,8 +57,18 @@ inline const QString DELIVERY_NOT_PASSED =
 // The documents of `run` in each of `formats`, in that order. A run that did
 // not pass quality control gives DELIVERY_NOT_PASSED (ErrorKind::Refused):
 // only what the protocols report leaves. (These three are defined in result_exchange.cpp.)
+// `format_of`, when given, gets each document's format, in the same order.
 Result<QList<ExchangeDocument>> run_exchange_documents(const ExchangeRun &run,
-                                                       const QList<ExchangeFormat> &formats);
+                                                       const QList<ExchangeFormat> &formats,
+                                                       QList<ExchangeFormat> *format_of = nullptr);
+
+// What the archive records (RunArchive::record_delivery) of the files of
+// `documents` (of formats `format_of`, as run_exchange_documents gives
+// them) that a delivery into `folder` wrote (DeliveryOutcome::written): one
+// each, in the order written, under the folder's absolute path and the
+// SHA-256 of the bytes written.
+QList<DeliveryRecord> folder_deliveries(const QString &folder, const QList<ExchangeDocument> &documents,
+                                        const QList<ExchangeFormat> &format_of, const QStringList &written);
 
 // %1 the file names, one per line.
 inline const QString DELIVERY_NAMES_TAKEN =

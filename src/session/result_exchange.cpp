@@ -3,6 +3,10 @@
 // links without them.
 #include "session/result_delivery.h"
 
+#include "archive/record_hash.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <memory>
@@ -65,14 +69,40 @@ DeliverySettings read_delivery_settings(const QString &settings_file)
 }
 
 Result<QList<ExchangeDocument>> run_exchange_documents(const ExchangeRun &run,
-                                                       const QList<ExchangeFormat> &formats)
+                                                       const QList<ExchangeFormat> &formats,
+                                                       QList<ExchangeFormat> *format_of)
 {
     if (run.outcome.state.LAST_ERROR != SUCCESS)
         return failure(ErrorKind::Refused, DELIVERY_NOT_PASSED);
     QList<ExchangeDocument> documents;
-    for (const ExchangeFormat format : formats)
-        documents += exchange_documents(format, run);
+    for (const ExchangeFormat format : formats) {
+        const QList<ExchangeDocument> made = exchange_documents(format, run);
+        documents += made;
+        if (format_of)
+            format_of->append(QList<ExchangeFormat>(made.size(), format));
+    }
     return documents;
+}
+
+QList<DeliveryRecord> folder_deliveries(const QString &folder, const QList<ExchangeDocument> &documents,
+                                        const QList<ExchangeFormat> &format_of, const QStringList &written)
+{
+    const QString destination = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
+    QList<DeliveryRecord> records;
+    for (const QString &name : written) {
+        for (qsizetype i = 0; i < documents.size() && i < format_of.size(); ++i) {
+            if (documents[i].file_name != name)
+                continue;
+            records.append(DeliveryRecord{exchange_format_name(format_of[i]),
+                                          name,
+                                          u"folder"_s,
+                                          destination,
+                                          sha256_hex(documents[i].bytes),
+                                          {}});
+            break;
+        }
+    }
+    return records;
 }
 
 } // namespace viloris

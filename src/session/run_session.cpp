@@ -1,6 +1,7 @@
 #include "session/run_session.h"
 
 #include "archive/archive_location.h"
+#include "archive/archive_texts.h"
 #include "archive/control_history.h"
 #include "genotyping/call_explanation.h"
 
@@ -58,6 +59,17 @@ RecordingReport RunSession::record_protocol(const RunReference &run, const Proto
     if (archive_.policy == UnrecordedPolicy::Report && !run.archive_id)
         return {};
     return recorder_.record_protocol(archive_.url, run, protocol, context);
+}
+
+Result<qint64> RunSession::record_delivery(qint64 run_id, const QString &run_record_hash,
+                                           const DeliveryRecord &delivery)
+{
+    if (archive_.url.isEmpty())
+        return failure(ErrorKind::Refused, ARCHIVE_NOT_CONFIGURED);
+    const Result<RunArchive *> archive = recorder_.archive(archive_.url);
+    if (!archive)
+        return tl::unexpected(archive.error());
+    return (*archive)->record_delivery(run_id, run_record_hash, delivery);
 }
 
 RecordingReport RunSession::drain()

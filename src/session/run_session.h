@@ -76,6 +76,13 @@ public:
     RecordingReport record_protocol(const RunReference &run, const ProtocolRecord &protocol,
                                     const RecordContext &context);
 
+    // Records one delivery of run `run_id` whose record has the hash
+    // `run_record_hash` (RunArchive::record_delivery). Fails when no archive
+    // is configured or it cannot be opened; nothing is queued: a delivery
+    // not recorded is said, and the document stays delivered.
+    Result<qint64> record_delivery(qint64 run_id, const QString &run_record_hash,
+                                   const DeliveryRecord &delivery);
+
     // Writes what waits in the queue (Queue policy only).
     RecordingReport drain();
 

@@ -153,14 +153,14 @@ MainWindow::MainWindow(const ScreenArea &screen, Dialogs *dialogs, ArchiveSetup 
     , mllp_worker_(std::make_unique<MllpWorker>(
           archive_setup_.mllp_queue_folder.isEmpty() ? default_mllp_queue_folder()
                                                      : archive_setup_.mllp_queue_folder,
-          [](const QueuedMessage &message) -> Result<void> {
+          [](const QueuedMessage &message) -> Result<QString> {
               // Long enough for a LIS that is slow to acknowledge; the
               // window does not wait for it.
               const Result<MllpAcknowledgement> acknowledged =
                   send_over_mllp(message.host, message.port, message.message, std::chrono::seconds(30));
               if (!acknowledged)
                   return tl::unexpected(acknowledged.error());
-              return {};
+              return acknowledged->code;
           }))
     , archive_worker_(std::make_unique<ArchiveWorker>(SessionArchive{
           {},
@@ -702,7 +702,9 @@ void MainWindow::send_to_lis()
     made_at.setTime(QTime(made_at.time().hour(), made_at.time().minute(), made_at.time().second()));
     const ExchangeRun run{outcome_, interpretation,    fields->name_oper, fields->date_exp,
                           made_at,  report_fonts_draw, settings.exchange};
-    const Result<QList<ExchangeDocument>> documents = run_exchange_documents(run, settings.formats);
+    QList<ExchangeFormat> format_of;
+    const Result<QList<ExchangeDocument>> documents =
+        run_exchange_documents(run, settings.formats, &format_of);
     const QString folder = QDir::toNativeSeparators(settings.outbox);
     if (!documents) {
         dialogs_->error(LIS_TITLE, documents.error().text);
@@ -711,6 +713,8 @@ void MainWindow::send_to_lis()
     const DeliveryOutcome delivered = deliver_documents(settings.outbox, *documents);
     if (!delivered.written.isEmpty())
         lis_notices_.append(LIS_WRITTEN.arg(folder, delivered.written.join(u", "_s)));
+    const std::optional<ArchiveAnchor> anchor = anchor_of(recorded_run_);
+    record_deliveries(anchor, folder_deliveries(settings.outbox, *documents, format_of, delivered.written));
     show_notices();
     if (!delivered.complete()) {
         dialogs_->error(LIS_TITLE, LIS_NOT_WRITTEN.arg(folder, delivered.failure->text));
@@ -721,9 +725,10 @@ void MainWindow::send_to_lis()
     // The same run and time give the same message as the outbox's.
     const Result<QList<ExchangeDocument>> messages = run_exchange_documents(run, {ExchangeFormat::Hl7v2});
     for (const ExchangeDocument &message : messages.value_or(QList<ExchangeDocument>{})) {
-        const Result<QueuedMessage> queued =
-            queue_message(mllp_worker_->queue_folder(), settings.mllp_host, settings.mllp_port,
-                          message.file_name, message.bytes);
+        const Result<QueuedMessage> queued = queue_message(
+            mllp_worker_->queue_folder(), settings.mllp_host, settings.mllp_port, message.file_name,
+            message.bytes, anchor ? std::optional<qint64>(anchor->record) : std::nullopt,
+            anchor ? anchor->record_hash : QString());
         if (!queued)
             lis_notices_.append(LIS_NOT_QUEUED.arg(message.file_name, queued.error().text));
     }
@@ -734,12 +739,69 @@ void MainWindow::send_to_lis()
 void MainWindow::send_waiting_messages()
 {
     mllp_worker_->send_waiting(this, [this](const QueueSendReport &report) {
-        for (const QueuedMessage &sent : report.sent)
-            lis_notices_.append(LIS_SENT.arg(sent.file_name, sent.host + u':' + QString::number(sent.port)));
+        for (const QueuedMessage &sent : report.sent) {
+            const QString where = sent.host + u':' + QString::number(sent.port);
+            lis_notices_.append(LIS_SENT.arg(sent.file_name, where));
+            // Acknowledged: recorded under the run it was queued of.
+            const QString control_id = message_control_id(sent.message);
+            const std::optional<ArchiveAnchor> run =
+                sent.run_id ? std::optional(ArchiveAnchor{*sent.run_id, sent.run_record_hash}) : std::nullopt;
+            record_deliveries(run, {DeliveryRecord{exchange_format_name(ExchangeFormat::Hl7v2),
+                                                   control_id.isEmpty() ? sent.file_name : control_id,
+                                                   u"mllp"_s, where, sent.sha256, sent.ack_code}});
+        }
         if (report.failure)
             lis_notices_.append(LIS_SEND_FAILED.arg(report.failure->text, QString::number(report.waiting)));
         show_notices();
     });
+}
+
+void MainWindow::record_deliveries(const std::optional<ArchiveAnchor> &run,
+                                   const QList<DeliveryRecord> &deliveries)
+{
+    if (deliveries.isEmpty())
+        return;
+    const QString url = archive_url_of(read_archive_settings(archive_setup_.settings_file));
+    // No archive configured: nothing is recorded, as for the protocols.
+    if (url.isEmpty())
+        return;
+    if (!run) {
+        for (const DeliveryRecord &delivery : deliveries)
+            lis_notices_.append(LIS_DELIVERY_NOT_RECORDED.arg(delivery.document, LIS_RUN_NOT_IN_ARCHIVE));
+        show_notices();
+        return;
+    }
+    // Each recorded in turn; the first that fails stops the rest, and every
+    // one not recorded is named.
+    struct Recorded {
+        qsizetype count = 0;
+        std::optional<Error> failure;
+    };
+    archive_worker_->with_archive<Recorded>(
+        url, ArchiveUse::Record, this,
+        [anchor = *run, deliveries](RunArchive &archive) -> Result<Recorded> {
+            Recorded recorded;
+            for (const DeliveryRecord &delivery : deliveries) {
+                const Result<qint64> done =
+                    archive.record_delivery(anchor.record, anchor.record_hash, delivery);
+                if (!done) {
+                    recorded.failure = done.error();
+                    break;
+                }
+                ++recorded.count;
+            }
+            return recorded;
+        },
+        [this, deliveries](const Result<Recorded> &done) {
+            const qsizetype from = done ? done->count : 0;
+            const std::optional<Error> failure = done ? done->failure : std::optional(done.error());
+            if (!failure)
+                return;
+            const QString why = as_sentence(archive_failure_text(*failure));
+            for (qsizetype i = from; i < deliveries.size(); ++i)
+                lis_notices_.append(LIS_DELIVERY_NOT_RECORDED.arg(deliveries[i].document, why));
+            show_notices();
+        });
 }
 
 void MainWindow::draw_clean_tblQC_v2()

@@ -7,6 +7,7 @@
 
 #include "analysis/run_outcome.h"
 #include "archive/archive_queue.h"
+#include "pdf/pdf_metadata.h"
 #include "session/archive_worker.h"
 #include "session/mllp_worker.h"
 #include "ui/dialogs.h"
@@ -242,6 +243,9 @@ private:
     // queued and everything waiting sent, off the window's thread; the
     // answer comes to the notice area.
     void send_waiting_messages();
+    // Records deliveries of the run `run` (its record and hash) on the
+    // archive's thread; what is not recorded goes into the notices.
+    void record_deliveries(const std::optional<ArchiveAnchor> &run, const QList<DeliveryRecord> &deliveries);
     std::unique_ptr<MllpWorker> mllp_worker_;
     // Last, so that it goes first: it finishes the records asked for before
     // the window's parts go.

@@ -158,6 +158,12 @@ inline const QString LIS_SENT = u"Сообщение HL7 «%1» отправле
 inline const QString LIS_SEND_FAILED =
     u"Сообщение HL7 не отправлено в ЛИС: %1. Неотправленные сообщения (%2) сохранены на этом компьютере и "
     u"будут отправлены при следующей загрузке или отправке."_s;
+// What the archive did not record of a delivery: %1 the file or message,
+// %2 the reason.
+inline const QString LIS_DELIVERY_NOT_RECORDED = u"Доставка «%1» не записана в архив: %2"_s;
+// The reason when the run itself is not (yet) in the archive.
+inline const QString LIS_RUN_NOT_IN_ARCHIVE =
+    u"анализ не записан в архив (архив не задан, недоступен или запись ещё не закончена)."_s;
 // %1 the document, %2 the reason.
 inline const QString LIS_NOT_QUEUED = u"Сообщение HL7 «%1» не сохранено для отправки в ЛИС: %2"_s;
 // %1 the names in formats= that are no format.

@@ -207,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(Archives, RecorderFaults,
                                    [](const QString &path) {
                                        raw_sql(path,
                                                {u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
-                                                u"INSERT INTO schema_version VALUES (7)"_s});
-                                       return u"Архив создан более новой версией программы (схема 7)"_s;
+                                                u"INSERT INTO schema_version VALUES (8)"_s});
+                                       return u"Архив создан более новой версией программы (схема 8)"_s;
                                    }}),
                          [](const testing::TestParamInfo<Fault> &param_info) {
                              std::string name = param_info.param.name;

@@ -171,6 +171,41 @@ TEST_F(PostgresArchive, TheWriterRecordsAndReadsButCannotChangeOrDelete)
     EXPECT_TRUE(after.whole());
 }
 
+// A delivery goes in only through the program: the everyday role's INSERT
+// by hand is refused by the owner's trigger, the program's, as that role,
+// goes in stamped with it; neither it nor the owner's rows change.
+TEST_F(PostgresArchive, TheWriterRecordsDeliveriesOnlyThroughTheProgram)
+{
+    set_up_roles(*this, site, u"sent"_s);
+    {
+        RunArchive owner = RunArchive::open(url_as(u"viloris_owner"_s, u"sent"_s)).value();
+        record_fixture(owner, u"cli_passing.txt"_s);
+    }
+    const QString writer_url = url_as(u"viloris_writer"_s, u"sent"_s);
+    RunArchive writer = RunArchive::open(writer_url).value();
+    const QString hash = writer.run(1)->record_hash;
+    const DeliveryRecord sent{u"hl7v2"_s,          u"VILORIS-1"_s,    u"mllp"_s,
+                              u"127.0.0.1:2575"_s, QString(64, u'a'), u"AA"_s};
+    EXPECT_EQ(writer.record_delivery(1, hash, sent), Result<qint64>(1));
+    const QString by_hand =
+        run_as(writer_url,
+               u"INSERT INTO deliveries (id, run_id, run_record_hash, format, document, channel, "
+               u"destination, sha256, ack_code, stamped_at, db_user, client_addr) VALUES (2, 1, '%1', "
+               u"'vcf', 'x.vcf', 'folder', '/tmp', 'aa', NULL, 'x', 'viloris_writer', 'local')"_s.arg(hash));
+    EXPECT_TRUE(by_hand.contains(u"доставка анализа № 1 не записана: доставки записывает только программа"_s))
+        << by_hand.toStdString();
+    for (const QString &statement :
+         {u"UPDATE deliveries SET ack_code = 'AE'"_s, u"DELETE FROM deliveries"_s}) {
+        const QString answer = run_as(writer_url, statement);
+        EXPECT_TRUE(answer.contains(u"permission denied for table deliveries"_s))
+            << statement.toStdString() << ": " << answer.toStdString();
+    }
+    const QList<StoredDelivery> deliveries = writer.deliveries_of_run(1).value();
+    ASSERT_EQ(deliveries.size(), 1);
+    EXPECT_EQ(deliveries[0].delivery, sent);
+    EXPECT_EQ(deliveries[0].stamp.db_user, u"viloris_writer"_s);
+}
+
 // What opening refuses on a server, leaving the database as it was.
 // The everyday role, by hand, as an insider with the program's password
 // file would: every row it adds must follow the chain's head and carry the
@@ -247,13 +282,13 @@ TEST_F(PostgresArchive, ANewerSchemaIsRefusedAndLeftAsItWas)
         RunArchive archive = site.open();
         record_fixture(archive, u"cli_passing.txt"_s);
     }
-    site.tamper({u"UPDATE schema_version SET version = 7"_s});
+    site.tamper({u"UPDATE schema_version SET version = 8"_s});
     const Result<RunArchive> archive = RunArchive::open(site.url);
     ASSERT_FALSE(archive.has_value());
     EXPECT_EQ(
         archive.error().text,
-        u"Архив создан более новой версией программы (схема 7); эта версия знает схему 6. Архив не изменён."_s);
-    site.tamper({u"UPDATE schema_version SET version = 6"_s});
+        u"Архив создан более новой версией программы (схема 8); эта версия знает схему 7. Архив не изменён."_s);
+    site.tamper({u"UPDATE schema_version SET version = 7"_s});
     EXPECT_EQ(site.open().list_runs()->size(), 1);
 }
 

@@ -96,10 +96,11 @@ TEST_P(ExactlyOnce, TheEngineRefusesASecondRecordOfOneIdentity)
 }
 
 // The schema before identities and codes: an archive of today with both
-// (and the queue's mark of schema 4, the stamps of schema 5 and the
-// interpretations of schema 6) taken out again, as the version before wrote
-// it.
-const QStringList kBackToSchema2 = {u"DROP TABLE run_interpretations"_s,
+// (and the queue's mark of schema 4, the stamps of schema 5, the
+// interpretations of schema 6 and the deliveries of schema 7) taken out
+// again, as the version before wrote it.
+const QStringList kBackToSchema2 = {u"DROP TABLE deliveries"_s,
+                                    u"DROP TABLE run_interpretations"_s,
                                     u"DROP TABLE interpretations_since"_s,
                                     u"DROP INDEX control_baselines_chain"_s,
                                     u"ALTER TABLE control_baselines DROP COLUMN chain_id"_s,

@@ -25,7 +25,7 @@ namespace {
 
 // The test's own copies of the texts it expects.
 const QString kNewer =
-    u"Архив создан более новой версией программы (схема 7); эта версия знает схему 6. Архив не изменён."_s;
+    u"Архив создан более новой версией программы (схема 8); эта версия знает схему 7. Архив не изменён."_s;
 
 struct TempArchive {
     QTemporaryDir dir;
@@ -573,7 +573,7 @@ TEST(OpeningAnArchive, ANewerSchemaIsRefusedAndTheFileUntouched)
         RunArchive archive = temp.open();
         record_fixture(archive, u"cli_passing.txt"_s);
     }
-    raw_sql(temp.path, {u"UPDATE schema_version SET version = 7"_s, u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
+    raw_sql(temp.path, {u"UPDATE schema_version SET version = 8"_s, u"PRAGMA wal_checkpoint(TRUNCATE)"_s});
     const QByteArray before = file_bytes(temp.path);
     const Result<RunArchive> archive = RunArchive::open(temp.path);
     ASSERT_FALSE(archive.has_value());
@@ -597,7 +597,7 @@ TEST(OpeningAnArchive, AnOlderSchemaIsBroughtForward)
         ASSERT_TRUE(database.open());
         QSqlQuery query(u"SELECT version FROM schema_version"_s, database);
         ASSERT_TRUE(query.next());
-        EXPECT_EQ(query.value(0).toInt(), 6);
+        EXPECT_EQ(query.value(0).toInt(), ARCHIVE_SCHEMA_VERSION);
         EXPECT_FALSE(query.next()); // one row, updated in place
         database.close();
     }

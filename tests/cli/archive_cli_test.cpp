@@ -579,9 +579,10 @@ TEST(CliArchive, VerifyListsTheRunsANewerKnowledgeBaseWouldInterpretOtherwise)
         document[u"interpretation"_s].toObject(),
         QJsonDocument::fromJson(viloris::interpretation_json(viloris::interpret_run(outcome.state, older)))
             .object());
-    EXPECT_TRUE(json.out.trimmed().endsWith(
-        QByteArray(viloris::interpretation_json(viloris::interpret_run(outcome.state, older)) + '}')))
-        << "the last key";
+    // The interpretation, then the deliveries (none) as the last key.
+    EXPECT_TRUE(json.out.trimmed().endsWith(QByteArray(
+        viloris::interpretation_json(viloris::interpret_run(outcome.state, older)) + ",\"deliveries\":[]}")))
+        << "the last keys";
 
     const CliRun text = run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"1"_s}, home.path());
     EXPECT_TRUE(QString::fromUtf8(text.out).contains(u"Интерпретация (база знаний 0.0.1 от 2027-01-01):\n"_s))

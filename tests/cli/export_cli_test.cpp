@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -112,6 +116,71 @@ TEST(CliExport, WritesEachFormatIntoTheFolderAndNeverReplacesAFile)
     EXPECT_EQ(entries(out.path()), written);
     for (const QString &name : written)
         EXPECT_EQ(contents(out.filePath(name)), before.value(name)) << name.toStdString();
+}
+
+// With --archive each file written is recorded once, under the run
+// recorded just before it, with its format, name, folder and the SHA-256 of
+// its bytes, and `archive show` lists them. An archive that cannot take the
+// record changes neither the files nor the output nor the exit status.
+TEST(CliExport, RecordsEachFileWrittenInTheArchive)
+{
+    QTemporaryDir out;
+    QTemporaryDir store;
+    const QString archive = store.filePath(u"archive.sqlite"_s);
+    QStringList args = export_args(fixture(u"cli_passing.txt"_s), u"vcf,hl7v2"_s, out.path());
+    args += {u"--archive"_s, archive};
+    const CliRun run = run_cli(args);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    const QStringList written = run.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(written.isEmpty());
+
+    const CliRun shown = run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"1"_s, u"--json"_s});
+    ASSERT_EQ(shown.status, 0) << shown.err.toStdString();
+    const QJsonObject stored = QJsonDocument::fromJson(shown.out.toUtf8()).object();
+    // The last key, after everything `archive show --json` gave before.
+    EXPECT_GT(shown.out.indexOf(u"\"deliveries\":"_s), shown.out.lastIndexOf(u"\"interpretation\":"_s));
+    const QJsonArray deliveries = stored[u"deliveries"_s].toArray();
+    ASSERT_EQ(deliveries.size(), written.size());
+    const QString folder = QFileInfo(out.path()).absoluteFilePath();
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const QJsonObject delivery = deliveries[i].toObject();
+        const QString name = delivery[u"document"_s].toString();
+        EXPECT_EQ(out.filePath(name), written[i]);
+        EXPECT_EQ(delivery[u"format"_s].toString(), name.endsWith(u".hl7"_s) ? u"hl7v2"_s : u"vcf"_s);
+        EXPECT_EQ(delivery[u"channel"_s].toString(), u"folder"_s);
+        EXPECT_EQ(delivery[u"destination"_s].toString(), folder);
+        EXPECT_EQ(delivery[u"sha256"_s].toString(),
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(contents(written[i]), QCryptographicHash::Sha256).toHex()));
+        EXPECT_TRUE(delivery[u"ack_code"_s].isNull());
+    }
+    const CliRun text = run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"1"_s});
+    const QString listed = text.out.section(u"Доставки:\n"_s, 1);
+    EXPECT_EQ(listed.count(u" в папку "_s + folder), written.size()) << text.out.toStdString();
+
+    // report --exchange records its files the same way, under its own run.
+    QTemporaryDir second;
+    const CliRun report = run_cli({u"report"_s, fixture(u"cli_passing.txt"_s), u"--out-dir"_s, second.path(),
+                                   u"--operator"_s, u"Иванова А. А."_s, u"--date"_s, u"2026-12-01"_s,
+                                   u"--exchange"_s, u"hl7v2"_s, u"--archive"_s, archive});
+    ASSERT_EQ(report.status, 0) << report.err.toStdString();
+    const CliRun again = run_cli({u"archive"_s, u"--archive"_s, archive, u"show"_s, u"2"_s, u"--json"_s});
+    const QJsonArray reported =
+        QJsonDocument::fromJson(again.out.toUtf8()).object()[u"deliveries"_s].toArray();
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0][u"format"_s].toString(), u"hl7v2"_s);
+
+    // An archive that cannot be opened: the same files and lines, the same
+    // status, and one line saying the run was not recorded.
+    QTemporaryDir third;
+    QStringList unreachable = export_args(fixture(u"cli_passing.txt"_s), u"vcf,hl7v2"_s, third.path());
+    unreachable += {u"--archive"_s, store.filePath(u"missing/archive.sqlite"_s)};
+    const CliRun unrecorded = run_cli(unreachable);
+    EXPECT_EQ(unrecorded.status, 0);
+    EXPECT_EQ(unrecorded.out.count(u'\n'), written.size());
+    EXPECT_EQ(entries(third.path()).size(), written.size());
+    EXPECT_EQ(unrecorded.err.count(u'\n'), 1) << unrecorded.err.toStdString();
 }
 
 TEST(CliExport, OnlyWhatIsReportedLeaves)

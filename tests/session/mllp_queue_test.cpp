@@ -60,11 +60,11 @@ TEST(MllpQueue, SendsEachWaitingMessageOnceTheListenerIsBack)
     }
     QList<QByteArray> delivered;
     bool up = false;
-    const MessageSender send = [&](const QueuedMessage &entry) -> Result<void> {
+    const MessageSender send = [&](const QueuedMessage &entry) -> Result<QString> {
         if (!up)
             return failure(ErrorKind::Unreachable, u"Connection refused"_s);
         delivered.append(entry.message);
-        return {};
+        return u"AA"_s;
     };
     const QueueSendReport down = send_queued_messages(folder, send);
     EXPECT_TRUE(down.sent.isEmpty());
@@ -94,9 +94,9 @@ TEST(MllpWorker, SendsOffTheAskingThreadAndAnswersOnIt)
     QThread *answered_on = nullptr;
     QObject receiver;
     {
-        MllpWorker worker(folder, [&](const QueuedMessage &) -> Result<void> {
+        MllpWorker worker(folder, [&](const QueuedMessage &) -> Result<QString> {
             sent_on = QThread::currentThread();
-            return {};
+            return u"AA"_s;
         });
         worker.send_waiting(&receiver, [&](QueueSendReport report) {
             answered_on = QThread::currentThread();

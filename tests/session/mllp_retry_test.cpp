@@ -67,12 +67,12 @@ TEST(MllpRetry, AMessageQueuedWhileTheListenerIsDownGoesOnceWhenItIsUp)
     ASSERT_NE(port, 0);
     const QString queue = dir.filePath(u"mllp-queue"_s);
     ASSERT_TRUE(queue_message(queue, u"127.0.0.1"_s, port, u"run.hl7"_s, kMessage).has_value());
-    const MessageSender send = [](const QueuedMessage &message) -> Result<void> {
+    const MessageSender send = [](const QueuedMessage &message) -> Result<QString> {
         const Result<MllpAcknowledgement> ack =
             send_over_mllp(message.host, message.port, message.message, std::chrono::seconds(10));
         if (!ack)
             return tl::unexpected(ack.error());
-        return {};
+        return ack->code;
     };
 
     const QueueSendReport down = send_queued_messages(queue, send);

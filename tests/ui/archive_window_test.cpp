@@ -314,9 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
         WindowFault{"newer_schema",
                     [](const QString &path) {
                         raw_sql(path, {u"CREATE TABLE schema_version (version INTEGER NOT NULL)"_s,
-                                       u"INSERT INTO schema_version VALUES (7)"_s});
-                        return std::pair{path, u"Архив создан более новой версией программы (схема 7); эта "
-                                               u"версия знает схему 6. Архив не изменён."_s};
+                                       u"INSERT INTO schema_version VALUES (8)"_s});
+                        return std::pair{path, u"Архив создан более новой версией программы (схема 8); эта "
+                                               u"версия знает схему 7. Архив не изменён."_s};
                     }}),
     [](const ::testing::TestParamInfo<WindowFault> &param_info) {
         return std::string(param_info.param.name);

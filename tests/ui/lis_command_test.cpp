@@ -4,11 +4,15 @@
 // a file of that name is already there (it is never replaced).
 #include "ui/main_window.h"
 
+#include "archive/archive_settings.h"
+#include "archive/run_archive.h"
+
 #include "archive_wait.h"
 #include "qt_printers.h"
 #include "scripted_dialogs.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -48,6 +52,11 @@ QByteArray contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString sha256_of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 class LisCommandTest : public ::testing::Test {
@@ -106,6 +115,21 @@ protected:
             }
         }
         ADD_FAILURE() << "no menu item for the LIS";
+    }
+    // The window's archive, an SQLite file of the test's.
+    QString use_archive()
+    {
+        const QString path = dir.filePath(u"archive.sqlite"_s);
+        EXPECT_TRUE(write_archive_settings(settings_file, {true, path}));
+        return path;
+    }
+    static QList<StoredDelivery> deliveries(const QString &archive, qint64 run)
+    {
+        Result<RunArchive> opened = RunArchive::open(archive, ArchiveUse::Read);
+        EXPECT_TRUE(opened.has_value()) << (opened ? "" : opened.error().text.toStdString());
+        if (!opened)
+            return {};
+        return opened->deliveries_of_run(run).value_or(QList<StoredDelivery>{});
     }
     QString notices() const
     {
@@ -207,6 +231,37 @@ TEST_F(LisCommandTest, NoticesAreConfirmedFirst)
     EXPECT_EQ(entries(outbox).size(), 1);
 }
 
+// With an archive, each file written into the outbox is recorded under
+// the loaded run, once: a send that writes nothing records nothing.
+TEST_F(LisCommandTest, RecordsEachFileWrittenInTheArchive)
+{
+    const QString archive = use_archive();
+    configure(u"hl7v2,vcf"_s);
+    load(kPassing);
+    send();
+    test::wait_for_archive(*window);
+    const QStringList written = entries(outbox);
+    ASSERT_GE(written.size(), 2);
+    QList<StoredDelivery> recorded = deliveries(archive, 1);
+    ASSERT_EQ(recorded.size(), written.size());
+    QStringList names;
+    for (const StoredDelivery &stored : recorded) {
+        names.append(stored.delivery.document);
+        EXPECT_EQ(stored.delivery.channel, u"folder"_s);
+        EXPECT_EQ(stored.delivery.destination, QDir::toNativeSeparators(outbox));
+        EXPECT_EQ(stored.delivery.format,
+                  stored.delivery.document.endsWith(u".hl7"_s) ? u"hl7v2"_s : u"vcf"_s);
+        EXPECT_EQ(stored.delivery.sha256,
+                  sha256_of(contents(QDir(outbox).filePath(stored.delivery.document))));
+    }
+    names.sort();
+    EXPECT_EQ(names, written);
+
+    send(); // the names are taken: nothing written, nothing recorded
+    test::wait_for_archive(*window);
+    EXPECT_EQ(deliveries(archive, 1).size(), written.size());
+}
+
 #ifdef VILORIS_DEBIAN_PYTHON
 // python3-hl7's MLLP listener (tests/session/mllp_count_listener.py) in a
 // process of its own, on `port` (0: a free one), keeping each message.
@@ -286,6 +341,54 @@ TEST_F(LisCommandTest, AMessageTheListenerMissedGoesAtTheNextLoad)
     load(kPassing);
     wait_for_sends();
     EXPECT_EQ(entries(received), QStringList{u"1.hl7"_s});
+}
+
+// The message is recorded once the listener acknowledged it, under the run
+// it was sent of, with the acknowledgement's code; while it waits in the
+// queue only the outbox's file is recorded.
+TEST_F(LisCommandTest, AnAcknowledgedMessageIsRecordedInTheArchive)
+{
+    const QString archive = use_archive();
+    const QString received = dir.filePath(u"received"_s);
+    ASSERT_TRUE(QDir().mkdir(received));
+    quint16 port = 0;
+    {
+        const Listener probe(0, received);
+        port = probe.port();
+    }
+    ASSERT_NE(port, 0);
+    configure(u"hl7v2"_s);
+    {
+        QSettings ini(settings_file, QSettings::IniFormat);
+        ini.setValue(u"exchange/mllp_host"_s, u"127.0.0.1"_s);
+        ini.setValue(u"exchange/mllp_port"_s, port);
+    }
+    load(kPassing);
+    send();
+    wait_for_sends();
+    QCoreApplication::processEvents();
+    test::wait_for_archive(*window);
+    ASSERT_EQ(entries(outbox).size(), 1);
+    const QByteArray message = contents(QDir(outbox).filePath(entries(outbox).first()));
+    ASSERT_EQ(deliveries(archive, 1).size(), 1) << "the listener is down: the file alone";
+
+    const Listener listener(port, received);
+    ASSERT_EQ(listener.port(), port);
+    load(kPassing); // a second load, recorded as run 2, sends what waits
+    wait_for_sends();
+    QCoreApplication::processEvents();
+    test::wait_for_archive(*window);
+    ASSERT_EQ(entries(received), QStringList{u"1.hl7"_s});
+    const QList<StoredDelivery> recorded = deliveries(archive, 1);
+    ASSERT_EQ(recorded.size(), 2);
+    const DeliveryRecord &sent = recorded[1].delivery;
+    EXPECT_EQ(sent.channel, u"mllp"_s);
+    EXPECT_EQ(sent.format, u"hl7v2"_s);
+    EXPECT_EQ(sent.destination, u"127.0.0.1:%1"_s.arg(port));
+    EXPECT_EQ(sent.ack_code, u"AA"_s);
+    EXPECT_EQ(sent.sha256, sha256_of(message));
+    EXPECT_TRUE(message.contains(u"|%1|"_s.arg(sent.document).toUtf8())) << sent.document.toStdString();
+    EXPECT_TRUE(deliveries(archive, 2).isEmpty());
 }
 #endif
 
