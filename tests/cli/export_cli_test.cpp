@@ -101,11 +101,13 @@ TEST(CliExport, WritesEachFormatIntoTheFolderAndNeverReplacesAFile)
         << written.join(u' ').toStdString();
 
     // A second export of the same run: the names are taken, nothing of it
-    // is written, and the files there keep their bytes.
+    // is written, and the files there keep their bytes. (FHIR and VCF are
+    // named by the export alone; an HL7 v2 message made in another second
+    // is another message, under its own control id.)
     QMap<QString, QByteArray> before;
     for (const QString &name : written)
         before.insert(name, contents(out.filePath(name)));
-    const CliRun again = run_cli(export_args(fixture(u"cli_passing.txt"_s), u"hl7v2"_s, out.path()));
+    const CliRun again = run_cli(export_args(fixture(u"cli_passing.txt"_s), u"fhir,vcf"_s, out.path()));
     EXPECT_EQ(again.status, 3);
     EXPECT_TRUE(again.out.isEmpty()) << again.out.toStdString();
     EXPECT_TRUE(
