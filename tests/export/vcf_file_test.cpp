@@ -279,7 +279,10 @@ TEST_P(VcfRoundTrip, BcftoolsReadsWhatTheRunJsonSays)
 // mark-up; vcf_run: a target absent from the plate, one failing its
 // controls, a sample without a well for a target, SLCO1B1 without a call,
 // CES1 passing with each genotype, a Cyrillic name.
-INSTANTIATE_TEST_SUITE_P(Fixtures, VcfRoundTrip, ::testing::Values("conclusion_run.txt", "vcf_run.txt"));
+// full_plate_four_sets: a generated 96-well plate of four research sets
+// (benchmarks/plate_export_tool: abi7500 four_sets).
+INSTANTIATE_TEST_SUITE_P(Fixtures, VcfRoundTrip,
+                         ::testing::Values("conclusion_run.txt", "vcf_run.txt", "full_plate_four_sets.csv"));
 
 // The same run's genotypes, written out for a reader to see: CES1's
 // allele-1 homozygote (the minor allele C on the gene's strand) is GRCh38's
