@@ -144,7 +144,8 @@ TEST(CliExport, RecordsEachFileWrittenInTheArchive)
     EXPECT_GT(shown.out.indexOf(u"\"deliveries\":"_s), shown.out.lastIndexOf(u"\"interpretation\":"_s));
     const QJsonArray deliveries = stored[u"deliveries"_s].toArray();
     ASSERT_EQ(deliveries.size(), written.size());
-    const QString folder = QFileInfo(out.path()).absoluteFilePath();
+    // As the archive keeps it: the folder in the system's own separators.
+    const QString folder = QDir::toNativeSeparators(QFileInfo(out.path()).absoluteFilePath());
     for (qsizetype i = 0; i < written.size(); ++i) {
         const QJsonObject delivery = deliveries[i].toObject();
         const QString name = delivery[u"document"_s].toString();
